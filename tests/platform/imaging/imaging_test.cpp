@@ -1,0 +1,156 @@
+// Photo decoding: upright photos in both loads, EXIF parsing on malformed data, and bad files.
+#include "platform/imaging/imaging.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "platform/imaging/photo_fixture.h"
+
+namespace {
+
+using imaging::DecodeChannels;
+using imaging::decodeImageFile;
+using photo_fixture::ScratchDir;
+
+// 48 x 32, four flat quadrants of distinct colours, so that any turn or mirror moves a known colour
+// to a known corner and JPEG noise stays far below the differences between the colours.
+cv::Mat quadrantPhoto() {
+    cv::Mat image(32, 48, CV_8UC3);
+    image(cv::Rect(0, 0, 24, 16)).setTo(cv::Scalar(255, 0, 0));
+    image(cv::Rect(24, 0, 24, 16)).setTo(cv::Scalar(0, 255, 0));
+    image(cv::Rect(0, 16, 24, 16)).setTo(cv::Scalar(0, 0, 255));
+    image(cv::Rect(24, 16, 24, 16)).setTo(cv::Scalar(255, 255, 255));
+    return image;
+}
+
+double largestDifference(const cv::Mat& a, const cv::Mat& b) {
+    if (a.size() != b.size() || a.type() != b.type()) return 1e9;
+    return cv::norm(a, b, cv::NORM_INF);
+}
+
+TEST(DecodeImageFile, EveryExifOrientationLoadsUprightInBothLoads) {
+    ScratchDir dir("imaging");
+    const cv::Mat stored = quadrantPhoto();
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        const std::string path = dir.path("o" + std::to_string(orientation) + ".jpg");
+        photo_fixture::writeJpegWithOrientation(path, stored, orientation, orientation == 7);
+
+        const cv::Mat colour = decodeImageFile(path, DecodeChannels::Colour);
+        // OpenCV's own colour load turns JPEGs by their orientation: an independent reference.
+        const cv::Mat reference = cv::imread(path, cv::IMREAD_COLOR);
+        ASSERT_EQ(colour.type(), CV_8UC3);
+        EXPECT_EQ(largestDifference(colour, reference), 0.0);
+
+        const cv::Mat asStored = decodeImageFile(path, DecodeChannels::AsStored);
+        EXPECT_EQ(largestDifference(asStored, colour), 0.0);
+
+        const bool swapped = orientation >= 5;
+        EXPECT_EQ(colour.cols, swapped ? 32 : 48);
+        EXPECT_EQ(colour.rows, swapped ? 48 : 32);
+    }
+}
+
+TEST(DecodeImageFile, OrientationSixTurnsClockwise) {
+    ScratchDir dir("imaging");
+    const std::string path = dir.path("six.jpg");
+    photo_fixture::writeJpegWithOrientation(path, quadrantPhoto(), 6, /*bigEndian=*/true);
+    const cv::Mat upright = decodeImageFile(path, DecodeChannels::AsStored);
+    ASSERT_EQ(upright.size(), cv::Size(32, 48));
+    // A quarter turn clockwise brings the stored bottom-left (red) to the top left and the stored
+    // top-left (blue) to the top right.
+    const cv::Vec3b topLeft = upright.at<cv::Vec3b>(2, 2);
+    const cv::Vec3b topRight = upright.at<cv::Vec3b>(2, 29);
+    EXPECT_GT(topLeft[2], 200);
+    EXPECT_LT(topLeft[0], 60);
+    EXPECT_GT(topRight[0], 200);
+    EXPECT_LT(topRight[2], 60);
+}
+
+TEST(DecodeImageFile, KeepsOrDropsAlphaAsAsked) {
+    ScratchDir dir("imaging");
+    cv::Mat bgra(10, 12, CV_8UC4, cv::Scalar(10, 20, 30, 255));
+    bgra(cv::Rect(0, 0, 4, 4)).setTo(cv::Scalar(10, 20, 30, 0));
+    const std::string path = dir.path("alpha.png");
+    ASSERT_TRUE(cv::imwrite(path, bgra));
+
+    const cv::Mat asStored = decodeImageFile(path, DecodeChannels::AsStored);
+    ASSERT_EQ(asStored.type(), CV_8UC4);
+    EXPECT_EQ(largestDifference(asStored, bgra), 0.0);
+    const cv::Mat colour = decodeImageFile(path, DecodeChannels::Colour);
+    EXPECT_EQ(colour.type(), CV_8UC3);
+    EXPECT_EQ(colour.size(), bgra.size());
+
+    cv::Mat deep(10, 12, CV_16UC4, cv::Scalar(1000, 2000, 3000, 65535));
+    const std::string deepPath = dir.path("deep.png");
+    ASSERT_TRUE(cv::imwrite(deepPath, deep));
+    EXPECT_EQ(decodeImageFile(deepPath, DecodeChannels::AsStored).type(), CV_16UC4);
+    EXPECT_EQ(decodeImageFile(deepPath, DecodeChannels::Colour).type(), CV_8UC3);
+}
+
+TEST(DecodeImageFile, BadFilesGiveAnEmptyImage) {
+    ScratchDir dir("imaging");
+    std::vector<unsigned char> png;
+    cv::imencode(".png", quadrantPhoto(), png);
+    const std::vector<unsigned char> truncated(png.begin(), png.begin() + png.size() / 2);
+    const std::string text = "this is not an image\n";
+
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+    };
+    const Case cases[] = {
+        {"empty.png", {}},
+        {"truncated.png", truncated},
+        {"text.jpg", std::vector<unsigned char>(text.begin(), text.end())},
+        {"header-only.jpg", {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        photo_fixture::writeBytes(dir.path(c.name), c.bytes);
+        EXPECT_TRUE(decodeImageFile(dir.path(c.name), DecodeChannels::Colour).empty());
+        EXPECT_TRUE(decodeImageFile(dir.path(c.name), DecodeChannels::AsStored).empty());
+    }
+    EXPECT_TRUE(decodeImageFile(dir.path("missing.png"), DecodeChannels::Colour).empty());
+    EXPECT_TRUE(decodeImageFile(dir.path(""), DecodeChannels::Colour).empty()); // a folder
+}
+
+TEST(ReadExifOrientation, MalformedDataReadsAsUpright) {
+    const std::vector<unsigned char> jpeg = photo_fixture::encodeJpeg(quadrantPhoto());
+    auto withSegment = [&](std::vector<unsigned char> segment) {
+        return photo_fixture::spliceAfterSoi(jpeg, segment);
+    };
+    // The file ends inside the EXIF block while its length field claims more.
+    std::vector<unsigned char> cutShort = withSegment(photo_fixture::app1Segment(6));
+    cutShort.resize(16);
+    std::vector<unsigned char> farIfd = photo_fixture::app1Segment(6);
+    farIfd[14] = 0xF0; // IFD0 offset far beyond the segment
+    std::vector<unsigned char> badMagic = photo_fixture::app1Segment(6);
+    badMagic[12] = 43;
+
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        int expected;
+    };
+    const Case cases[] = {
+        {"tagged", withSegment(photo_fixture::app1Segment(8)), 8},
+        {"big endian", withSegment(photo_fixture::app1Segment(3, true)), 3},
+        {"no exif", jpeg, 1},
+        {"value out of range", withSegment(photo_fixture::app1Segment(9)), 1},
+        {"not a short", withSegment(photo_fixture::app1Segment(6, false, 4)), 1},
+        {"segment runs past the end", cutShort, 1},
+        {"ifd beyond the segment", withSegment(farIfd), 1},
+        {"bad tiff magic", withSegment(badMagic), 1},
+        {"not a jpeg", {0x89, 'P', 'N', 'G'}, 1},
+        {"empty", {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(imaging::readExifOrientation(c.bytes), c.expected);
+    }
+}
+
+} // namespace

@@ -1,0 +1,112 @@
+// Photo files for tests, written at run time: JPEGs that carry an EXIF orientation (OpenCV's encoder
+// cannot write the tag, so an APP1 "Exif" segment is spliced in right after the start-of-image marker)
+// and a scratch folder that removes itself.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <unistd.h>
+
+namespace photo_fixture {
+
+// A fresh folder under the system's temporary folder, removed with everything in it at destruction.
+class ScratchDir {
+public:
+    explicit ScratchDir(const std::string& name)
+        : root(std::filesystem::temp_directory_path() /
+               (name + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++))) {
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root);
+    }
+    ~ScratchDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    std::string path(const std::string& file) const { return (root / file).string(); }
+
+private:
+    static int& counter() {
+        static int next = 0;
+        return next;
+    }
+    std::filesystem::path root;
+};
+
+// An APP1 segment whose IFD0 holds one orientation entry of type `type` (3 = SHORT).
+inline std::vector<unsigned char> app1Segment(int orientation, bool bigEndian = false, int type = 3) {
+    std::vector<unsigned char> tiff;
+    auto put16 = [&](std::uint16_t v) {
+        if (bigEndian) {
+            tiff.push_back(v >> 8);
+            tiff.push_back(v & 0xFF);
+        } else {
+            tiff.push_back(v & 0xFF);
+            tiff.push_back(v >> 8);
+        }
+    };
+    auto put32 = [&](std::uint32_t v) {
+        if (bigEndian) {
+            put16(v >> 16);
+            put16(v & 0xFFFF);
+        } else {
+            put16(v & 0xFFFF);
+            put16(v >> 16);
+        }
+    };
+    tiff.push_back(bigEndian ? 'M' : 'I');
+    tiff.push_back(bigEndian ? 'M' : 'I');
+    put16(42);
+    put32(8);  // IFD0 right after the header
+    put16(1);  // one entry
+    put16(0x0112);
+    put16(static_cast<std::uint16_t>(type));
+    put32(1);
+    put16(static_cast<std::uint16_t>(orientation));
+    put16(0);  // the value field's unused half
+    put32(0);  // no next IFD
+
+    const unsigned char head[] = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+    std::vector<unsigned char> segment(std::begin(head), std::end(head));
+    segment.reserve(segment.size() + tiff.size());
+    segment.insert(segment.end(), tiff.begin(), tiff.end());
+    const std::size_t length = segment.size() - 2;
+    segment[2] = static_cast<unsigned char>(length >> 8);
+    segment[3] = static_cast<unsigned char>(length & 0xFF);
+    return segment;
+}
+
+// `jpeg` with `segment` inserted after its start-of-image marker.
+inline std::vector<unsigned char> spliceAfterSoi(std::vector<unsigned char> jpeg,
+                                                 const std::vector<unsigned char>& segment) {
+    jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
+    return jpeg;
+}
+
+inline std::vector<unsigned char> encodeJpeg(const cv::Mat& image) {
+    std::vector<unsigned char> jpeg;
+    cv::imencode(".jpg", image, jpeg, {cv::IMWRITE_JPEG_QUALITY, 95});
+    return jpeg;
+}
+
+inline void writeBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Writes `image` (stored orientation) as a JPEG tagged with `orientation`.
+inline void writeJpegWithOrientation(const std::string& path, const cv::Mat& image, int orientation,
+                                     bool bigEndian = false) {
+    writeBytes(path, spliceAfterSoi(encodeJpeg(image), app1Segment(orientation, bigEndian)));
+}
+
+} // namespace photo_fixture
