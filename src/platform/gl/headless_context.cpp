@@ -5,8 +5,12 @@
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace platform::gl {
 
@@ -20,6 +24,22 @@ std::string EglErrorText(const char* what) {
     char buf[128];
     std::snprintf(buf, sizeof buf, "%s failed (EGL error 0x%04x)", what, static_cast<unsigned>(eglGetError()));
     return buf;
+}
+
+// Keeps the GL driver's libraries mapped after the context goes, so that leak reports of sanitizer builds
+// (the driver keeps caches until exit) can name the library they come from.
+void PinDriverLibraries() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const char* name = info->dlpi_name;
+            if (name && (std::strstr(name, "_dri.so") || std::strstr(name, "libgallium") || std::strstr(name, "libLLVM") ||
+                         std::strstr(name, "libEGL_mesa"))) {
+                // A second reference that is never dropped; RTLD_NOLOAD loads nothing new.
+                dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            }
+            return 0;
+        },
+        nullptr);
 }
 
 } // namespace
@@ -76,6 +96,7 @@ std::unique_ptr<HeadlessContext> HeadlessContext::Create(int width, int height, 
         return nullptr;
     }
     glViewport(0, 0, width, height);
+    PinDriverLibraries();
     SetContextHost(ctx.get());
     return ctx;
 }

@@ -1,0 +1,12 @@
+// Gamma: every channel raised to the power gamma (0.5 to 1.5; 1 leaves the image as it is).
+// Texture colours are premultiplied: the adjustment works on straight colour and the result is
+// premultiplied again, then scaled by the layer's opacity.
+varying vec2 v_texCoord;
+uniform float opacity;
+uniform float gamma;
+void main() {
+    vec4 texel = texture2D(CC_Texture0, v_texCoord);
+    vec3 rgb = texel.a > 0.0 ? texel.rgb / texel.a : vec3(0.0);
+    rgb = pow(rgb, vec3(gamma));
+    gl_FragColor = vec4(clamp(rgb, 0.0, 1.0) * texel.a, texel.a) * opacity;
+}

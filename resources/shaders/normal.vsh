@@ -1,0 +1,9 @@
+// Vertex shader of every image filter: positions through the matrix stack, texture coordinates as given.
+attribute vec4 a_position;
+attribute vec2 a_texCoord;
+varying vec2 v_texCoord;
+
+void main() {
+    gl_Position = CC_MVPMatrix * a_position;
+    v_texCoord = a_texCoord;
+}

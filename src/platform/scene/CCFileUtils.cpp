@@ -1,0 +1,91 @@
+// Resource lookup relative to the running executable.
+#include "platform/scene/CCFileUtils.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace cocos2d {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string FindResourceDirectory() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    fs::path dir = exe.parent_path();
+    for (int up = 0; up <= 3 && !dir.empty(); ++up) {
+        const fs::path candidate = dir / "resources";
+        if (fs::is_directory(candidate, ec)) return candidate.string();
+        if (dir == dir.parent_path()) break;
+        dir = dir.parent_path();
+    }
+    const fs::path installed = exe.parent_path().parent_path() / "share" / "photocutout" / "resources";
+    if (fs::is_directory(installed, ec)) return installed.string();
+    return {};
+}
+
+} // namespace
+
+CCFileUtils* CCFileUtils::sharedFileUtils() {
+    static CCFileUtils utils;
+    return &utils;
+}
+
+void CCFileUtils::ensureDefaults() {
+    if (m_defaultsLoaded) return;
+    m_defaultsLoaded = true;
+    m_resourceDir = FindResourceDirectory();
+    if (m_resourceDir.empty()) return;
+    m_searchPaths.push_back(m_resourceDir);
+    m_searchPaths.push_back((fs::path(m_resourceDir) / "shaders").string());
+}
+
+std::string CCFileUtils::fullPathForFilename(const char* filename) {
+    if (!filename || !*filename) return {};
+    ensureDefaults();
+    const fs::path name(filename);
+    if (name.is_absolute()) return isFileExist(filename) ? std::string(filename) : std::string();
+    for (const std::string& dir : m_searchPaths) {
+        const std::string candidate = (fs::path(dir) / name).string();
+        if (isFileExist(candidate)) return candidate;
+    }
+    return {};
+}
+
+void CCFileUtils::addSearchPath(const char* path) {
+    if (!path || !*path) return;
+    ensureDefaults();
+    m_searchPaths.insert(m_searchPaths.begin(), path);
+}
+
+const std::vector<std::string>& CCFileUtils::getSearchPaths() {
+    ensureDefaults();
+    return m_searchPaths;
+}
+
+std::string CCFileUtils::getResourceDirectory() {
+    ensureDefaults();
+    return m_resourceDir;
+}
+
+bool CCFileUtils::isFileExist(const std::string& path) const {
+    std::error_code ec;
+    return !path.empty() && fs::is_regular_file(path, ec);
+}
+
+bool CCFileUtils::getStringFromFile(const std::string& path, std::string* text) const {
+    text->clear();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream content;
+    content << in.rdbuf();
+    if (in.bad()) return false;
+    *text = content.str();
+    return true;
+}
+
+} // namespace cocos2d

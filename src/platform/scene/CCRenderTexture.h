@@ -1,0 +1,52 @@
+// An off-screen render target: a framebuffer object with an RGBA8 texture of exactly the requested size.
+//
+// Between begin() and end() draws land in the target: its framebuffer is bound, the viewport covers it and
+// the projection is an orthographic one of the target's size in pixels (origin bottom-left) with an identity
+// modelview. end() puts back the framebuffer, viewport and matrices found at begin(), so targets can be
+// used while the window or another target is bound. Thread: the GL thread only.
+#pragma once
+
+#include "platform/scene/CCTexture2D.h"
+
+#include <epoxy/gl.h>
+
+#include <memory>
+
+namespace cocos2d {
+
+class CCRenderTexture {
+public:
+    // nullptr (and a line on the standard error) when the size is not positive, exceeds the GL limits or
+    // the framebuffer cannot be completed.
+    static std::unique_ptr<CCRenderTexture> create(int width, int height,
+                                                   CCTexture2DPixelFormat format = kCCTexture2DPixelFormat_RGBA8888);
+    ~CCRenderTexture();
+    CCRenderTexture(const CCRenderTexture&) = delete;
+    CCRenderTexture& operator=(const CCRenderTexture&) = delete;
+
+    // Nesting begin() on the same target is a programming error.
+    void begin();
+    void end();
+    // begin(), clear to the colour (components 0 to 1), and stay begun.
+    void beginWithClear(float r, float g, float b, float a);
+    // Clears the whole target; the clear colour of the context is left as it was.
+    void clear(float r, float g, float b, float a);
+
+    CCTexture2D* getTexture() const { return m_texture.get(); }
+    GLuint getFramebuffer() const { return m_fbo; }
+    int getWidth() const { return m_width; }
+    int getHeight() const { return m_height; }
+
+private:
+    CCRenderTexture() = default;
+
+    std::unique_ptr<CCTexture2D> m_texture;
+    GLuint m_fbo = 0;
+    int m_width = 0;
+    int m_height = 0;
+    bool m_begun = false;
+    GLint m_oldFbo = 0;
+    GLint m_oldViewport[4] = {0, 0, 0, 0};
+};
+
+} // namespace cocos2d

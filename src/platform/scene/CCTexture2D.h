@@ -1,0 +1,56 @@
+// A GL texture of 8-bit RGBA pixels that can draw itself into a rectangle.
+//
+// The texture's first row is its bottom row when drawn. Thread: the GL thread only.
+#pragma once
+
+#include "platform/scene/CCGLProgram.h"
+#include "platform/scene/ccTypes.h"
+
+#include <epoxy/gl.h>
+
+namespace cocos2d {
+
+enum CCTexture2DPixelFormat {
+    kCCTexture2DPixelFormat_RGBA8888,
+};
+
+class CCTexture2D {
+public:
+    CCTexture2D() = default;
+    ~CCTexture2D();
+    CCTexture2D(const CCTexture2D&) = delete;
+    CCTexture2D& operator=(const CCTexture2D&) = delete;
+
+    // Allocates a pixelsWide x pixelsHigh texture (exactly that size), filled from `data` (rows of
+    // pixelsWide * 4 bytes, first row drawn at the bottom) or undefined when `data` is null. Linear
+    // filtering, clamped edges. false when the size is not positive or above the GL limit.
+    bool initWithData(const void* data, CCTexture2DPixelFormat format, unsigned pixelsWide, unsigned pixelsHigh,
+                      const CCSize& contentSize);
+
+    // Draws the texture's [0, maxS] x [0, maxT] region into `rect` (current space, y up) with its shader
+    // program (by default "ShaderPositionTexture"); blending as the caller set it.
+    void drawInRect(const CCRect& rect);
+
+    GLuint getName() const { return m_name; }
+    unsigned getPixelsWide() const { return m_pixelsWide; }
+    unsigned getPixelsHigh() const { return m_pixelsHigh; }
+    const CCSize& getContentSize() const { return m_contentSize; }
+    GLfloat getMaxS() const { return m_maxS; }
+    GLfloat getMaxT() const { return m_maxT; }
+    void setMaxS(GLfloat maxS) { m_maxS = maxS; }
+    void setMaxT(GLfloat maxT) { m_maxT = maxT; }
+    // Not owned; the program must outlive its use here.
+    CCGLProgram* getShaderProgram() const { return m_shaderProgram; }
+    void setShaderProgram(CCGLProgram* program) { m_shaderProgram = program; }
+
+private:
+    GLuint m_name = 0;
+    unsigned m_pixelsWide = 0;
+    unsigned m_pixelsHigh = 0;
+    CCSize m_contentSize;
+    GLfloat m_maxS = 1.0f;
+    GLfloat m_maxT = 1.0f;
+    CCGLProgram* m_shaderProgram = nullptr;
+};
+
+} // namespace cocos2d
