@@ -1,0 +1,32 @@
+// A cell provider for the brush engine's tests: cells in a map, made zeroed on first request, with a log
+// of every request and the option to refuse chosen cells.
+#pragma once
+
+#include <array>
+#include <map>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+struct CellRequest {
+    int cx, cy, readOnly;
+    bool operator==(const CellRequest&) const = default;
+};
+
+class FakeCellStore {
+public:
+    unsigned char* get(int cx, int cy, int readOnly);
+
+    // Pixel (px, py) of the canvas, R, G, B, A; made on demand.
+    unsigned char* pixel(int px, int py);
+    void fill(int cx, int cy, unsigned char r, unsigned char g, unsigned char b, unsigned char a);
+    bool has_cell(int cx, int cy) const { return cells.count({cx, cy}) != 0; }
+    int cell_count() const { return static_cast<int>(cells.size()); }
+
+    std::vector<CellRequest> requests;
+    std::set<std::pair<int, int>> refused;
+
+private:
+    std::map<std::pair<int, int>, std::unique_ptr<std::array<unsigned char, 16384>>> cells;
+};
