@@ -110,7 +110,7 @@ int readExifOrientation(const std::vector<unsigned char>& encoded) {
             ++pos;
             continue;
         }
-        if (marker == 0xD9 || marker == 0xDA) return kUpright; // end of image, start of scan data
+        if (marker == 0xD9 || marker == 0xDA) return kUpright;      // end of image, start of scan data
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) { // markers without a length
             pos += 2;
             continue;
@@ -132,14 +132,30 @@ int readExifOrientation(const std::vector<unsigned char>& encoded) {
 void applyExifOrientation(cv::Mat& image, int orientation) {
     if (image.empty()) return;
     switch (orientation) {
-    case 2: cv::flip(image, image, 1); break;
-    case 3: cv::flip(image, image, -1); break;
-    case 4: cv::flip(image, image, 0); break;
-    case 5: cv::transpose(image, image); break;
-    case 6: cv::rotate(image, image, cv::ROTATE_90_CLOCKWISE); break;
-    case 7: cv::transpose(image, image); cv::flip(image, image, -1); break;
-    case 8: cv::rotate(image, image, cv::ROTATE_90_COUNTERCLOCKWISE); break;
-    default: break;
+    case 2:
+        cv::flip(image, image, 1);
+        break;
+    case 3:
+        cv::flip(image, image, -1);
+        break;
+    case 4:
+        cv::flip(image, image, 0);
+        break;
+    case 5:
+        cv::transpose(image, image);
+        break;
+    case 6:
+        cv::rotate(image, image, cv::ROTATE_90_CLOCKWISE);
+        break;
+    case 7:
+        cv::transpose(image, image);
+        cv::flip(image, image, -1);
+        break;
+    case 8:
+        cv::rotate(image, image, cv::ROTATE_90_COUNTERCLOCKWISE);
+        break;
+    default:
+        break;
     }
 }
 

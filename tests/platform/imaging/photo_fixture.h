@@ -66,14 +66,14 @@ inline std::vector<unsigned char> app1Segment(int orientation, bool bigEndian = 
     tiff.push_back(bigEndian ? 'M' : 'I');
     tiff.push_back(bigEndian ? 'M' : 'I');
     put16(42);
-    put32(8);  // IFD0 right after the header
-    put16(1);  // one entry
+    put32(8); // IFD0 right after the header
+    put16(1); // one entry
     put16(0x0112);
     put16(static_cast<std::uint16_t>(type));
     put32(1);
     put16(static_cast<std::uint16_t>(orientation));
-    put16(0);  // the value field's unused half
-    put32(0);  // no next IFD
+    put16(0); // the value field's unused half
+    put32(0); // no next IFD
 
     const unsigned char head[] = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
     std::vector<unsigned char> segment(std::begin(head), std::end(head));

@@ -1,0 +1,181 @@
+// SharedMatting: the cut-out engine's object and the subsystem's public interface. One instance holds
+// one photo at one size with everything a cut and a matting run need: the trimap, three per-pixel work
+// maps, the sample lists, the alpha matte, the foreground and background colour estimates and the
+// composed cut-out. Results leave through the callbacks given at construction.
+//
+// The cut-out workspace keeps three instances per photo:
+//  - preview: `sourcePhoto` holds the photo at working size and `photo` a copy fitted into 320 x 240 or
+//    240 x 320 (never enlarged); it runs the cut and composes its results back at working size;
+//  - working: the photo at working size (the photo's own, or 1472 on the longer side);
+//  - full size: the photo's own size, used only by the full-size pass.
+//
+// Images are held as cv::Mat, 8 bits per channel, top row first, colour in blue, green, red (alpha)
+// order; they are handed out as IplImage headers over the engine's own pixels, valid until the next
+// load, run or the destructor. Every image the engine creates starts zero-filled.
+//
+// Threads: an engine is used by one thread at a time (the main thread loads and destroys it, the
+// cut-out worker runs everything else). `stopFlag` is the only member two threads touch: stopThread
+// writes it from any thread and the stages poll it; no other ordering is needed.
+#pragma once
+
+#include <atomic>
+#include <vector>
+
+#include <opencv2/core.hpp>
+#include <opencv2/core/types_c.h>
+
+#include "cutout/pixel_map.h"
+
+// Receives a composed cut-out: 8-bit BGRA, premultiplied, rows of width x 4 bytes. The image stays the
+// engine's; the receiver may read or convert it in place during the call and keeps no reference.
+typedef void (*DisplayMattImageCB)(IplImage* image);
+// Receives a trimap: width x height bytes from malloc, rows top first without padding, 0 background,
+// 255 foreground, anything between unknown. The receiver owns `data` and frees it with free.
+typedef void (*TrimapMaskCB)(const char* data, int width, int height);
+// Receives a status text (UTF-8).
+typedef void (*InfoStatusCB)(const char* text);
+
+// The best sample pair of one unknown pixel (colours blue, green, red, fourth value 0).
+struct Tuple {
+    cv::Scalar fgColour;
+    cv::Scalar bgColour;
+    float fgSpread = 0.0f;
+    float bgSpread = 0.0f;
+    int valid = -1; // 1 when a pair was found, -1 when none
+};
+
+// The refined record of one pixel.
+struct Ftuple {
+    cv::Scalar fgColour;
+    cv::Scalar bgColour;
+    float alphaEstimate = 0.0f; // 0 to 1
+    float confidence = 0.0f;    // 0 to 1
+};
+
+class SharedMatting {
+public:
+    // display is required; the others may be null. infoStatus is stored and never called.
+    SharedMatting(DisplayMattImageCB display, TrimapMaskCB trimapMask, TrimapMaskCB expandTrimap,
+                  InfoStatusCB status);
+    SharedMatting(const SharedMatting&) = delete;
+    SharedMatting& operator=(const SharedMatting&) = delete;
+
+    // Loading a photo. Each returns 0, or -1 after printing "Loading Image Failed!" when the file (or
+    // buffer) yields no image. The file is decoded upright (EXIF orientation applied).
+    //
+    // Preview engine: the file at working size becomes `sourcePhoto`, its fitted copy `photo`, and the
+    // colour bins and edge variance for the cut are computed. On failure the previous photo stays.
+    int loadImageWithLowResolution(const char* path);
+    // Working or full-size engine: the file becomes `photo`; width, height (out) get its size.
+    int loadImage(const char* path, int& width, int& height);
+    // Makes `photoWithAlpha`: the file's own alpha when it decodes to 4 channels (8-bit, or 16-bit
+    // reduced) of the loaded size, else the loaded photo with alpha 255. Returns 0.
+    int loadOriginalImageWithAlpha(const char* path);
+    // As loadImage and loadImageWithLowResolution, from width x height pixels of `channels` (1, 3 or 4)
+    // bytes in blue, green, red (alpha) order, rows of channels x width bytes, bottom row first. The
+    // photo is taken as opaque.
+    int loadImageWithBuffer(const unsigned char* data, int width, int height, int channels);
+    int loadSmallImageWithBuffer(const unsigned char* data, int width, int height, int channels);
+
+    // The preview size of a working-size photo, in place: fitted into 320 x 240 (landscape or square)
+    // or 240 x 320 (portrait), never enlarged, each side at least 1.
+    static void resetImageSize(int& width, int& height);
+
+    // Trimap input: width x height pixels of `channels` (1 to 4) bytes, rows top first without padding;
+    // only the first channel counts (0 background, 255 foreground, else unknown). A buffer of another
+    // size than the engine's is resized bilinearly. Both return 0, or -1 (and leave no trimap) for no
+    // data, a bad size or channel count, or an engine without a photo.
+    // While stopped, loadTrimap keeps the previous trimap and loadTrimapWithLowResolution drops it.
+    int loadTrimap(const unsigned char* data, int width, int height, int channels);
+    int loadTrimapWithLowResolution(const unsigned char* data, int width, int height, int channels);
+    // The trimap from an image file (first channel of its colour decoding); -1 when it yields none.
+    int loadTrimap(const char* path);
+    // Empties the sample lists of the last run.
+    void initTrimapData();
+    // Frees the three per-pixel maps.
+    void releaseLoadData();
+    // Debugging aid: writes the matte and the colour estimates as PNG files into the folder
+    // "cutout-debug" under the system's temporary folder; `path` is not used. 0, or -1 when a write failed.
+    int save(const char* path);
+
+    // Sets the stop request read by every stage and always raises the OneCut stop flag.
+    void stopThread(bool stop);
+
+    IplImage* getAlphaMatte();
+    IplImage* getBackgound();
+    IplImage* getForegound();
+
+    // Composition. smoothAlpha blurs the matte in place (3 x 3 for the preview engine, else a kernel
+    // that grows with the image); returns 0.
+    int smoothAlpha();
+    // Composes `resultImage`: premultiplied BGRA at `sourcePhoto`'s size for the preview engine, else at
+    // the engine's size. Does nothing while stopped or without a loaded photo and matte.
+    void setMatteImage();
+    // The full-size pass: alpha (8-bit, 1 channel) and background (8-bit BGR), of one size, are scaled to
+    // the engine's size; the foreground is recomputed from the photo, the cut-out composed and, unless
+    // stopped, shown. Returns 0, or -1 without any callback for null or mismatched inputs or an engine
+    // without a photo.
+    int matteWithAlphaAndBackground(IplImage* alpha, IplImage* background);
+    // As matteWithAlphaAndBackground, with a given foreground estimate (8-bit BGR) instead of a
+    // recomputed one.
+    int matteWithAlphaAndForeground(IplImage* alpha, IplImage* foreground);
+    // Recomputes `foregroundImage` from the photo, `backgroundImage` and `alphaImage` by inverting
+    // I = a F + (1 - a) B where the matte is neither near 0 nor near 1.
+    void comForegroundImg();
+    // The same for one colour; alpha from 0 to 1. Only the first three values are used and set.
+    cv::Scalar comForeground(cv::Scalar colour, cv::Scalar background, float alpha);
+
+private:
+    friend struct SharedMattingTestAccess;
+
+    cv::Mat decodePhoto(const char* path, bool colour) const;
+    int reportLoadFailure() const;
+    void dropPhoto();
+    void preparePhotoData();
+    void makePreviewFromSource();
+    cv::Mat trimapFromBuffer(const unsigned char* data, int width, int height, int channels) const;
+    int smoothingKernelSize() const;
+    bool scalePassInputs(IplImage* alpha, IplImage* colour, cv::Mat& scaledAlpha,
+                         cv::Mat& scaledColour) const;
+    void reportResult();
+    static IplImage* headerOf(cv::Mat& image, IplImage& header);
+
+    DisplayMattImageCB displayMattImageCallback;
+    TrimapMaskCB trimapMaskCallback;
+    InfoStatusCB infoStatusCallback;
+    TrimapMaskCB expandTrimapCallback;
+
+    cv::Mat photo;           // the photo at the engine's size, BGR; every per-pixel map has its size
+    cv::Mat sourcePhoto;     // preview engine only: the photo at working size, BGR
+    cv::Mat trimapImage;     // the current trimap at the engine's size; first channel read
+    cv::Mat photoWithAlpha;  // BGRA at the loaded size; only its alpha is read
+    cv::Mat alphaImage;      // the matte, 1 channel, engine size
+    cv::Mat resultImage;     // the composed cut-out, premultiplied BGRA
+    cv::Mat foregroundImage; // foreground colour estimate, BGR, engine size
+    cv::Mat backgroundImage; // background colour estimate, BGR, engine size; empty until a run makes it
+
+    std::vector<cv::Point> unknownPixels; // x is the row, y the column
+    std::vector<Tuple> tuples;
+    std::vector<Ftuple> ftuples;
+    int searchRadius = 10;
+    int rayCount = 6;
+    PixelMap unknownIndex;
+    PixelMap trimapValues;
+    PixelMap alphaValues;
+    float colourTolerance = 5.0f;
+    int imageWidth = 0;
+    int imageHeight = 0;
+    int rowStep = 0;
+    int channelCount = 0;
+    unsigned char* pixelData = nullptr; // channel k of (r, c): pixelData[r * rowStep + c * channelCount + k]
+    std::atomic<bool> stopFlag{false};
+    cv::Mat colourBins; // preview engine: CV_32FC1 colour-bin label of each pixel of `photo`
+    int usedBinCount = 0;
+    float edgeVariance = 0.0f;
+
+    // Interface headers over the images handed out; refreshed at every hand-out.
+    IplImage alphaHeader{};
+    IplImage backgroundHeader{};
+    IplImage foregroundHeader{};
+    IplImage resultHeader{};
+};

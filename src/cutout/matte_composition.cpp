@@ -1,0 +1,180 @@
+// Matte composition and the full-size pass of SharedMatting.
+//
+// The composed cut-out is premultiplied BGRA: transparent where the matte is near 0, the photo's own
+// colours where it is near 1, the foreground estimate in between, everything scaled by the photo's own
+// alpha so that transparent parts of a photo stay transparent. The full-size pass scales a working-size
+// matte and background estimate up and recomputes the foreground from the full-size photo instead of
+// matting at full size.
+//
+// Stop checks: before every row and every pixel but a row's first while composing or recomputing the
+// foreground, and before the display callback. A stopped composition is never shown.
+#include <algorithm>
+#include <cmath>
+
+#include <opencv2/core/core_c.h>
+#include <opencv2/imgproc.hpp>
+
+#include "cutout/SharedMatting.h"
+
+namespace {
+
+constexpr int kTransparentMatte = 5; // at or below: fully transparent
+constexpr int kOpaqueMatte = 250;    // at or above: the photo's own colour
+constexpr int kLowestMixed = 6;      // the foreground is recomputed for mattes 6 to 249
+constexpr int kHighestMixed = 249;
+constexpr int kPreviewKernel = 3;
+constexpr float kPixelsPerKernelStep = 76800.0f; // 320 x 240
+
+// One channel of the foreground F that solves I = alpha F + (1 - alpha) B, clamped to 0..255.
+int foregroundChannel(double photoValue, double backgroundValue, float alpha) {
+    const float rest = 1.0f - alpha;
+    const double f = (photoValue - backgroundValue * static_cast<double>(rest)) / static_cast<double>(alpha);
+    if (f > 255.0) return 255;
+    if (f <= 0.0) return 0;
+    return static_cast<int>(f);
+}
+
+uchar scaledByte(int value, int scale) {
+    return static_cast<uchar>(static_cast<int>(value * scale / 255.0));
+}
+
+} // namespace
+
+int SharedMatting::smoothingKernelSize() const {
+    if (!sourcePhoto.empty()) return kPreviewKernel;
+    const float pixels = static_cast<float>(imageHeight * imageWidth);
+    int k = static_cast<int>(std::ceil(2.0f * std::sqrt(pixels / kPixelsPerKernelStep)));
+    if (k % 2 == 0) k -= 1;
+    return k;
+}
+
+int SharedMatting::smoothAlpha() {
+    const int k = smoothingKernelSize();
+    if (k <= 1 || alphaImage.empty()) return 0;
+    // Replicated borders: the matte at the photo's edge must not be pulled toward its inner neighbours.
+    cv::GaussianBlur(alphaImage, alphaImage, cv::Size(k, k), 0, 0, cv::BORDER_REPLICATE);
+    return 0;
+}
+
+void SharedMatting::setMatteImage() {
+    if (stopFlag.load(std::memory_order_relaxed)) return;
+    if (photo.empty() || alphaImage.size() != photo.size() || foregroundImage.size() != photo.size()) return;
+
+    const bool atSourceSize = !sourcePhoto.empty();
+    const cv::Size size = atSourceSize ? sourcePhoto.size() : photo.size();
+    resultImage = cv::Mat::zeros(size, CV_8UC4);
+    cv::Mat matte = alphaImage;
+    cv::Mat colour = photo;
+    cv::Mat foreground = foregroundImage;
+    if (atSourceSize) {
+        cv::resize(alphaImage, matte, size, 0, 0, cv::INTER_LINEAR);
+        cv::resize(foregroundImage, foreground, size, 0, 0, cv::INTER_LINEAR);
+        colour = sourcePhoto;
+    }
+    const bool hasOwnAlpha = photoWithAlpha.type() == CV_8UC4 && photoWithAlpha.size() == size;
+
+    for (int r = 0; r < size.height; ++r) {
+        if (stopFlag.load(std::memory_order_relaxed)) return;
+        const uchar* a = matte.ptr<uchar>(r);
+        const uchar* p = colour.ptr<uchar>(r);
+        const uchar* f = foreground.ptr<uchar>(r);
+        const uchar* own = hasOwnAlpha ? photoWithAlpha.ptr<uchar>(r) : nullptr;
+        uchar* out = resultImage.ptr<uchar>(r);
+        for (int c = 0; c < size.width; ++c, p += 3, f += 3, out += 4) {
+            if (c > 0 && stopFlag.load(std::memory_order_relaxed)) return;
+            if (a[c] <= kTransparentMatte) continue;
+            const int s = own ? own[4 * c + 3] : 255;
+            if (a[c] >= kOpaqueMatte) {
+                for (int k = 0; k < 3; ++k)
+                    out[k] = scaledByte(p[k], s);
+                out[3] = static_cast<uchar>(s);
+            } else {
+                const int mixed = std::min(static_cast<int>(s * a[c] / 255.0), 255);
+                for (int k = 0; k < 3; ++k)
+                    out[k] = scaledByte(f[k], mixed);
+                out[3] = static_cast<uchar>(mixed);
+            }
+        }
+    }
+}
+
+void SharedMatting::comForegroundImg() {
+    if (imageHeight < 1 || photo.empty()) return;
+    if (alphaImage.size() != photo.size() || backgroundImage.size() != photo.size() ||
+        backgroundImage.type() != CV_8UC3) {
+        return;
+    }
+    if (foregroundImage.size() != photo.size() || foregroundImage.type() != CV_8UC3) {
+        foregroundImage = cv::Mat::zeros(photo.size(), CV_8UC3);
+    }
+    for (int r = 0; r < imageHeight; ++r) {
+        if (stopFlag.load(std::memory_order_relaxed)) return;
+        const uchar* a = alphaImage.ptr<uchar>(r);
+        const uchar* i = photo.ptr<uchar>(r);
+        const uchar* b = backgroundImage.ptr<uchar>(r);
+        uchar* out = foregroundImage.ptr<uchar>(r);
+        for (int c = 0; c < imageWidth; ++c, i += 3, b += 3, out += 3) {
+            if (c > 0 && stopFlag.load(std::memory_order_relaxed)) return;
+            if (a[c] < kLowestMixed || a[c] > kHighestMixed) {
+                std::copy(i, i + 3, out);
+                continue;
+            }
+            const float alpha = a[c] / 255.0f;
+            for (int k = 0; k < 3; ++k)
+                out[k] = static_cast<uchar>(foregroundChannel(i[k], b[k], alpha));
+        }
+    }
+}
+
+cv::Scalar SharedMatting::comForeground(cv::Scalar colour, cv::Scalar background, float alpha) {
+    // Without any coverage there is no foreground to recover; the photo's colour is the best guess.
+    if (!(alpha > 0.0f)) return cv::Scalar(colour[0], colour[1], colour[2], 0.0);
+    cv::Scalar result;
+    for (int k = 0; k < 3; ++k)
+        result[k] = foregroundChannel(colour[k], background[k], alpha);
+    return result;
+}
+
+bool SharedMatting::scalePassInputs(IplImage* alpha, IplImage* colour, cv::Mat& scaledAlpha,
+                                    cv::Mat& scaledColour) const {
+    if (alpha == nullptr || colour == nullptr || photo.empty()) return false;
+    const cv::Mat alphaIn = cv::cvarrToMat(alpha);
+    const cv::Mat colourIn = cv::cvarrToMat(colour);
+    if (alphaIn.type() != CV_8UC1 || colourIn.type() != CV_8UC3 || alphaIn.size() != colourIn.size() ||
+        alphaIn.empty()) {
+        return false;
+    }
+    // Into fresh matrices: an input may be a view of this engine's own image.
+    const cv::Size size(imageWidth, imageHeight);
+    cv::resize(alphaIn, scaledAlpha, size, 0, 0, cv::INTER_LINEAR);
+    cv::resize(colourIn, scaledColour, size, 0, 0, cv::INTER_LINEAR);
+    return true;
+}
+
+void SharedMatting::reportResult() {
+    if (stopFlag.load(std::memory_order_relaxed) || displayMattImageCallback == nullptr) return;
+    if (IplImage* image = headerOf(resultImage, resultHeader)) displayMattImageCallback(image);
+}
+
+int SharedMatting::matteWithAlphaAndBackground(IplImage* alpha, IplImage* background) {
+    cv::Mat scaledAlpha;
+    cv::Mat scaledBackground;
+    if (!scalePassInputs(alpha, background, scaledAlpha, scaledBackground)) return -1;
+    alphaImage = scaledAlpha;
+    backgroundImage = scaledBackground;
+    comForegroundImg();
+    setMatteImage();
+    reportResult();
+    return 0;
+}
+
+int SharedMatting::matteWithAlphaAndForeground(IplImage* alpha, IplImage* foreground) {
+    cv::Mat scaledAlpha;
+    cv::Mat scaledForeground;
+    if (!scalePassInputs(alpha, foreground, scaledAlpha, scaledForeground)) return -1;
+    alphaImage = scaledAlpha;
+    foregroundImage = scaledForeground;
+    setMatteImage();
+    reportResult();
+    return 0;
+}

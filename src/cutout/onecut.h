@@ -1,0 +1,54 @@
+// OneCut: foreground/background segmentation of a photo with one graph cut. Every pixel is a node,
+// every used colour bin is a node; neighbouring pixels are joined by contrast-sensitive edges and each
+// pixel is joined to its colour bin, so that the cut prefers to keep a bin on one side (the L1
+// separation of the foreground and background colour histograms).
+//
+// Images are 8-bit with three channels read as three bytes per pixel in stored order (blue, green, red
+// for the engine's photos). Masks are 8-bit, one channel, the image's size, with OpenCV's GrabCut
+// labels on input: 0 background, 1 foreground, 2 probable background, 3 probable foreground. Bad
+// arguments raise cv::Exception with status cv::Error::StsBadArg.
+//
+// The graph builders are declared here so that benchmarks can build the same graphs as the cut.
+#pragma once
+
+#include <opencv2/core.hpp>
+
+#include "cutout/graph.h"
+
+using OneCutGraph = Graph<int, int, int>;
+
+// Segments `img` and overwrites `mask` with 1 (foreground, source side or unreached) or 0 (background).
+// bins, usedBins: the image's colour bins from getBinPerPixel; variance: from getEdgeVariance; rect: the
+// target rectangle, of which only the size matters (it scales the separation term); smooth, sep: the
+// weights of the contrast and separation edges; radius: the neighbourhood radius of the contrast edges.
+// Clears g_bStopOneCut first; a stop raised while it runs (stopOneCut) ends the solve early and the mask
+// gets the sides found so far. Raises "image is empty" (function "oneCut") and the errors of checkMask.
+void oneCut(cv::InputArray img, cv::InputOutputArray mask, cv::Mat bins, int usedBins, float variance,
+            cv::Rect rect, float smooth = 20.0f, float sep = 1.0f, int radius = 1);
+
+// Asks a running oneCut, on any thread, to end its solve now.
+void stopOneCut();
+
+// binImg (out): CV_32FC1 of img's size, the dense label of each pixel's colour bin, labels numbered by
+// first appearance in row-major order; nbin: bins per channel (1 to 256); usedBins (out): labels used.
+void getBinPerPixel(cv::Mat& binImg, const cv::Mat& img, int nbin, int& usedBins);
+
+// variance (out): the mean squared colour distance between each pixel and the neighbours of its
+// half-window of radius `radius`; 0 when the image has no neighbour pair (a single row, for example).
+void getEdgeVariance(const cv::Mat& img, int radius, float& variance);
+
+// The L1 overlap of the foreground (mask 1 and 3) and background (mask 0 and 2) bin histograms: the sum
+// over bins of the smaller count.
+int getl1penalty(const cv::Mat& binImg, const cv::Mat& mask, int usedBins);
+
+// Adds the contrast edges between neighbours and the edge from each pixel to its bin node. Returns -1,
+// adding nothing, when the variance is 0 or not a positive finite number; else 0.
+int addSmoothnessAndL1SeparationTerm(OneCutGraph& graph, const cv::Mat& img, const cv::Mat& mask,
+                                     const cv::Mat& binImg, cv::Rect rect, int usedBins, float variance,
+                                     float smooth, float sep, int radius);
+
+// Adds each pixel's terminal capacities from its mask label. Returns 0.
+int addWeights(OneCutGraph& graph, const cv::Mat& img, const cv::Mat& mask);
+
+// Raises for a mask that is empty, not CV_8UC1, not img's size, or holds a value above 3.
+void checkMask(const cv::Mat& img, const cv::Mat& mask);
