@@ -65,3 +65,76 @@ struct DRAWING_TEXT_FORMAT {
 };
 
 // ---- GPU image filters: catalogue --------------------------------------------------------------------
+
+// A point of two floats (canvas pixels or screen points, as each function says).
+struct dwpoint {
+    float x;
+    float y;
+};
+
+// A 2D affine transform: (x, y) maps to (a x + c y + tx, b x + d y + ty).
+struct DWAffineTransform {
+    float a, b, c, d, tx, ty;
+};
+
+// The value of one filter parameter, read by the parameter's type: 0 nValue, 1 fValue, 3 and 4 uColor
+// (red in the low byte, then green, blue and, for 3, alpha), 2 and 8 szText. Passed by value.
+union VARIABLE_VALUE {
+    int32_t nValue;
+    float fValue;
+    uint32_t uColor;
+    char szText[512];
+};
+static_assert(sizeof(VARIABLE_VALUE) == 512);
+
+// One filter parameter. Its name is also the name of the shader uniform it sets.
+struct UNI_VARIABLE {
+    char szName[100];
+    int32_t nType;     // 0 int, 1 float, 2 text, 3 RGBA colour, 4 RGB colour, 7 reserved, 8 text
+    VARIABLE_VALUE varValue;
+    int32_t nValidMask; // 7: default, maximum and minimum given; 1: only the default
+    VARIABLE_VALUE varDefault;
+    VARIABLE_VALUE varMax;
+    VARIABLE_VALUE varMin;
+};
+
+// Ids of the filter algorithms (there is no 0, 2 or 16).
+enum ENUM_IMAGE_ALGORITHM {
+    IMAGE_ALGORITHM_NEGATIVE = 1,
+    IMAGE_ALGORITHM_GRAYSCALE = 3,
+    IMAGE_ALGORITHM_BRIGHTNESS = 4,
+    IMAGE_ALGORITHM_CONTRAST = 5,
+    IMAGE_ALGORITHM_EXPOSURE = 6,
+    IMAGE_ALGORITHM_GAMMA = 7,
+    IMAGE_ALGORITHM_HIGHLIGHTSHADOW = 8,
+    IMAGE_ALGORITHM_HUE = 9,
+    IMAGE_ALGORITHM_HAZE = 10,
+    IMAGE_ALGORITHM_LEVELS = 11,
+    IMAGE_ALGORITHM_MONOCHROME = 12,
+    IMAGE_ALGORITHM_OPACITY = 13,
+    IMAGE_ALGORITHM_RGB = 14,
+    IMAGE_ALGORITHM_PIXELLATEPOSITION = 15,
+    IMAGE_ALGORITHM_SATURATION = 17,
+    IMAGE_ALGORITHM_WHITEBALANCE = 18,
+    IMAGE_ALGORITHM_CROSSHATCH = 19,
+    IMAGE_ALGORITHM_HALFTONE = 20,
+    IMAGE_ALGORITHM_BULGEDISTORTION = 21,
+};
+
+// Catalogue queries; no handle, any thread. Algorithms are named by registry index (0 to
+// VLD_GetSupportedCount() - 1); parameter indices leave out the hidden parameter "opacity".
+// Number of algorithms (19).
+int VLD_GetSupportedCount();
+int VLD_GetAlgorithmSupportedCount();
+// Copies the algorithm's name with its terminating zero into `name` (when not null): 0; for an index
+// outside the catalogue -1 and an empty name.
+int VLD_GetAlgorithmName(int index, char* name);
+// Parameters shown to users (without "opacity"); -1 for an index outside the catalogue.
+int VLD_GetParamCount(int index);
+int VLD_GetAlgorithmParamCount(int index);
+// A copy of the parameter's description; all zero for indices outside the catalogue.
+UNI_VARIABLE VLD_GetParamInfo(int index, int paramIndex);
+UNI_VARIABLE VLD_GetAlgorithmParamInfo(int index, int paramIndex);
+// The id of the algorithm named exactly `name` (case matters) and its registry index in `index`; -1 and
+// `index` untouched when there is none.
+int VLD_GetAlgorithmFromName(const char* name, int& index);

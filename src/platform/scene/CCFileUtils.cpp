@@ -67,6 +67,11 @@ const std::vector<std::string>& CCFileUtils::getSearchPaths() {
     return m_searchPaths;
 }
 
+void CCFileUtils::setSearchPaths(const std::vector<std::string>& paths) {
+    ensureDefaults();
+    m_searchPaths = paths;
+}
+
 std::string CCFileUtils::getResourceDirectory() {
     ensureDefaults();
     return m_resourceDir;

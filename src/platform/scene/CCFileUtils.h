@@ -23,6 +23,8 @@ public:
     // Searched before the paths already known.
     void addSearchPath(const char* path);
     const std::vector<std::string>& getSearchPaths();
+    // Replaces the whole list (the defaults included) by `paths`.
+    void setSearchPaths(const std::vector<std::string>& paths);
     // The resource folder, or "" when none was found.
     std::string getResourceDirectory();
 

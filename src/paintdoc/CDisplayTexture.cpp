@@ -1,0 +1,153 @@
+// Render targets of the paint document engine.
+#include "paintdoc/CDisplayTexture.h"
+
+#include "paintdoc/CDWContextInfo.h"
+#include "paintdoc/CTexture2D.h"
+#include "platform/scene/CCDirector.h"
+#include "platform/scene/CCDrawingPrimitives.h"
+#include "platform/scene/CCShaderCache.h"
+
+#include <cstring>
+
+namespace {
+
+int NextPowerOfTwo(int n) {
+    int p = 2;
+    while (p < n && p < (1 << 30)) p <<= 1;
+    return p;
+}
+
+float VisibleHeight() { return cocos2d::CCDirector::sharedDirector()->getVisibleSize().height; }
+
+} // namespace
+
+CDisplayTexture::CDisplayTexture(int width, int height) {
+    InitMyProgram();
+    m_nValidWidth = width;
+    m_nValidHeight = height;
+    m_pRenderTexture = cocos2d::CCRenderTexture::create(width, height);
+    if (m_pRenderTexture) m_pRenderTexture->clear(0.0f, 0.0f, 0.0f, 0.0f);
+    m_pContext = CDWContextInfo::GetCDWContextInfo()->GetCurrentContext();
+    SetImageFilter(nullptr, 1.0f);
+}
+
+CDisplayTexture::~CDisplayTexture() = default;
+
+CDisplayTexture* CDisplayTexture::GetTempFBOTexture() {
+    CDWContextInfo* registry = CDWContextInfo::GetCDWContextInfo();
+    auto* target = static_cast<CDisplayTexture*>(registry->GetObject(OBJECT_TEMP_FBO));
+    if (!target) {
+        target = new CDisplayTexture(4096, 4096);
+        registry->Save({OBJECT_TEMP_FBO, nullptr, target, FreeDisplay});
+    }
+    return target;
+}
+
+int CDisplayTexture::GetWidth() const { return NextPowerOfTwo(m_nValidWidth); }
+
+int CDisplayTexture::GetHeight() const { return NextPowerOfTwo(m_nValidHeight); }
+
+void CDisplayTexture::SetImageFilter(CImageFilter* filter, float opacity) {
+    if (!filter) filter = m_pDefaultFilter = DefaultFilterOf(&m_pContext);
+    cocos2d::CCGLProgram* program = UseFilterAtOpacity(filter, opacity);
+    if (m_pRenderTexture) m_pRenderTexture->getTexture()->setShaderProgram(program);
+}
+
+int CDisplayTexture::ClearFBO(unsigned char r, unsigned char g, unsigned char b, unsigned char a) {
+    if (!m_pRenderTexture) return -1;
+    m_pRenderTexture->clear(r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f);
+    return 0;
+}
+
+int CDisplayTexture::GetPixelData(unsigned char* buffer, VL_RECT* rect) {
+    const VL_RECT area = rect ? *rect : VL_RECT{0, 0, m_nValidWidth, m_nValidHeight};
+    if (!buffer || area.width <= 0 || area.height <= 0) return -1;
+    if (!m_pRenderTexture) {
+        std::memset(buffer, 0, static_cast<size_t>(area.width) * static_cast<size_t>(area.height) * 4);
+        return -1;
+    }
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_pRenderTexture->getFramebuffer());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(area.x, area.y, area.width, area.height, GL_RGBA, GL_UNSIGNED_BYTE, buffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    return 0;
+}
+
+void CDisplayTexture::DrawInRect(VL_RECT rect) {
+    DrawInRect(float(rect.x), float(rect.y), float(rect.width), float(rect.height), 1.0f, 1.0f);
+}
+
+void CDisplayTexture::DrawInRect(float x, float y, float w, float h, float maxS, float maxT) {
+    if (!m_pRenderTexture) return;
+    cocos2d::CCTexture2D* texture = m_pRenderTexture->getTexture();
+    texture->setMaxS(maxS);
+    texture->setMaxT(maxT);
+    // The screen shows targets as they are: the filter program (and its opacity) is only for composing
+    // into other targets.
+    cocos2d::CCGLProgram* filterProgram = texture->getShaderProgram();
+    texture->setShaderProgram(cocos2d::CCShaderCache::sharedShaderCache()->programForKey(cocos2d::kCCShader_PositionTexture));
+    ScopedBlendState blend;
+    blend.Premultiplied();
+    texture->drawInRect(cocos2d::CCRect(x, VisibleHeight() - y - h, w, h));
+    texture->setShaderProgram(filterProgram);
+}
+
+void CDisplayTexture::Draw(float x, float y, float w, float h, float s0, float s1, float t0, float t1,
+                           DWAffineTransform* transform) {
+    if (!m_pRenderTexture) return;
+    const float bottom = VisibleHeight() - y - h;
+    ScopedBlendState blend;
+    blend.Premultiplied();
+    DrawTextureQuad(cocos2d::CCShaderCache::sharedShaderCache()->programForKey(cocos2d::kCCShader_PositionTexture),
+                    m_pRenderTexture->getTexture()->getName(), x, bottom, x + w, bottom + h, s0, 1.0f - t1, s1,
+                    1.0f - t0, transform);
+}
+
+int CDisplayTexture::UpdateTextureToFBOInRect(CDisplayTexture* source, float x, float y, float w, float h, float maxS,
+                                              float maxT, bool /*blend*/, DWAffineTransform* transform) {
+    if (!m_pRenderTexture || !source || !source->m_pRenderTexture) return -1;
+    cocos2d::CCTexture2D* texture = source->m_pRenderTexture->getTexture();
+    const float bottom = float(m_nValidHeight) - y - h;
+    m_pRenderTexture->begin();
+    {
+        ScopedBlendState blend;
+        blend.Premultiplied();
+        DrawTextureQuad(texture->getShaderProgram(), texture->getName(), x, bottom, x + w, bottom + h, 0.0f, 0.0f,
+                        maxS, maxT, transform);
+    }
+    m_pRenderTexture->end();
+    return 0;
+}
+
+int CDisplayTexture::UpdateTextureToFBOInRect(CTexture2D* source, float x, float y, float w, float h, float maxS,
+                                              float maxT, bool blend) {
+    if (!m_pRenderTexture || !source) return -1;
+    m_pRenderTexture->begin();
+    {
+        ScopedBlendState state;
+        if (blend)
+            state.Premultiplied();
+        else
+            state.Disable();
+        source->DrawInRect(x, y, w, h, float(m_nValidWidth), float(m_nValidHeight), maxS, maxT);
+    }
+    m_pRenderTexture->end();
+    return 0;
+}
+
+int CDisplayTexture::DrawTransformController(dwpoint* points, VL_RECT view) {
+    if (!m_pRenderTexture || !points || view.width == 0 || view.height == 0) return -1;
+    const float W = float(m_nValidWidth), H = float(m_nValidHeight);
+    const float a = W / float(view.width), d = -H / float(view.height);
+    const float tx = -(float(view.x) * W) / float(view.width);
+    const float ty = (float(view.y) * H) / float(view.height) + H;
+    cocos2d::CCPoint corners[4];
+    for (int i = 0; i < 4; ++i) corners[i] = cocos2d::CCPoint(a * points[i].x + tx, d * points[i].y + ty);
+    m_pRenderTexture->begin();
+    cocos2d::ccDrawColor4F(1.0f, 0.5f, 0.0f, 0.8f);
+    cocos2d::ccDrawPoly(corners, 4, true);
+    m_pRenderTexture->end();
+    return 0;
+}

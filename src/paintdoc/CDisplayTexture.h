@@ -1,0 +1,72 @@
+// CDisplayTexture: an off-screen render target that textures and other targets are drawn into, that is
+// drawn to the screen, and whose pixels can be read back.
+//
+// The target is allocated at exactly the requested (valid) size; GetWidth/GetHeight report the next power
+// of two (at least 2), which the thumbnail scaling uses. Draws into a target take y from its top; its
+// pixels are read back bottom row first. Thread: the GL thread only.
+#pragma once
+
+#include "paintdoc/vld.h"
+#include "platform/scene/CCRenderTexture.h"
+
+#include <memory>
+
+class CImageFilter;
+class CTexture2D;
+
+class CDisplayTexture {
+public:
+    // A target of width x height cleared to transparent black, drawing through the default filter. When
+    // GL cannot hold the size the target is invalid: it draws nothing and reads back zeros.
+    CDisplayTexture(int width, int height);
+    virtual ~CDisplayTexture();
+    CDisplayTexture(const CDisplayTexture&) = delete;
+    CDisplayTexture& operator=(const CDisplayTexture&) = delete;
+
+    // The current canvas's 4096 x 4096 scratch target, made on first use and kept until the canvas goes.
+    static CDisplayTexture* GetTempFBOTexture();
+
+    // This target is drawn into others through `filter` (nullptr: the default filter) at `opacity`.
+    void SetImageFilter(CImageFilter* filter, float opacity);
+    // Clears the whole target to the colour (bytes, premultiplied). 0, or -1 for an invalid target.
+    int ClearFBO(unsigned char r, unsigned char g, unsigned char b, unsigned char a);
+    // Reads the RGBA8 pixels of `rect` (target pixels, origin bottom-left) or, with nullptr, of the whole
+    // valid area, bottom row first, into `buffer` (rect width * height * 4 bytes). 0; -1 (and zeros) for
+    // an invalid target.
+    int GetPixelData(unsigned char* buffer, VL_RECT* rect);
+
+    // On the screen (y from the top of the visible area), texture [0, maxS] x [0, maxT], plain textured
+    // program, premultiplied blending.
+    virtual void DrawInRect(VL_RECT rect);
+    virtual void DrawInRect(float x, float y, float w, float h, float maxS, float maxT);
+    // On the screen, the region [s0, s1] x [t0, t1] (t from the top), each corner mapped through
+    // `transform` when given; plain textured program, premultiplied blending.
+    void Draw(float x, float y, float w, float h, float s0, float s1, float t0, float t1,
+              DWAffineTransform* transform);
+
+    // Draws `source` (its region [0, maxS] x [0, maxT]) into the rectangle of this target (y from the top),
+    // always blended, through the source's filter; positions mapped through `transform` when given.
+    // `blend` is not consulted. 0, or -1 when either target is invalid.
+    int UpdateTextureToFBOInRect(CDisplayTexture* source, float x, float y, float w, float h, float maxS, float maxT,
+                                 bool blend, DWAffineTransform* transform);
+    // Draws a texture into this target through the texture's filter: blended ("over") or, with blend
+    // false, replacing the rectangle's pixels. 0, or -1 for an invalid target.
+    int UpdateTextureToFBOInRect(CTexture2D* source, float x, float y, float w, float h, float maxS, float maxT,
+                                 bool blend);
+    // The controller's outline into this target: the four corners (canvas pixels) mapped through the view.
+    int DrawTransformController(dwpoint* points, VL_RECT view);
+    void TestProgram(int) {}
+
+    int GetWidth() const;
+    int GetHeight() const;
+    int GetValidWidth() const { return m_nValidWidth; }
+    int GetValidHeight() const { return m_nValidHeight; }
+    bool IsValid() const { return m_pRenderTexture != nullptr; }
+
+    int m_nValidWidth = 0;
+    int m_nValidHeight = 0;
+    std::unique_ptr<cocos2d::CCRenderTexture> m_pRenderTexture;
+    // The default filter of the canvas this target was made under; not owned.
+    CImageFilter* m_pDefaultFilter = nullptr;
+    void* m_pContext = nullptr;
+};

@@ -1,0 +1,351 @@
+// Textures and render targets through real GL: sizes, clearing, read-back order, cells landing upright
+// where they are drawn, "over" and "replace", the blend state put back, screen draws, the per-canvas
+// registry and pixel buffers with textures.
+#include "gpu_test_support.h"
+
+#include "paintdoc/CDWContextInfo.h"
+#include "paintdoc/CImageFilter.h"
+#include "paintdoc/CTexture2D.h"
+#include "paintdoc/CVLImage.h"
+#include "platform/gl/context_host.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using gpu_test::Picture;
+using gpu_test::ReadBack;
+using gpu_test::Rgba;
+
+TEST(DisplayTexture, ReportsPowerOfTwoAndValidSizes) {
+    const struct {
+        int w, h, pw, ph;
+    } cases[] = {{1024, 768, 1024, 1024}, {1, 1, 2, 2}, {2, 3, 2, 4}, {1025, 5, 2048, 8}};
+    for (const auto& c : cases) {
+        CDisplayTexture target(c.w, c.h);
+        EXPECT_TRUE(target.IsValid());
+        EXPECT_EQ(target.GetWidth(), c.pw) << c.w;
+        EXPECT_EQ(target.GetHeight(), c.ph) << c.h;
+        EXPECT_EQ(target.GetValidWidth(), c.w);
+        EXPECT_EQ(target.GetValidHeight(), c.h);
+        // Allocated at exactly the requested size.
+        EXPECT_EQ(target.m_pRenderTexture->getTexture()->getPixelsWide(), static_cast<unsigned>(c.w));
+    }
+}
+
+TEST(DisplayTexture, StartsTransparentAndClearsToBytes) {
+    CDisplayTexture target(5, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) EXPECT_EQ(ReadBack(target).at(x, y), (Rgba{0, 0, 0, 0}));
+    EXPECT_EQ(target.ClearFBO(255, 0, 0, 128), 0);
+    EXPECT_EQ(ReadBack(target).at(4, 2), (Rgba{255, 0, 0, 128}));
+}
+
+TEST(DisplayTexture, ImpossibleSizeGivesAnInertTarget) {
+    CDisplayTexture target(1 << 20, 4);
+    EXPECT_FALSE(target.IsValid());
+    EXPECT_EQ(target.ClearFBO(1, 2, 3, 4), -1);
+    std::vector<unsigned char> buffer(4 * 4 * 4, 0xAB);
+    VL_RECT rect{0, 0, 4, 4};
+    EXPECT_EQ(target.GetPixelData(buffer.data(), &rect), -1);
+    EXPECT_EQ(buffer[0], 0);
+    CTexture2D texture(4, 4);
+    EXPECT_EQ(target.UpdateTextureToFBOInRect(&texture, 0, 0, 4, 4, 1, 1, true), -1);
+    target.DrawInRect(VL_RECT{0, 0, 4, 4}); // nothing, no crash
+    CTexture2D tooLarge(1 << 20, 4);
+    EXPECT_EQ(tooLarge.GetName(), 0u);
+    EXPECT_EQ(tooLarge.UpdateData(buffer.data(), 4, 4), -1);
+}
+
+// A texture of w x h pixels of one colour.
+std::unique_ptr<CTexture2D> Solid(int w, int h, Rgba c) {
+    Picture p(w, h);
+    p.fill(c);
+    return std::make_unique<CTexture2D>(p.bytes.data(), w, h);
+}
+
+TEST(DisplayTexture, ReadsBackBottomRowFirst) {
+    CDisplayTexture target(8, 6);
+    auto stripe = Solid(8, 1, Rgba{0, 255, 0, 255});
+    target.UpdateTextureToFBOInRect(stripe.get(), 0, 0, 8, 1, 1, 1, true); // the top row (y from the top)
+    const Picture all = ReadBack(target);
+    EXPECT_EQ(all.at(3, 5), (Rgba{0, 255, 0, 255})); // last row of the buffer
+    EXPECT_EQ(all.at(3, 0), (Rgba{0, 0, 0, 0}));
+    // A rectangle in target pixels, origin at the bottom.
+    std::vector<unsigned char> two(2 * 2 * 4);
+    VL_RECT rect{6, 4, 2, 2};
+    EXPECT_EQ(target.GetPixelData(two.data(), &rect), 0);
+    EXPECT_EQ(two[1], 0);        // row 4: empty
+    EXPECT_EQ(two[2 * 4 + 1], 255); // row 5: the stripe
+}
+
+TEST(DisplayTexture, CellUploadedWithRowsReversedLandsUpright) {
+    // A cell as the engine stores it: row 0 on top. Top-left quarter red, the rest encodes x and y.
+    Picture cell(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            cell.set(x, y, x < 32 && y < 32 ? Rgba{255, 0, 0, 255} : Rgba{x * 4, y * 4, 128, 255});
+    Picture reversed(64, 64); // the upload order: cell row 63 first
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) reversed.set(x, 63 - y, cell.at(x, y));
+    CTexture2D texture(64, 64);
+    ASSERT_EQ(texture.UpdateData(reversed.bytes.data(), 64, 64), 0);
+
+    CDisplayTexture target(128, 96);
+    target.UpdateTextureToFBOInRect(&texture, 64, 16, 64, 64, 1, 1, false); // (64, 16) from the top-left
+    const Picture got = ReadBack(target);
+    int wrong = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const int row = 96 - 1 - (16 + y); // read-back rows count from the bottom
+            wrong += got.at(64 + x, row) != cell.at(x, y);
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(got.at(63, 96 - 1 - 16), (Rgba{0, 0, 0, 0})); // left of it: untouched
+    EXPECT_EQ(got.at(64, 96 - 1 - 15), (Rgba{0, 0, 0, 0})); // above it
+}
+
+TEST(DisplayTexture, ReplaceAndOverWithPremultipliedColours) {
+    Picture src(2, 1);
+    src.set(0, 0, Rgba{0, 0, 0, 0});       // transparent
+    src.set(1, 0, Rgba{128, 0, 0, 128});   // half-transparent red, premultiplied
+    CTexture2D texture(src.bytes.data(), 2, 1);
+    const struct {
+        bool blend;
+        Rgba transparent, half;
+    } cases[] = {
+        {false, {0, 0, 0, 0}, {128, 0, 0, 128}},     // replace: exactly the source
+        {true, {0, 0, 255, 255}, {128, 0, 127, 255}}, // over blue: src + dst * (1 - src alpha)
+    };
+    for (const auto& c : cases) {
+        CDisplayTexture target(2, 1);
+        target.ClearFBO(0, 0, 255, 255);
+        texture.SetImageFilter(nullptr, 1.0f);
+        target.UpdateTextureToFBOInRect(&texture, 0, 0, 2, 1, 1, 1, c.blend);
+        const Picture got = ReadBack(target);
+        EXPECT_EQ(got.at(0, 0), c.transparent) << c.blend;
+        const Rgba half = got.at(1, 0);
+        EXPECT_NEAR(half.r, c.half.r, 1) << c.blend;
+        EXPECT_NEAR(half.b, c.half.b, 1) << c.blend;
+        EXPECT_EQ(half.a, c.half.a) << c.blend;
+    }
+}
+
+struct BlendState {
+    GLboolean enabled;
+    GLint src, dst, srcAlpha, dstAlpha;
+    bool operator==(const BlendState&) const = default;
+};
+
+BlendState CurrentBlend() {
+    BlendState s{};
+    s.enabled = glIsEnabled(GL_BLEND);
+    glGetIntegerv(GL_BLEND_SRC_RGB, &s.src);
+    glGetIntegerv(GL_BLEND_DST_RGB, &s.dst);
+    glGetIntegerv(GL_BLEND_SRC_ALPHA, &s.srcAlpha);
+    glGetIntegerv(GL_BLEND_DST_ALPHA, &s.dstAlpha);
+    return s;
+}
+
+TEST(DisplayTexture, EveryDrawPutsBackTheBlendStateItFound) {
+    const BlendState states[] = {
+        {GL_FALSE, GL_ONE, GL_ZERO, GL_ONE, GL_ZERO},
+        {GL_TRUE, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA},
+        {GL_TRUE, GL_DST_COLOR, GL_ZERO, GL_ONE, GL_ONE},
+        {GL_FALSE, GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE},
+    };
+    CDisplayTexture target(8, 8), source(8, 8);
+    auto texture = Solid(8, 8, Rgba{10, 20, 30, 40});
+    DWAffineTransform shift{1, 0, 0, 1, 2, 0};
+    const std::pair<const char*, std::function<void()>> draws[] = {
+        {"texture over", [&] { target.UpdateTextureToFBOInRect(texture.get(), 0, 0, 8, 8, 1, 1, true); }},
+        {"texture replace", [&] { target.UpdateTextureToFBOInRect(texture.get(), 0, 0, 8, 8, 1, 1, false); }},
+        {"target into target", [&] { target.UpdateTextureToFBOInRect(&source, 0, 0, 8, 8, 1, 1, false, &shift); }},
+        {"target on screen", [&] { target.DrawInRect(VL_RECT{0, 0, 8, 8}); }},
+        {"target Draw", [&] { target.Draw(0, 0, 8, 8, 0, 1, 0, 1, &shift); }},
+        {"texture Draw", [&] { texture->Draw(0, 0, 8, 8, 0, 1, 0, 1); }},
+    };
+    for (const BlendState& state : states) {
+        for (const auto& [name, draw] : draws) {
+            if (state.enabled)
+                glEnable(GL_BLEND);
+            else
+                glDisable(GL_BLEND);
+            glBlendFuncSeparate(static_cast<GLenum>(state.src), static_cast<GLenum>(state.dst),
+                                static_cast<GLenum>(state.srcAlpha), static_cast<GLenum>(state.dstAlpha));
+            draw();
+            EXPECT_EQ(CurrentBlend(), state) << name;
+        }
+    }
+    GLint fbo = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fbo);
+    EXPECT_EQ(static_cast<unsigned>(fbo), platform::gl::GetContextHost()->DefaultFramebuffer());
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// The screen stand-in's pixels, bottom row first.
+Picture ReadScreen() {
+    Picture p(64, 64);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, p.bytes.data());
+    return p;
+}
+
+TEST(DisplayTexture, ScreenDrawsAreUprightAndTakeYFromTheTop) {
+    // A 16 x 16 target: top half red, bottom half green.
+    CDisplayTexture target(16, 16);
+    auto red = Solid(16, 8, Rgba{255, 0, 0, 255});
+    auto green = Solid(16, 8, Rgba{0, 255, 0, 255});
+    target.UpdateTextureToFBOInRect(red.get(), 0, 0, 16, 8, 1, 1, false);
+    target.UpdateTextureToFBOInRect(green.get(), 0, 8, 16, 8, 1, 1, false);
+
+    const struct {
+        const char* name;
+        std::function<void()> draw;
+        int left, top; // where the target's top-left lands, y from the top of the screen
+    } cases[] = {
+        {"DrawInRect", [&] { target.DrawInRect(VL_RECT{8, 4, 16, 16}); }, 8, 4},
+        {"Draw", [&] { target.Draw(8, 4, 16, 16, 0, 1, 0, 1, nullptr); }, 8, 4},
+        {"Draw moved", [&] {
+             DWAffineTransform right{1, 0, 0, 1, 10, 0};
+             target.Draw(8, 4, 16, 16, 0, 1, 0, 1, &right);
+         }, 18, 4},
+    };
+    for (const auto& c : cases) {
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        c.draw();
+        const Picture screen = ReadScreen();
+        auto at = [&](int x, int yFromTop) { return screen.at(x, 63 - yFromTop); };
+        EXPECT_EQ(at(c.left + 1, c.top + 1), (Rgba{255, 0, 0, 255})) << c.name;
+        EXPECT_EQ(at(c.left + 14, c.top + 14), (Rgba{0, 255, 0, 255})) << c.name;
+        EXPECT_EQ(at(c.left - 1, c.top + 1), (Rgba{0, 0, 0, 0})) << c.name;
+        EXPECT_EQ(at(c.left + 1, c.top + 16), (Rgba{0, 0, 0, 0})) << c.name;
+    }
+    // A region of the texture, t counted from the top: the upper half only, stretched.
+    glClear(GL_COLOR_BUFFER_BIT);
+    target.Draw(0, 0, 16, 16, 0, 1, 0, 0.5f, nullptr);
+    EXPECT_EQ(ReadScreen().at(8, 63 - 14), (Rgba{255, 0, 0, 255}));
+    const dwpoint corner = CTexture2D::ScreenViewToCanvasView(15, 20);
+    EXPECT_FLOAT_EQ(corner.x, 32 - 7); // 15 / -2 rounds toward zero
+    EXPECT_FLOAT_EQ(corner.y, 32 - 10);
+}
+
+TEST(DisplayTexture, TargetIntoTargetUsesTheSourceFilterAndOpacity) {
+    CDisplayTexture source(4, 4), dest(4, 4);
+    source.ClearFBO(200, 100, 50, 200);
+    source.SetImageFilter(nullptr, 0.5f);
+    dest.UpdateTextureToFBOInRect(&source, 0, 0, 4, 4, 1, 1, false, nullptr); // blended all the same
+    const Rgba px = ReadBack(dest).at(2, 2);
+    EXPECT_NEAR(px.r, 100, 1);
+    EXPECT_NEAR(px.g, 50, 1);
+    EXPECT_NEAR(px.a, 100, 1);
+}
+
+TEST(ContextRegistry, TwoCanvasesKeepTheirObjectsApart) {
+    CDWContextInfo* registry = CDWContextInfo::GetCDWContextInfo();
+    int canvasA = 0, canvasB = 0;
+    registry->SetCurrentContext(&canvasA);
+    auto textureA = Solid(4, 4, Rgba{200, 200, 200, 200});
+    auto* filterA = registry->GetObject(OBJECT_DEFAULT_FILTER);
+    ASSERT_NE(filterA, nullptr);
+    registry->SetCurrentContext(&canvasB);
+    auto textureB = Solid(4, 4, Rgba{200, 200, 200, 200});
+    auto* filterB = registry->GetObject(OBJECT_DEFAULT_FILTER);
+    EXPECT_NE(filterA, filterB);
+    EXPECT_EQ(textureB->m_pDefaultFilter, filterB);
+    EXPECT_EQ(textureA->m_pDefaultFilter, filterA);
+
+    // Closing B frees exactly its objects, makes A current again and warns about A's.
+    testing::internal::CaptureStdout();
+    registry->FreeAll(&canvasB);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "waring! there is other object in CDWContextInfo.\n");
+    EXPECT_EQ(registry->GetCurrentContext(), &canvasA);
+    EXPECT_EQ(registry->GetObject(OBJECT_DEFAULT_FILTER), filterA);
+    EXPECT_EQ(registry->GetObjectOfContext(&canvasB, OBJECT_DEFAULT_FILTER), nullptr);
+
+    // The texture made under B never touches B's freed filter: it draws through A's.
+    CDisplayTexture target(4, 4);
+    textureB->SetImageFilter(nullptr, 0.5f);
+    EXPECT_EQ(textureB->m_pDefaultFilter, filterA);
+    target.UpdateTextureToFBOInRect(textureB.get(), 0, 0, 4, 4, 1, 1, false);
+    EXPECT_NEAR(ReadBack(target).at(1, 1).a, 100, 1);
+
+    // The scratch target: one per canvas, made again for a new canvas.
+    CDisplayTexture* scratch = CDisplayTexture::GetTempFBOTexture();
+    EXPECT_EQ(CDisplayTexture::GetTempFBOTexture(), scratch);
+    EXPECT_EQ(scratch->GetValidWidth(), 4096);
+    textureA.reset();
+    textureB.reset();
+    testing::internal::CaptureStdout();
+    registry->FreeAll(&canvasA); // the last canvas: no warning
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(registry->GetCurrentContext(), nullptr);
+    int canvasC = 0;
+    registry->SetCurrentContext(&canvasC);
+    EXPECT_EQ(registry->GetObject(OBJECT_TEMP_FBO), nullptr);
+    EXPECT_NE(CDisplayTexture::GetTempFBOTexture(), nullptr);
+    EXPECT_NE(registry->GetObject(OBJECT_TEMP_FBO), nullptr);
+    registry->FreeAll(&canvasC);
+}
+
+// The pixels a texture holds, by drawing it into a target.
+Picture TexturePixels(CTexture2D& texture) {
+    CDisplayTexture target(texture.GetWidth(), texture.GetHeight());
+    texture.SetImageFilter(nullptr, 1.0f); // after the target: the shared default filter's opacity
+    target.UpdateTextureToFBOInRect(&texture, 0, 0, float(texture.GetWidth()), float(texture.GetHeight()), 1, 1, false);
+    return ReadBack(target);
+}
+
+TEST(VLImage, BuffersAndTexturesTravelTogether) {
+    CVLImage empty;
+    EXPECT_EQ(empty.UpdateDataToTexture(), -1);
+
+    CVLImage image;
+    ASSERT_EQ(image.Init(3, 2, nullptr), 0);
+    for (int i = 0; i < 3 * 2 * 4; ++i) EXPECT_EQ(image.m_pData[static_cast<size_t>(i)], 0);
+    EXPECT_EQ(TexturePixels(*image.m_pTexture).at(2, 1), (Rgba{0, 0, 0, 0}));
+
+    unsigned int pixels[6] = {0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0x80000080, 0, 0xFFFFFFFF}; // red low byte
+    CVLImage fromWords(3, 2, pixels);
+    const CVLImage copy(fromWords);
+    EXPECT_NE(copy.m_pData.get(), fromWords.m_pData.get());
+    EXPECT_EQ(TexturePixels(*copy.m_pTexture).at(0, 0), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(TexturePixels(*copy.m_pTexture).at(0, 1), (Rgba{128, 0, 0, 128}));
+
+    fromWords.m_pData[0] = 7; // changed in memory, then uploaded
+    EXPECT_EQ(fromWords.UpdateDataToTexture(), 0);
+    EXPECT_EQ(TexturePixels(*fromWords.m_pTexture).at(0, 0).r, 7);
+
+    CVLImage target;
+    EXPECT_EQ(fromWords.TransferTo(target), 0);
+    EXPECT_EQ(fromWords.m_nWidth, 0);
+    EXPECT_EQ(fromWords.m_pData, nullptr);
+    EXPECT_EQ(fromWords.UpdateDataToTexture(), -1);
+    EXPECT_EQ(target.m_nWidth, 3);
+    EXPECT_EQ(target.m_pData[0], 7);
+
+    EXPECT_EQ(target.Init(0, 5, nullptr), -1);
+    EXPECT_EQ(target.m_pTexture, nullptr);
+    EXPECT_EQ(target.Init(1 << 16, 1 << 16, nullptr), -1); // refused before any allocation
+    EXPECT_EQ(target.ResizeAndCrop(VL_RECT{0, 0, 1, 1}, 1, 1).m_nWidth, 0);
+}
+
+TEST(TransformController, OutlineAndHandlesOnTheScreen) {
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_BLEND);
+    // Half-pixel positions put the lines on pixel centres.
+    dwpoint points[5] = {{10.5f, 10.5f}, {50.5f, 10.5f}, {50.5f, 50.5f}, {10.5f, 50.5f}, {30.5f, 30.5f}};
+    CTexture2D::DrawTransformController(points, 3); // the middle of the edge from corner 1 to corner 2
+    const Picture screen = ReadScreen();
+    EXPECT_EQ(screen.at(50, 30).g, 255); // selected handle: green
+    EXPECT_EQ(screen.at(50, 30).r, 0);
+    EXPECT_EQ(screen.at(10, 30), (Rgba{255, 255, 255, 204})); // others white
+    EXPECT_EQ(screen.at(30, 10), (Rgba{255, 255, 255, 204}));
+    EXPECT_EQ(screen.at(20, 10).r, 255); // the outline, orange
+    EXPECT_EQ(screen.at(20, 10).g, 128);
+    EXPECT_EQ(screen.at(30, 30).a, 0); // the circle has no line to its centre
+}
+
+} // namespace
