@@ -193,20 +193,24 @@ cv::Mat SharedMatting::trimapFromBuffer(const unsigned char* data, int width, in
     return trimap;
 }
 
-int SharedMatting::loadTrimap(const unsigned char* data, int width, int height, int channels) {
+int SharedMatting::replaceTrimap(const unsigned char* data, int width, int height, int channels,
+                                 bool keepWhileStopped) {
     initTrimapData();
-    if (stopFlag.load(std::memory_order_relaxed)) return 0;
+    const bool stopped = stopFlag.load(std::memory_order_relaxed);
+    if (stopped && keepWhileStopped) return 0;
+    trimapImage.release();
+    if (stopped) return 0;
     trimapImage = trimapFromBuffer(data, width, height, channels);
     return trimapImage.empty() ? -1 : 0;
 }
 
+int SharedMatting::loadTrimap(const unsigned char* data, int width, int height, int channels) {
+    return replaceTrimap(data, width, height, channels, true);
+}
+
 int SharedMatting::loadTrimapWithLowResolution(const unsigned char* data, int width, int height,
                                                int channels) {
-    initTrimapData();
-    trimapImage.release();
-    if (stopFlag.load(std::memory_order_relaxed)) return 0;
-    trimapImage = trimapFromBuffer(data, width, height, channels);
-    return trimapImage.empty() ? -1 : 0;
+    return replaceTrimap(data, width, height, channels, false);
 }
 
 int SharedMatting::loadTrimap(const char* path) {

@@ -135,8 +135,8 @@ private:
     void makePreviewFromSource();
     cv::Mat trimapFromBuffer(const unsigned char* data, int width, int height, int channels) const;
     int smoothingKernelSize() const;
-    bool scalePassInputs(IplImage* alpha, IplImage* colour, cv::Mat& scaledAlpha,
-                         cv::Mat& scaledColour) const;
+    int fullSizePass(IplImage* alpha, IplImage* colour, bool colourIsBackground);
+    int replaceTrimap(const unsigned char* data, int width, int height, int channels, bool keepWhileStopped);
     void reportResult();
     static IplImage* headerOf(cv::Mat& image, IplImage& header);
 
@@ -152,7 +152,8 @@ private:
     cv::Mat alphaImage;      // the matte, 1 channel, engine size
     cv::Mat resultImage;     // the composed cut-out, premultiplied BGRA
     cv::Mat foregroundImage; // foreground colour estimate, BGR, engine size
-    cv::Mat backgroundImage; // background colour estimate, BGR, engine size; empty until a run makes it
+    cv::Mat backgroundImage; // background colour estimate, BGR, engine size; empty until
+                             // a run makes it
 
     std::vector<cv::Point> unknownPixels; // x is the row, y the column
     std::vector<Tuple> tuples;

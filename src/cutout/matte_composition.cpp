@@ -135,46 +135,41 @@ cv::Scalar SharedMatting::comForeground(cv::Scalar colour, cv::Scalar background
     return result;
 }
 
-bool SharedMatting::scalePassInputs(IplImage* alpha, IplImage* colour, cv::Mat& scaledAlpha,
-                                    cv::Mat& scaledColour) const {
-    if (alpha == nullptr || colour == nullptr || photo.empty()) return false;
-    const cv::Mat alphaIn = cv::cvarrToMat(alpha);
-    const cv::Mat colourIn = cv::cvarrToMat(colour);
-    if (alphaIn.type() != CV_8UC1 || colourIn.type() != CV_8UC3 || alphaIn.size() != colourIn.size() ||
-        alphaIn.empty()) {
-        return false;
-    }
-    // Into fresh matrices: an input may be a view of this engine's own image.
-    const cv::Size size(imageWidth, imageHeight);
-    cv::resize(alphaIn, scaledAlpha, size, 0, 0, cv::INTER_LINEAR);
-    cv::resize(colourIn, scaledColour, size, 0, 0, cv::INTER_LINEAR);
-    return true;
-}
-
 void SharedMatting::reportResult() {
     if (stopFlag.load(std::memory_order_relaxed) || displayMattImageCallback == nullptr) return;
     if (IplImage* image = headerOf(resultImage, resultHeader)) displayMattImageCallback(image);
 }
 
-int SharedMatting::matteWithAlphaAndBackground(IplImage* alpha, IplImage* background) {
+int SharedMatting::fullSizePass(IplImage* alpha, IplImage* colour, bool colourIsBackground) {
+    if (alpha == nullptr || colour == nullptr || photo.empty()) return -1;
+    const cv::Mat alphaIn = cv::cvarrToMat(alpha);
+    const cv::Mat colourIn = cv::cvarrToMat(colour);
+    if (alphaIn.empty() || alphaIn.type() != CV_8UC1 || colourIn.type() != CV_8UC3 ||
+        alphaIn.size() != colourIn.size()) {
+        return -1;
+    }
+    // Into fresh matrices: an input may be a view of this engine's own image.
+    const cv::Size size(imageWidth, imageHeight);
     cv::Mat scaledAlpha;
-    cv::Mat scaledBackground;
-    if (!scalePassInputs(alpha, background, scaledAlpha, scaledBackground)) return -1;
+    cv::Mat scaledColour;
+    cv::resize(alphaIn, scaledAlpha, size, 0, 0, cv::INTER_LINEAR);
+    cv::resize(colourIn, scaledColour, size, 0, 0, cv::INTER_LINEAR);
     alphaImage = scaledAlpha;
-    backgroundImage = scaledBackground;
-    comForegroundImg();
+    if (colourIsBackground) {
+        backgroundImage = scaledColour;
+        comForegroundImg();
+    } else {
+        foregroundImage = scaledColour;
+    }
     setMatteImage();
     reportResult();
     return 0;
 }
 
+int SharedMatting::matteWithAlphaAndBackground(IplImage* alpha, IplImage* background) {
+    return fullSizePass(alpha, background, true);
+}
+
 int SharedMatting::matteWithAlphaAndForeground(IplImage* alpha, IplImage* foreground) {
-    cv::Mat scaledAlpha;
-    cv::Mat scaledForeground;
-    if (!scalePassInputs(alpha, foreground, scaledAlpha, scaledForeground)) return -1;
-    alphaImage = scaledAlpha;
-    foregroundImage = scaledForeground;
-    setMatteImage();
-    reportResult();
-    return 0;
+    return fullSizePass(alpha, foreground, false);
 }

@@ -39,6 +39,14 @@ void loadPhoto(SharedMatting& engine, const cv::Mat& bgr) {
     ASSERT_EQ(engine.loadImageWithBuffer(bottomUp.data, bgr.cols, bgr.rows, 3), 0);
 }
 
+// An engine whose photo is one row holding each case's `photo` colour in turn.
+template <typename Case, std::size_t N> void loadPhotoRow(SharedMatting& engine, const Case (&cases)[N]) {
+    cv::Mat photo(1, static_cast<int>(N), CV_8UC3);
+    for (std::size_t i = 0; i < N; ++i)
+        photo.at<cv::Vec3b>(0, static_cast<int>(i)) = cases[i].photo;
+    loadPhoto(engine, photo);
+}
+
 TEST(SetMatteImage, ComposesPremultipliedFromMattePhotoAndForeground) {
     struct Case {
         const char* name;
@@ -59,17 +67,14 @@ TEST(SetMatteImage, ComposesPremultipliedFromMattePhotoAndForeground) {
         {"whatever the matte", 100, 0, p, f, {0, 0, 0, 0}},
     };
     const int n = static_cast<int>(std::size(cases));
-    cv::Mat photo(1, n, CV_8UC3);
-    for (int i = 0; i < n; ++i)
-        photo.at<cv::Vec3b>(0, i) = cases[i].photo;
     SharedMatting engine = makeEngine();
-    loadPhoto(engine, photo);
+    loadPhotoRow(engine, cases);
     for (int i = 0; i < n; ++i) {
         Access::alphaImage(engine).at<uchar>(0, i) = static_cast<uchar>(cases[i].matte);
         Access::foregroundImage(engine).at<cv::Vec3b>(0, i) = cases[i].foreground;
     }
     cv::Mat withAlpha;
-    cv::cvtColor(photo, withAlpha, cv::COLOR_BGR2BGRA);
+    cv::cvtColor(Access::photo(engine), withAlpha, cv::COLOR_BGR2BGRA);
     for (int i = 0; i < n; ++i)
         withAlpha.at<cv::Vec4b>(0, i)[3] = static_cast<uchar>(cases[i].ownAlpha);
     Access::photoWithAlpha(engine) = withAlpha;
@@ -101,11 +106,8 @@ TEST(ComForegroundImg, InvertsTheCompositingEquationWhereMixed) {
         {"matte 6 overflows", 6, {255, 255, 255}, {0, 0, 0}, {255, 255, 255}},
     };
     const int n = static_cast<int>(std::size(cases));
-    cv::Mat photo(1, n, CV_8UC3);
-    for (int i = 0; i < n; ++i)
-        photo.at<cv::Vec3b>(0, i) = cases[i].photo;
     SharedMatting engine = makeEngine();
-    loadPhoto(engine, photo);
+    loadPhotoRow(engine, cases);
     Access::backgroundImage(engine) = cv::Mat(1, n, CV_8UC3);
     for (int i = 0; i < n; ++i) {
         Access::alphaImage(engine).at<uchar>(0, i) = static_cast<uchar>(cases[i].matte);
