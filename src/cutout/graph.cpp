@@ -18,9 +18,7 @@ std::atomic<int> g_bStopOneCut{0};
 
 namespace {
 
-bool stop_requested() {
-    return g_bStopOneCut.load(std::memory_order_relaxed) != 0;
-}
+bool stop_requested() { return g_bStopOneCut.load(std::memory_order_relaxed) != 0; }
 
 // realloc that reports failure instead of losing the old block.
 template <class T> T* resize_array(T* old, std::int64_t count) {
@@ -49,8 +47,7 @@ Graph<captype, tcaptype, flowtype>::Graph(int node_num_max, int edge_num_max,
     arc_limit = static_cast<int>(arc_room);
 }
 
-template <typename captype, typename tcaptype, typename flowtype>
-Graph<captype, tcaptype, flowtype>::~Graph() {
+template <typename captype, typename tcaptype, typename flowtype> Graph<captype, tcaptype, flowtype>::~Graph() {
     std::free(nodes);
     std::free(arcs);
 }
@@ -571,8 +568,7 @@ void Graph<captype, tcaptype, flowtype>::test_consistency(node_id current_node) 
                 for (arc_id a = n.first_out; a != NONE; a = arcs[a].next_out) {
                     if (arcs[a].r_cap > 0) {
                         const node& h = nodes[arcs[a].head];
-                        FATAL_ASSERT_MSG(h.parent != NONE && !h.is_sink,
-                                         "a->head->parent && !a->head->is_sink");
+                        FATAL_ASSERT_MSG(h.parent != NONE && !h.is_sink, "a->head->parent && !a->head->is_sink");
                     }
                 }
             } else {
@@ -580,8 +576,7 @@ void Graph<captype, tcaptype, flowtype>::test_consistency(node_id current_node) 
                 for (arc_id a = n.first_out; a != NONE; a = arcs[a].next_out) {
                     if (arcs[sister(a)].r_cap > 0) {
                         const node& h = nodes[arcs[a].head];
-                        FATAL_ASSERT_MSG(h.parent != NONE && h.is_sink,
-                                         "a->head->parent && a->head->is_sink");
+                        FATAL_ASSERT_MSG(h.parent != NONE && h.is_sink, "a->head->parent && a->head->is_sink");
                     }
                 }
             }
