@@ -1,20 +1,32 @@
 #include "brush/dirty_cell_set.h"
 
+#include <algorithm>
+
 namespace brush {
 
 void DirtyCellSet::insert(int cx, int cy, unsigned char* cell) {
+    for (int i = 0; i < recentCount; i++)
+        if (recent[i].cx == cx && recent[i].cy == cy && recent[i].cell == cell) return;
     auto [it, added] = cells[cx].insert_or_assign(cy, cell);
     (void)it;
     if (added) {
         size++;
         cursorValid = false;
     }
+    // A cell already in the list with another pointer keeps one entry; drop its stale recent record.
+    for (int i = 0; i < recentCount; i++)
+        if (recent[i].cx == cx && recent[i].cy == cy) recent[i].cell = cell;
+    recent[recentNext] = {cx, cy, cell};
+    recentNext = (recentNext + 1) % kRecent;
+    recentCount = std::min(recentCount + 1, kRecent);
 }
 
 void DirtyCellSet::clear() {
     cells.clear();
     size = 0;
     cursorValid = false;
+    recentCount = 0;
+    recentNext = 0;
 }
 
 unsigned char* DirtyCellSet::get(int index, int* cx, int* cy) {

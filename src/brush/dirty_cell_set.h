@@ -19,6 +19,17 @@ private:
     std::map<int, Column> cells;
     int size = 0;
 
+    // The last few cells recorded: each dab records every cell it touches and consecutive dabs touch the
+    // same cells, so most records repeat one of these and skip the map.
+    struct Recent {
+        int cx, cy;
+        unsigned char* cell;
+    };
+    static constexpr int kRecent = 4;
+    Recent recent[kRecent] = {};
+    int recentCount = 0;
+    int recentNext = 0;
+
     // Where the last get() stopped: callers read the cells in index order after every stroke step, and
     // the cursor makes that walk linear instead of quadratic. Any change to the set drops it.
     bool cursorValid = false;

@@ -32,6 +32,15 @@ bool position_in_range(float x, float y, float radius) {
            std::fabs(y) < 1e9f && radius < 1e8f;
 }
 
+// The rows (or columns) of a cell within rf of a centre at `c` in the cell's own coordinates.
+struct PixelRange {
+    int first, last;
+};
+PixelRange pixels_near(float c, float rf) {
+    return {std::max(0, static_cast<int>(std::floor(c - rf))),
+            std::min(CELL_SIZE - 1, static_cast<int>(std::ceil(c + rf)))};
+}
+
 // The pixel centre's offset from the dab centre, as both rasteriser and sampler compute it.
 float centre_offset(int p, float centre) {
     return static_cast<float>(p + 0.5 - centre);
@@ -71,49 +80,105 @@ struct DabShape {
     }
 };
 
-// Columns [first, last] of a row; empty when first > last.
-struct ColumnRange {
-    int first, last;
+// Where a row crosses the dab, as offsets xx from the dab centre (pixel centre minus centre): real
+// rr <= 1 + 1e-4 for xx in [outLo, outHi] (no pixel outside can be in the dab), real rr <= 1 - 1e-4 for xx
+// in [inLo, inHi] (every pixel centre inside is in the dab, whatever the float rounding).
+struct RowCrossing {
+    bool trusted; // false: the quadratic overflowed; test every column
+    bool crosses; // false: the row misses the dab
+    bool hasInside;
+    double outLo, outHi, inLo, inHi;
 };
 
-// The columns of row offset yy whose pixel centres xx = px + 0.5 - xc satisfy real rr <= level, held to
-// [col0, col1]. `ok` is false when the quadratic cannot be trusted (non-finite coefficients).
-ColumnRange columns_within(const DabShape& s, float yy, float xc, double level, int col0, int col1,
-                           bool& ok) {
-    const double ratio2 = static_cast<double>(s.ratio) * s.ratio;
-    const double sn = s.sn, cs = s.cs, k = s.k, y = yy;
-    const double a = k * (ratio2 * sn * sn + cs * cs);
-    const double b = 2.0 * k * y * sn * cs * (1.0 - ratio2);
-    const double c = k * y * y * (ratio2 * cs * cs + sn * sn);
-    const double disc = b * b - 4.0 * a * (c - level);
-    ok = std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && a > 0.0;
-    if (!ok || disc < 0.0) return {col0, col0 - 1};
-    const double root = std::sqrt(disc);
-    const double lo = (-b - root) / (2.0 * a) + xc - 0.5;
-    const double hi = (-b + root) / (2.0 * a) + xc - 0.5;
-    const double first = std::ceil(std::max(lo, col0 - 1.0));
-    const double last = std::floor(std::min(hi, col1 + 1.0));
-    return {std::max(col0, static_cast<int>(first)), std::min(col1, static_cast<int>(last))};
-}
+// rr(xx) of one row is the quadratic a xx^2 + b xx + c, with b and c depending on the row's yy.
+struct RowQuadratic {
+    double a, bPerY, cPerY2;
+    bool trusted;
 
-void rasterize_row(unsigned char* row, float yy, float xc, int col0, int col1, const DabShape& s) {
-    bool ok;
-    ColumnRange candidates = columns_within(s, yy, xc, 1.0 + 1e-4, col0, col1, ok);
-    if (!ok) candidates = {col0, col1};
-    if (candidates.first > candidates.last) return;
-
-    const bool hard = s.hardness >= 1.0f;
-    // Hard dabs only: the run of columns blended without a per-pixel test; none when it cannot be trusted.
-    ColumnRange inside = {candidates.last + 1, candidates.last};
-    if (hard && ok) {
-        const ColumnRange sure = columns_within(s, yy, xc, 1.0 - 1e-4, candidates.first, candidates.last, ok);
-        if (ok && sure.first <= sure.last) inside = sure;
+    explicit RowQuadratic(const DabShape& s) {
+        const double ratio2 = static_cast<double>(s.ratio) * s.ratio;
+        const double sn = s.sn, cs = s.cs, k = s.k;
+        a = k * (ratio2 * sn * sn + cs * cs);
+        bPerY = 2.0 * k * sn * cs * (1.0 - ratio2);
+        cPerY2 = k * (ratio2 * cs * cs + sn * sn);
+        trusted = std::isfinite(a) && std::isfinite(bPerY) && std::isfinite(cPerY2) && a > 0.0;
     }
 
-    for (int px = candidates.first; px <= candidates.last; px++) {
-        if (px == inside.first) {
-            blend_span_uniform(row + 4 * px, inside.last - inside.first + 1, s.top, s.top2, s.color);
-            px = inside.last;
+    RowCrossing crossing(float yy, bool wantInside) const {
+        RowCrossing row{trusted, true, false, 0, 0, 0, 0};
+        if (!trusted) return row;
+        const double b = bPerY * yy;
+        const double c = cPerY2 * yy * yy;
+        const double discOut = b * b - 4.0 * a * (c - (1.0 + 1e-4));
+        if (!std::isfinite(discOut)) {
+            row.trusted = false;
+            return row;
+        }
+        if (discOut < 0.0) {
+            row.crosses = false;
+            return row;
+        }
+        const double half = 0.5 / a;
+        const double rootOut = std::sqrt(discOut);
+        row.outLo = (-b - rootOut) * half;
+        row.outHi = (-b + rootOut) * half;
+        const double discIn = b * b - 4.0 * a * (c - (1.0 - 1e-4));
+        if (wantInside && discIn >= 0.0) {
+            const double rootIn = std::sqrt(discIn);
+            row.hasInside = true;
+            row.inLo = (-b - rootIn) * half;
+            row.inHi = (-b + rootIn) * half;
+        }
+        return row;
+    }
+};
+
+// floor and ceil of a column position, held to [lo - 1, hi + 1] first so the conversion stays in range.
+int floor_column(double v, int lo, int hi) {
+    v = std::clamp(v, lo - 1.0, hi + 1.0);
+    const int i = static_cast<int>(v);
+    return i - (i > v);
+}
+int ceil_column(double v, int lo, int hi) {
+    v = std::clamp(v, lo - 1.0, hi + 1.0);
+    const int i = static_cast<int>(v);
+    return i + (i < v);
+}
+
+// The columns of one row to visit: [first, last], of which [insideFirst, insideLast] are blended without a
+// per-pixel test (empty when insideFirst > insideLast).
+struct RowColumns {
+    int first, last, insideFirst, insideLast;
+
+    // Shifted by `offset` columns and held to [lo, hi].
+    RowColumns within(int offset, int lo, int hi) const {
+        return {std::max(lo, first - offset), std::min(hi, last - offset), std::max(lo, insideFirst - offset),
+                std::min(hi, insideLast - offset)};
+    }
+};
+
+// The columns lo..hi of a row crossing, where column px has offset xx = px - shift from the dab centre.
+RowColumns columns_of(const RowCrossing& crossing, double shift, int lo, int hi) {
+    if (!crossing.crosses) return {lo, lo - 1, lo, lo - 1};
+    if (!crossing.trusted) return {lo, hi, lo, lo - 1};
+    RowColumns c = {std::max(lo, ceil_column(crossing.outLo + shift, lo, hi)),
+                    std::min(hi, floor_column(crossing.outHi + shift, lo, hi)), lo, lo - 1};
+    if (crossing.hasInside) {
+        c.insideFirst = std::max(lo, ceil_column(crossing.inLo + shift, lo, hi));
+        c.insideLast = std::min(hi, floor_column(crossing.inHi + shift, lo, hi));
+    }
+    return c;
+}
+
+// Blends the pixels of one cell row that lie in the dab. xc is the dab centre in the cell's columns, yy
+// the row's offset from the centre.
+void rasterize_row(unsigned char* row, float yy, float xc, const RowColumns& c, const DabShape& s) {
+    const bool hard = s.hardness >= 1.0f;
+    const int insideFirst = c.insideFirst <= c.insideLast ? c.insideFirst : c.last + 1;
+    for (int px = c.first; px <= c.last; px++) {
+        if (px == insideFirst) {
+            blend_span_uniform(row + 4 * px, c.insideLast - c.insideFirst + 1, s.top, s.top2, s.color);
+            px = c.insideLast;
             continue;
         }
         const float rr = s.rr(centre_offset(px, xc), yy);
@@ -170,10 +235,25 @@ bool TiledSurface::draw_dab(float x, float y, float radius, float r, float g, fl
     s.top = s.coverage(0.0f);
     s.top2 = s.colour_weight(s.top);
 
+    const RowQuadratic quadratic(s);
+    const bool hard = s.hardness >= 1.0f;
     const float rf = radius + 1.0f;
     const int cy0 = cell_index(y - rf), cy1 = cell_index(y + rf);
     const int cx0 = cell_index(x - rf), cx1 = cell_index(x + rf);
+    // Columns are worked out once per row in the frame of the first cell; a cell further right sees them
+    // 64 columns per cell to the left, as long as its own centre xc is exactly that much smaller (always,
+    // but for positions beyond float's integer range).
+    const float xc0 = x - static_cast<float>(CELL_SIZE * cx0);
+    const int frameLast = CELL_SIZE * (cx1 - cx0 + 1) - 1;
+    RowColumns frame[CELL_SIZE];
+    RowCrossing crossings[CELL_SIZE];
     for (int cy = cy0; cy <= cy1; cy++) {
+        const float yc = y - static_cast<float>(CELL_SIZE * cy);
+        const PixelRange rows = pixels_near(yc, rf);
+        for (int py = rows.first; py <= rows.last; py++) {
+            crossings[py] = quadratic.crossing(centre_offset(py, yc), hard);
+            frame[py] = columns_of(crossings[py], xc0 - 0.5, 0, frameLast);
+        }
         for (int cx = cx0; cx <= cx1; cx++) {
             unsigned char* cell = get_tile_memory(cx, cy, false);
             if (cell == nullptr) {
@@ -181,13 +261,15 @@ bool TiledSurface::draw_dab(float x, float y, float radius, float r, float g, fl
                 return true;
             }
             const float xc = x - static_cast<float>(CELL_SIZE * cx);
-            const float yc = y - static_cast<float>(CELL_SIZE * cy);
-            const int row0 = std::max(0, static_cast<int>(std::floor(yc - rf)));
-            const int row1 = std::min(CELL_SIZE - 1, static_cast<int>(std::ceil(yc + rf)));
-            const int col0 = std::max(0, static_cast<int>(std::floor(xc - rf)));
-            const int col1 = std::min(CELL_SIZE - 1, static_cast<int>(std::ceil(xc + rf)));
-            for (int py = row0; py <= row1; py++)
-                rasterize_row(cell + py * CELL_SIZE * 4, centre_offset(py, yc), xc, col0, col1, s);
+            const int offset = CELL_SIZE * (cx - cx0);
+            const bool framed = xc == xc0 - static_cast<float>(offset);
+            const PixelRange columns = pixels_near(xc, rf);
+            for (int py = rows.first; py <= rows.last; py++) {
+                const RowColumns c = framed
+                                         ? frame[py].within(offset, columns.first, columns.last)
+                                         : columns_of(crossings[py], xc - 0.5, columns.first, columns.last);
+                rasterize_row(cell + py * CELL_SIZE * 4, centre_offset(py, yc), xc, c, s);
+            }
         }
     }
     return true;
@@ -216,14 +298,11 @@ void TiledSurface::get_color(float x, float y, float radius, float* r, float* g,
             }
             const float xc = x - static_cast<float>(CELL_SIZE * cx);
             const float yc = y - static_cast<float>(CELL_SIZE * cy);
-            const int row0 = std::max(0, static_cast<int>(std::floor(yc - rf)));
-            const int row1 = std::min(CELL_SIZE - 1, static_cast<int>(std::ceil(yc + rf)));
-            const int col0 = std::max(0, static_cast<int>(std::floor(xc - rf)));
-            const int col1 = std::min(CELL_SIZE - 1, static_cast<int>(std::ceil(xc + rf)));
-            for (int py = row0; py <= row1; py++) {
+            const PixelRange rows = pixels_near(yc, rf), columns = pixels_near(xc, rf);
+            for (int py = rows.first; py <= rows.last; py++) {
                 const float yy = centre_offset(py, yc);
                 const unsigned char* row = cell + py * CELL_SIZE * 4;
-                for (int px = col0; px <= col1; px++) {
+                for (int px = columns.first; px <= columns.last; px++) {
                     const float xx = centre_offset(px, xc);
                     const float rr = (xx * xx + yy * yy) * k;
                     if (rr > 1.0f) continue;
