@@ -1,9 +1,7 @@
 // The one headless GL context of the paint document engine's tests: a 64 x 64 screen whose design size
 // matches it. Every canvas's shared GL objects are freed before the context goes.
 #include "paintdoc/CDWContextInfo.h"
-#include "platform/gl/headless_context.h"
-#include "platform/scene/CCDirector.h"
-#include "platform/scene/CCShaderCache.h"
+#include "platform/scene/headless_scene.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +11,13 @@ class GpuEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         std::string error;
-        m_context = platform::gl::HeadlessContext::Create(64, 64, &error);
+        m_context = cocos2d::CreateHeadlessScene(64, 64, &error);
         ASSERT_NE(m_context, nullptr) << error;
-        cocos2d::CCDirector::sharedDirector()->setDesignResolutionSize(64, 64);
     }
     void TearDown() override {
         CDWContextInfo* registry = CDWContextInfo::GetCDWContextInfo();
         while (!registry->m_vectorObject.empty()) registry->FreeAll(registry->m_vectorObject.front().context);
-        cocos2d::CCShaderCache::purgeSharedShaderCache();
-        m_context.reset();
+        cocos2d::ReleaseHeadlessScene(m_context);
     }
 
 private:

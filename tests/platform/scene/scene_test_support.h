@@ -2,7 +2,7 @@
 // design size matches it; and a read-back helper.
 #pragma once
 
-#include "platform/gl/headless_context.h"
+#include "platform/scene/headless_scene.h"
 #include "platform/scene/scene.h"
 
 #include <gtest/gtest.h>
@@ -15,14 +15,10 @@ class GLEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         std::string error;
-        m_context = platform::gl::HeadlessContext::Create(64, 64, &error);
+        m_context = cocos2d::CreateHeadlessScene(64, 64, &error);
         ASSERT_NE(m_context, nullptr) << error;
-        cocos2d::CCDirector::sharedDirector()->setDesignResolutionSize(64, 64);
     }
-    void TearDown() override {
-        cocos2d::CCShaderCache::purgeSharedShaderCache();
-        m_context.reset();
-    }
+    void TearDown() override { cocos2d::ReleaseHeadlessScene(m_context); }
 
 private:
     std::unique_ptr<platform::gl::HeadlessContext> m_context;

@@ -1,0 +1,20 @@
+// Headless scenes for tests and tools.
+#include "platform/scene/headless_scene.h"
+
+#include "platform/scene/CCDirector.h"
+#include "platform/scene/CCShaderCache.h"
+
+namespace cocos2d {
+
+std::unique_ptr<platform::gl::HeadlessContext> CreateHeadlessScene(int width, int height, std::string* error) {
+    auto context = platform::gl::HeadlessContext::Create(width, height, error);
+    if (context) CCDirector::sharedDirector()->setDesignResolutionSize(float(width), float(height));
+    return context;
+}
+
+void ReleaseHeadlessScene(std::unique_ptr<platform::gl::HeadlessContext>& context) {
+    CCShaderCache::purgeSharedShaderCache();
+    context.reset();
+}
+
+} // namespace cocos2d
