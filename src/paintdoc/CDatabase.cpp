@@ -21,6 +21,9 @@ constexpr int kOpenAttempts = 3;
 constexpr int kBusyTimeoutMs = 5000;
 // A batch commits after this many rows even while the queues stay full, bounding what a crash can lose.
 constexpr int kBatchRows = 256;
+// Written cell buffers kept for reuse (16 MiB at most): fresh memory for every queued cell costs page
+// faults on the painting thread, since the allocator hands freed memory back to the system between bursts.
+constexpr size_t kFreeBuffers = 1024;
 // The save thread's idle poll; queueing wakes it at once.
 constexpr auto kIdlePoll = std::chrono::milliseconds(10);
 
@@ -214,6 +217,17 @@ bool CDatabase::ColumnExisted(const std::string& table, const std::string& colum
 int CDatabase::SaveCellInfo(const unsigned char* cell, int posX, int posY, int strokeID, int layerID) {
     if (!IsOpen()) return -1;
     STROKE_POS key{strokeID, posX, posY};
+    // The copy is made outside the queue lock: fresh memory may fault, and the save thread must not wait.
+    std::unique_ptr<unsigned char[]> buffer;
+    {
+        std::lock_guard<std::mutex> lock(m_mutexQueue);
+        if (!m_vecFreeBuffers.empty()) {
+            buffer = std::move(m_vecFreeBuffers.back());
+            m_vecFreeBuffers.pop_back();
+        }
+    }
+    if (!buffer) buffer = std::make_unique_for_overwrite<unsigned char[]>(CELL_DATA_SIZE);
+    std::memcpy(buffer.get(), cell, CELL_DATA_SIZE);
     {
         std::lock_guard<std::mutex> lock(m_mutexQueue);
         auto found = m_mapCellQueue.find(key);
@@ -221,11 +235,10 @@ int CDatabase::SaveCellInfo(const unsigned char* cell, int posX, int posY, int s
             // Each stroke number belongs to one layer; another layer under the same key would store
             // its pixels labelled as the first layer's.
             FATAL_ASSERT_MSG(found->second.layerID == layerID, "one stroke number paints one layer");
-            std::memcpy(found->second.pBuffer.get(), cell, CELL_DATA_SIZE);
+            found->second.pBuffer.swap(buffer);
+            if (m_vecFreeBuffers.size() < kFreeBuffers) m_vecFreeBuffers.push_back(std::move(buffer));
         } else {
-            CELL_INFO entry{layerID, std::make_unique<unsigned char[]>(CELL_DATA_SIZE)};
-            std::memcpy(entry.pBuffer.get(), cell, CELL_DATA_SIZE);
-            m_mapCellQueue.emplace(key, std::move(entry));
+            m_mapCellQueue.emplace(key, CELL_INFO{layerID, std::move(buffer)});
             m_setCellQueueByPos.insert(key);
         }
     }
@@ -295,15 +308,14 @@ void* CDatabase::SaveThread(void* store) {
     return nullptr;
 }
 
-int CDatabase::WriteCellRow(const STROKE_POS& key, const CELL_INFO& cell) {
-    CSqlStatement statement(m_pDB, kInsertCell);
-    if (!statement.Prepared()) return statement.PrepareResult();
-    sqlite3_bind_int(statement.Get(), 1, key.StrokeID);
-    sqlite3_bind_int(statement.Get(), 2, key.posX);
-    sqlite3_bind_int(statement.Get(), 3, key.posY);
-    sqlite3_bind_int(statement.Get(), 4, cell.layerID);
-    sqlite3_bind_blob(statement.Get(), 5, cell.pBuffer.get(), CELL_DATA_SIZE, SQLITE_STATIC);
-    int rc = statement.Run();
+int CDatabase::WriteCellRow(CSqlStatement& insert, const STROKE_POS& key, const CELL_INFO& cell) {
+    int rc = insert.RunWith([&](sqlite3_stmt* s) {
+        sqlite3_bind_int(s, 1, key.StrokeID);
+        sqlite3_bind_int(s, 2, key.posX);
+        sqlite3_bind_int(s, 3, key.posY);
+        sqlite3_bind_int(s, 4, cell.layerID);
+        sqlite3_bind_blob(s, 5, cell.pBuffer.get(), CELL_DATA_SIZE, SQLITE_STATIC);
+    });
     if (rc != SQLITE_DONE) {
         std::printf("Error5:cell (%d, %d) of stroke %d not saved: %s (%d)\n", key.posX, key.posY,
                     key.StrokeID, sqlite3_errmsg(m_pDB), rc);
@@ -311,22 +323,21 @@ int CDatabase::WriteCellRow(const STROKE_POS& key, const CELL_INFO& cell) {
     return rc;
 }
 
-int CDatabase::WriteEventRow(const myeventinfo& event) {
-    CSqlStatement statement(m_pDB, kInsertEvent);
-    if (!statement.Prepared()) return statement.PrepareResult();
-    sqlite3_stmt* s = statement.Get();
-    sqlite3_bind_int(s, 1, event.EventIndex);
-    sqlite3_bind_double(s, 2, event.Time);
-    sqlite3_bind_int(s, 3, event.EventClass);
-    sqlite3_bind_int(s, 4, event.StrokeID);
-    sqlite3_bind_text(s, 5, event.FileName.c_str(), static_cast<int>(event.FileName.size()), SQLITE_STATIC);
-    const float params[] = {event.Para1, event.Para2, event.Para3, event.Para4, event.Para5,
-                            event.Para6, event.Para7, event.Para8, event.Para9};
-    for (int i = 0; i < 9; ++i)
-        sqlite3_bind_double(s, 6 + i, params[i]);
-    sqlite3_bind_text(s, 15, event.FileNameFrom.c_str(), static_cast<int>(event.FileNameFrom.size()),
-                      SQLITE_STATIC);
-    int rc = statement.Run();
+int CDatabase::WriteEventRow(CSqlStatement& insert, const myeventinfo& event) {
+    int rc = insert.RunWith([&](sqlite3_stmt* s) {
+        sqlite3_bind_int(s, 1, event.EventIndex);
+        sqlite3_bind_double(s, 2, event.Time);
+        sqlite3_bind_int(s, 3, event.EventClass);
+        sqlite3_bind_int(s, 4, event.StrokeID);
+        sqlite3_bind_text(s, 5, event.FileName.c_str(), static_cast<int>(event.FileName.size()),
+                          SQLITE_STATIC);
+        const float params[] = {event.Para1, event.Para2, event.Para3, event.Para4, event.Para5,
+                                event.Para6, event.Para7, event.Para8, event.Para9};
+        for (int i = 0; i < 9; ++i)
+            sqlite3_bind_double(s, 6 + i, params[i]);
+        sqlite3_bind_text(s, 15, event.FileNameFrom.c_str(), static_cast<int>(event.FileNameFrom.size()),
+                          SQLITE_STATIC);
+    });
     if (rc != SQLITE_DONE) {
         std::printf("Error6:event %d not saved: %s (%d)\n", event.EventIndex, sqlite3_errmsg(m_pDB), rc);
     }
@@ -334,35 +345,45 @@ int CDatabase::WriteEventRow(const myeventinfo& event) {
 }
 
 int CDatabase::SaveEventInfoInThread(const myeventinfo* event) {
-    return WriteEventRow(*event) == SQLITE_DONE ? 0 : -1;
+    CSqlStatement insert(m_pDB, kInsertEvent);
+    return WriteEventRow(insert, *event) == SQLITE_DONE ? 0 : -1;
 }
 
 // Ends the save thread's open transaction. When SQLite rolled it back (a refused statement of any thread
 // can do that) or the commit fails, the batch's rows are written again one by one, each reported if it
 // is still refused, so a producer's 0 is never silently lost. Without `begun` the rows were committed one
 // by one as they were written.
-void CDatabase::CommitBatch(std::vector<BatchRow>& batch, bool begun) {
+void CDatabase::CommitBatch(std::vector<BatchRow>& batch, bool begun, CSqlStatement& insertCell,
+                            CSqlStatement& insertEvent) {
     bool committed = !sqlite3_get_autocommit(m_pDB) && ExecSql(m_pDB, "COMMIT;") == SQLITE_OK;
     if (begun && !committed) {
         if (!sqlite3_get_autocommit(m_pDB)) ExecSql(m_pDB, "ROLLBACK;");
         for (const BatchRow& row : batch) {
             if (row.bCell) {
-                WriteCellRow(row.key, row.cell);
+                WriteCellRow(insertCell, row.key, row.cell);
             } else {
-                WriteEventRow(row.event);
+                WriteEventRow(insertEvent, row.event);
             }
         }
     }
     m_mutexTransaction.unlock();
-    batch.clear();
     {
         std::lock_guard<std::mutex> lock(m_mutexQueue);
         m_nUncommitted = 0;
+        for (BatchRow& row : batch) {
+            if (row.bCell && m_vecFreeBuffers.size() < kFreeBuffers)
+                m_vecFreeBuffers.push_back(std::move(row.cell.pBuffer));
+        }
     }
+    batch.clear();
     m_condSaved.notify_all();
 }
 
 int CDatabase::SaveInThread() {
+    // Prepared once for the thread's life: a statement prepared per row costs a parse and a 16 KiB record
+    // buffer allocated and freed for every cell.
+    CSqlStatement insertCell(m_pDB, kInsertCell);
+    CSqlStatement insertEvent(m_pDB, kInsertEvent);
     std::vector<BatchRow> batch;
     bool inTransaction = false;
     bool begun = false;
@@ -389,7 +410,7 @@ int CDatabase::SaveInThread() {
         }
         if (tookCell) {
             beginBatch();
-            WriteCellRow(m_keyInFlight, m_cellInFlight);
+            WriteCellRow(insertCell, m_keyInFlight, m_cellInFlight);
             std::lock_guard<std::mutex> lock(m_mutexQueue);
             batch.push_back(BatchRow{true, m_keyInFlight, std::move(m_cellInFlight), {}});
             m_bCellInFlight = false;
@@ -407,7 +428,7 @@ int CDatabase::SaveInThread() {
         }
         if (tookEvent) {
             beginBatch();
-            WriteEventRow(event);
+            WriteEventRow(insertEvent, event);
             std::lock_guard<std::mutex> lock(m_mutexQueue);
             batch.push_back(BatchRow{false, {}, {}, std::move(event)});
             m_bEventInFlight = false;
@@ -418,7 +439,7 @@ int CDatabase::SaveInThread() {
         bool queuesEmpty = m_mapCellQueue.empty() && m_listEventQueue.empty();
         if (inTransaction && (queuesEmpty || m_bPaused || static_cast<int>(batch.size()) >= kBatchRows)) {
             lock.unlock();
-            CommitBatch(batch, begun);
+            CommitBatch(batch, begun, insertCell, insertEvent);
             inTransaction = false;
             lock.lock();
         }

@@ -21,7 +21,8 @@
 //     OpenDB on an open store closes first. A store whose file cannot be opened stays closed: IsOpen()
 //     is false and every operation fails with -1 (queueing included), so nothing is accepted that would
 //     never be written.
-//  6. Locks: m_mutexQueue guards the queues, the in-flight slot and the pending counts; it lives as long
+//  6. Locks: m_mutexQueue guards the queues, the in-flight slot, the pending counts and the free cell
+//     buffers; it lives as long
 //     as the object. m_mutexTransaction is held by whoever has an explicit transaction open (the save
 //     thread's batch, DeleteBelowStrokes); lock order m_mutexTransaction, then m_mutexQueue. Never wait
 //     for pending saves while holding m_mutexTransaction: the save thread needs it to make progress.
@@ -45,6 +46,7 @@
 #include "paintdoc/vld.h"
 
 struct sqlite3;
+class CSqlStatement;
 
 // Bytes of one cell snapshot: 64 rows of 64 premultiplied RGBA8 pixels, top row first.
 constexpr int CELL_DATA_SIZE = 64 * 64 * 4;
@@ -261,10 +263,12 @@ private:
     // Blocks until nothing is pending; the shared body of WaitFinfishSaving and the queries.
     void WaitPending();
     bool NothingPendingLocked() const;
-    // One attempt chain at writing a cell row; SQLite's final result code.
-    int WriteCellRow(const STROKE_POS& key, const CELL_INFO& cell);
-    int WriteEventRow(const myeventinfo& event);
-    void CommitBatch(std::vector<BatchRow>& batch, bool begun);
+    // Write one row with the prepared insert (reset afterwards); a refused row is reported. SQLite's
+    // final result code.
+    int WriteCellRow(CSqlStatement& insert, const STROKE_POS& key, const CELL_INFO& cell);
+    int WriteEventRow(CSqlStatement& insert, const myeventinfo& event);
+    void CommitBatch(std::vector<BatchRow>& batch, bool begun, CSqlStatement& insertCell,
+                     CSqlStatement& insertEvent);
     // The newest pending snapshot of `layer` at (posX, posY) with StrokeID <= stroke; copies its bytes
     // into `cell` (may be null). Called with m_mutexQueue held; its StrokeID, or -1 when none.
     int NewestPendingLocked(unsigned char* cell, int posX, int posY, int stroke, int layer) const;
@@ -300,6 +304,7 @@ private:
     STROKE_POS m_keyInFlight{};
     CELL_INFO m_cellInFlight{};
     bool m_bEventInFlight = false;
+    std::vector<std::unique_ptr<unsigned char[]>> m_vecFreeBuffers; // written cells' buffers, for reuse
     int m_nUncommitted = 0; // rows written in the save thread's open transaction
 
     bool m_bPaused = false; // test seam: the save thread takes nothing while set

@@ -40,6 +40,20 @@ public:
     int Step() { return sqlite3_step(m_pStmt); }
     // Steps to the end, trying a busy or locked database again a few times; SQLite's final code.
     int Run();
+    // Binds with `bind(statement)`, runs to the end and resets for the next use; SQLite's final code, or
+    // the prepare's when the statement was not prepared.
+    template <class Bind> int RunWith(Bind bind) {
+        if (!m_pStmt) return m_nPrepare;
+        bind(m_pStmt);
+        int rc = Run();
+        Reset();
+        return rc;
+    }
+    // Makes the statement ready to run again with new bindings.
+    void Reset() {
+        sqlite3_reset(m_pStmt);
+        sqlite3_clear_bindings(m_pStmt);
+    }
 
     int ColumnInt(int column) const { return sqlite3_column_int(m_pStmt, column); }
     double ColumnDouble(int column) const { return sqlite3_column_double(m_pStmt, column); }
