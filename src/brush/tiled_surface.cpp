@@ -21,9 +21,20 @@
 namespace brush {
 namespace {
 
-// The cell holding pixel row or column floor(v).
+// floor and ceil for values well within int range (all positions here are, see position_in_range);
+// without SSE4.1 the library calls would cost more than the rows they bound.
+int floor_int(float v) {
+    const int i = static_cast<int>(v);
+    return i - (static_cast<float>(i) > v);
+}
+int ceil_int(float v) {
+    const int i = static_cast<int>(v);
+    return i + (static_cast<float>(i) < v);
+}
+
+// The cell holding pixel row or column floor(v): floor(floor(v) / 64), the shift being a floor division.
 int cell_index(float v) {
-    return static_cast<int>(std::floor(std::floor(v) / 64.0f));
+    return floor_int(v) >> 6;
 }
 
 // Keeps every cell index and float-to-int conversion of a dab within int range.
@@ -37,8 +48,7 @@ struct PixelRange {
     int first, last;
 };
 PixelRange pixels_near(float c, float rf) {
-    return {std::max(0, static_cast<int>(std::floor(c - rf))),
-            std::min(CELL_SIZE - 1, static_cast<int>(std::ceil(c + rf)))};
+    return {std::max(0, floor_int(c - rf)), std::min(CELL_SIZE - 1, ceil_int(c + rf))};
 }
 
 // The pixel centre's offset from the dab centre, as both rasteriser and sampler compute it.
@@ -93,6 +103,7 @@ struct RowCrossing {
 // rr(xx) of one row is the quadratic a xx^2 + b xx + c, with b and c depending on the row's yy.
 struct RowQuadratic {
     double a, bPerY, cPerY2;
+    double half; // 1 / (2a)
     bool trusted;
 
     explicit RowQuadratic(const DabShape& s) {
@@ -102,34 +113,28 @@ struct RowQuadratic {
         bPerY = 2.0 * k * sn * cs * (1.0 - ratio2);
         cPerY2 = k * (ratio2 * cs * cs + sn * sn);
         trusted = std::isfinite(a) && std::isfinite(bPerY) && std::isfinite(cPerY2) && a > 0.0;
+        half = trusted ? 0.5 / a : 0.0;
     }
 
-    RowCrossing crossing(float yy, bool wantInside) const {
-        RowCrossing row{trusted, true, false, 0, 0, 0, 0};
-        if (!trusted) return row;
-        const double b = bPerY * yy;
-        const double c = cPerY2 * yy * yy;
-        const double discOut = b * b - 4.0 * a * (c - (1.0 + 1e-4));
-        if (!std::isfinite(discOut)) {
-            row.trusted = false;
-            return row;
-        }
-        if (discOut < 0.0) {
-            row.crosses = false;
-            return row;
-        }
-        const double half = 0.5 / a;
-        const double rootOut = std::sqrt(discOut);
-        row.outLo = (-b - rootOut) * half;
-        row.outHi = (-b + rootOut) * half;
-        const double discIn = b * b - 4.0 * a * (c - (1.0 - 1e-4));
-        if (wantInside && discIn >= 0.0) {
-            const double rootIn = std::sqrt(discIn);
-            row.hasInside = true;
+    // The crossings of n rows at once; written without branches so that the rows share vector square
+    // roots.
+    void crossings(const float* yy, int n, bool wantInside, RowCrossing* out) const {
+        for (int i = 0; i < n; i++) {
+            const double b = bPerY * yy[i];
+            const double c = cPerY2 * yy[i] * yy[i];
+            const double discOut = b * b - 4.0 * a * (c - (1.0 + 1e-4));
+            const double discIn = b * b - 4.0 * a * (c - (1.0 - 1e-4));
+            const double rootOut = std::sqrt(std::max(discOut, 0.0));
+            const double rootIn = std::sqrt(std::max(discIn, 0.0));
+            RowCrossing& row = out[i];
+            row.trusted = trusted && std::isfinite(discOut);
+            row.crosses = !(discOut < 0.0);
+            row.hasInside = wantInside && discIn >= 0.0;
+            row.outLo = (-b - rootOut) * half;
+            row.outHi = (-b + rootOut) * half;
             row.inLo = (-b - rootIn) * half;
             row.inHi = (-b + rootIn) * half;
         }
-        return row;
     }
 };
 
@@ -171,24 +176,40 @@ RowColumns columns_of(const RowCrossing& crossing, double shift, int lo, int hi)
 }
 
 // Blends the pixels of one cell row that lie in the dab. xc is the dab centre in the cell's columns, yy
-// the row's offset from the centre.
-void rasterize_row(unsigned char* row, float yy, float xc, const RowColumns& c, const DabShape& s) {
-    const bool hard = s.hardness >= 1.0f;
+// the row's offset from the centre. Hard dabs blend their inside run in one go and test only the edge
+// pixels; soft dabs work out every pixel's coverage first and blend the row at once.
+void rasterize_row(unsigned char* row, float yy, float xc, const RowColumns& c, const DabShape& s,
+                   const SpanBlend& span, RowBlend& soft) {
+    if (c.first > c.last) return;
+    if (s.hardness < 1.0f) {
+        // Simple loops over the row, both fall-off branches worked out and one chosen, so that the compiler
+        // can vectorise them; per-pixel conversions in one chain would serialise the row.
+        const int n = c.last - c.first + 1;
+        const double centre = xc;
+        float xx[CELL_SIZE];
+        int tops[CELL_SIZE];
+        for (int i = 0; i < n; i++)
+            xx[i] = static_cast<float>(static_cast<double>(c.first + i) + 0.5 - centre);
+        for (int i = 0; i < n; i++) {
+            const float rr = s.rr(xx[i], yy);
+            const float inner = (rr + 1.0f - rr / s.hardness) * s.opaque;
+            const float outer = (1.0f - rr) * s.hf * s.opaque;
+            const int top = std::clamp(static_cast<int>(256.0f * (rr < s.hardness ? inner : outer)), 0, 256);
+            tops[i] = rr <= 1.0f ? top : 0;
+        }
+        for (int i = 0; i < n; i++)
+            soft.set(i, tops[i], s.colour_weight(tops[i]));
+        soft.apply(row + 4 * c.first, n);
+        return;
+    }
     const int insideFirst = c.insideFirst <= c.insideLast ? c.insideFirst : c.last + 1;
     for (int px = c.first; px <= c.last; px++) {
         if (px == insideFirst) {
-            blend_span_uniform(row + 4 * px, c.insideLast - c.insideFirst + 1, s.top, s.top2, s.color);
+            span.apply(row + 4 * px, c.insideLast - c.insideFirst + 1);
             px = c.insideLast;
             continue;
         }
-        const float rr = s.rr(centre_offset(px, xc), yy);
-        if (!(rr <= 1.0f)) continue;
-        if (hard) {
-            blend_pixel(row + 4 * px, s.top, s.top2, s.color);
-        } else {
-            const int top = s.coverage(rr);
-            blend_pixel(row + 4 * px, top, s.colour_weight(top), s.color);
-        }
+        if (s.rr(centre_offset(px, xc), yy) <= 1.0f) blend_pixel(row + 4 * px, s.top, s.top2, s.color);
     }
 }
 
@@ -236,6 +257,8 @@ bool TiledSurface::draw_dab(float x, float y, float radius, float r, float g, fl
     s.top2 = s.colour_weight(s.top);
 
     const RowQuadratic quadratic(s);
+    const SpanBlend span(s.top, s.top2, s.color);
+    RowBlend soft(s.color);
     const bool hard = s.hardness >= 1.0f;
     const float rf = radius + 1.0f;
     const int cy0 = cell_index(y - rf), cy1 = cell_index(y + rf);
@@ -250,10 +273,12 @@ bool TiledSurface::draw_dab(float x, float y, float radius, float r, float g, fl
     for (int cy = cy0; cy <= cy1; cy++) {
         const float yc = y - static_cast<float>(CELL_SIZE * cy);
         const PixelRange rows = pixels_near(yc, rf);
-        for (int py = rows.first; py <= rows.last; py++) {
-            crossings[py] = quadratic.crossing(centre_offset(py, yc), hard);
+        float yy[CELL_SIZE];
+        for (int py = rows.first; py <= rows.last; py++)
+            yy[py] = centre_offset(py, yc);
+        quadratic.crossings(yy + rows.first, rows.last - rows.first + 1, hard, crossings + rows.first);
+        for (int py = rows.first; py <= rows.last; py++)
             frame[py] = columns_of(crossings[py], xc0 - 0.5, 0, frameLast);
-        }
         for (int cx = cx0; cx <= cx1; cx++) {
             unsigned char* cell = get_tile_memory(cx, cy, false);
             if (cell == nullptr) {
@@ -268,7 +293,7 @@ bool TiledSurface::draw_dab(float x, float y, float radius, float r, float g, fl
                 const RowColumns c = framed
                                          ? frame[py].within(offset, columns.first, columns.last)
                                          : columns_of(crossings[py], xc - 0.5, columns.first, columns.last);
-                rasterize_row(cell + py * CELL_SIZE * 4, centre_offset(py, yc), xc, c, s);
+                rasterize_row(cell + py * CELL_SIZE * 4, yy[py], xc, c, s, span, soft);
             }
         }
     }
