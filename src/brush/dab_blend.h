@@ -58,8 +58,8 @@ public:
     void apply(unsigned char* pixels, int count) const;
 
 private:
-    alignas(32) short weighted[kPixels * 4];
-    alignas(32) short rest[kPixels * 4];
+    alignas(32) short weighted[kPixels * 4] = {};
+    alignas(32) short rest[kPixels * 4] = {};
     int color[3];
 };
 

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace brush {
 namespace {
@@ -116,38 +117,37 @@ struct RowQuadratic {
         half = trusted ? 0.5 / a : 0.0;
     }
 
-    // The crossings of n rows at once; written without branches so that the rows share vector square
-    // roots.
-    void crossings(const float* yy, int n, bool wantInside, RowCrossing* out) const {
-        for (int i = 0; i < n; i++) {
-            const double b = bPerY * yy[i];
-            const double c = cPerY2 * yy[i] * yy[i];
-            const double discOut = b * b - 4.0 * a * (c - (1.0 + 1e-4));
-            const double discIn = b * b - 4.0 * a * (c - (1.0 - 1e-4));
-            const double rootOut = std::sqrt(std::max(discOut, 0.0));
-            const double rootIn = std::sqrt(std::max(discIn, 0.0));
-            RowCrossing& row = out[i];
-            row.trusted = trusted && std::isfinite(discOut);
-            row.crosses = !(discOut < 0.0);
-            row.hasInside = wantInside && discIn >= 0.0;
-            row.outLo = (-b - rootOut) * half;
-            row.outHi = (-b + rootOut) * half;
-            row.inLo = (-b - rootIn) * half;
-            row.inHi = (-b + rootIn) * half;
-        }
+    // One row's crossing, written without branches so that a loop over rows pipelines and vectorises.
+    RowCrossing crossing(float yy, bool wantInside) const {
+        const double b = bPerY * yy;
+        const double c = cPerY2 * yy * yy;
+        const double discOut = b * b - 4.0 * a * (c - (1.0 + 1e-4));
+        const double discIn = b * b - 4.0 * a * (c - (1.0 - 1e-4));
+        const double rootOut = std::sqrt(std::max(discOut, 0.0));
+        const double rootIn = std::sqrt(std::max(discIn, 0.0));
+        return {trusted && std::isfinite(discOut),
+                !(discOut < 0.0),
+                wantInside && discIn >= 0.0,
+                (-b - rootOut) * half,
+                (-b + rootOut) * half,
+                (-b - rootIn) * half,
+                (-b + rootIn) * half};
     }
 };
 
-// floor and ceil of a column position, held to [lo - 1, hi + 1] first so the conversion stays in range.
+// floor and ceil of a column position, held to [lo - 1, hi + 1] first (NaN to lo - 1). Columns are below
+// 2^20, so shifting by 2^20 makes truncation a floor without an int-to-double comparison; the shift rounds
+// away differences below 1e-9 column, far inside the coverage margins.
+constexpr double kColumnShift = 1048576.0;
+double clamp_column(double v, int lo, int hi) {
+    v = v > lo - 1.0 ? v : lo - 1.0;
+    return v < hi + 1.0 ? v : hi + 1.0;
+}
 int floor_column(double v, int lo, int hi) {
-    v = std::clamp(v, lo - 1.0, hi + 1.0);
-    const int i = static_cast<int>(v);
-    return i - (i > v);
+    return static_cast<int>(clamp_column(v, lo, hi) + kColumnShift) - static_cast<int>(kColumnShift);
 }
 int ceil_column(double v, int lo, int hi) {
-    v = std::clamp(v, lo - 1.0, hi + 1.0);
-    const int i = static_cast<int>(v);
-    return i + (i < v);
+    return static_cast<int>(kColumnShift) - static_cast<int>(kColumnShift - clamp_column(v, lo, hi));
 }
 
 // The columns of one row to visit: [first, last], of which [insideFirst, insideLast] are blended without a
@@ -163,23 +163,25 @@ struct RowColumns {
 };
 
 // The columns lo..hi of a row crossing, where column px has offset xx = px - shift from the dab centre.
-RowColumns columns_of(const RowCrossing& crossing, double shift, int lo, int hi) {
-    if (!crossing.crosses) return {lo, lo - 1, lo, lo - 1};
-    if (!crossing.trusted) return {lo, hi, lo, lo - 1};
-    RowColumns c = {std::max(lo, ceil_column(crossing.outLo + shift, lo, hi)),
-                    std::min(hi, floor_column(crossing.outHi + shift, lo, hi)), lo, lo - 1};
-    if (crossing.hasInside) {
-        c.insideFirst = std::max(lo, ceil_column(crossing.inLo + shift, lo, hi));
-        c.insideLast = std::min(hi, floor_column(crossing.inHi + shift, lo, hi));
-    }
-    return c;
+inline RowColumns columns_of(const RowCrossing& crossing, double shift, int lo, int hi) {
+    const int outFirst = std::max(lo, ceil_column(crossing.outLo + shift, lo, hi));
+    const int outLast = std::min(hi, floor_column(crossing.outHi + shift, lo, hi));
+    const int inFirst = std::max(lo, ceil_column(crossing.inLo + shift, lo, hi));
+    const int inLast = std::min(hi, floor_column(crossing.inHi + shift, lo, hi));
+    // An untrusted row visits every column and tests each; a row that misses the dab visits none. Chosen
+    // without branches, so that rows pipeline.
+    const bool whole = !crossing.trusted;
+    const bool none = !whole && !crossing.crosses;
+    const bool inside = !whole && !none && crossing.hasInside;
+    return {whole || none ? lo : outFirst, whole ? hi : (none ? lo - 1 : outLast), inside ? inFirst : lo,
+            inside ? inLast : lo - 1};
 }
 
 // Blends the pixels of one cell row that lie in the dab. xc is the dab centre in the cell's columns, yy
 // the row's offset from the centre. Hard dabs blend their inside run in one go and test only the edge
 // pixels; soft dabs work out every pixel's coverage first and blend the row at once.
 void rasterize_row(unsigned char* row, float yy, float xc, const RowColumns& c, const DabShape& s,
-                   const SpanBlend& span, RowBlend& soft) {
+                   const SpanBlend& span, RowBlend* soft) {
     if (c.first > c.last) return;
     if (s.hardness < 1.0f) {
         // Simple loops over the row, both fall-off branches worked out and one chosen, so that the compiler
@@ -198,8 +200,8 @@ void rasterize_row(unsigned char* row, float yy, float xc, const RowColumns& c, 
             tops[i] = rr <= 1.0f ? top : 0;
         }
         for (int i = 0; i < n; i++)
-            soft.set(i, tops[i], s.colour_weight(tops[i]));
-        soft.apply(row + 4 * c.first, n);
+            soft->set(i, tops[i], s.colour_weight(tops[i]));
+        soft->apply(row + 4 * c.first, n);
         return;
     }
     const int insideFirst = c.insideFirst <= c.insideLast ? c.insideFirst : c.last + 1;
@@ -258,8 +260,9 @@ bool TiledSurface::draw_dab(float x, float y, float radius, float r, float g, fl
 
     const RowQuadratic quadratic(s);
     const SpanBlend span(s.top, s.top2, s.color);
-    RowBlend soft(s.color);
     const bool hard = s.hardness >= 1.0f;
+    std::optional<RowBlend> soft;
+    if (!hard) soft.emplace(s.color);
     const float rf = radius + 1.0f;
     const int cy0 = cell_index(y - rf), cy1 = cell_index(y + rf);
     const int cx0 = cell_index(x - rf), cx1 = cell_index(x + rf);
@@ -269,16 +272,14 @@ bool TiledSurface::draw_dab(float x, float y, float radius, float r, float g, fl
     const float xc0 = x - static_cast<float>(CELL_SIZE * cx0);
     const int frameLast = CELL_SIZE * (cx1 - cx0 + 1) - 1;
     RowColumns frame[CELL_SIZE];
-    RowCrossing crossings[CELL_SIZE];
     for (int cy = cy0; cy <= cy1; cy++) {
         const float yc = y - static_cast<float>(CELL_SIZE * cy);
         const PixelRange rows = pixels_near(yc, rf);
         float yy[CELL_SIZE];
         for (int py = rows.first; py <= rows.last; py++)
             yy[py] = centre_offset(py, yc);
-        quadratic.crossings(yy + rows.first, rows.last - rows.first + 1, hard, crossings + rows.first);
         for (int py = rows.first; py <= rows.last; py++)
-            frame[py] = columns_of(crossings[py], xc0 - 0.5, 0, frameLast);
+            frame[py] = columns_of(quadratic.crossing(yy[py], hard), xc0 - 0.5, 0, frameLast);
         for (int cx = cx0; cx <= cx1; cx++) {
             unsigned char* cell = get_tile_memory(cx, cy, false);
             if (cell == nullptr) {
@@ -290,10 +291,10 @@ bool TiledSurface::draw_dab(float x, float y, float radius, float r, float g, fl
             const bool framed = xc == xc0 - static_cast<float>(offset);
             const PixelRange columns = pixels_near(xc, rf);
             for (int py = rows.first; py <= rows.last; py++) {
-                const RowColumns c = framed
-                                         ? frame[py].within(offset, columns.first, columns.last)
-                                         : columns_of(crossings[py], xc - 0.5, columns.first, columns.last);
-                rasterize_row(cell + py * CELL_SIZE * 4, yy[py], xc, c, s, span, soft);
+                const RowColumns c = framed ? frame[py].within(offset, columns.first, columns.last)
+                                            : columns_of(quadratic.crossing(yy[py], hard), xc - 0.5,
+                                                         columns.first, columns.last);
+                rasterize_row(cell + py * CELL_SIZE * 4, yy[py], xc, c, s, span, soft ? &*soft : nullptr);
             }
         }
     }
