@@ -30,6 +30,15 @@ void expect_triple_eq(const Triple& actual, const Triple& expected, const char* 
     EXPECT_EQ(actual.c, expected.c) << what;
 }
 
+template <size_t N>
+void expect_conversions(void (*convert)(float*, float*, float*), const ConversionCase (&cases)[N]) {
+    for (const auto& c : cases) {
+        Triple t = c.in;
+        convert(&t.a, &t.b, &t.c);
+        expect_triple_eq(t, c.out, c.what);
+    }
+}
+
 TEST(ColorConversions, RgbToHsvGivesExactValuesForPureColours) {
     const ConversionCase cases[] = {
         {"red", {1, 0, 0}, {0, 1, 1}},
@@ -41,11 +50,7 @@ TEST(ColorConversions, RgbToHsvGivesExactValuesForPureColours) {
         {"inputs are clamped", {1.5f, -1, 0}, {0, 1, 1}},
         {"difference below the threshold is grey", {0.5f, 0.50005f, 0.5f}, {0, 0, 0.50005f}},
     };
-    for (const auto& c : cases) {
-        Triple t = c.in;
-        rgb_to_hsv_float(&t.a, &t.b, &t.c);
-        expect_triple_eq(t, c.out, c.what);
-    }
+    expect_conversions(rgb_to_hsv_float, cases);
 }
 
 TEST(ColorConversions, HsvAndHslToRgbGiveExactValues) {
@@ -55,11 +60,7 @@ TEST(ColorConversions, HsvAndHslToRgbGiveExactValues) {
         {"saturation and value are clamped", {0, 2, 3}, {1, 0, 0}},
         {"hue 1 is red", {1, 1, 1}, {1, 0, 0}},
     };
-    for (const auto& c : hsv) {
-        Triple t = c.in;
-        hsv_to_rgb_float(&t.a, &t.b, &t.c);
-        expect_triple_eq(t, c.out, c.what);
-    }
+    expect_conversions(hsv_to_rgb_float, hsv);
     const ConversionCase hsl[] = {
         {"red", {0, 1, 0.5f}, {1, 0, 0}},
         {"grey at hue 0", {0, 0, 0.3f}, {0.3f, 0.3f, 0.3f}},
@@ -67,11 +68,7 @@ TEST(ColorConversions, HsvAndHslToRgbGiveExactValues) {
         {"grey at hue 0.9", {0.9f, 0, 0.3f}, {0.3f, 0.3f, 0.3f}},
         {"white", {0.2f, 1, 1}, {1, 1, 1}},
     };
-    for (const auto& c : hsl) {
-        Triple t = c.in;
-        hsl_to_rgb_float(&t.a, &t.b, &t.c);
-        expect_triple_eq(t, c.out, c.what);
-    }
+    expect_conversions(hsl_to_rgb_float, hsl);
 }
 
 TEST(ColorConversions, HueWrapsAroundTheCircle) {
@@ -105,22 +102,26 @@ TEST(ColorConversions, PureScribbleColoursSurviveTheRoundTripToDabUnits) {
 }
 
 TEST(ColorConversions, RoundTripsOverAGrid) {
-    for (int ri = 0; ri <= 10; ri++) {
-        for (int gi = 0; gi <= 10; gi++) {
-            for (int bi = 0; bi <= 10; bi++) {
-                const float r = ri / 10.0f, g = gi / 10.0f, b = bi / 10.0f;
-                float h = r, s = g, v = b;
-                rgb_to_hsv_float(&h, &s, &v);
-                hsv_to_rgb_float(&h, &s, &v);
-                EXPECT_NEAR(h, r, 1e-6) << r << " " << g << " " << b;
-                EXPECT_NEAR(s, g, 1e-6) << r << " " << g << " " << b;
-                EXPECT_NEAR(v, b, 1e-6) << r << " " << g << " " << b;
-                float hl = r, sl = g, l = b;
-                rgb_to_hsl_float(&hl, &sl, &l);
-                hsl_to_rgb_float(&hl, &sl, &l);
-                EXPECT_NEAR(hl, r, 1e-6) << r << " " << g << " " << b;
-                EXPECT_NEAR(sl, g, 1e-6) << r << " " << g << " " << b;
-                EXPECT_NEAR(l, b, 1e-6) << r << " " << g << " " << b;
+    using Convert = void (*)(float*, float*, float*);
+    const struct {
+        const char* what;
+        Convert there, back;
+    } trips[] = {{"HSV", rgb_to_hsv_float, hsv_to_rgb_float}, {"HSL", rgb_to_hsl_float, hsl_to_rgb_float}};
+    for (const auto& trip : trips) {
+        for (int ri = 0; ri <= 10; ri++) {
+            for (int gi = 0; gi <= 10; gi++) {
+                for (int bi = 0; bi <= 10; bi++) {
+                    const Triple rgb = {ri / 10.0f, gi / 10.0f, bi / 10.0f};
+                    Triple t = rgb;
+                    trip.there(&t.a, &t.b, &t.c);
+                    trip.back(&t.a, &t.b, &t.c);
+                    EXPECT_NEAR(t.a, rgb.a, 1e-6)
+                        << trip.what << " " << rgb.a << " " << rgb.b << " " << rgb.c;
+                    EXPECT_NEAR(t.b, rgb.b, 1e-6)
+                        << trip.what << " " << rgb.a << " " << rgb.b << " " << rgb.c;
+                    EXPECT_NEAR(t.c, rgb.c, 1e-6)
+                        << trip.what << " " << rgb.a << " " << rgb.b << " " << rgb.c;
+                }
             }
         }
     }

@@ -2,7 +2,6 @@
 // handling of broken samples and settings.
 #include "brush/brush.h"
 #include "brush/surface.h"
-#include "brush/tiled_surface.h"
 
 #include "fake_cell_provider.h"
 
@@ -225,20 +224,17 @@ TEST(Dynamics, SmudgeMixesInTheColourPickedUp) {
 // On real cells: a blue smudge brush dragged through red keeps painting red; a plain blue brush paints blue.
 TEST(Dynamics, SmudgeOnCellsPicksUpTheCanvasColour) {
     for (float smudge : {0.0f, 1.0f}) {
-        FakeCellStore store;
-        store.fill(0, 0, 255, 0, 0, 255);
-        TiledSurface surface;
-        surface.set_context(&store);
-        surface.begin_atomic();
+        CellCanvas canvas;
+        canvas.store.fill(0, 0, 255, 0, 0, 255);
         Brush brush;
         make_pen(brush, 3.0f);
         brush.set_base_value(BRUSH_COLOR_H, 2.0f / 3.0f);
         brush.set_base_value(BRUSH_SMUDGE, smudge);
         testing::internal::CaptureStdout();
-        brush.stroke_to(&surface, 10, 30, 0, 5.1);
-        brush.stroke_to(&surface, 50, 30, 0, 0.2);
+        brush.stroke_to(&canvas.surface, 10, 30, 0, 5.1);
+        brush.stroke_to(&canvas.surface, 50, 30, 0, 0.2);
         testing::internal::GetCapturedStdout();
-        const unsigned char* p = store.pixel(30, 30);
+        const unsigned char* p = canvas.store.pixel(30, 30);
         if (smudge == 0.0f) {
             EXPECT_EQ(p[0], 0);
             EXPECT_EQ(p[2], 255);
@@ -251,20 +247,17 @@ TEST(Dynamics, SmudgeOnCellsPicksUpTheCanvasColour) {
 }
 
 TEST(Dynamics, EraserBrushClearsCells) {
-    FakeCellStore store;
-    store.fill(0, 0, 10, 20, 30, 255);
-    TiledSurface surface;
-    surface.set_context(&store);
-    surface.begin_atomic();
+    CellCanvas canvas;
+    canvas.store.fill(0, 0, 10, 20, 30, 255);
     Brush brush;
     make_pen(brush, 4.0f);
     brush.set_base_value(BRUSH_ERASER, 1.0f);
-    brush.stroke_to(&surface, 10, 10, 0, 5.1);
-    brush.stroke_to(&surface, 40, 10, 0, 0.2);
+    brush.stroke_to(&canvas.surface, 10, 10, 0, 5.1);
+    brush.stroke_to(&canvas.surface, 40, 10, 0, 0.2);
     for (int x = 12; x < 38; x++)
-        EXPECT_EQ(store.pixel(x, 10)[3], 0) << x;
-    EXPECT_EQ(store.pixel(25, 20)[3], 255);
-    EXPECT_EQ(surface.GetDirtyCount(), 1);
+        EXPECT_EQ(canvas.store.pixel(x, 10)[3], 0) << x;
+    EXPECT_EQ(canvas.store.pixel(25, 20)[3], 255);
+    EXPECT_EQ(canvas.surface.GetDirtyCount(), 1);
 }
 
 TEST(Dynamics, InsaneSamplesAreDroppedWithAWarning) {

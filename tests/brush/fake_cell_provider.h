@@ -2,6 +2,8 @@
 // of every request and the option to refuse chosen cells.
 #pragma once
 
+#include "brush/tiled_surface.h"
+
 #include <array>
 #include <map>
 #include <memory>
@@ -29,4 +31,17 @@ public:
 
 private:
     std::map<std::pair<int, int>, std::unique_ptr<std::array<unsigned char, 16384>>> cells;
+};
+
+// A tiled surface over its own fake cells, inside a drawing section.
+struct CellCanvas {
+    CellCanvas() {
+        surface.set_context(&store);
+        surface.begin_atomic();
+    }
+    CellCanvas(const CellCanvas&) = delete;
+    CellCanvas& operator=(const CellCanvas&) = delete;
+
+    FakeCellStore store;
+    brush::TiledSurface surface;
 };

@@ -24,11 +24,6 @@ struct Dab {
 
 class TiledSurfaceTest : public ::testing::Test {
 protected:
-    TiledSurfaceTest() {
-        surface.set_context(&store);
-        surface.begin_atomic();
-    }
-
     bool draw(const Dab& d) {
         return surface.draw_dab(d.x, d.y, d.radius, d.r, d.g, d.b, d.opaque, d.hardness, d.eraserAlpha,
                                 d.ratio, d.angle);
@@ -49,8 +44,9 @@ protected:
         return cells;
     }
 
-    FakeCellStore store;
-    TiledSurface surface;
+    CellCanvas canvas;
+    FakeCellStore& store = canvas.store;
+    TiledSurface& surface = canvas.surface;
 };
 
 using Rgba = std::vector<unsigned char>;
@@ -110,15 +106,13 @@ TEST_F(TiledSurfaceTest, EraserDabClearsTheDiscToTransparent) {
 }
 
 TEST_F(TiledSurfaceTest, EllipseRatioBelowOneIsACircle) {
-    FakeCellStore circleStore;
-    TiledSurface circle;
-    circle.set_context(&circleStore);
-    circle.begin_atomic();
-    ASSERT_TRUE(circle.draw_dab(30.3f, 20.7f, 6.0f, 1, 0, 0, 1, 0.7f, 1, 1.0f, 0.0f));
+    CellCanvas circle;
+    ASSERT_TRUE(circle.surface.draw_dab(30.3f, 20.7f, 6.0f, 1, 0, 0, 1, 0.7f, 1, 1.0f, 0.0f));
     ASSERT_TRUE(draw({30.3f, 20.7f, 6.0f, 1, 0, 0, 1, 0.7f, 1, 0.25f, 33.0f}));
     for (int y = 10; y < 32; y++)
         for (int x = 20; x < 42; x++)
-            ASSERT_EQ(px(x, y), Rgba(circleStore.pixel(x, y), circleStore.pixel(x, y) + 4)) << x << "," << y;
+            ASSERT_EQ(px(x, y), Rgba(circle.store.pixel(x, y), circle.store.pixel(x, y) + 4))
+                << x << "," << y;
 }
 
 TEST_F(TiledSurfaceTest, DabsThatWouldDrawNothingFetchNoCell) {
