@@ -27,9 +27,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "cutout/SharedMatting.h"
+#include "bench_support.h"
 #include "cutout/onecut.h"
-#include "platform/imaging/imaging.h"
 
 namespace {
 
@@ -74,51 +73,22 @@ struct Run {
 std::vector<std::unique_ptr<Photo>> g_photos;
 std::vector<std::unique_ptr<Run>> g_runs;
 
-fs::path evalDir() {
-    if (const char* env = std::getenv("EVAL_DIR")) return env;
-    return fs::path(BENCH_REPO_DIR) / ".." / "shared" / "eval";
-}
-
 Input prepare(const cv::Mat& photo, cv::Rect rect) {
     Input in;
     in.photo = photo;
-    in.rect = rect & cv::Rect(0, 0, photo.cols, photo.rows);
+    in.rect = rect;
     getBinPerPixel(in.bins, photo, 64, in.usedBins);
     getEdgeVariance(photo, 1, in.variance);
     return in;
 }
 
-// The benchmark's rectangle at preview size, scaled the way the engine's driver scales a rectangle.
-cv::Rect toPreview(cv::Rect rect, int ownHeight, int previewHeight) {
-    const float scale = static_cast<float>(ownHeight) / static_cast<float>(previewHeight);
-    return cv::Rect(static_cast<int>(rect.x / scale), static_cast<int>(rect.y / scale),
-                    static_cast<int>(rect.width / scale), static_cast<int>(rect.height / scale));
-}
-
 bool loadPhoto(const fs::path& imagePath, Photo& photo, std::string& why) {
-    const fs::path root = imagePath.parent_path().parent_path();
-    photo.name = imagePath.stem().string();
-    const cv::Mat own = imaging::decodeImageFile(imagePath.string(), imaging::DecodeChannels::Colour);
-    photo.truth = cv::imread((root / "gt" / (photo.name + ".png")).string(), cv::IMREAD_GRAYSCALE);
-    std::ifstream box(root / "bboxes" / (photo.name + ".txt"));
-    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
-    box >> x0 >> y0 >> x1 >> y1;
-    if (own.empty() || photo.truth.empty() || !box) {
-        why = "photo, ground truth or rectangle missing or unreadable";
-        return false;
-    }
-    if (own.size() != photo.truth.size()) {
-        why = "photo and ground truth differ in size";
-        return false;
-    }
-    const cv::Rect rect(x0, y0, x1 - x0 + 1, y1 - y0 + 1); // the file's corners are inclusive
-    photo.sizes[0] = prepare(own, rect);
-    int w = own.cols;
-    int h = own.rows;
-    SharedMatting::resetImageSize(w, h);
-    cv::Mat preview;
-    cv::resize(own, preview, cv::Size(w, h), 0, 0, cv::INTER_LINEAR);
-    photo.sizes[1] = prepare(preview, toPreview(rect, own.rows, h));
+    bench::GrabcutPhoto loaded;
+    if (!bench::loadGrabcutPhoto(imagePath, loaded, why)) return false;
+    photo.name = loaded.name;
+    photo.truth = loaded.truth;
+    photo.sizes[0] = prepare(loaded.own, loaded.ownRect);
+    photo.sizes[1] = prepare(loaded.preview, loaded.previewRect);
     return true;
 }
 
@@ -170,15 +140,12 @@ void runCut(benchmark::State& state, Run* run) {
 }
 
 void registerCases() {
-    const fs::path images = evalDir() / "grabcut" / "images";
-    if (!fs::is_directory(images)) {
-        std::printf("onecut_bench: no %s; nothing to measure.\n", images.string().c_str());
+    const std::vector<fs::path> paths = bench::grabcutPhotos();
+    if (paths.empty()) {
+        std::printf("onecut_bench: no photos in %s/grabcut/images; nothing to measure.\n",
+                    bench::evalDir().string().c_str());
         return;
     }
-    std::vector<fs::path> paths;
-    for (const auto& entry : fs::directory_iterator(images))
-        paths.push_back(entry.path());
-    std::sort(paths.begin(), paths.end());
     for (const fs::path& path : paths) {
         auto photo = std::make_unique<Photo>();
         std::string why;
@@ -203,13 +170,6 @@ void registerCases() {
         }
         g_photos.push_back(std::move(photo));
     }
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0.0;
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
 }
 
 const Run* find(const Photo* photo, Algorithm algorithm, Scale scale) {
@@ -247,7 +207,7 @@ void printSummary(Scale scale) {
         ++complete;
         double ms[2];
         for (int a = 0; a < 2; ++a) {
-            ms[a] = 1000.0 * median(runs[a]->seconds);
+            ms[a] = 1000.0 * bench::median(runs[a]->seconds);
             totals[a].wrong += runs[a]->wrong;
             totals[a].counted += runs[a]->counted;
             totals[a].rateSum += errorRate(runs[a]);
@@ -262,7 +222,7 @@ void printSummary(Scale scale) {
     for (int a = 0; a < 2; ++a) {
         mean[a] = totals[a].rateSum / complete;
         pooled[a] = 100.0 * totals[a].wrong / totals[a].counted;
-        med[a] = median(totals[a].medians);
+        med[a] = bench::median(totals[a].medians);
     }
     std::printf("%-12s %11s %9.2f %9.2f %10.2f %10.2f %7.3f   (mean of per-image rates; median of medians)\n",
                 "overall", "", mean[0], mean[1], med[0], med[1], med[0] / med[1]);
