@@ -75,14 +75,12 @@ struct DabShape {
         return (yr * yr + xr * xr) * k;
     }
 
+    // 256 times the opacity at rr <= 1: opaque up to the hardness, then falling linearly to 0. Both
+    // formulas are worked out and one chosen, so that a row of pixels pipelines.
     int coverage(float rr) const {
-        float o = opaque;
-        if (hardness < 1.0f) {
-            if (rr < hardness)
-                o = (rr + 1.0f - rr / hardness) * opaque;
-            else
-                o = (1.0f - rr) * hf * opaque;
-        }
+        const float inner = (rr + 1.0f - rr / hardness) * opaque;
+        const float outer = (1.0f - rr) * hf * opaque;
+        const float o = hardness < 1.0f ? (rr < hardness ? inner : outer) : opaque;
         return std::clamp(static_cast<int>(256.0f * o), 0, 256);
     }
 
@@ -184,19 +182,16 @@ void rasterize_row(unsigned char* row, float yy, float xc, const RowColumns& c, 
                    const SpanBlend& span, RowBlend* soft) {
     if (c.first > c.last) return;
     if (s.hardness < 1.0f) {
-        // Simple loops over the row, both fall-off branches worked out and one chosen, so that the compiler
-        // can vectorise them; per-pixel conversions in one chain would serialise the row.
+        // Simple loops over the row, so that the compiler can vectorise them; per-pixel conversions in one
+        // chain would serialise the row.
         const int n = c.last - c.first + 1;
-        const double centre = xc;
         float xx[CELL_SIZE];
         int tops[CELL_SIZE];
         for (int i = 0; i < n; i++)
-            xx[i] = static_cast<float>(static_cast<double>(c.first + i) + 0.5 - centre);
+            xx[i] = centre_offset(c.first + i, xc);
         for (int i = 0; i < n; i++) {
             const float rr = s.rr(xx[i], yy);
-            const float inner = (rr + 1.0f - rr / s.hardness) * s.opaque;
-            const float outer = (1.0f - rr) * s.hf * s.opaque;
-            const int top = std::clamp(static_cast<int>(256.0f * (rr < s.hardness ? inner : outer)), 0, 256);
+            const int top = s.coverage(rr);
             tops[i] = rr <= 1.0f ? top : 0;
         }
         for (int i = 0; i < n; i++)
