@@ -305,17 +305,25 @@ void Graph<captype, tcaptype, flowtype>::adopt_orphans() {
     }
 }
 
+// An orphan of the source tree (sink_tree false) or of the sink tree looks for the parent with the
+// shortest way to its terminal among its neighbours in its own tree, through arcs with residual capacity
+// towards it; the first arc in list order wins a tie. Failing that it becomes free, wakes the neighbours
+// that could grow into it and orphans its children.
 template <typename captype, typename tcaptype, typename flowtype>
-void Graph<captype, tcaptype, flowtype>::process_source_orphan(node_id i) {
+template <bool sink_tree>
+void Graph<captype, tcaptype, flowtype>::process_orphan(node_id i) {
+    // Residual capacity from j towards i along i's arc a0 (source tree), or from i to j (sink tree).
+    auto open = [this](arc_id a0) { return sink_tree ? arcs[a0].r_cap : arcs[sister(a0)].r_cap; };
+
     arc_id best = NONE;
     int d_min = INFINITE_D;
 
     for (arc_id a0 = nodes[i].first_out; a0 != NONE; a0 = arcs[a0].next_out) {
-        if (!arcs[sister(a0)].r_cap) continue;
+        if (!open(a0)) continue;
         node_id j = arcs[a0].head;
-        if (nodes[j].is_sink || nodes[j].parent == NONE) continue;
+        if (nodes[j].is_sink != sink_tree || nodes[j].parent == NONE) continue;
 
-        // j's distance to the source, through nodes confirmed in this step where possible.
+        // j's distance to the terminal, through nodes confirmed in this step where possible.
         int d = 0;
         for (;;) {
             if (nodes[j].TS == stamp_now) {
@@ -358,68 +366,20 @@ void Graph<captype, tcaptype, flowtype>::process_source_orphan(node_id i) {
     for (arc_id a0 = nodes[i].first_out; a0 != NONE; a0 = arcs[a0].next_out) {
         node_id j = arcs[a0].head;
         arc_id a = nodes[j].parent;
-        if (nodes[j].is_sink || a == NONE) continue;
-        if (arcs[sister(a0)].r_cap) set_active(j);
+        if (nodes[j].is_sink != sink_tree || a == NONE) continue;
+        if (open(a0)) set_active(j);
         if (is_arc(a) && arcs[a].head == i) set_orphan_rear(j);
     }
 }
 
 template <typename captype, typename tcaptype, typename flowtype>
+void Graph<captype, tcaptype, flowtype>::process_source_orphan(node_id i) {
+    process_orphan<false>(i);
+}
+
+template <typename captype, typename tcaptype, typename flowtype>
 void Graph<captype, tcaptype, flowtype>::process_sink_orphan(node_id i) {
-    arc_id best = NONE;
-    int d_min = INFINITE_D;
-
-    for (arc_id a0 = nodes[i].first_out; a0 != NONE; a0 = arcs[a0].next_out) {
-        if (!arcs[a0].r_cap) continue;
-        node_id j = arcs[a0].head;
-        if (!nodes[j].is_sink || nodes[j].parent == NONE) continue;
-
-        int d = 0;
-        for (;;) {
-            if (nodes[j].TS == stamp_now) {
-                d += nodes[j].DIST;
-                break;
-            }
-            arc_id a = nodes[j].parent;
-            ++d;
-            if (a == TERMINAL) {
-                nodes[j].TS = stamp_now;
-                nodes[j].DIST = 1;
-                break;
-            }
-            if (a == ORPHAN) {
-                d = INFINITE_D;
-                break;
-            }
-            j = arcs[a].head;
-        }
-        if (d < INFINITE_D) {
-            if (d < d_min) {
-                best = a0;
-                d_min = d;
-            }
-            for (j = arcs[a0].head; nodes[j].TS != stamp_now; j = arcs[nodes[j].parent].head) {
-                nodes[j].TS = stamp_now;
-                nodes[j].DIST = d--;
-            }
-        }
-    }
-
-    nodes[i].parent = best;
-    if (best != NONE) {
-        nodes[i].TS = stamp_now;
-        nodes[i].DIST = d_min + 1;
-        return;
-    }
-
-    add_to_changed_list(i);
-    for (arc_id a0 = nodes[i].first_out; a0 != NONE; a0 = arcs[a0].next_out) {
-        node_id j = arcs[a0].head;
-        arc_id a = nodes[j].parent;
-        if (!nodes[j].is_sink || a == NONE) continue;
-        if (arcs[a0].r_cap) set_active(j);
-        if (is_arc(a) && arcs[a].head == i) set_orphan_rear(j);
-    }
+    process_orphan<true>(i);
 }
 
 // ---- the solver --------------------------------------------------------------------------------------

@@ -66,17 +66,8 @@ public:
 
     // Flags node i for re-examination by the next maxflow(true, ...).
     void mark_node(node_id i) {
-        node& n = nodes[i];
-        if (n.queue_next == NONE) {
-            if (queue_last[1] != NONE) {
-                nodes[queue_last[1]].queue_next = i;
-            } else {
-                queue_first[1] = i;
-            }
-            queue_last[1] = i;
-            n.queue_next = i;
-        }
-        n.rescan = 1;
+        set_active(i);
+        nodes[i].rescan = 1;
     }
 
     // Clears node i's changed-list flag after the caller consumed the changed list.
@@ -187,6 +178,7 @@ private:
     }
     void augment(arc_id middle_arc);
     void adopt_orphans();
+    template <bool sink_tree> void process_orphan(node_id i);
     void process_source_orphan(node_id i);
     void process_sink_orphan(node_id i);
     void set_orphan_front(node_id i);
