@@ -89,50 +89,6 @@ struct DabShape {
     }
 };
 
-// Where a row crosses the dab, as offsets xx from the dab centre (pixel centre minus centre): real
-// rr <= 1 + 1e-4 for xx in [outLo, outHi] (no pixel outside can be in the dab), real rr <= 1 - 1e-4 for xx
-// in [inLo, inHi] (every pixel centre inside is in the dab, whatever the float rounding).
-struct RowCrossing {
-    bool trusted; // false: the quadratic overflowed; test every column
-    bool crosses; // false: the row misses the dab
-    bool hasInside;
-    double outLo, outHi, inLo, inHi;
-};
-
-// rr(xx) of one row is the quadratic a xx^2 + b xx + c, with b and c depending on the row's yy.
-struct RowQuadratic {
-    double a, bPerY, cPerY2;
-    double half; // 1 / (2a)
-    bool trusted;
-
-    explicit RowQuadratic(const DabShape& s) {
-        const double ratio2 = static_cast<double>(s.ratio) * s.ratio;
-        const double sn = s.sn, cs = s.cs, k = s.k;
-        a = k * (ratio2 * sn * sn + cs * cs);
-        bPerY = 2.0 * k * sn * cs * (1.0 - ratio2);
-        cPerY2 = k * (ratio2 * cs * cs + sn * sn);
-        trusted = std::isfinite(a) && std::isfinite(bPerY) && std::isfinite(cPerY2) && a > 0.0;
-        half = trusted ? 0.5 / a : 0.0;
-    }
-
-    // One row's crossing, written without branches so that a loop over rows pipelines and vectorises.
-    RowCrossing crossing(float yy, bool wantInside) const {
-        const double b = bPerY * yy;
-        const double c = cPerY2 * yy * yy;
-        const double discOut = b * b - 4.0 * a * (c - (1.0 + 1e-4));
-        const double discIn = b * b - 4.0 * a * (c - (1.0 - 1e-4));
-        const double rootOut = std::sqrt(std::max(discOut, 0.0));
-        const double rootIn = std::sqrt(std::max(discIn, 0.0));
-        return {trusted && std::isfinite(discOut),
-                !(discOut < 0.0),
-                wantInside && discIn >= 0.0,
-                (-b - rootOut) * half,
-                (-b + rootOut) * half,
-                (-b - rootIn) * half,
-                (-b + rootIn) * half};
-    }
-};
-
 // floor and ceil of a column position, held to [lo - 1, hi + 1] first (NaN to lo - 1). Columns are below
 // 2^20, so shifting by 2^20 makes truncation a floor without an int-to-double comparison; the shift rounds
 // away differences below 1e-9 column, far inside the coverage margins.
@@ -160,20 +116,55 @@ struct RowColumns {
     }
 };
 
-// The columns lo..hi of a row crossing, where column px has offset xx = px - shift from the dab centre.
-inline RowColumns columns_of(const RowCrossing& crossing, double shift, int lo, int hi) {
-    const int outFirst = std::max(lo, ceil_column(crossing.outLo + shift, lo, hi));
-    const int outLast = std::min(hi, floor_column(crossing.outHi + shift, lo, hi));
-    const int inFirst = std::max(lo, ceil_column(crossing.inLo + shift, lo, hi));
-    const int inLast = std::min(hi, floor_column(crossing.inHi + shift, lo, hi));
-    // An untrusted row visits every column and tests each; a row that misses the dab visits none. Chosen
-    // without branches, so that rows pipeline.
-    const bool whole = !crossing.trusted;
-    const bool none = !whole && !crossing.crosses;
-    const bool inside = !whole && !none && crossing.hasInside;
-    return {whole || none ? lo : outFirst, whole ? hi : (none ? lo - 1 : outLast), inside ? inFirst : lo,
-            inside ? inLast : lo - 1};
-}
+// Where the rows cross the dab. For a row at offset yy from the centre, rr of a pixel centre at offset xx
+// is, in real numbers, the quadratic a xx^2 + b xx + c (b and c depending on yy). Its roots at levels
+// 1 + 1e-4 and 1 - 1e-4 bound the columns that may be in the dab (tested pixel by pixel) and the columns
+// that surely are (blended as a run).
+struct RowQuadratic {
+    double a, bPerY, cPerY2;
+    double half; // 1 / (2a)
+    // false when the coefficients are too large to trust; every column is then tested
+    bool trusted;
+
+    explicit RowQuadratic(const DabShape& s) {
+        const double ratio2 = static_cast<double>(s.ratio) * s.ratio;
+        const double sn = s.sn, cs = s.cs, k = s.k;
+        a = k * (ratio2 * sn * sn + cs * cs);
+        bPerY = 2.0 * k * sn * cs * (1.0 - ratio2);
+        cPerY2 = k * (ratio2 * cs * cs + sn * sn);
+        // Bounded coefficients keep every discriminant below finite for the rows of a dab (|yy| < 1e9).
+        const auto bounded = [](double v) { return std::fabs(v) < 1e100; };
+        trusted = bounded(a) && bounded(bPerY) && bounded(cPerY2) && a > 0.0;
+        half = trusted ? 0.5 / a : 0.0;
+    }
+
+    // The columns lo..hi of n rows, where column px has offset xx = px - shift. Straight-line code, so
+    // that the rows vectorise, four at a time where the processor has AVX2 (chosen when the program loads).
+    __attribute__((target_clones("avx2", "default"))) void
+    columns(const float* yy, int n, double shift, int lo, int hi, bool wantInside, RowColumns* out) const {
+        if (!trusted) {
+            for (int i = 0; i < n; i++)
+                out[i] = {lo, hi, lo, lo - 1};
+            return;
+        }
+        for (int i = 0; i < n; i++) {
+            const double b = bPerY * yy[i];
+            const double c = cPerY2 * yy[i] * yy[i];
+            const double discOut = b * b - 4.0 * a * (c - (1.0 + 1e-4));
+            const double discIn = b * b - 4.0 * a * (c - (1.0 - 1e-4));
+            const double rootOut = std::sqrt(std::max(discOut, 0.0));
+            const double rootIn = std::sqrt(std::max(discIn, 0.0));
+            const bool crosses = discOut >= 0.0;
+            const bool inside = wantInside & (discIn >= 0.0);
+            const int first = std::max(lo, ceil_column((-b - rootOut) * half + shift, lo, hi));
+            const int last = std::min(hi, floor_column((-b + rootOut) * half + shift, lo, hi));
+            const int insideFirst = std::max(lo, ceil_column((-b - rootIn) * half + shift, lo, hi));
+            const int insideLast = std::min(hi, floor_column((-b + rootIn) * half + shift, lo, hi));
+            out[i] = {crosses ? first : lo, crosses ? last : lo - 1, inside ? insideFirst : lo,
+                      inside ? insideLast : lo - 1};
+        }
+    }
+};
 
 // Blends the pixels of one cell row that lie in the dab. xc is the dab centre in the cell's columns, yy
 // the row's offset from the centre. Hard dabs blend their inside run in one go and test only the edge
@@ -266,15 +257,15 @@ bool TiledSurface::draw_dab(float x, float y, float radius, float r, float g, fl
     // but for positions beyond float's integer range).
     const float xc0 = x - static_cast<float>(CELL_SIZE * cx0);
     const int frameLast = CELL_SIZE * (cx1 - cx0 + 1) - 1;
-    RowColumns frame[CELL_SIZE];
+    RowColumns frame[CELL_SIZE], own[CELL_SIZE];
     for (int cy = cy0; cy <= cy1; cy++) {
         const float yc = y - static_cast<float>(CELL_SIZE * cy);
         const PixelRange rows = pixels_near(yc, rf);
         float yy[CELL_SIZE];
         for (int py = rows.first; py <= rows.last; py++)
             yy[py] = centre_offset(py, yc);
-        for (int py = rows.first; py <= rows.last; py++)
-            frame[py] = columns_of(quadratic.crossing(yy[py], hard), xc0 - 0.5, 0, frameLast);
+        quadratic.columns(yy + rows.first, rows.last - rows.first + 1, xc0 - 0.5, 0, frameLast, hard,
+                          frame + rows.first);
         for (int cx = cx0; cx <= cx1; cx++) {
             unsigned char* cell = get_tile_memory(cx, cy, false);
             if (cell == nullptr) {
@@ -283,12 +274,16 @@ bool TiledSurface::draw_dab(float x, float y, float radius, float r, float g, fl
             }
             const float xc = x - static_cast<float>(CELL_SIZE * cx);
             const int offset = CELL_SIZE * (cx - cx0);
-            const bool framed = xc == xc0 - static_cast<float>(offset);
             const PixelRange columns = pixels_near(xc, rf);
+            const RowColumns* rowColumns = frame;
+            if (xc != xc0 - static_cast<float>(offset)) {
+                quadratic.columns(yy + rows.first, rows.last - rows.first + 1, xc - 0.5, columns.first,
+                                  columns.last, hard, own + rows.first);
+                rowColumns = own;
+            }
             for (int py = rows.first; py <= rows.last; py++) {
-                const RowColumns c = framed ? frame[py].within(offset, columns.first, columns.last)
-                                            : columns_of(quadratic.crossing(yy[py], hard), xc - 0.5,
-                                                         columns.first, columns.last);
+                const RowColumns c =
+                    rowColumns == frame ? frame[py].within(offset, columns.first, columns.last) : own[py];
                 rasterize_row(cell + py * CELL_SIZE * 4, yy[py], xc, c, s, span, soft ? &*soft : nullptr);
             }
         }
