@@ -1,87 +1,25 @@
-// Photo decoding over OpenCV's codecs. The codecs are asked to ignore the orientation and this file
-// applies it itself, so that the colour load and the load of every stored channel turn a photo the same
-// way (OpenCV rotates only its colour load). The file's bytes come from untrusted input: every read
-// of the EXIF block is bounds-checked and a malformed block reads as upright.
+// Photo decoding over OpenCV's codecs and giflib. The codecs are asked to ignore the orientation and
+// this file applies it itself, so that the colour load and the load of every stored channel turn a
+// photo the same way (OpenCV rotates only its colour load). The file's bytes come from untrusted input:
+// the format and size are read from the header first (image_header.cpp) and an image of an unknown
+// format or beyond the size limits never reaches a codec.
 #include "platform/imaging/imaging.h"
 
-#include <algorithm>
-#include <cstddef>
-#include <cstdint>
 #include <cstdio>
 #include <memory>
 
-#include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "platform/imaging/gif_decoder.h"
+#include "platform/imaging/image_header.h"
 
 namespace imaging {
 
 namespace {
 
-constexpr int kUpright = 1;
-constexpr std::uint16_t kOrientationTag = 0x0112;
-constexpr std::uint16_t kTypeShort = 3;
-
-// A bounds-checked view of a TIFF structure (the body of an EXIF block) in either byte order.
-class TiffReader {
-public:
-    TiffReader(const unsigned char* data, std::size_t size) : data(data), size(size) {}
-
-    bool readHeader(std::uint32_t& firstIfd) {
-        if (size < 8) return false;
-        if (data[0] == 'I' && data[1] == 'I') {
-            littleEndian = true;
-        } else if (data[0] == 'M' && data[1] == 'M') {
-            littleEndian = false;
-        } else {
-            return false;
-        }
-        std::uint16_t magic = 0;
-        return read16(2, magic) && magic == 42 && read32(4, firstIfd);
-    }
-
-    bool read16(std::size_t at, std::uint16_t& value) const {
-        if (at > size || size - at < 2) return false;
-        value = littleEndian ? std::uint16_t(data[at] | data[at + 1] << 8)
-                             : std::uint16_t(data[at] << 8 | data[at + 1]);
-        return true;
-    }
-
-    bool read32(std::size_t at, std::uint32_t& value) const {
-        std::uint16_t first = 0;
-        std::uint16_t second = 0;
-        if (!read16(at, first) || !read16(at + 2, second)) return false;
-        value = littleEndian ? std::uint32_t(first) | std::uint32_t(second) << 16
-                             : std::uint32_t(first) << 16 | std::uint32_t(second);
-        return true;
-    }
-
-private:
-    const unsigned char* data;
-    std::size_t size;
-    bool littleEndian = true;
-};
-
-// The orientation tag of IFD0 in an EXIF block's TIFF body, or kUpright.
-int orientationFromTiff(const unsigned char* data, std::size_t size) {
-    TiffReader tiff(data, size);
-    std::uint32_t ifd = 0;
-    std::uint16_t entries = 0;
-    if (!tiff.readHeader(ifd) || !tiff.read16(ifd, entries)) return kUpright;
-    for (std::size_t i = 0; i < entries; ++i) {
-        const std::size_t entry = std::size_t(ifd) + 2 + 12 * i;
-        std::uint16_t tag = 0;
-        std::uint16_t type = 0;
-        std::uint32_t count = 0;
-        if (!tiff.read16(entry, tag) || !tiff.read16(entry + 2, type) || !tiff.read32(entry + 4, count)) {
-            return kUpright;
-        }
-        if (tag != kOrientationTag) continue;
-        std::uint16_t value = 0;
-        if (type != kTypeShort || count < 1 || !tiff.read16(entry + 8, value)) return kUpright;
-        return value >= 1 && value <= 8 ? value : kUpright;
-    }
-    return kUpright;
-}
+using detail::ImageFormat;
+using detail::ImageHeader;
 
 std::vector<unsigned char> readWholeFile(const std::string& path) {
     // stdio rather than a stream: a folder or an unreadable file must give a failed read, not a throw.
@@ -97,36 +35,79 @@ std::vector<unsigned char> readWholeFile(const std::string& path) {
     return bytes;
 }
 
+// The header of an image the program agrees to decode: a known format within the size limits.
+bool readAllowedHeader(const detail::ByteSource& source, ImageHeader& header) {
+    return detail::readImageHeader(source, header) && imageSizeAllowed(header.width, header.height);
+}
+
+cv::Size uprightSize(const ImageHeader& header) {
+    const cv::Size stored(int(header.width), int(header.height));
+    return header.orientation >= 5 ? cv::Size(stored.height, stored.width) : stored;
+}
+
+cv::Mat decodeGif(const std::vector<unsigned char>& encoded, const ImageHeader& header,
+                  DecodeChannels channels) {
+    bool hasTransparency = false;
+    cv::Mat image = detail::decodeGifFirstFrame(encoded, int(header.width), int(header.height), hasTransparency);
+    if (image.empty()) return image;
+    if (channels == DecodeChannels::Colour || !hasTransparency) cv::cvtColor(image, image, cv::COLOR_BGRA2BGR);
+    return image;
+}
+
+cv::Mat to8Bit(const cv::Mat& image) {
+    if (image.depth() == CV_8U) return image;
+    cv::Mat eight;
+    switch (image.depth()) {
+    case CV_16U:
+        image.convertTo(eight, CV_8U, 1.0 / 257.0);
+        break;
+    case CV_32F:
+    case CV_64F: // floating-point images hold 0 to 1
+        image.convertTo(eight, CV_8U, 255.0);
+        break;
+    default:
+        image.convertTo(eight, CV_8U);
+        break;
+    }
+    return eight;
+}
+
+// RGBA with straight alpha from grey, grey and alpha, BGR or BGRA; empty for other channel counts.
+cv::Mat toRGBA(const cv::Mat& eight) {
+    cv::Mat rgba;
+    switch (eight.channels()) {
+    case 1:
+        cv::cvtColor(eight, rgba, cv::COLOR_GRAY2RGBA);
+        break;
+    case 2: {
+        cv::Mat planes[2];
+        cv::split(eight, planes);
+        const cv::Mat rgbaPlanes[4] = {planes[0], planes[0], planes[0], planes[1]};
+        cv::merge(rgbaPlanes, 4, rgba);
+        break;
+    }
+    case 3:
+        cv::cvtColor(eight, rgba, cv::COLOR_BGR2RGBA);
+        break;
+    case 4:
+        cv::cvtColor(eight, rgba, cv::COLOR_BGRA2RGBA);
+        break;
+    default:
+        break;
+    }
+    return rgba;
+}
+
 } // namespace
 
+bool imageSizeAllowed(std::int64_t width, std::int64_t height) {
+    return width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide &&
+           width * height <= kMaxImagePixels;
+}
+
 int readExifOrientation(const std::vector<unsigned char>& encoded) {
-    const std::size_t size = encoded.size();
-    if (size < 4 || encoded[0] != 0xFF || encoded[1] != 0xD8) return kUpright;
-    std::size_t pos = 2;
-    while (pos + 4 <= size) {
-        if (encoded[pos] != 0xFF) return kUpright;
-        const unsigned char marker = encoded[pos + 1];
-        if (marker == 0xFF) { // fill byte before a marker
-            ++pos;
-            continue;
-        }
-        if (marker == 0xD9 || marker == 0xDA) return kUpright;      // end of image, start of scan data
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) { // markers without a length
-            pos += 2;
-            continue;
-        }
-        const std::size_t length = std::size_t(encoded[pos + 2]) << 8 | encoded[pos + 3];
-        if (length < 2 || pos + 2 + length > size) return kUpright;
-        static const unsigned char exifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
-        const unsigned char* body = encoded.data() + pos + 4;
-        const std::size_t bodySize = length - 2;
-        if (marker == 0xE1 && bodySize >= sizeof exifHeader &&
-            std::equal(exifHeader, exifHeader + sizeof exifHeader, body)) {
-            return orientationFromTiff(body + sizeof exifHeader, bodySize - sizeof exifHeader);
-        }
-        pos += 2 + length;
-    }
-    return kUpright;
+    if (encoded.size() < 4 || encoded[0] != 0xFF || encoded[1] != 0xD8) return 1;
+    return detail::readJpegOrientation(detail::MemorySource(encoded.data(), encoded.size()));
 }
 
 void applyExifOrientation(cv::Mat& image, int orientation) {
@@ -159,9 +140,11 @@ void applyExifOrientation(cv::Mat& image, int orientation) {
     }
 }
 
-cv::Mat decodeImageFile(const std::string& path, DecodeChannels channels) {
-    const std::vector<unsigned char> encoded = readWholeFile(path);
-    if (encoded.empty()) return {};
+cv::Mat decodeImage(const std::vector<unsigned char>& encoded, DecodeChannels channels) {
+    ImageHeader header;
+    if (!readAllowedHeader(detail::MemorySource(encoded.data(), encoded.size()), header)) return {};
+    if (header.format == ImageFormat::Gif) return decodeGif(encoded, header, channels);
+
     // IMREAD_UNCHANGED never rotates; the colour load must be told not to.
     const int flags = channels == DecodeChannels::Colour ? cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION
                                                          : cv::IMREAD_UNCHANGED;
@@ -169,11 +152,60 @@ cv::Mat decodeImageFile(const std::string& path, DecodeChannels channels) {
     try {
         image = cv::imdecode(encoded, flags);
     } catch (const cv::Exception&) {
-        // The codecs raise for images above their pixel limit and for some damaged headers.
+        // The codecs raise for some damaged headers.
         return {};
     }
-    applyExifOrientation(image, readExifOrientation(encoded));
+    // A header that named one size and a stream that holds another is a damaged file.
+    if (image.cols != header.width || image.rows != header.height) return {};
+    applyExifOrientation(image, header.orientation);
     return image;
+}
+
+cv::Mat decodeImageFile(const std::string& path, DecodeChannels channels) {
+    // The header is checked before the whole file is read, so an oversized image costs no memory.
+    ImageHeader header;
+    {
+        const detail::FileSource file(path);
+        if (!readAllowedHeader(file, header)) return {};
+    }
+    return decodeImage(readWholeFile(path), channels);
+}
+
+bool readImageSize(const std::vector<unsigned char>& encoded, cv::Size& size) {
+    ImageHeader header;
+    if (!readAllowedHeader(detail::MemorySource(encoded.data(), encoded.size()), header)) return false;
+    size = uprightSize(header);
+    return true;
+}
+
+bool readImageFileSize(const std::string& path, cv::Size& size) {
+    ImageHeader header;
+    if (!readAllowedHeader(detail::FileSource(path), header)) return false;
+    size = uprightSize(header);
+    return true;
+}
+
+bool toPremultipliedRGBA(const cv::Mat& image, int width, int height, RowOrder order, unsigned char* out) {
+    if (image.empty() || out == nullptr || !imageSizeAllowed(width, height)) return false;
+    try {
+        cv::Mat rgba = toRGBA(to8Bit(image));
+        if (rgba.empty()) return false;
+        // Scaling premultiplied colour keeps the colour of transparent pixels out of the edges.
+        cv::cvtColor(rgba, rgba, cv::COLOR_RGBA2mRGBA);
+        if (order == RowOrder::BottomFirst) cv::flip(rgba, rgba, 0);
+        const cv::Size target(width, height);
+        if (rgba.size() != target) {
+            const bool shrinking = width <= rgba.cols && height <= rgba.rows;
+            cv::Mat scaled;
+            cv::resize(rgba, scaled, target, 0, 0, shrinking ? cv::INTER_AREA : cv::INTER_LINEAR);
+            rgba = scaled;
+        }
+        // The caller's buffer is written only once everything that can fail has succeeded.
+        rgba.copyTo(cv::Mat(target, CV_8UC4, out));
+    } catch (const cv::Exception&) {
+        return false;
+    }
+    return true;
 }
 
 } // namespace imaging

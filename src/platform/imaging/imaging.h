@@ -1,8 +1,13 @@
 // Photo decoding shared by every part of the program that reads an image file, so that the cut-out
 // engine and the paint document engine always see a photo the same way: upright, with the EXIF
 // orientation applied whether the caller wants colour only or every stored channel.
+//
+// Formats are told by the file's content, never by its name: PNG, JPEG, BMP, TIFF, WebP, JPEG 2000 and
+// GIF (first frame). Every image is checked against the size limits below from its header, before any
+// pixel buffer is made.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,15 +15,46 @@
 
 namespace imaging {
 
+// The largest image the program decodes: each side at most kMaxImageSide pixels and at most
+// kMaxImagePixels pixels in all (1 GiB as RGBA).
+constexpr int kMaxImageSide = 32768;
+constexpr std::int64_t kMaxImagePixels = std::int64_t(1) << 28;
+
+// True when width x height is a non-empty image within the limits.
+bool imageSizeAllowed(std::int64_t width, std::int64_t height);
+
 enum class DecodeChannels {
     Colour,   // 8-bit, 3 channels, blue green red; alpha dropped, grey expanded
     AsStored, // the channels and depth the file holds (1, 3 or 4 channels; 8 or 16 bits, or float)
 };
 
 // Decodes the image file at `path`, rows top first, turned upright by its EXIF orientation.
-// Returns an empty matrix when the file is missing, unreadable, not an image, damaged or larger than
-// the codecs accept; never throws for a bad file.
+// Returns an empty matrix when the file is missing, unreadable, not an image of a known format, damaged
+// or larger than the limits; never throws for a bad file.
 cv::Mat decodeImageFile(const std::string& path, DecodeChannels channels);
+
+// The same for an encoded image held in memory.
+cv::Mat decodeImage(const std::vector<unsigned char>& encoded, DecodeChannels channels);
+
+// The upright size of the image file at `path` (what decodeImageFile would return), read from its header
+// only. False, with `size` unchanged, when the file is not an image of a known format or is larger than
+// the limits.
+bool readImageFileSize(const std::string& path, cv::Size& size);
+
+// The same for an encoded image held in memory.
+bool readImageSize(const std::vector<unsigned char>& encoded, cv::Size& size);
+
+enum class RowOrder {
+    TopFirst,    // the image's top row at the start of the buffer
+    BottomFirst, // the image's bottom row first, the order of GL textures
+};
+
+// Writes `image` (as decodeImageFile returns it: grey, BGR or BGRA, any depth; 16-bit and float
+// channels are brought to 8 bits) into `out` as 8-bit R, G, B, A with the colour premultiplied by alpha,
+// scaled to exactly `width` x `height` (aspect not kept), rows of width * 4 bytes in `order`. `out` must
+// hold width * height * 4 bytes. False, with `out` untouched, for an empty image or a size outside the
+// limits.
+bool toPremultipliedRGBA(const cv::Mat& image, int width, int height, RowOrder order, unsigned char* out);
 
 // The EXIF orientation (1 to 8) of an encoded image held in memory: the tag of the first APP1 "Exif"
 // segment of a JPEG stream. 1 (upright) when there is none or the data is malformed.

@@ -1,0 +1,67 @@
+// Reading an image file's format and stored size from its header alone, so that a size query never
+// decodes the pixels and a decode can refuse an oversized image before any codec allocates for it.
+// Private to platform_imaging.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace imaging::detail {
+
+// Random access to the bytes of an encoded image.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Copies `count` bytes at `offset` into `out`; false (with `out` unspecified) when the data ends first.
+    virtual bool read(std::uint64_t offset, std::size_t count, unsigned char* out) const = 0;
+};
+
+// Bytes held in memory; the span must outlive the source.
+class MemorySource : public ByteSource {
+public:
+    MemorySource(const unsigned char* data, std::size_t size) : m_data(data), m_size(size) {}
+    bool read(std::uint64_t offset, std::size_t count, unsigned char* out) const override;
+
+private:
+    const unsigned char* m_data;
+    std::size_t m_size;
+};
+
+// A file read through a small window, so that walking a header costs a few reads however large the file.
+class FileSource : public ByteSource {
+public:
+    explicit FileSource(const std::string& path);
+    ~FileSource() override;
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    bool read(std::uint64_t offset, std::size_t count, unsigned char* out) const override;
+
+private:
+    int m_fd = -1;
+    mutable std::vector<unsigned char> m_window;
+    mutable std::uint64_t m_windowStart = 0;
+};
+
+enum class ImageFormat { Unknown, Png, Jpeg, Bmp, Gif, Tiff, WebP, Jpeg2000 };
+
+struct ImageHeader {
+    ImageFormat format = ImageFormat::Unknown;
+    std::int64_t width = 0; // as stored, before the orientation is applied
+    std::int64_t height = 0;
+    int orientation = 1; // EXIF orientation, 1 to 8; only JPEG carries one here
+};
+
+// The format (told by the content, never by a file name) and the stored size. False for an unknown
+// format or a header that is cut short or names an empty image; sizes are not limited here.
+bool readImageHeader(const ByteSource& source, ImageHeader& header);
+
+// The EXIF orientation of a JPEG stream: the tag of its first APP1 "Exif" segment before the scan
+// data; 1 when there is none or it is malformed.
+int readJpegOrientation(const ByteSource& source);
+
+} // namespace imaging::detail
