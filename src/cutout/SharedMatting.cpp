@@ -70,6 +70,7 @@ void SharedMatting::preparePhotoData() {
     backgroundImage.release();
     resultImage.release();
     trimapImage.release();
+    matteComplete = false;
 }
 
 void SharedMatting::makePreviewFromSource() {
@@ -224,6 +225,8 @@ int SharedMatting::loadTrimap(const char* path) {
 }
 
 void SharedMatting::initTrimapData() {
+    // Every trimap load passes here: the matte no longer belongs to the current trimap.
+    matteComplete = false;
     unknownPixels.clear();
     tuples = std::vector<Tuple>();
     ftuples.clear();

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -50,6 +51,48 @@ struct Ftuple {
     cv::Scalar bgColour;
     float alphaEstimate = 0.0f; // 0 to 1
     float confidence = 0.0f;    // 0 to 1
+};
+
+// A rectangle of pixels: x and width count columns, y and height rows, from the top left.
+struct INT_RECT {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// A label found by the expansion for one pixel (0 background, 255 foreground).
+struct labelPoint {
+    int row = 0;
+    int column = 0;
+    int label = 0;
+};
+
+// Graph-cut algorithms of CutWithScibbleInRect.
+enum CutAlgorithm { kCutGrabCut = 1, kCutOneCut = 2 };
+
+// The places where a matting run or a cut polls the stop request. A test can watch them through the
+// stop probe to stop a run at any one of them.
+enum class StopPlace {
+    ExpandCopy,       // expansion: before the trimap copy
+    ExpandRow,        // expansion: before each scan row
+    ExpandLabels,     // expansion: before writing the labels found
+    GatherPixel,      // gathering: before each unknown pixel
+    GatherForeground, // gathering: before each foreground sample
+    GatherBackground, // gathering: before each background sample but the first
+    RefineKnownRow,   // refinement, known pixels: before each row
+    RefineKnownPixel, // refinement, known pixels: before each pixel but a row's first
+    RefineUnknown,    // refinement: before each unknown pixel
+    SmoothPixel,      // local smoothing: before each unknown pixel
+    EstimateRow,      // colour estimates: before each row
+    EstimatePixel,    // colour estimates: before each pixel but a row's first
+    MatteAfterStages, // the run: before extracting the matte
+    MatteBeforeShow,  // the run: before the display callback
+    ListUnknownRow,   // unknownPoint: before each row
+    CutLabelRow,      // the cut: before each row of scribble labels
+    CutSegment,       // the cut: before the segmentation
+    CutTrimapRow,     // the cut: before each row of the segmentation-to-trimap map
+    CutBlur,          // the cut: before the trimap blur
 };
 
 class SharedMatting {
@@ -101,6 +144,50 @@ public:
     // Sets the stop request read by every stage and always raises the OneCut stop flag.
     void stopThread(bool stop);
 
+    // The matting run on the loaded trimap: expansion, gathering, refinement and local smoothing (each
+    // stage prints its name, "    over!!!" and its processor time to standard output), then the matte,
+    // the colour estimates, the smoothed matte and the composition, shown through the display callback.
+    // A stopped run (stopThread(true) before or during it) changes neither the matte nor the composed
+    // image and shows nothing. Returns 0, or -1 doing nothing when no photo or no trimap is loaded.
+    int solveAlpha();
+    // The same run without expansion: every unknown pixel of the trimap stays unknown.
+    int solveAlphaWithExpandTrimp();
+    // True once an unstopped run finished on the current trimap; a trimap or photo load and the start of
+    // a run clear it. A full-size pass needs a complete matte and background estimate.
+    bool matteIsComplete() const { return matteComplete; }
+    // Hands the expanded trimap (0, 255, other values unknown) of the last run to the expand-trimap
+    // callback: engine size, rows top first, from malloc, owned by the receiver. Returns 0, or -1 with no
+    // call when there is no such callback, no photo, or the engine is stopped.
+    int callbackExpandTrimap();
+
+    // The cut. Segments the preview photo inside the rectangle (x, y, width, height, in working-size
+    // pixels) with scribble labels (labelWidth x labelHeight bytes, rows top first: 0 remove, 1 keep,
+    // anything else unmarked; normally the working size), by `algorithm` (kCutGrabCut, kCutOneCut; any
+    // other value segments nothing), turns the segmentation into a trimap with a thin unknown band,
+    // mattes the preview photo (display callback) and hands the trimap over at working size through the
+    // trimap callback, also after a stop. Returns 0; -1 with no callback when the segmentation fails
+    // (printing "grabCut error"), for null labels or a bad label size, or without a loaded photo.
+    int CutWithScibbleInRect(int x, int y, int width, int height, const unsigned char* labels, int labelWidth,
+                             int labelHeight, int algorithm);
+    // Fills `mask` (engine size, CV_8UC1) with 0 and the rectangle, clamped so that it never covers the
+    // last row or column, with 3 (probable foreground). Returns the clamped rectangle, or all zero when
+    // it is empty.
+    INT_RECT setRectInMask(cv::Mat& mask, INT_RECT rect);
+    // Scribble labels (width x height bytes) into the engine-size `mask`: a mask pixel becomes 0 when any
+    // label pixel it covers is 0, else 1 when any is 1; others keep their value. Returns 0.
+    int changeCutInputMask(cv::Mat& mask, const unsigned char* labels, int width, int height);
+    // Segmentation (0 and 2 background, 1 and 3 foreground) to a binary trimap of 0 and 255. Returns 0.
+    int mapMaskTo255(const cv::Mat& mask, cv::Mat& trimap);
+    // Hands `trimap` over, resized bilinearly to the working size, through the trimap callback. Returns 0,
+    // or -1 when there is no callback or no working-size photo.
+    int callbackTrimapMask(const cv::Mat& trimap);
+    // GrabCut initialised from the rectangle alone (working-size pixels), then the trimap hand-over and
+    // the matting run.
+    void grabCutInRect(int x, int y, int width, int height);
+    int cutoutWithGrabcutRect(INT_RECT rect);
+    // Nearest-neighbour resize of width x height labels into `mask`'s size. Returns 0.
+    static int resizeMask(const unsigned char* labels, int width, int height, cv::Mat& mask);
+
     IplImage* getAlphaMatte();
     IplImage* getBackgound();
     IplImage* getForegound();
@@ -127,6 +214,31 @@ public:
 
 private:
     friend struct SharedMattingTestAccess;
+
+    // Matting stages and their cost functions; points are (x = row, y = column).
+    void expandKnown();
+    int unknownPoint();
+    void gathering();
+    void sample(cv::Point p, std::vector<cv::Point>& F, std::vector<cv::Point>& B) const;
+    void Sample(std::vector<std::vector<cv::Point>>& F, std::vector<std::vector<cv::Point>>& B) const;
+    float pfP(cv::Point p, const std::vector<cv::Point>& F, const std::vector<cv::Point>& B) const;
+    float eP(int r1, int c1, int r2, int c2) const;
+    float gP(cv::Point p, cv::Point fp, cv::Point bp, float dpf, float pf) const;
+    float nP(int r, int c, const cv::Scalar& F, const cv::Scalar& B) const;
+    float sigma2(cv::Point p) const;
+    int ringLabel(int i, int j, float colourThreshold) const;
+    Tuple bestPair(cv::Point p, std::vector<cv::Point>& F, std::vector<cv::Point>& B);
+    void refineSample();
+    void refinePixel(const cv::Point& p);
+    void localSmooth();
+    void setForegoundData();
+    void setBackgoundData();
+    void writeEstimate(cv::Mat& image, bool foreground);
+    void getMatteAlpha();
+    int runMatting(bool expand);
+    bool stopRequested(StopPlace place);
+    bool runsSerially() const { return static_cast<bool>(stopProbe); }
+    const uchar* pixelAt(int r, int c) const { return pixelData + r * rowStep + c * channelCount; }
 
     cv::Mat decodePhoto(const char* path, bool colour) const;
     int reportLoadFailure() const;
@@ -170,6 +282,10 @@ private:
     int channelCount = 0;
     unsigned char* pixelData = nullptr; // channel k of (r, c): pixelData[r * rowStep + c * channelCount + k]
     std::atomic<bool> stopFlag{false};
+    bool matteComplete = false;
+    // Test seam: called at every stop poll, before the flag is read. While set, the stages run on the
+    // calling thread only, so that polls come in a fixed order.
+    std::function<void(StopPlace)> stopProbe;
     cv::Mat colourBins; // preview engine: CV_32FC1 colour-bin label of each pixel of `photo`
     int usedBinCount = 0;
     float edgeVariance = 0.0f;
