@@ -11,12 +11,6 @@
 
 namespace {
 
-dwpoint Apply(const DWAffineTransform& t, float x, float y) {
-    // Same evaluation as the engine's affine helpers: (c y + a x) + tx, in double, rounded once.
-    return dwpoint{static_cast<float>(static_cast<double>(t.tx) + (static_cast<double>(t.c) * y + static_cast<double>(t.a) * x)),
-                   static_cast<float>(static_cast<double>(t.ty) + (static_cast<double>(t.d) * y + static_cast<double>(t.b) * x))};
-}
-
 cocos2d::CCGLProgram* PlainProgram() {
     return cocos2d::CCShaderCache::sharedShaderCache()->programForKey(cocos2d::kCCShader_PositionTexture);
 }
@@ -52,7 +46,7 @@ void DrawTextureQuad(cocos2d::CCGLProgram* program, GLuint texture, float x0, fl
     if (!program || !texture) return;
     dwpoint corners[4] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
     if (transform) {
-        for (dwpoint& p : corners) p = Apply(*transform, p.x, p.y);
+        for (dwpoint& p : corners) p = DWPointApplyAffineTransform(p, *transform);
     }
     GLfloat positions[8];
     for (int i = 0; i < 4; ++i) {

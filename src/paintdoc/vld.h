@@ -77,6 +77,61 @@ struct DWAffineTransform {
     float a, b, c, d, tx, ty;
 };
 
+// ---- affine transforms ---------------------------------------------------------------------------------
+// Row-vector convention: a point is the row (x, y, 1) times [a b 0; c d 0; tx ty 1]. "u followed by t"
+// maps a point by u first, then by t. Pure functions; the order of every addition is fixed, so results
+// are the same bit for bit on every build.
+
+DWAffineTransform DWAffineTransformMake(float a, float b, float c, float d, float tx, float ty);
+DWAffineTransform DWAffineTransformMakeIdentity();
+// (tx + (c y + a x), ty + (d y + b x)), computed in double and rounded to float.
+dwpoint DWPointApplyAffineTransform(const dwpoint& p, const DWAffineTransform& t);
+// A translation by (tx, ty) followed by t.
+DWAffineTransform DWAffineTransformTranslate(const DWAffineTransform& t, float tx, float ty);
+// A scaling by (sx, sy) followed by t.
+DWAffineTransform DWAffineTransformScale(const DWAffineTransform& t, float sx, float sy);
+// A rotation by `angle` radians (a positive angle turns the x axis towards the y axis) followed by t.
+DWAffineTransform DWAffineTransformRotate(const DWAffineTransform& t, float angle);
+// t1 followed by t2.
+DWAffineTransform DWAffineTransformConcat(const DWAffineTransform& t1, const DWAffineTransform& t2);
+// The inverse of t. A singular t (a d - b c = 0) is not detected: its inverse has infinite or NaN
+// entries, which callers that turn results into integers must check for.
+DWAffineTransform DWAffineTransformInvert(const DWAffineTransform& t);
+
+// ---- image decoding and file helpers -----------------------------------------------------------------
+
+// Decodes an image file (PNG, JPEG, BMP, TIFF, WebP, JPEG 2000, GIF; told by content, not by name),
+// turned upright by its EXIF orientation, exactly as the cut-out engine decodes it.
+// - `path`: a file path, or, when `fromBundle` is not 0, a resource file name with its extension.
+// - `buffer` NULL: size query; sets *width and *height to the upright pixel size from the header.
+// - `buffer` given: *width x |*height| is the wanted size (the image is stretched to it, aspect not
+//   kept); the buffer receives width * |height| * 4 bytes of premultiplied R, G, B, A, rows of
+//   width * 4 bytes, the image's bottom row first when *height > 0 (GL order), its top row first when
+//   *height < 0, in which case *height is set to its absolute value. Transparent pixels are all zero.
+// - `premultFlag`: ignored; the output is premultiplied R, G, B, A either way.
+// Returns 0, or -1 when the image cannot be read or a size is 0 or beyond the decoder's limits; on -1
+// the sizes and the buffer are left untouched.
+int GetImageInfo(const char* path, int fromBundle, int* width, int* height, unsigned char* buffer,
+                 int premultFlag);
+
+// The path of the program's resource `fileName` ("name.type", split at the last '.'); "" when the name
+// has no '.' or no such resource exists.
+std::string getFullPathForResource(const char* fileName);
+// The path of the resource of that name and type (type without the dot; empty for none); "" when none.
+std::string getFullPathForResource(const char* name, const char* type);
+// The whole file as UTF-8 text; "" when it cannot be read or is not valid UTF-8.
+std::string getContentOfFile(const std::string& path);
+// Copies the file `from` to `to`, replacing `to`. The old `to` stays as it was until the copy is
+// complete (it is written beside it and renamed over it); copying a file onto itself changes nothing.
+// 1 on success, 0 on failure (`from` missing or not a file, `to` not writable).
+int CopyFile(const char* from, const char* to);
+// Removes the file or the folder with everything in it at `path`; 1 when something was removed, else 0.
+int RemoveFile(const char* path);
+// Blocks the calling thread for `seconds` (nothing for 0, a negative time or NaN).
+void MySleep(double seconds);
+// UTF-8 text as UTF-32 code units; the empty string for NULL or text that is not valid UTF-8.
+std::wstring UTF8toWchar(const char* text);
+
 // The value of one filter parameter, read by the parameter's type: 0 nValue, 1 fValue, 3 and 4 uColor
 // (red in the low byte, then green, blue and, for 3, alpha), 2 and 8 szText. Passed by value.
 union VARIABLE_VALUE {

@@ -1,6 +1,8 @@
 // Resource lookup relative to the running executable.
 #include "platform/scene/CCFileUtils.h"
 
+#include "platform/base/resource_directory.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,26 +12,6 @@ namespace cocos2d {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string FindResourceDirectory() {
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return {};
-    fs::path dir = exe.parent_path();
-    for (int up = 0; up <= 3 && !dir.empty(); ++up) {
-        const fs::path candidate = dir / "resources";
-        if (fs::is_directory(candidate, ec)) return candidate.string();
-        if (dir == dir.parent_path()) break;
-        dir = dir.parent_path();
-    }
-    const fs::path installed = exe.parent_path().parent_path() / "share" / "photocutout" / "resources";
-    if (fs::is_directory(installed, ec)) return installed.string();
-    return {};
-}
-
-} // namespace
-
 CCFileUtils* CCFileUtils::sharedFileUtils() {
     static CCFileUtils utils;
     return &utils;
@@ -38,10 +20,8 @@ CCFileUtils* CCFileUtils::sharedFileUtils() {
 void CCFileUtils::ensureDefaults() {
     if (m_defaultsLoaded) return;
     m_defaultsLoaded = true;
-    m_resourceDir = FindResourceDirectory();
-    if (m_resourceDir.empty()) return;
-    m_searchPaths.push_back(m_resourceDir);
-    m_searchPaths.push_back((fs::path(m_resourceDir) / "shaders").string());
+    m_resourceDir = platform::programResourceDirectory();
+    m_searchPaths = platform::resourceSearchFolders();
 }
 
 std::string CCFileUtils::fullPathForFilename(const char* filename) {

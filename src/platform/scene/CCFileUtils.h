@@ -1,9 +1,7 @@
 // Finding and reading the program's resource files (shaders and the like).
 //
 // A name is looked up in the search paths, in order: the paths added with addSearchPath, then the
-// resource folder and its "shaders" subfolder. The resource folder is the first "resources" folder found
-// beside the executable or up to three folders above it (the build tree), else
-// "<prefix>/share/photocutout/resources" for an installed program.
+// program's resource folders (platform/base/resource_directory.h).
 //
 // Thread: any; the search paths are set up on the main thread before other threads look names up.
 #pragma once

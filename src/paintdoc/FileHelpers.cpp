@@ -1,0 +1,138 @@
+// File, resource, text and timing helpers of the paint document engine. They keep no state.
+#include <cerrno>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string_view>
+#include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "paintdoc/vld.h"
+#include "platform/base/resource_directory.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Strict UTF-8 to code points: overlong forms, surrogates and values above U+10FFFF are refused, so a
+// name or a text never changes meaning on its way through.
+std::optional<std::wstring> decodeUtf8(std::string_view text) {
+    std::wstring out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        int extra = 0;
+        char32_t point = 0;
+        char32_t lowest = 0;
+        if (lead < 0x80) {
+            point = lead;
+        } else if ((lead & 0xE0) == 0xC0) {
+            extra = 1, point = lead & 0x1F, lowest = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            extra = 2, point = lead & 0x0F, lowest = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            extra = 3, point = lead & 0x07, lowest = 0x10000;
+        } else {
+            return std::nullopt;
+        }
+        if (text.size() - i - 1 < std::size_t(extra)) return std::nullopt;
+        for (int k = 1; k <= extra; ++k) {
+            const unsigned char next = static_cast<unsigned char>(text[i + std::size_t(k)]);
+            if ((next & 0xC0) != 0x80) return std::nullopt;
+            point = point << 6 | (next & 0x3F);
+        }
+        if (point < lowest || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return std::nullopt;
+        out.push_back(static_cast<wchar_t>(point));
+        i += std::size_t(extra) + 1;
+    }
+    return out;
+}
+
+bool sameFile(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    return fs::equivalent(a, b, ec) && !ec;
+}
+
+} // namespace
+
+std::string getFullPathForResource(const char* fileName) {
+    if (fileName == nullptr) return {};
+    const std::string_view name(fileName);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) return {};
+    const std::string base(name.substr(0, dot));
+    const std::string type(name.substr(dot + 1));
+    return getFullPathForResource(base.c_str(), type.c_str());
+}
+
+std::string getFullPathForResource(const char* name, const char* type) {
+    if (name == nullptr || *name == '\0') return {};
+    std::string fileName(name);
+    if (type != nullptr && *type != '\0') fileName += std::string(".") + type;
+    // A resource is a plain name inside the resource folder, never a path out of it.
+    if (fileName.find('/') != std::string::npos) return {};
+    return platform::findResourceFile(fileName);
+}
+
+std::string getContentOfFile(const std::string& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return {};
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    std::ostringstream content;
+    content << in.rdbuf();
+    if (in.bad()) return {};
+    std::string text = content.str();
+    return decodeUtf8(text) ? text : std::string();
+}
+
+int CopyFile(const char* from, const char* to) {
+    if (from == nullptr || to == nullptr || *from == '\0' || *to == '\0') return 0;
+    std::error_code ec;
+    if (!fs::is_regular_file(from, ec)) return 0;
+    if (sameFile(from, to)) return 1;
+
+    // Written beside the destination and renamed over it, so that a failed copy leaves the old file.
+    std::string temporary = std::string(to) + ".copy-XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) return 0;
+    ::close(fd);
+    fs::copy_file(from, temporary, fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::rename(temporary, to, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        return 0;
+    }
+    return 1;
+}
+
+int RemoveFile(const char* path) {
+    if (path == nullptr || *path == '\0') return 0;
+    std::error_code ec;
+    const std::uintmax_t removed = fs::remove_all(path, ec);
+    return !ec && removed != std::uintmax_t(-1) && removed > 0 ? 1 : 0;
+}
+
+void MySleep(double seconds) {
+    if (!(seconds > 0)) return;
+    // Far beyond any wait of the engine; keeps the conversion to whole seconds in range.
+    seconds = std::fmin(seconds, 1e9);
+    timespec wait;
+    wait.tv_sec = static_cast<time_t>(seconds);
+    wait.tv_nsec = static_cast<long>((seconds - double(wait.tv_sec)) * 1e9);
+    if (wait.tv_nsec > 999999999L) wait.tv_nsec = 999999999L;
+    while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+    }
+}
+
+std::wstring UTF8toWchar(const char* text) {
+    if (text == nullptr) return {};
+    return decodeUtf8(text).value_or(std::wstring());
+}

@@ -1,0 +1,56 @@
+// Where the program's resource files live, for every layer that looks one up (the scene layer's file
+// utilities and the paint document engine's bundle resources), so that both always agree.
+//
+// The resource folder is the first "resources" folder found beside the executable or up to three
+// folders above it (the build tree), else "<prefix>/share/photocutout/resources" for an installed
+// program. Resource names are looked up in that folder and then in its "shaders" subfolder.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace platform {
+
+// The resource folder, or "" when none was found. Found once; thread-safe.
+inline const std::string& programResourceDirectory() {
+    static const std::string directory = [] {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+        if (ec) return std::string();
+        fs::path dir = exe.parent_path();
+        for (int up = 0; up <= 3 && !dir.empty(); ++up) {
+            const fs::path candidate = dir / "resources";
+            if (fs::is_directory(candidate, ec)) return candidate.string();
+            if (dir == dir.parent_path()) break;
+            dir = dir.parent_path();
+        }
+        const fs::path installed = exe.parent_path().parent_path() / "share" / "photocutout" / "resources";
+        if (fs::is_directory(installed, ec)) return installed.string();
+        return std::string();
+    }();
+    return directory;
+}
+
+// The folders searched for a resource name, in order; empty when there is no resource folder.
+inline std::vector<std::string> resourceSearchFolders() {
+    const std::string& root = programResourceDirectory();
+    if (root.empty()) return {};
+    return {root, (std::filesystem::path(root) / "shaders").string()};
+}
+
+// The full path of the resource file `fileName` (a plain file name), or "" when no search folder holds
+// such a file.
+inline std::string findResourceFile(const std::string& fileName) {
+    if (fileName.empty()) return {};
+    std::error_code ec;
+    for (const std::string& folder : resourceSearchFolders()) {
+        const std::filesystem::path candidate = std::filesystem::path(folder) / fileName;
+        if (std::filesystem::is_regular_file(candidate, ec)) return candidate.string();
+    }
+    return {};
+}
+
+} // namespace platform
