@@ -20,8 +20,7 @@ namespace {
 
 // A run of `count` pixels; pixel i's lanes start at weighted[4 * step * i] and rest[4 * step * i], so
 // step 0 uses the same lanes for every pixel. Each kernel returns how many leading pixels it blended.
-using RunKernel = int (*)(unsigned char* pixels, int count, const short* weighted, const short* rest,
-                          int step);
+using RunKernel = SpanBlend::RunKernel;
 
 #if BRUSH_X86
 #define BRUSH_INLINE __attribute__((always_inline)) inline
@@ -124,23 +123,19 @@ RunKernel choose_kernel() {
 }
 #endif
 
-const RunKernel kernel = choose_kernel();
+const RunKernel chosen_kernel = choose_kernel();
 
 } // namespace
 
-SpanBlend::SpanBlend(int top, int top2, const int color[3]) : none(top == 0) {
+SpanBlend::SpanBlend(int top, int top2, const int color[3]) : none(top == 0), kernel(chosen_kernel) {
     for (int pixel = 0; pixel < 4; pixel++)
         fill_lanes(weighted + 4 * pixel, rest + 4 * pixel, top, top2, color);
-}
-
-void SpanBlend::apply(unsigned char* pixels, int count) const {
-    if (count > 0 && !none) kernel(pixels, count, weighted, rest, 0);
 }
 
 RowBlend::RowBlend(const int color[3]) : color{color[0], color[1], color[2]} {}
 
 void RowBlend::apply(unsigned char* pixels, int count) const {
-    if (count > 0) kernel(pixels, count, weighted, rest, 1);
+    if (count > 0) chosen_kernel(pixels, count, weighted, rest, 1);
 }
 
 } // namespace brush

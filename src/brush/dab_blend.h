@@ -36,14 +36,21 @@ class SpanBlend {
 public:
     // `color` holds Cr, Cg, Cb, each 0..256.
     SpanBlend(int top, int top2, const int color[3]);
-    // Blends `count` consecutive pixels.
-    void apply(unsigned char* pixels, int count) const;
+    // Blends `count` consecutive pixels. Called once per row and cell, so it stays inline.
+    void apply(unsigned char* pixels, int count) const {
+        if (count > 0 && !none) kernel(pixels, count, weighted, rest, 0);
+    }
+
+    // Blends a run of pixels from their lanes; pixel i's lanes start at 4 * step * i (see dab_blend.cpp).
+    using RunKernel = int (*)(unsigned char* pixels, int count, const short* weighted, const short* rest,
+                              int step);
 
 private:
-    // Four pixels' worth of lanes, for one vector load (see dab_blend.cpp).
+    // Four pixels' worth of lanes, for one vector load.
     alignas(32) short weighted[16];
     alignas(32) short rest[16];
     bool none;
+    RunKernel kernel;
 };
 
 // Coverages that change from pixel to pixel along one cell row (soft dabs): set, then applied at once.

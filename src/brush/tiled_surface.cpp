@@ -239,8 +239,9 @@ bool TiledSurface::draw_dab(float x, float y, float radius, float r, float g, fl
     const float angle = std::isfinite(ellipseAngle)
                             ? static_cast<float>(((ellipseAngle / 360.0f) * 2.0f) * std::numbers::pi)
                             : 0.0f;
-    s.sn = static_cast<float>(std::sin(static_cast<double>(angle)));
-    s.cs = static_cast<float>(std::cos(static_cast<double>(angle)));
+    // sin 0 and cos 0 are exact; most dabs are round and unrotated.
+    s.sn = angle == 0.0f ? 0.0f : static_cast<float>(std::sin(static_cast<double>(angle)));
+    s.cs = angle == 0.0f ? 1.0f : static_cast<float>(std::cos(static_cast<double>(angle)));
     s.top = s.coverage(0.0f);
     s.top2 = s.colour_weight(s.top);
 
