@@ -1,3 +1,4 @@
+// The dirty-cell lists of a tiled surface: ordered maps with a cursor for reading them back in order.
 #include "brush/dirty_cell_set.h"
 
 #include <algorithm>
