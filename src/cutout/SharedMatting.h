@@ -91,7 +91,6 @@ enum class StopPlace {
     ListUnknownRow,   // unknownPoint: before each row
     CutLabelRow,      // the cut: before each row of scribble labels
     CutSegment,       // the cut: before the segmentation
-    CutTrimapRow,     // the cut: before each row of the segmentation-to-trimap map
     CutBlur,          // the cut: before the trimap blur
 };
 

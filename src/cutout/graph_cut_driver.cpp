@@ -96,8 +96,8 @@ int SharedMatting::changeCutInputMask(cv::Mat& mask, const unsigned char* labels
 }
 
 int SharedMatting::mapMaskTo255(const cv::Mat& mask, cv::Mat& trimap) {
+    // Not stopped part-way: a stopped cut still hands over the whole rectangle and scribble mask.
     for (int r = 0; r < mask.rows && r < trimap.rows; ++r) {
-        if (stopRequested(StopPlace::CutTrimapRow)) return 0;
         const uchar* in = mask.ptr<uchar>(r);
         uchar* out = trimap.ptr<uchar>(r);
         for (int c = 0; c < mask.cols && c < trimap.cols; ++c)
@@ -130,8 +130,8 @@ int SharedMatting::CutWithScibbleInRect(int x, int y, int width, int height, con
                              scaledDown(height, scale)});
     changeCutInputMask(mask, labels, labelWidth, labelHeight);
 
-    if (!stopRequested(StopPlace::CutSegment) && r.width > 0 && r.height > 0) {
-        try {
+    try {
+        if (!stopRequested(StopPlace::CutSegment) && r.width > 0 && r.height > 0) {
             const cv::Rect rect(r.x, r.y, r.width, r.height);
             if (algorithm == kCutOneCut) {
                 oneCut(photo, mask, colourBins, usedBinCount, edgeVariance, rect, kSmoothWeight,
@@ -142,10 +142,10 @@ int SharedMatting::CutWithScibbleInRect(int x, int y, int width, int height, con
                 cv::grabCut(photo, mask, rect, backgroundModel, foregroundModel, kGrabCutIterations,
                             cv::GC_EVAL);
             }
-        } catch (const std::exception&) {
-            std::cout << "grabCut error" << std::endl;
-            return -1;
         }
+    } catch (const std::exception&) {
+        std::cout << "grabCut error" << std::endl;
+        return -1;
     }
 
     cv::Mat trimap = cv::Mat::zeros(imageHeight, imageWidth, CV_8UC1);
