@@ -7,6 +7,11 @@ namespace brush {
 
 class DirtyCellSet {
 public:
+    DirtyCellSet() = default;
+    // The read cursor points into the maps, so a copy would read another set's nodes.
+    DirtyCellSet(const DirtyCellSet&) = delete;
+    DirtyCellSet& operator=(const DirtyCellSet&) = delete;
+
     // Records (cx, cy); a cell recorded again keeps one entry, with the new pointer.
     void insert(int cx, int cy, unsigned char* cell);
     void clear();
