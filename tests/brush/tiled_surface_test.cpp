@@ -173,11 +173,14 @@ TEST_F(TiledSurfaceTest, DirtyAndStrokeDirtySetsAreListedAndClearedApart) {
     EXPECT_EQ(cy, 43);
     EXPECT_EQ(surface.GetDirtyInfo(1, &cx, &cy), store.get(1, -1, 0));
     EXPECT_EQ(surface.GetDirtyInfo(0, &cx, &cy), store.get(0, 0, 0)); // back to the start
+    // A cell recorded between reads takes its place in the order.
+    ASSERT_TRUE(draw({-10, 10, 3, 1, 1, 1, 1, 1, 1})); // cell (-1, 0)
+    EXPECT_EQ(dirty(), (std::vector<std::pair<int, int>>{{-1, 0}, {0, 0}, {1, -1}}));
 
     surface.ClearDirty();
     EXPECT_EQ(surface.GetDirtyCount(), 0);
-    ASSERT_EQ(surface.GetStrokeDirtyCount(), 2);
-    EXPECT_NE(surface.GetStrokeDirtyInfo(1, &cx, &cy), nullptr);
+    ASSERT_EQ(surface.GetStrokeDirtyCount(), 3);
+    EXPECT_NE(surface.GetStrokeDirtyInfo(2, &cx, &cy), nullptr);
     EXPECT_EQ(cx, 1);
     EXPECT_EQ(cy, -1);
     surface.ClearStrokeDirty();
