@@ -9,7 +9,9 @@ DWAffineTransform DWAffineTransformMake(float a, float b, float c, float d, floa
     return DWAffineTransform{a, b, c, d, tx, ty};
 }
 
-DWAffineTransform DWAffineTransformMakeIdentity() { return DWAffineTransform{1, 0, 0, 1, 0, 0}; }
+DWAffineTransform DWAffineTransformMakeIdentity() {
+    return DWAffineTransform{1, 0, 0, 1, 0, 0};
+}
 
 dwpoint DWPointApplyAffineTransform(const dwpoint& p, const DWAffineTransform& t) {
     const double x = p.x, y = p.y;
@@ -28,7 +30,8 @@ DWAffineTransform DWAffineTransformScale(const DWAffineTransform& t, float sx, f
 DWAffineTransform DWAffineTransformRotate(const DWAffineTransform& t, float angle) {
     const float s = static_cast<float>(std::sin(double(angle)));
     const float k = static_cast<float>(std::cos(double(angle)));
-    return DWAffineTransform{s * t.c + t.a * k, s * t.d + k * t.b, t.c * k - s * t.a, k * t.d - s * t.b, t.tx, t.ty};
+    return DWAffineTransform{
+        s * t.c + t.a * k, s * t.d + k * t.b, t.c * k - s * t.a, k * t.d - s * t.b, t.tx, t.ty};
 }
 
 DWAffineTransform DWAffineTransformConcat(const DWAffineTransform& t1, const DWAffineTransform& t2) {
@@ -43,6 +46,6 @@ DWAffineTransform DWAffineTransformConcat(const DWAffineTransform& t1, const DWA
 DWAffineTransform DWAffineTransformInvert(const DWAffineTransform& t) {
     const float det = t.a * t.d - t.b * t.c;
     const float k = 1.0f / det;
-    return DWAffineTransform{t.d * k,  -t.b * k, -t.c * k, t.a * k, (t.c * t.ty - t.d * t.tx) * k,
-                             (t.b * t.tx - t.a * t.ty) * k};
+    return DWAffineTransform{
+        t.d * k, -t.b * k, -t.c * k, t.a * k, (t.c * t.ty - t.d * t.tx) * k, (t.b * t.tx - t.a * t.ty) * k};
 }

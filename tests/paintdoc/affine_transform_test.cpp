@@ -8,7 +8,9 @@
 
 namespace {
 
-dwpoint apply(const DWAffineTransform& t, float x, float y) { return DWPointApplyAffineTransform(dwpoint{x, y}, t); }
+dwpoint apply(const DWAffineTransform& t, float x, float y) {
+    return DWPointApplyAffineTransform(dwpoint{x, y}, t);
+}
 
 TEST(DWAffineTransform, ComposedTransformsMapPointsInOrder) {
     const DWAffineTransform id = DWAffineTransformMakeIdentity();
@@ -21,11 +23,26 @@ TEST(DWAffineTransform, ComposedTransformsMapPointsInOrder) {
     const Case cases[] = {
         {"identity", id, {3, 4}, {3, 4}},
         {"translate", DWAffineTransformTranslate(id, 5, -2), {0, 0}, {5, -2}},
-        {"scale acts before the translation", DWAffineTransformScale(DWAffineTransformTranslate(id, 10, 0), 2, 2), {1, 1}, {12, 2}},
-        {"translate acts before the scale", DWAffineTransformTranslate(DWAffineTransformScale(id, 2, 2), 10, 0), {1, 1}, {22, 2}},
-        {"rotate turns x towards y", DWAffineTransformRotate(id, std::numbers::pi_v<float> / 2), {1, 0}, {0, 1}},
-        {"rotate then translate", DWAffineTransformRotate(DWAffineTransformTranslate(id, 5, 0), std::numbers::pi_v<float> / 2), {1, 0}, {5, 1}},
-        {"concat: first then second", DWAffineTransformConcat(DWAffineTransformTranslate(id, 1, 0), DWAffineTransformScale(id, 2, 2)), {0, 0}, {2, 0}},
+        {"scale acts before the translation",
+         DWAffineTransformScale(DWAffineTransformTranslate(id, 10, 0), 2, 2),
+         {1, 1},
+         {12, 2}},
+        {"translate acts before the scale",
+         DWAffineTransformTranslate(DWAffineTransformScale(id, 2, 2), 10, 0),
+         {1, 1},
+         {22, 2}},
+        {"rotate turns x towards y",
+         DWAffineTransformRotate(id, std::numbers::pi_v<float> / 2),
+         {1, 0},
+         {0, 1}},
+        {"rotate then translate",
+         DWAffineTransformRotate(DWAffineTransformTranslate(id, 5, 0), std::numbers::pi_v<float> / 2),
+         {1, 0},
+         {5, 1}},
+        {"concat: first then second",
+         DWAffineTransformConcat(DWAffineTransformTranslate(id, 1, 0), DWAffineTransformScale(id, 2, 2)),
+         {0, 0},
+         {2, 0}},
         {"make", DWAffineTransformMake(1, 2, 3, 4, 5, 6), {1, 1}, {9, 12}},
     };
     for (const Case& c : cases) {
@@ -45,13 +62,15 @@ TEST(DWAffineTransform, InvertUndoesTheTransform) {
     EXPECT_EQ(inverse.d, 0.25f);
     EXPECT_EQ(inverse.tx, -3.0f);
     EXPECT_EQ(inverse.ty, -2.0f);
-    for (const DWAffineTransform& both : {DWAffineTransformConcat(t, inverse), DWAffineTransformConcat(inverse, t)}) {
+    for (const DWAffineTransform& both :
+         {DWAffineTransformConcat(t, inverse), DWAffineTransformConcat(inverse, t)}) {
         const dwpoint p = DWPointApplyAffineTransform(dwpoint{7, -3}, both);
         EXPECT_FLOAT_EQ(p.x, 7);
         EXPECT_FLOAT_EQ(p.y, -3);
     }
     // A rotated and sheared transform round-trips a point too.
-    const DWAffineTransform skew = DWAffineTransformRotate(DWAffineTransformMake(1, 0.5f, 0.25f, 1, -4, 9), 0.7f);
+    const DWAffineTransform skew =
+        DWAffineTransformRotate(DWAffineTransformMake(1, 0.5f, 0.25f, 1, -4, 9), 0.7f);
     const dwpoint there = apply(skew, 11, 13);
     const dwpoint back = DWPointApplyAffineTransform(there, DWAffineTransformInvert(skew));
     EXPECT_NEAR(back.x, 11, 1e-4);
@@ -60,7 +79,8 @@ TEST(DWAffineTransform, InvertUndoesTheTransform) {
 
 TEST(DWAffineTransform, SingularTransformInvertsToNonFiniteValues) {
     const DWAffineTransform inverse = DWAffineTransformInvert(DWAffineTransformMake(0, 0, 0, 0, 0, 0));
-    for (float v : {inverse.a, inverse.b, inverse.c, inverse.d, inverse.tx, inverse.ty}) EXPECT_FALSE(std::isfinite(v));
+    for (float v : {inverse.a, inverse.b, inverse.c, inverse.d, inverse.tx, inverse.ty})
+        EXPECT_FALSE(std::isfinite(v));
     const DWAffineTransform flat = DWAffineTransformInvert(DWAffineTransformMake(1, 2, 2, 4, 1, 1));
     EXPECT_FALSE(std::isfinite(flat.a));
 }

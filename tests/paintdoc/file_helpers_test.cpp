@@ -18,7 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 using photo_fixture::ScratchDir;
 
-void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void writeText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
 
 std::string readText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -32,7 +34,8 @@ TEST(GetFullPathForResource, SplitsAtTheLastDotAndFindsWhatTheSceneLayerFinds) {
     EXPECT_EQ(shader, cocos2d::CCFileUtils::sharedFileUtils()->fullPathForFilename("normal.vsh"));
 
     const std::string longName(5000, 'n');
-    const char* missing[] = {"normal", "normal.png", "no.such.vsh", "../resources/shaders/normal.vsh", "", nullptr};
+    const char* missing[] = {"normal", "normal.png", "no.such.vsh", "../resources/shaders/normal.vsh",
+                             "",       nullptr};
     for (const char* name : missing) {
         SCOPED_TRACE(name ? name : "NULL");
         EXPECT_EQ(getFullPathForResource(name), "");
@@ -72,7 +75,8 @@ TEST(CopyFile, ReplacesOnlyAfterASuccessfulCopy) {
 
     // No temporary copies are left behind.
     int entries = 0;
-    for (const auto& entry : fs::directory_iterator(dir.path(""))) entries += entry.is_regular_file() ? 1 : 0;
+    for (const auto& entry : fs::directory_iterator(dir.path("")))
+        entries += entry.is_regular_file() ? 1 : 0;
     EXPECT_EQ(entries, 2);
 }
 

@@ -23,7 +23,8 @@ using Rgba = cv::Vec4b;
 constexpr int kWidth = 64; // JPEG 2000 needs a few resolution levels
 constexpr int kHeight = 32;
 
-std::vector<unsigned char> encode(const char* extension, const cv::Mat& image, const std::vector<int>& params = {}) {
+std::vector<unsigned char> encode(const char* extension, const cv::Mat& image,
+                                  const std::vector<int>& params = {}) {
     std::vector<unsigned char> bytes;
     EXPECT_TRUE(cv::imencode(extension, image, bytes, params)) << extension;
     return bytes;
@@ -49,7 +50,7 @@ std::vector<unsigned char> paletteIndices() {
 struct Fixture {
     const char* name;
     std::vector<unsigned char> bytes;
-    Rgba top;    // expected, premultiplied R, G, B, A
+    Rgba top; // expected, premultiplied R, G, B, A
     Rgba bottom;
     int tolerance; // lossy codecs
 };
@@ -57,9 +58,11 @@ struct Fixture {
 std::vector<Fixture> fixtures(const ScratchDir& dir) {
     const cv::Scalar red(0, 0, 255, 255), blue(255, 0, 0, 255), clear(0, 0, 0, 0);
     const cv::Scalar halfGreen(0, 255, 0, 128);
-    const Rgba redOut(255, 0, 0, 255), blueOut(0, 0, 255, 255), clearOut(0, 0, 0, 0), halfGreenOut(0, 128, 0, 128);
+    const Rgba redOut(255, 0, 0, 255), blueOut(0, 0, 255, 255), clearOut(0, 0, 0, 0),
+        halfGreenOut(0, 128, 0, 128);
 
-    format_fixture::PngImage palette{kWidth, kHeight, 3, 8, paletteIndices(), {255, 0, 0, 0, 255, 0}, {255, 128}};
+    format_fixture::PngImage palette{kWidth,    kHeight, 3, 8, paletteIndices(), {255, 0, 0, 0, 255, 0},
+                                     {255, 128}};
     format_fixture::PngImage greyAlpha{kWidth, kHeight, 4, 8, {}, {}, {}};
     for (int i = 0; i < kWidth * kHeight; ++i) {
         const bool top = i < kWidth * kHeight / 2;
@@ -75,16 +78,21 @@ std::vector<Fixture> fixtures(const ScratchDir& dir) {
         {"png rgb", encode(".png", halves(red, blue, 3)), redOut, blueOut, 0},
         {"png rgba", encode(".png", halves(halfGreen, clear, 4)), halfGreenOut, clearOut, 1},
         {"png 16-bit rgba", encode(".png", halves(halfGreen, red, 4, CV_16U)), halfGreenOut, redOut, 1},
-        {"png grey", encode(".png", halves(cv::Scalar::all(200), cv::Scalar::all(60), 1)), Rgba(200, 200, 200, 255), Rgba(60, 60, 60, 255), 0},
+        {"png grey", encode(".png", halves(cv::Scalar::all(200), cv::Scalar::all(60), 1)),
+         Rgba(200, 200, 200, 255), Rgba(60, 60, 60, 255), 0},
         {"png grey and alpha", format_fixture::encodePng(greyAlpha), Rgba(200, 200, 200, 255), clearOut, 0},
-        {"png palette with transparency", format_fixture::encodePng(palette), redOut, Rgba(0, 128, 0, 128), 1},
+        {"png palette with transparency", format_fixture::encodePng(palette), redOut, Rgba(0, 128, 0, 128),
+         1},
         {"jpeg", encode(".jpg", halves(red, blue, 3), {cv::IMWRITE_JPEG_QUALITY, 100}), redOut, blueOut, 12},
         {"bmp", encode(".bmp", halves(red, blue, 3)), redOut, blueOut, 0},
         {"tiff rgba", encode(".tiff", halves(halfGreen, blue, 4)), halfGreenOut, blueOut, 1},
-        {"webp lossless rgba", encode(".webp", halves(halfGreen, blue, 4), {cv::IMWRITE_WEBP_QUALITY, 101}), halfGreenOut, blueOut, 1},
-        {"webp lossy", encode(".webp", halves(red, blue, 3), {cv::IMWRITE_WEBP_QUALITY, 90}), redOut, blueOut, 24},
+        {"webp lossless rgba", encode(".webp", halves(halfGreen, blue, 4), {cv::IMWRITE_WEBP_QUALITY, 101}),
+         halfGreenOut, blueOut, 1},
+        {"webp lossy", encode(".webp", halves(red, blue, 3), {cv::IMWRITE_WEBP_QUALITY, 90}), redOut, blueOut,
+         24},
         {"jpeg 2000", encode(".jp2", halves(red, blue, 3)), redOut, blueOut, 12},
-        {"gif with transparency", std::vector<unsigned char>(std::istreambuf_iterator<char>(gif), {}), redOut, clearOut, 0},
+        {"gif with transparency", std::vector<unsigned char>(std::istreambuf_iterator<char>(gif), {}), redOut,
+         clearOut, 0},
     };
 }
 
@@ -94,7 +102,8 @@ Rgba pixelAt(const std::vector<unsigned char>& buffer, int width, int x, int y) 
 }
 
 void expectNear(Rgba got, Rgba expected, int tolerance) {
-    for (int c = 0; c < 4; ++c) EXPECT_NEAR(got[c], expected[c], tolerance) << "channel " << c;
+    for (int c = 0; c < 4; ++c)
+        EXPECT_NEAR(got[c], expected[c], tolerance) << "channel " << c;
 }
 
 TEST(GetImageInfo, DecodesEveryFormatPremultipliedInTheAskedRowOrder) {
@@ -132,14 +141,8 @@ TEST(GetImageInfo, DecodesEveryFormatPremultipliedInTheAskedRowOrder) {
 
 TEST(GetImageInfo, ScalesToExactlyTheAskedSize) {
     ScratchDir dir("getimageinfo");
-    // 100 x 50 in four quadrants: red, green / blue, white.
-    cv::Mat image(50, 100, CV_8UC3);
-    image(cv::Rect(0, 0, 50, 25)).setTo(cv::Scalar(0, 0, 255));
-    image(cv::Rect(50, 0, 50, 25)).setTo(cv::Scalar(0, 255, 0));
-    image(cv::Rect(0, 25, 50, 25)).setTo(cv::Scalar(255, 0, 0));
-    image(cv::Rect(50, 25, 50, 25)).setTo(cv::Scalar(255, 255, 255));
     const std::string path = dir.path("quadrants.png");
-    ASSERT_TRUE(cv::imwrite(path, image));
+    ASSERT_TRUE(cv::imwrite(path, photo_fixture::quadrantPhoto(100, 50)));
 
     struct Size {
         int width, height;
@@ -153,20 +156,16 @@ TEST(GetImageInfo, ScalesToExactlyTheAskedSize) {
         if (size.width == 1) continue;
         const int left = size.width / 5, right = size.width - 1 - size.width / 5;
         const int top = size.height / 5, bottom = size.height - 1 - size.height / 5;
-        expectNear(pixelAt(buffer, size.width, left, top), Rgba(255, 0, 0, 255), 0);
+        expectNear(pixelAt(buffer, size.width, left, top), Rgba(0, 0, 255, 255), 0);
         expectNear(pixelAt(buffer, size.width, right, top), Rgba(0, 255, 0, 255), 0);
-        expectNear(pixelAt(buffer, size.width, left, bottom), Rgba(0, 0, 255, 255), 0);
+        expectNear(pixelAt(buffer, size.width, left, bottom), Rgba(255, 0, 0, 255), 0);
         expectNear(pixelAt(buffer, size.width, right, bottom), Rgba(255, 255, 255, 255), 0);
     }
 }
 
 TEST(GetImageInfo, AgreesWithTheCutOutEngineOnTurnedPhotos) {
     ScratchDir dir("getimageinfo");
-    cv::Mat stored(32, 48, CV_8UC3);
-    stored(cv::Rect(0, 0, 24, 16)).setTo(cv::Scalar(255, 0, 0));
-    stored(cv::Rect(24, 0, 24, 16)).setTo(cv::Scalar(0, 255, 0));
-    stored(cv::Rect(0, 16, 24, 16)).setTo(cv::Scalar(0, 0, 255));
-    stored(cv::Rect(24, 16, 24, 16)).setTo(cv::Scalar(255, 255, 255));
+    const cv::Mat stored = photo_fixture::quadrantPhoto();
     for (int orientation : {1, 3, 6, 8}) {
         SCOPED_TRACE(orientation);
         const std::string path = dir.path("turned.jpg");
@@ -190,12 +189,16 @@ TEST(GetImageInfo, AgreesWithTheCutOutEngineOnTurnedPhotos) {
 
 TEST(GetImageInfo, BadFilesAndSizesFailWithEverythingUntouched) {
     ScratchDir dir("getimageinfo");
-    const std::vector<unsigned char> png = encode(".png", halves(cv::Scalar(0, 0, 255), cv::Scalar(255, 0, 0), 3));
+    const std::vector<unsigned char> png =
+        encode(".png", halves(cv::Scalar(0, 0, 255), cv::Scalar(255, 0, 0), 3));
     photo_fixture::writeBytes(dir.path("good.png"), png);
-    photo_fixture::writeBytes(dir.path("truncated.png"), std::vector<unsigned char>(png.begin(), png.begin() + std::ptrdiff_t(png.size() * 2 / 3)));
+    photo_fixture::writeBytes(
+        dir.path("truncated.png"),
+        std::vector<unsigned char>(png.begin(), png.begin() + std::ptrdiff_t(png.size() * 2 / 3)));
     photo_fixture::writeBytes(dir.path("text.png"), {'h', 'e', 'l', 'l', 'o', '\n'});
     photo_fixture::writeBytes(dir.path("empty.png"), {});
-    photo_fixture::writeBytes(dir.path("one.bmp"), encode(".bmp", cv::Mat(1, 1, CV_8UC3, cv::Scalar(1, 2, 3))));
+    photo_fixture::writeBytes(dir.path("one.bmp"),
+                              encode(".bmp", cv::Mat(1, 1, CV_8UC3, cv::Scalar(1, 2, 3))));
 
     struct Case {
         const char* name;

@@ -16,11 +16,21 @@ namespace {
 constexpr int kUpright = 1;
 constexpr std::size_t kFileWindow = 1 << 16;
 
-std::uint32_t be16(const unsigned char* p) { return std::uint32_t(p[0]) << 8 | p[1]; }
-std::uint32_t be32(const unsigned char* p) { return be16(p) << 16 | be16(p + 2); }
-std::uint32_t le16(const unsigned char* p) { return std::uint32_t(p[1]) << 8 | p[0]; }
-std::uint32_t le32(const unsigned char* p) { return le16(p + 2) << 16 | le16(p); }
-std::uint32_t le24(const unsigned char* p) { return std::uint32_t(p[2]) << 16 | le16(p); }
+std::uint32_t be16(const unsigned char* p) {
+    return std::uint32_t(p[0]) << 8 | p[1];
+}
+std::uint32_t be32(const unsigned char* p) {
+    return be16(p) << 16 | be16(p + 2);
+}
+std::uint32_t le16(const unsigned char* p) {
+    return std::uint32_t(p[1]) << 8 | p[0];
+}
+std::uint32_t le32(const unsigned char* p) {
+    return le16(p + 2) << 16 | le16(p);
+}
+std::uint32_t le24(const unsigned char* p) {
+    return std::uint32_t(p[2]) << 16 | le16(p);
+}
 
 bool startsWith(const unsigned char* bytes, const char* signature, std::size_t length) {
     return std::memcmp(bytes, signature, length) == 0;
@@ -91,11 +101,12 @@ private:
 bool tiffSize(const ByteSource& source, ImageHeader& header) {
     TiffReader tiff(source, 0);
     std::int64_t width = 0, height = 0;
-    const bool complete = tiff.forEachNumberInFirstIfd([&](std::uint32_t tag, std::uint32_t, std::uint32_t value) {
-        if (tag == 256) width = value;
-        if (tag == 257) height = value;
-        return width == 0 || height == 0;
-    });
+    const bool complete =
+        tiff.forEachNumberInFirstIfd([&](std::uint32_t tag, std::uint32_t, std::uint32_t value) {
+            if (tag == 256) width = value;
+            if (tag == 257) height = value;
+            return width == 0 || height == 0;
+        });
     if (!complete && (width == 0 || height == 0)) return false;
     header.width = width;
     header.height = height;
@@ -114,7 +125,7 @@ template <typename OnSegment> void walkJpegSegments(const ByteSource& source, On
             ++pos;
             continue;
         }
-        if (marker == 0xD9 || marker == 0xDA) return;                // end of image, start of scan data
+        if (marker == 0xD9 || marker == 0xDA) return;               // end of image, start of scan data
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) { // markers without a length
             pos += 2;
             continue;

@@ -48,9 +48,11 @@ cv::Size uprightSize(const ImageHeader& header) {
 cv::Mat decodeGif(const std::vector<unsigned char>& encoded, const ImageHeader& header,
                   DecodeChannels channels) {
     bool hasTransparency = false;
-    cv::Mat image = detail::decodeGifFirstFrame(encoded, int(header.width), int(header.height), hasTransparency);
+    cv::Mat image =
+        detail::decodeGifFirstFrame(encoded, int(header.width), int(header.height), hasTransparency);
     if (image.empty()) return image;
-    if (channels == DecodeChannels::Colour || !hasTransparency) cv::cvtColor(image, image, cv::COLOR_BGRA2BGR);
+    if (channels == DecodeChannels::Colour || !hasTransparency)
+        cv::cvtColor(image, image, cv::COLOR_BGRA2BGR);
     return image;
 }
 

@@ -20,7 +20,8 @@ using imaging::DecodeChannels;
 using imaging::RowOrder;
 using photo_fixture::ScratchDir;
 
-std::vector<unsigned char> encode(const char* extension, const cv::Mat& image, const std::vector<int>& params = {}) {
+std::vector<unsigned char> encode(const char* extension, const cv::Mat& image,
+                                  const std::vector<int>& params = {}) {
     std::vector<unsigned char> bytes;
     EXPECT_TRUE(cv::imencode(extension, image, bytes, params)) << extension;
     return bytes;
@@ -36,7 +37,8 @@ cv::Mat gradient(int width, int height, int type) {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < image.channels(); ++c)
-                image.ptr<unsigned char>(y)[x * image.channels() + c] = static_cast<unsigned char>(x * 7 + y * 13 + c * 50);
+                image.ptr<unsigned char>(y)[x * image.channels() + c] =
+                    static_cast<unsigned char>(x * 7 + y * 13 + c * 50);
     return image;
 }
 
@@ -54,7 +56,8 @@ TEST(ReadImageSize, HeaderSizeMatchesTheDecodedImageInEveryFormat) {
     ScratchDir dir("formats");
     const cv::Mat bgr = gradient(23, 11, CV_8UC3);
     const cv::Mat bgra = gradient(23, 11, CV_8UC4);
-    format_fixture::PngImage palette{23, 11, 3, 8, std::vector<unsigned char>(23 * 11, 1), {0, 0, 0, 255, 0, 0}, {0, 128}};
+    format_fixture::PngImage palette{
+        23, 11, 3, 8, std::vector<unsigned char>(23 * 11, 1), {0, 0, 0, 255, 0, 0}, {0, 128}};
     struct Case {
         const char* name;
         std::vector<unsigned char> bytes;
@@ -93,7 +96,8 @@ TEST(ReadImageSize, HeaderSizeMatchesTheDecodedImageInEveryFormat) {
 
 TEST(ReadImageSize, ImagesBeyondTheLimitsAreRefusedBeforeDecoding) {
     EXPECT_TRUE(imaging::imageSizeAllowed(1, 1));
-    EXPECT_TRUE(imaging::imageSizeAllowed(imaging::kMaxImageSide, imaging::kMaxImagePixels / imaging::kMaxImageSide));
+    EXPECT_TRUE(
+        imaging::imageSizeAllowed(imaging::kMaxImageSide, imaging::kMaxImagePixels / imaging::kMaxImageSide));
     EXPECT_FALSE(imaging::imageSizeAllowed(imaging::kMaxImageSide + 1, 1));
     EXPECT_FALSE(imaging::imageSizeAllowed(1, 0));
     EXPECT_FALSE(imaging::imageSizeAllowed(-4, -4));
@@ -106,7 +110,8 @@ TEST(ReadImageSize, ImagesBeyondTheLimitsAreRefusedBeforeDecoding) {
     const cv::Mat small = gradient(4, 4, CV_8UC3);
     std::vector<unsigned char> jpeg = encode(".jpg", small);
     std::size_t sof = 2;
-    while (!(jpeg[sof] == 0xFF && jpeg[sof + 1] == 0xC0)) ++sof;
+    while (!(jpeg[sof] == 0xFF && jpeg[sof + 1] == 0xC0))
+        ++sof;
     struct Case {
         const char* name;
         std::vector<unsigned char> bytes;
@@ -116,7 +121,8 @@ TEST(ReadImageSize, ImagesBeyondTheLimitsAreRefusedBeforeDecoding) {
         {"png 2^31 high", patched(encode(".png", small), 20, {0x80, 0, 0, 0})},
         {"jpeg 65535 square", patched(jpeg, sof + 5, {0xFF, 0xFF, 0xFF, 0xFF})},
         {"bmp 2^31 high", patched(encode(".bmp", small), 22, {0, 0, 0, 0x80})},
-        {"gif 65535 square", patched(twoFrameGif(ScratchDir("formats").path("g.gif"), false), 6, {0xFF, 0xFF, 0xFF, 0xFF})},
+        {"gif 65535 square",
+         patched(twoFrameGif(ScratchDir("formats").path("g.gif"), false), 6, {0xFF, 0xFF, 0xFF, 0xFF})},
         {"png 0 wide", patched(encode(".png", small), 16, {0, 0, 0, 0})},
     };
     for (const Case& c : cases) {
@@ -171,7 +177,8 @@ TEST(ToPremultipliedRGBA, RowOrderPremultiplicationAndScaling) {
     EXPECT_EQ(std::memcmp(top.data() + 12, blue, 4), 0);
     EXPECT_EQ(std::memcmp(bottom.data(), blue, 4), 0);
     EXPECT_EQ(std::memcmp(bottom.data() + 16, red, 4), 0);
-    for (int c = 0; c < 4; ++c) EXPECT_NEAR(top[std::size_t(c)], 128, 1) << c;
+    for (int c = 0; c < 4; ++c)
+        EXPECT_NEAR(top[std::size_t(c)], 128, 1) << c;
 
     // 16-bit grey with alpha, scaled down 4 times: every pixel stays premultiplied.
     cv::Mat deep(40, 60, CV_16UC4);
@@ -185,7 +192,8 @@ TEST(ToPremultipliedRGBA, RowOrderPremultiplicationAndScaling) {
     }
     // A grey image enlarged keeps its grey.
     std::vector<unsigned char> big(8 * 8 * 4);
-    ASSERT_TRUE(imaging::toPremultipliedRGBA(cv::Mat(2, 2, CV_8UC1, cv::Scalar(77)), 8, 8, RowOrder::TopFirst, big.data()));
+    ASSERT_TRUE(imaging::toPremultipliedRGBA(cv::Mat(2, 2, CV_8UC1, cv::Scalar(77)), 8, 8, RowOrder::TopFirst,
+                                             big.data()));
     EXPECT_EQ(big[4 * 27], 77);
     EXPECT_EQ(big[4 * 27 + 3], 255);
 
@@ -193,7 +201,8 @@ TEST(ToPremultipliedRGBA, RowOrderPremultiplicationAndScaling) {
     std::vector<unsigned char> untouched(16, 0xAB);
     EXPECT_FALSE(imaging::toPremultipliedRGBA(cv::Mat(), 2, 2, RowOrder::TopFirst, untouched.data()));
     EXPECT_FALSE(imaging::toPremultipliedRGBA(bgra, 0, 2, RowOrder::TopFirst, untouched.data()));
-    EXPECT_FALSE(imaging::toPremultipliedRGBA(bgra, 2, imaging::kMaxImageSide + 1, RowOrder::TopFirst, untouched.data()));
+    EXPECT_FALSE(imaging::toPremultipliedRGBA(bgra, 2, imaging::kMaxImageSide + 1, RowOrder::TopFirst,
+                                              untouched.data()));
     EXPECT_EQ(untouched, std::vector<unsigned char>(16, 0xAB));
 }
 

@@ -12,18 +12,8 @@ namespace {
 
 using imaging::DecodeChannels;
 using imaging::decodeImageFile;
+using photo_fixture::quadrantPhoto;
 using photo_fixture::ScratchDir;
-
-// 48 x 32, four flat quadrants of distinct colours, so that any turn or mirror moves a known colour
-// to a known corner and JPEG noise stays far below the differences between the colours.
-cv::Mat quadrantPhoto() {
-    cv::Mat image(32, 48, CV_8UC3);
-    image(cv::Rect(0, 0, 24, 16)).setTo(cv::Scalar(255, 0, 0));
-    image(cv::Rect(24, 0, 24, 16)).setTo(cv::Scalar(0, 255, 0));
-    image(cv::Rect(0, 16, 24, 16)).setTo(cv::Scalar(0, 0, 255));
-    image(cv::Rect(24, 16, 24, 16)).setTo(cv::Scalar(255, 255, 255));
-    return image;
-}
 
 double largestDifference(const cv::Mat& a, const cv::Mat& b) {
     if (a.size() != b.size() || a.type() != b.type()) return 1e9;

@@ -42,6 +42,18 @@ private:
     std::filesystem::path root;
 };
 
+// Four flat quadrants, blue, green / red, white (BGR), so that any turn, mirror or scaling moves a known
+// colour to a known corner and JPEG noise stays far below the differences between the colours.
+inline cv::Mat quadrantPhoto(int width = 48, int height = 32) {
+    cv::Mat image(height, width, CV_8UC3);
+    const int midX = width / 2, midY = height / 2;
+    image(cv::Rect(0, 0, midX, midY)).setTo(cv::Scalar(255, 0, 0));
+    image(cv::Rect(midX, 0, width - midX, midY)).setTo(cv::Scalar(0, 255, 0));
+    image(cv::Rect(0, midY, midX, height - midY)).setTo(cv::Scalar(0, 0, 255));
+    image(cv::Rect(midX, midY, width - midX, height - midY)).setTo(cv::Scalar(255, 255, 255));
+    return image;
+}
+
 // An APP1 segment whose IFD0 holds one orientation entry of type `type` (3 = SHORT).
 inline std::vector<unsigned char> app1Segment(int orientation, bool bigEndian = false, int type = 3) {
     std::vector<unsigned char> tiff;
