@@ -50,11 +50,14 @@ INT_RECT SharedMatting::setRectInMask(cv::Mat& mask, INT_RECT rect) {
     // The exclusive ends stop short of the last column and row, so GrabCut always keeps background there.
     const long long x1 = std::max(rect.x, 0);
     const long long y1 = std::max(rect.y, 0);
-    const long long x2 = std::min(static_cast<long long>(rect.x) + rect.width, static_cast<long long>(mask.cols - 1));
-    const long long y2 = std::min(static_cast<long long>(rect.y) + rect.height, static_cast<long long>(mask.rows - 1));
+    const long long x2 =
+        std::min(static_cast<long long>(rect.x) + rect.width, static_cast<long long>(mask.cols - 1));
+    const long long y2 =
+        std::min(static_cast<long long>(rect.y) + rect.height, static_cast<long long>(mask.rows - 1));
     INT_RECT r;
     if (x2 - x1 > 0 && y2 - y1 > 0) {
-        r = {static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2 - x1), static_cast<int>(y2 - y1)};
+        r = {static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2 - x1),
+             static_cast<int>(y2 - y1)};
         mask(cv::Rect(r.x, r.y, r.width, r.height)).setTo(cv::Scalar::all(kProbableForeground));
     }
     return r;
@@ -125,9 +128,8 @@ int SharedMatting::CutWithScibbleInRect(int x, int y, int width, int height, con
     cv::Mat mask = cv::Mat::zeros(imageHeight, imageWidth, CV_8UC1);
     // Only the height ratio scales the rectangle; both ratios are nearly equal.
     const float scale = sourcePhoto.empty() ? 1.0f : static_cast<float>(sourcePhoto.rows) / imageHeight;
-    const INT_RECT r =
-        setRectInMask(mask, {scaledDown(x, scale), scaledDown(y, scale), scaledDown(width, scale),
-                             scaledDown(height, scale)});
+    const INT_RECT r = setRectInMask(mask, {scaledDown(x, scale), scaledDown(y, scale),
+                                            scaledDown(width, scale), scaledDown(height, scale)});
     changeCutInputMask(mask, labels, labelWidth, labelHeight);
 
     try {

@@ -28,7 +28,7 @@ namespace {
 constexpr int kWindowRadius = 5;
 constexpr float kBestResidualStart = 1e10f;
 constexpr float kNoConfidence = 1e-8f;
-constexpr float kDiscRadius = 5.641896f;  // three times the square root of 100 / (9 pi)
+constexpr float kDiscRadius = 5.641896f;    // three times the square root of 100 / (9 pi)
 constexpr float kSpatialScale = 3.5367765f; // 100 / (9 pi)
 constexpr double kTinyWeight = 1e-200;      // double: as a float it would be 0 and give 0 / 0
 constexpr double kClockScale = 2500000.0;
@@ -226,7 +226,8 @@ void SharedMatting::localSmooth() {
         const float conf2 = mixConfidence(C, F, B);
         const float alphaL = clamp01(static_cast<float>(SA / (SW + kTinyWeight)));
         const float both = conf1 * conf2;
-        const float projected = static_cast<float>(matting::projection(C, F, B) / (matting::distance2(F, B) + 1e-7));
+        const float projected =
+            static_cast<float>(matting::projection(C, F, B) / (matting::distance2(F, B) + 1e-7));
         const float alpha = (1.0f - both) * alphaL + both * projected;
         alphaValues[p.x][p.y] = alphaByte(alpha);
     }
@@ -321,7 +322,8 @@ int SharedMatting::solveAlphaWithExpandTrimp() {
 }
 
 int SharedMatting::callbackExpandTrimap() {
-    if (expandTrimapCallback == nullptr || imageHeight <= 0 || imageWidth <= 0 || trimapValues.empty()) return -1;
+    if (expandTrimapCallback == nullptr || imageHeight <= 0 || imageWidth <= 0 || trimapValues.empty())
+        return -1;
     // A stopped run's map may be half copied: nothing is handed over rather than a wrong trimap.
     if (stopFlag.load(std::memory_order_relaxed)) return -1;
     const std::size_t size = static_cast<std::size_t>(imageWidth) * imageHeight;

@@ -47,8 +47,7 @@ inline double mixResidual(const cv::Scalar& C, const cv::Scalar& F, const cv::Sc
 
 // Runs body(begin, end) over [0, count): on the calling thread when `serial`, else in stripes on
 // OpenCV's thread pool. Only for bodies whose writes depend on the index alone.
-template <typename Body>
-void forRange(int count, bool serial, const Body& body) {
+template <typename Body> void forRange(int count, bool serial, const Body& body) {
     if (count <= 0) return;
     if (serial) {
         body(0, count);

@@ -251,8 +251,8 @@ float SharedMatting::eP(int r1, int c1, int r2, int c2) const {
     const float z = static_cast<float>(static_cast<double>(std::sqrt(dr * dr + dc * dc)) + 1e-7);
     const float er = dr / z;
     const float ec = dc / z;
-    const float h = static_cast<float>(
-        std::min(1.0 / (std::fabs(er) + 1e-10), 1.0 / (std::fabs(ec) + 1e-10)));
+    const float h =
+        static_cast<float>(std::min(1.0 / (std::fabs(er) + 1e-10), 1.0 / (std::fabs(ec) + 1e-10)));
 
     float energy = 0.0f;
     float t = 0.0f;
@@ -269,7 +269,9 @@ float SharedMatting::eP(int r1, int c1, int r2, int c2) const {
         } else if (row == previousRow && column < previousColumn) {
             w = er;
         }
-        energy += static_cast<float>(colourDistance2(pixelAt(row, column), pixelAt(previousRow, previousColumn))) * w;
+        energy +=
+            static_cast<float>(colourDistance2(pixelAt(row, column), pixelAt(previousRow, previousColumn))) *
+            w;
         if (std::fabs(er * t) >= std::fabs(dr) || std::fabs(ec * t) >= std::fabs(dc)) break;
         t += h;
         previousRow = row;
@@ -278,7 +280,8 @@ float SharedMatting::eP(int r1, int c1, int r2, int c2) const {
     return energy;
 }
 
-float SharedMatting::pfP(cv::Point p, const std::vector<cv::Point>& F, const std::vector<cv::Point>& B) const {
+float SharedMatting::pfP(cv::Point p, const std::vector<cv::Point>& F,
+                         const std::vector<cv::Point>& B) const {
     float fmin = kNoEnergy;
     for (const cv::Point& f : F)
         fmin = std::min(fmin, eP(p.x, p.y, f.x, f.y));

@@ -87,19 +87,20 @@ TEST(SetRectInMask, ClampsAndNeverCoversTheLastRowOrColumn) {
         INT_RECT out;
     };
     const Case cases[] = {
-        {{0, 0, 40, 30}, {0, 0, 39, 29}},      // the whole image
-        {{-5, -5, 100, 100}, {0, 0, 39, 29}},  // beyond every side
-        {{10, 5, 8, 6}, {10, 5, 8, 6}},        // inside
-        {{10, 5, 0, 6}, {0, 0, 0, 0}},         // no width
-        {{-20, 5, 10, 6}, {0, 0, 0, 0}},       // left of the image
-        {{45, 5, 10, 6}, {0, 0, 0, 0}},        // right of it
-        {{39, 5, 5, 6}, {0, 0, 0, 0}},         // only the last column
+        {{0, 0, 40, 30}, {0, 0, 39, 29}},         // the whole image
+        {{-5, -5, 100, 100}, {0, 0, 39, 29}},     // beyond every side
+        {{10, 5, 8, 6}, {10, 5, 8, 6}},           // inside
+        {{10, 5, 0, 6}, {0, 0, 0, 0}},            // no width
+        {{-20, 5, 10, 6}, {0, 0, 0, 0}},          // left of the image
+        {{45, 5, 10, 6}, {0, 0, 0, 0}},           // right of it
+        {{39, 5, 5, 6}, {0, 0, 0, 0}},            // only the last column
         {{2147483600, 0, 100, 10}, {0, 0, 0, 0}}, // no overflow
     };
     SharedMatting engine(recordDisplay, nullptr, nullptr, nullptr);
     matting_fixtures::load(engine, cv::Mat(30, 40, CV_8UC3, cv::Scalar(1, 2, 3)));
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.in.x) + " " + std::to_string(c.in.y) + " " + std::to_string(c.in.width));
+        SCOPED_TRACE(std::to_string(c.in.x) + " " + std::to_string(c.in.y) + " " +
+                     std::to_string(c.in.width));
         cv::Mat mask(30, 40, CV_8UC1, cv::Scalar(9));
         const INT_RECT r = engine.setRectInMask(mask, c.in);
         EXPECT_EQ(r.x, c.out.x);
@@ -116,10 +117,10 @@ TEST(ChangeCutInputMask, ReducesLabelsByCoverageAndNeverInventsKeepLabels) {
     SharedMatting engine(recordDisplay, nullptr, nullptr, nullptr);
     matting_fixtures::load(engine, cv::Mat(480, 640, CV_8UC3, cv::Scalar(1, 2, 3)), true);
     cv::Mat labels(480, 640, CV_8UC1, cv::Scalar(3));
-    labels.col(101).setTo(0);                               // a one-pixel remove stroke
-    labels.col(301).setTo(1);                               // a one-pixel keep stroke
+    labels.col(101).setTo(0); // a one-pixel remove stroke
+    labels.col(301).setTo(1); // a one-pixel keep stroke
     labels(cv::Rect(400, 0, 1, 480)).setTo(1);
-    labels(cv::Rect(401, 0, 1, 480)).setTo(0);              // keep and remove in one mask pixel: remove
+    labels(cv::Rect(401, 0, 1, 480)).setTo(0); // keep and remove in one mask pixel: remove
     cv::Mat mask(240, 320, CV_8UC1, cv::Scalar(3));
     ASSERT_EQ(engine.changeCutInputMask(mask, labels.data, 640, 480), 0);
     EXPECT_EQ(cv::countNonZero(mask.col(50) == 0), 240);
@@ -154,7 +155,8 @@ TEST_F(Cut, OneCutAndGrabCutGiveATrimapWithABandAtTheEdge) {
         SetUp();
         load(c.width, c.height);
         testing::internal::CaptureStdout();
-        ASSERT_EQ(cut(cv::Rect(c.width / 5, c.height / 8, c.width * 3 / 5, c.height * 3 / 4), c.algorithm), 0);
+        ASSERT_EQ(cut(cv::Rect(c.width / 5, c.height / 8, c.width * 3 / 5, c.height * 3 / 4), c.algorithm),
+                  0);
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(events, "DT") << "the display comes before the trimap";
         EXPECT_EQ(shownSize, cv::Size(c.width, c.height)) << "the preview matte is shown at working size";
@@ -164,7 +166,9 @@ TEST_F(Cut, OneCutAndGrabCutGiveATrimapWithABandAtTheEdge) {
         EXPECT_EQ(handedTrimap.at<uchar>(c.height - 1, c.width - 1), 0);
         expectBandAtTheEdge(c.band);
         // The preview matte: opaque at the disc's centre, clear outside.
-        EXPECT_EQ(Access::alphaImage(engine).at<uchar>(Access::photo(engine).rows / 2, Access::photo(engine).cols / 2), 255);
+        EXPECT_EQ(Access::alphaImage(engine).at<uchar>(Access::photo(engine).rows / 2,
+                                                       Access::photo(engine).cols / 2),
+                  255);
         EXPECT_EQ(Access::alphaImage(engine).at<uchar>(2, 2), 0);
     }
 }
@@ -218,7 +222,8 @@ TEST_F(Cut, FailuresReturnMinusOneWithoutCallbacks) {
     load(320, 240);
     // A segmentation that raises, whichever algorithm.
     Access::setStopProbe(engine, [](StopPlace p) {
-        if (p == StopPlace::CutSegment) cv::error(cv::Error::StsBadArg, "mocked failure", "segment", __FILE__, 0);
+        if (p == StopPlace::CutSegment)
+            cv::error(cv::Error::StsBadArg, "mocked failure", "segment", __FILE__, 0);
     });
     for (int algorithm : {kCutOneCut, kCutGrabCut}) {
         testing::internal::CaptureStdout();

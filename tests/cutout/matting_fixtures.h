@@ -54,14 +54,15 @@ inline KnownMatte softDisc(int width, int height, int band = 3) {
             const bool check = ((r / 6) + (c / 6)) % 2 == 0;
             const cv::Vec3f bg = check ? cv::Vec3f(200, 140, 60) : cv::Vec3f(170, 100, 30);
             const cv::Vec3f mix = a * fg + (1.0f - a) * bg;
-            m.photo.at<cv::Vec3b>(r, c) = cv::Vec3b(cv::saturate_cast<uchar>(mix[0]),
-                                                    cv::saturate_cast<uchar>(mix[1]),
-                                                    cv::saturate_cast<uchar>(mix[2]));
+            m.photo.at<cv::Vec3b>(r, c) =
+                cv::Vec3b(cv::saturate_cast<uchar>(mix[0]), cv::saturate_cast<uchar>(mix[1]),
+                          cv::saturate_cast<uchar>(mix[2]));
         }
     }
     cv::Mat fractional = (m.alpha > 0.0f) & (m.alpha < 1.0f);
     cv::Mat near;
-    cv::dilate(fractional, near, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * band + 1, 2 * band + 1)));
+    cv::dilate(fractional, near,
+               cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * band + 1, 2 * band + 1)));
     m.trimap.create(height, width, CV_8UC1);
     for (int r = 0; r < height; ++r) {
         for (int c = 0; c < width; ++c) {

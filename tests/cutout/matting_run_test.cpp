@@ -56,9 +56,9 @@ TEST_F(MattingRun, RecoversALinearRampBetweenFlatColours) {
             const float a = std::clamp((rampEnd - 0.5f - c) / (rampEnd - rampStart), 0.0f, 1.0f);
             m.alpha.at<float>(r, c) = a;
             const cv::Vec3f mix = a * F + (1.0f - a) * B;
-            m.photo.at<cv::Vec3b>(r, c) = cv::Vec3b(cv::saturate_cast<uchar>(mix[0]),
-                                                    cv::saturate_cast<uchar>(mix[1]),
-                                                    cv::saturate_cast<uchar>(mix[2]));
+            m.photo.at<cv::Vec3b>(r, c) =
+                cv::Vec3b(cv::saturate_cast<uchar>(mix[0]), cv::saturate_cast<uchar>(mix[1]),
+                          cv::saturate_cast<uchar>(mix[2]));
             m.trimap.at<uchar>(r, c) = c < rampStart ? 255 : c >= rampEnd ? 0 : 128;
         }
     }
@@ -177,17 +177,17 @@ TEST_F(MattingRun, AStopAtAnyPlaceKeepsTheLastMatteAndShowsNothing) {
     const cv::Mat matteBefore = matte();
     const cv::Mat resultBefore = Access::resultImage(engine).clone();
 
-    const StopPlace places[] = {StopPlace::ExpandCopy,       StopPlace::ExpandRow,
-                                StopPlace::ExpandLabels,     StopPlace::GatherPixel,
-                                StopPlace::GatherForeground, StopPlace::GatherBackground,
-                                StopPlace::RefineKnownRow,   StopPlace::RefineKnownPixel,
-                                StopPlace::RefineUnknown,    StopPlace::SmoothPixel,
-                                StopPlace::EstimateRow,      StopPlace::EstimatePixel,
-                                StopPlace::MatteAfterStages, StopPlace::MatteBeforeShow};
+    const StopPlace places[] = {
+        StopPlace::ExpandCopy,       StopPlace::ExpandRow,        StopPlace::ExpandLabels,
+        StopPlace::GatherPixel,      StopPlace::GatherForeground, StopPlace::GatherBackground,
+        StopPlace::RefineKnownRow,   StopPlace::RefineKnownPixel, StopPlace::RefineUnknown,
+        StopPlace::SmoothPixel,      StopPlace::EstimateRow,      StopPlace::EstimatePixel,
+        StopPlace::MatteAfterStages, StopPlace::MatteBeforeShow};
     for (StopPlace place : places) {
         ASSERT_GT(polls[place], 0) << "place " << static_cast<int>(place) << " is never polled";
         for (int stopAt : {1, polls[place]}) {
-            SCOPED_TRACE("place " + std::to_string(static_cast<int>(place)) + ", poll " + std::to_string(stopAt));
+            SCOPED_TRACE("place " + std::to_string(static_cast<int>(place)) + ", poll " +
+                         std::to_string(stopAt));
             engine.stopThread(false);
             ASSERT_EQ(engine.loadTrimap(m.trimap.data, 256, 200, 1), 0);
             displayCount = 0;

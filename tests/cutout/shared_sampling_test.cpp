@@ -71,11 +71,11 @@ TEST(ExpansionRings, FollowTheSideColumnsThenTheTopAndBottomRows) {
 TEST(ExpansionRings, NearestRingAndReachDecide) {
     SmallEngine s(12, 9, 128);
     Access::searchRadius(s.engine) = 2;
-    s.set(4, 8, 0);  // distance 3: beyond reach
+    s.set(4, 8, 0); // distance 3: beyond reach
     EXPECT_EQ(Access::ringLabel(s.engine, 4, 5), -1) << "beyond reach";
     s.set(3, 3, 255); // distance sqrt(5) at ring 2: beyond reach 2
     EXPECT_EQ(Access::ringLabel(s.engine, 4, 5), -1);
-    s.set(5, 4, 0);   // ring 1, diagonal
+    s.set(5, 4, 0); // ring 1, diagonal
     EXPECT_EQ(Access::ringLabel(s.engine, 4, 5), 0);
     Access::searchRadius(s.engine) = 0;
     EXPECT_EQ(Access::ringLabel(s.engine, 4, 5), -1) << "radius 0 relabels nothing";
@@ -132,9 +132,9 @@ TEST(Sampler, StartAngleShiftsWithRowAndColumn) {
         // 0 degrees: ray 0 runs along the row and finds nothing. Ray 1 at 60 degrees: 2 cos 60 falls just
         // below 1 in single precision, so the sample stays in column 0.
         {{0, 0}, {1, 0}},
-        {{0, 1}, {1, 10}},  // 60/9 degrees: leaves the row at step 5
-        {{1, 0}, {2, 3}},   // 20 degrees: leaves the row at step 2
-        {{0, 9}, {1, 10}},  // column 9 starts like column 0; 9 + 0.99999994 rounds up to 10
+        {{0, 1}, {1, 10}}, // 60/9 degrees: leaves the row at step 5
+        {{1, 0}, {2, 3}},  // 20 degrees: leaves the row at step 2
+        {{0, 9}, {1, 10}}, // column 9 starts like column 0; 9 + 0.99999994 rounds up to 10
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.p.x) + ", " + std::to_string(c.p.y));
