@@ -13,6 +13,19 @@ void check_setting(int id) {
     FATAL_ASSERT(id >= 0 && id < BRUSH_SETTINGS_COUNT);
 }
 
+// Hands the smoother's points to the dynamics on one surface.
+class DynamicsSink final : public StrokePointSink {
+public:
+    DynamicsSink(Brush& brush, Surface* surface) : brush(brush), surface(surface) {}
+    bool stroke_point(float x, float y, float pressure, double dtime) override {
+        return brush.stroke_to(surface, x, y, pressure, dtime);
+    }
+
+private:
+    Brush& brush;
+    Surface* surface;
+};
+
 } // namespace
 
 Brush::Brush()
@@ -58,6 +71,16 @@ void Brush::settings_base_values_have_changed() {
         speed_scale[i] = s * 0.015f;
         speed_offset[i] = 0.5f - speed_scale[i] * static_cast<float>(std::log(static_cast<double>(s)));
     }
+}
+
+bool Brush::stroketo(Surface* surface, float x, float y, float pressure, double dtime) {
+    DynamicsSink sink(*this, surface);
+    return m_Smoother.stroketo(sink, x, y, pressure, dtime);
+}
+
+void Brush::endstroke(Surface* surface) {
+    DynamicsSink sink(*this, surface);
+    m_Smoother.endstroke(sink);
 }
 
 float Brush::get_state(int index) const {

@@ -10,6 +10,7 @@
 #include "brush/brush_settings.h"
 #include "brush/grand.h"
 #include "brush/mapping.h"
+#include "brush/stroke_smoother.h"
 
 #include <memory>
 #include <vector>
@@ -68,6 +69,14 @@ public:
     // stroke boundary is suggested (painting or idling long enough).
     bool stroke_to(Surface* surface, float x, float y, float pressure, double dtime);
 
+    // One pointer sample through the stroke smoother, which hands the dynamics (stroke_to) either the
+    // sample or, for a far sample, the curve to it one sample later. Returns the dynamics' result, or
+    // true when the sample waits. A dtime above 5 seconds starts a new stroke.
+    bool stroketo(Surface* surface, float x, float y, float pressure, double dtime);
+    // Draws the waiting sample, if any, and forgets the samples: the stroke's end.
+    void endstroke(Surface* surface);
+    const StrokeSmoother& smoother() const { return m_Smoother; }
+
     // The (fractional) number of dabs from the state position to (x, y) in dt seconds.
     float count_dabs_to(float x, float y, float pressure, float dt);
     // Moves the state one step and evaluates all settings at the new inputs.
@@ -94,6 +103,7 @@ private:
     double painting_time = 0.0;
     double idling_time = 0.0;
     std::unique_ptr<GRand, void (*)(GRand*)> random;
+    StrokeSmoother m_Smoother;
 };
 
 } // namespace brush

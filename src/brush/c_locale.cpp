@@ -53,7 +53,11 @@ std::string format_c_locale(const char* format, ...) {
 }
 
 double atof_c_locale(const char* text) {
-    return strtod_l(text, nullptr, c_locale());
+    return strtod_c_locale(text, nullptr);
+}
+
+double strtod_c_locale(const char* text, char** end) {
+    return strtod_l(text, end, c_locale());
 }
 
 } // namespace brush

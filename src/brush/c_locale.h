@@ -17,4 +17,7 @@ std::string format_c_locale(const char* format, ...) __attribute__((format(print
 // atof in the C locale: leading spaces skipped, trailing text ignored, 0 when no number starts the text.
 double atof_c_locale(const char* text);
 
+// strtod in the C locale: *end (when not NULL) points after the number, or at `text` when none starts it.
+double strtod_c_locale(const char* text, char** end);
+
 } // namespace brush

@@ -4,9 +4,10 @@
 #include "brush/grand.h"
 #include "brush/vl.h"
 
+#include "locale_support.h"
+
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -171,17 +172,11 @@ TEST(RandomSource, GaussIsBoundedAndRoughlyStandardNormal) {
 }
 
 TEST(CLocaleNumbers, FormatAndParseIgnoreTheUserLocale) {
-    const char* previous = std::setlocale(LC_ALL, nullptr);
-    const std::string saved = previous != nullptr ? previous : "C";
-    // A locale with a decimal comma, when the machine has one; the C locale otherwise.
-    const char* commaLocales[] = {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "fr_FR"};
-    for (const char* name : commaLocales)
-        if (std::setlocale(LC_ALL, name) != nullptr) break;
+    ScopedCommaLocale locale;
     EXPECT_EQ(format_c_locale("x = %f, s = %.3f", 1.5, 0.25), "x = 1.500000, s = 0.250");
     EXPECT_EQ(atof_c_locale("  2.5,7 trailing"), 2.5);
     EXPECT_EQ(atof_c_locale("-0.125e1"), -1.25);
     EXPECT_EQ(atof_c_locale("pressure"), 0.0);
-    std::setlocale(LC_ALL, saved.c_str());
 }
 
 } // namespace
