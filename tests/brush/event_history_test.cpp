@@ -155,7 +155,7 @@ using File = std::unique_ptr<FILE, int (*)(FILE*)>;
 
 File file_with(const Bytes& bytes) {
     File file(std::tmpfile(), std::fclose);
-    std::fwrite(bytes.data(), 1, bytes.size(), file.get());
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file.get());
     std::rewind(file.get());
     return file;
 }
