@@ -114,8 +114,11 @@ void* VL_CreateBrush(void* canvas, const char* path) {
 void* VL_CreateBrushFromPackage(void* canvas, const char* entryName) {
     if (s_ufBrushPackage == nullptr || entryName == nullptr) return nullptr;
     auto brush = std::make_unique<Brush>();
-    if (brush::LoadBrushSettingFromPackage(s_ufBrushPackage, entryName, brush.get()) != 0) return nullptr;
-    return brush_created(canvas, std::move(brush), entryName);
+    // The history names the entry as stored, whatever the case of the request.
+    char storedName[brush::kMaxEntryNameLength + 1];
+    if (brush::LoadBrushSettingFromPackage(s_ufBrushPackage, entryName, brush.get(), storedName) != 0)
+        return nullptr;
+    return brush_created(canvas, std::move(brush), storedName);
 }
 
 void VL_SetBrushParam(void* canvas, void* brush, int index, float value) {

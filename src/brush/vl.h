@@ -59,7 +59,7 @@ void VL_EndOneStroke(void* canvas);
 void* VL_CreateBrush(void* canvas, const char* path);
 // The same from the entry `entryName` of the open package, found without regard to ASCII case ("pen_1.bru",
 // "eraser_1.bru", "brush_1.bru"). NULL when no package is open, or the entry is missing, damaged or does
-// not open with the engine's password. The name is only read.
+// not open with the engine's password. The name is only read; the history line names the entry as stored.
 void* VL_CreateBrushFromPackage(void* canvas, const char* entryName);
 // Setting `index` 0..37 (anything else is a programming error). Setting with a canvas records and prints
 // "SetBrushParam canvas = <id>, nItem = <index>, fValue= <value> \n\r"; the getter ignores the canvas.

@@ -113,13 +113,22 @@ std::vector<LineCase> line_cases() {
     };
 }
 
-TEST(BrushFileLines, TableOfGoodAndBadLinesUnderACommaLocale) {
-    ScopedCommaLocale locale;
+void apply_line_cases() {
     for (const LineCase& c : line_cases()) {
         Brush brush;
         ApplyBrushSettingLine(c.line.c_str(), &brush);
         expect_brush(brush, c);
     }
+}
+
+TEST(BrushFileLines, TableOfGoodAndBadLines) {
+    apply_line_cases();
+}
+
+TEST(BrushFileLines, TableOfGoodAndBadLinesUnderACommaLocale) {
+    ScopedCommaLocale locale;
+    if (!locale.active()) GTEST_SKIP() << "no decimal-comma locale on this machine";
+    apply_line_cases();
 }
 
 TEST(BrushFileLines, PartFunctionsReportWhyAPartDoesNotFit) {

@@ -275,7 +275,7 @@ TEST_F(RealPackage, LoadsTheProductsBrushes) {
     EXPECT_EQ(VL_GetBrushParam(nullptr, host, 0), 1.0f);
     EXPECT_EQ(VL_GetBrushParam(nullptr, host, 3), 2.0f);
     EXPECT_EQ(history(c.canvas).back(),
-              "CreateBrush canvas = " + std::to_string(canvas_id(c.canvas)) + ", file = PEN_1.BRU\n\r");
+              "CreateBrush canvas = " + std::to_string(canvas_id(c.canvas)) + ", file = pen_1.bru\n\r");
     EXPECT_EQ(VL_CreateBrushFromPackage(nullptr, "missing.bru"), nullptr);
     for (void* b : {pen, eraser, host})
         VL_DestroyBursh(nullptr, b);
