@@ -201,7 +201,8 @@ int LoadBrushSetting(const char* path, Brush* brush) {
         overlong = false;
         if (c == EOF) break;
     }
-    return 0;
+    // A read error (a folder given as the path, say) is not an empty brush file.
+    return std::ferror(file.get()) ? -1 : 0;
 }
 
 } // namespace brush

@@ -53,7 +53,7 @@ int SetParaValue(int setting, int input, int index, const char* text, Brush* bru
 // Applies one line of a setting file (without its line break).
 void ApplyBrushSettingLine(const char* line, Brush* brush);
 
-// Reads a setting file into the brush. Returns 0, or -1 when the file cannot be opened.
+// Reads a setting file into the brush. Returns 0, or -1 when the file cannot be opened or read.
 int LoadBrushSetting(const char* path, Brush* brush);
 
 // Applies the lines of a package entry's text (zero-terminated). Empty and one-character lines are

@@ -189,6 +189,7 @@ TEST(BrushFileReader, ReadsEveryLineOnceAndDropsOverlongLinesWhole) {
     EXPECT_FLOAT_EQ(brush.get_base_value(BRUSH_SMUDGE), 0.75f) << "the last line lacks its line break";
 
     EXPECT_EQ(LoadBrushSetting((folder.path() / "missing.bru").c_str(), &brush), -1);
+    EXPECT_EQ(LoadBrushSetting(folder.path().c_str(), &brush), -1) << "a folder is not a brush file";
 }
 
 // A package of two entries: "Stored.bru" packed without compression (CRLF lines) and "deflated.bru"
