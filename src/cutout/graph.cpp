@@ -309,6 +309,11 @@ void Graph<captype, tcaptype, flowtype>::adopt_orphans() {
 // shortest way to its terminal among its neighbours in its own tree, through arcs with residual capacity
 // towards it; the first arc in list order wins a tie. Failing that it becomes free, wakes the neighbours
 // that could grow into it and orphans its children.
+//
+// The search ends at the first neighbour that hangs straight from the terminal: no later arc can offer a
+// shorter way, so the parent chosen is the one a full scan would choose. The later neighbours only miss a
+// refresh of their cached distances. This matters on OneCut's colour-bin nodes, which have thousands of
+// arcs and become orphans again after nearly every unit of flow through them.
 template <typename captype, typename tcaptype, typename flowtype>
 template <bool sink_tree>
 void Graph<captype, tcaptype, flowtype>::process_orphan(node_id i) {
@@ -352,6 +357,7 @@ void Graph<captype, tcaptype, flowtype>::process_orphan(node_id i) {
                 nodes[j].TS = stamp_now;
                 nodes[j].DIST = d--;
             }
+            if (d_min == 1) break; // nothing is closer than the terminal's own children
         }
     }
 
