@@ -8,6 +8,8 @@
 #include "platform/scene/CCShaderCache.h"
 
 #include <cstddef>
+#include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -71,6 +73,20 @@ CTexture2D::CTexture2D(int width, int height) { InitTexture(width, height); }
 
 CTexture2D::CTexture2D(unsigned char* pixels, int width, int height) {
     if (InitTexture(width, height) == 0 && pixels) UpdateData(pixels, width, height);
+}
+
+CTexture2D::CTexture2D(const char* path, bool resource) {
+    int width = 0;
+    int height = 0;
+    if (GetImageInfo(path, resource ? 1 : 0, &width, &height, nullptr, 1) == 0) {
+        std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+        if (GetImageInfo(path, resource ? 1 : 0, &width, &height, pixels.data(), 1) == 0 &&
+            InitTexture(width, height) == 0) {
+            UpdateData(pixels.data(), width, height);
+            return;
+        }
+    }
+    std::printf("Cannot make a texture of the image \"%s\"\n", path ? path : "");
 }
 
 CTexture2D::~CTexture2D() {

@@ -47,6 +47,10 @@ public:
     CTexture2D(int width, int height);
     // A texture filled with `pixels` (width * height * 4 bytes).
     CTexture2D(unsigned char* pixels, int width, int height);
+    // A texture of the image file at `path` (a resource file name when `resource`), at its own size,
+    // first row drawn at the bottom. A file that cannot be decoded gives a texture that draws nothing,
+    // with a message on the standard output.
+    CTexture2D(const char* path, bool resource);
     virtual ~CTexture2D();
     CTexture2D(const CTexture2D&) = delete;
     CTexture2D& operator=(const CTexture2D&) = delete;

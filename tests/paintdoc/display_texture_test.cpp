@@ -11,6 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include "platform/imaging/photo_fixture.h"
+
 namespace {
 
 using gpu_test::Picture;
@@ -349,3 +356,28 @@ TEST(TransformController, OutlineAndHandlesOnTheScreen) {
 }
 
 } // namespace
+
+TEST(DisplayTexture, TextureFromAFileIsUprightAndABadFileDrawsNothing) {
+    photo_fixture::ScratchDir dir("texture-file");
+    cv::Mat bgr(2, 4, CV_8UC3, cv::Scalar(0, 0, 255)); // top row red
+    bgr.row(1).setTo(cv::Scalar(255, 0, 0));             // bottom row blue
+    ASSERT_TRUE(cv::imwrite(dir.path("two_rows.png"), bgr));
+    {
+        std::ofstream text(dir.path("not_an_image.png"));
+        text << "plain text";
+    }
+
+    CTexture2D texture(dir.path("two_rows.png").c_str(), false);
+    ASSERT_NE(texture.GetName(), 0u);
+    EXPECT_EQ(texture.GetWidth(), 4);
+    EXPECT_EQ(texture.GetHeight(), 2);
+    CDisplayTexture target(4, 2);
+    target.UpdateTextureToFBOInRect(&texture, 0, 0, 4, 2, 1, 1, false);
+    const Picture got = ReadBack(target); // row 0 is the bottom
+    EXPECT_EQ(got.at(1, 1), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(got.at(1, 0), (Rgba{0, 0, 255, 255}));
+
+    CTexture2D broken(dir.path("not_an_image.png").c_str(), false);
+    EXPECT_EQ(broken.GetName(), 0u);
+    EXPECT_EQ(broken.GetWidth(), 0);
+}
