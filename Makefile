@@ -3,7 +3,9 @@ JOBS      ?= $(shell nproc)
 EVAL_DIR  ?= $(abspath ../shared/eval)
 CMAKE_GEN := -G Ninja
 
-.PHONY: all deps deps-bench build run test test-asan bench clean
+FUZZ_SECONDS ?= 120
+
+.PHONY: all deps deps-bench deps-fuzz build run test test-asan test-fuzz bench clean
 
 all: build
 
@@ -12,6 +14,9 @@ deps:
 
 deps-bench:
 	@scripts/install-deps --bench
+
+deps-fuzz:
+	@scripts/install-deps --fuzz
 
 build: deps
 	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -28,6 +33,20 @@ test-asan: deps
 	cmake --build build-asan -j $(JOBS)
 	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
+# Each fuzz target runs FUZZ_SECONDS from its committed seeds; new inputs go to build-fuzz/corpus (the
+# corpus folder comes first: libFuzzer writes into the first folder it is given).
+FUZZ_TARGETS := tests/platform/imaging/decode_fuzz:tests/platform/imaging/fuzz_seeds \
+                tests/brush/setting_file_fuzz:tests/brush/fuzz_seeds/setting_file \
+                tests/brush/history_fuzz:tests/brush/fuzz_seeds/history
+test-fuzz: deps-fuzz
+	cmake -S . -B build-fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DFUZZ=ON
+	cmake --build build-fuzz -j $(JOBS) --target $(foreach t,$(FUZZ_TARGETS),$(notdir $(word 1,$(subst :, ,$(t)))))
+	@for t in $(FUZZ_TARGETS); do \
+		target=$${t%%:*}; seeds=$${t#*:}; corpus=build-fuzz/corpus/$$(basename $$target); \
+		mkdir -p $$corpus; echo "== $$target"; \
+		build-fuzz/$$target $$corpus $$seeds -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=4096 || exit 1; \
+	done
+
 bench: deps-bench
 	cmake -S . -B build-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DBUILD_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
@@ -36,4 +55,4 @@ bench: deps-bench
 	done
 
 clean:
-	rm -rf build build-asan build-bench
+	rm -rf build build-asan build-bench build-fuzz
