@@ -222,17 +222,7 @@ void Graph<captype, tcaptype, flowtype>::maxflow_reuse_trees_init() {
         nodes[i].DIST = 1;
     }
 
-    while (nodeptr* np = orphan_head) {
-        orphan_head = np->ptr_next;
-        node_id o = np->orphan;
-        orphan_pool->Delete(np);
-        if (!orphan_head) orphan_tail = nullptr;
-        if (nodes[o].is_sink) {
-            process_sink_orphan(o);
-        } else {
-            process_source_orphan(o);
-        }
-    }
+    drain_orphans();
 }
 
 // ---- augmentation and adoption -----------------------------------------------------------------------
@@ -283,6 +273,22 @@ void Graph<captype, tcaptype, flowtype>::augment(arc_id middle_arc) {
     flow_total += bottleneck;
 }
 
+// Processes the orphan list first in, first out, orphans appended on the way included, until it is empty.
+template <typename captype, typename tcaptype, typename flowtype>
+void Graph<captype, tcaptype, flowtype>::drain_orphans() {
+    while (nodeptr* np = orphan_head) {
+        orphan_head = np->ptr_next;
+        node_id o = np->orphan;
+        orphan_pool->Delete(np);
+        if (!orphan_head) orphan_tail = nullptr;
+        if (nodes[o].is_sink) {
+            process_sink_orphan(o);
+        } else {
+            process_source_orphan(o);
+        }
+    }
+}
+
 // Handles the orphans of one augmentation one at a time in list order, each followed, first in first out,
 // by the orphans that its own processing created.
 template <typename captype, typename tcaptype, typename flowtype>
@@ -290,17 +296,7 @@ void Graph<captype, tcaptype, flowtype>::adopt_orphans() {
     while (nodeptr* first = orphan_head) {
         nodeptr* rest = first->ptr_next;
         first->ptr_next = nullptr;
-        while (nodeptr* np = orphan_head) {
-            orphan_head = np->ptr_next;
-            node_id o = np->orphan;
-            orphan_pool->Delete(np);
-            if (!orphan_head) orphan_tail = nullptr;
-            if (nodes[o].is_sink) {
-                process_sink_orphan(o);
-            } else {
-                process_source_orphan(o);
-            }
-        }
+        drain_orphans();
         orphan_head = rest;
     }
 }

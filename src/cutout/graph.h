@@ -177,6 +177,7 @@ private:
         }
     }
     void augment(arc_id middle_arc);
+    void drain_orphans();
     void adopt_orphans();
     template <bool sink_tree> void process_orphan(node_id i);
     void process_source_orphan(node_id i);
