@@ -342,14 +342,14 @@ void Graph<captype, tcaptype, flowtype>::process_orphan(node_id i) {
                 d = INFINITE_D;
                 break;
             }
-            j = arcs[a].head;
+            j = nodes[j].parent_node;
         }
         if (d < INFINITE_D) {
             if (d < d_min) {
                 best = a0;
                 d_min = d;
             }
-            for (j = arcs[a0].head; nodes[j].TS != stamp_now; j = arcs[nodes[j].parent].head) {
+            for (j = arcs[a0].head; nodes[j].TS != stamp_now; j = nodes[j].parent_node) {
                 nodes[j].TS = stamp_now;
                 nodes[j].DIST = d--;
             }
@@ -359,6 +359,7 @@ void Graph<captype, tcaptype, flowtype>::process_orphan(node_id i) {
 
     nodes[i].parent = best;
     if (best != NONE) {
+        nodes[i].parent_node = arcs[best].head;
         nodes[i].TS = stamp_now;
         nodes[i].DIST = d_min + 1;
         return;
@@ -370,7 +371,7 @@ void Graph<captype, tcaptype, flowtype>::process_orphan(node_id i) {
         arc_id a = nodes[j].parent;
         if (nodes[j].is_sink != sink_tree || a == NONE) continue;
         if (open(a0)) set_active(j);
-        if (is_arc(a) && arcs[a].head == i) set_orphan_rear(j);
+        if (is_arc(a) && nodes[j].parent_node == i) set_orphan_rear(j);
     }
 }
 
@@ -424,6 +425,7 @@ flowtype Graph<captype, tcaptype, flowtype>::maxflow(bool reuse_trees, Block<nod
                     if (nj.parent == NONE) {
                         nj.is_sink = 0;
                         nj.parent = sister(a);
+                        nj.parent_node = i;
                         nj.TS = ni.TS;
                         nj.DIST = ni.DIST + 1;
                         set_active(j);
@@ -433,6 +435,7 @@ flowtype Graph<captype, tcaptype, flowtype>::maxflow(bool reuse_trees, Block<nod
                         break;
                     } else if (nj.TS <= ni.TS && nj.DIST > ni.DIST) {
                         nj.parent = sister(a);
+                        nj.parent_node = i;
                         nj.TS = ni.TS;
                         nj.DIST = ni.DIST + 1;
                     }
@@ -445,6 +448,7 @@ flowtype Graph<captype, tcaptype, flowtype>::maxflow(bool reuse_trees, Block<nod
                     if (nj.parent == NONE) {
                         nj.is_sink = 1;
                         nj.parent = sister(a);
+                        nj.parent_node = i;
                         nj.TS = ni.TS;
                         nj.DIST = ni.DIST + 1;
                         set_active(j);
@@ -454,6 +458,7 @@ flowtype Graph<captype, tcaptype, flowtype>::maxflow(bool reuse_trees, Block<nod
                         break;
                     } else if (nj.TS <= ni.TS && nj.DIST > ni.DIST) {
                         nj.parent = sister(a);
+                        nj.parent_node = i;
                         nj.TS = ni.TS;
                         nj.DIST = ni.DIST + 1;
                     }

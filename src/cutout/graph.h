@@ -6,7 +6,8 @@
 //     an int index, so growth never re-bases anything. Arc ids come in adjacent pairs: arc a's reverse
 //     arc (its sister) is a ^ 1, the forward arc being the even one.
 //  2. A node's `parent` is NONE (free), an arc id (towards its parent in a search tree), TERMINAL (hangs
-//     from its terminal) or ORPHAN (waits in the orphan list). A node's `queue_next` is NONE when it is
+//     from its terminal) or ORPHAN (waits in the orphan list); while it is an arc, `parent_node` is that
+//     arc's head, so that walks to a terminal touch nodes only. A node's `queue_next` is NONE when it is
 //     not active and the node itself when it is the last of its queue.
 //  3. `tr_cap` is one signed residual terminal capacity: > 0 from the source, < 0 to the sink. Capacity
 //     given to both terminals cancels at once and counts as flow already pushed (`flow_total`).
@@ -129,6 +130,7 @@ private:
     struct node {
         arc_id first_out;    // newest arc leaving the node, or NONE
         arc_id parent;       // see the design note
+        node_id parent_node; // the head of `parent` while it is an arc
         node_id queue_next;  // see the design note
         int TS;              // stamp_now when DIST was last confirmed
         int DIST;            // parent links to the terminal
@@ -213,6 +215,7 @@ Graph<captype, tcaptype, flowtype>::add_node(int num) {
     for (node* n = nodes + node_num, *end = nodes + node_num + num; n < end; ++n) {
         n->first_out = NONE;
         n->parent = NONE;
+        n->parent_node = NONE;
         n->queue_next = NONE;
         n->TS = 0;
         n->DIST = 0;
