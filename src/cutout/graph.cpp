@@ -550,6 +550,7 @@ void Graph<captype, tcaptype, flowtype>::test_consistency(node_id current_node) 
         }
         // Cached distances: a child was confirmed no later than its parent, and lies further down.
         if (is_arc(n.parent)) {
+            FATAL_ASSERT_MSG(n.parent_node == arcs[n.parent].head, "i->parent_node == i->parent->head");
             const node& p = nodes[arcs[n.parent].head];
             FATAL_ASSERT_MSG(n.TS <= p.TS, "i->TS <= i->parent->head->TS");
             if (n.TS == p.TS) FATAL_ASSERT_MSG(n.DIST > p.DIST, "i->DIST > i->parent->head->DIST");
