@@ -5,8 +5,9 @@
 // trees touch, augment() pushes the bottleneck along the path and makes the nodes whose parent arc
 // saturated orphans; adoption then finds each orphan the parent with the shortest way to its terminal or
 // frees it. Distances are cached per node under the time stamp `stamp_now`, so a walk to the terminal
-// stops at the first node confirmed in the current step; the exact order of queues, orphans and ties
-// decides the state of a stopped run, so it is kept as designed.
+// stops at the first node confirmed in the current step. The order of queues, orphans and ties decides
+// the trees, and with them the state of a stopped run, so it is kept as designed; the one shortcut (an
+// orphan's search ends at a child of its terminal, see process_orphan) chooses the same parents.
 #include "cutout/graph.h"
 
 #include <climits>
