@@ -1,9 +1,9 @@
 // GL compositing on the software renderer: a 2048 x 2048 canvas of five layers drawn through the
 // default (opacity) filter, and 64 x 64 cells uploaded into a texture and drawn into a layer target,
 // the two things the refresh pump does every frame.
-#include "paintdoc/CDWContextInfo.h"
-#include "paintdoc/CDisplayTexture.h"
-#include "paintdoc/CTexture2D.h"
+#include "gpu/CDWContextInfo.h"
+#include "gpu/CDisplayTexture.h"
+#include "gpu/CTexture2D.h"
 #include "platform/scene/headless_scene.h"
 
 #include <benchmark/benchmark.h>

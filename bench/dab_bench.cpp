@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "brush/tiled_surface.h"
+#include "tiled_surface.h"
 #include "brush/vl.h"
 
 namespace {

@@ -44,8 +44,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include "bench_support.h"
-#include "cutout/graph.h"
-#include "cutout/onecut.h"
+#include "graph.h"
+#include "onecut.h"
 
 namespace {
 

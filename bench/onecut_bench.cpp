@@ -28,7 +28,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "bench_support.h"
-#include "cutout/onecut.h"
+#include "onecut.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "paintdoc/CDatabase.h"
+#include "store/CDatabase.h"
 
 // The store's test seam: hold the save thread still while cells are queued.
 struct CDatabaseTestAccess {

@@ -1,6 +1,6 @@
 // Brush construction and its settings: base values, input curves and the speed mapping derived from the
 // two speed gamma settings.
-#include "brush/brush.h"
+#include "brush.h"
 
 #include "platform/base/fatal_assert.h"
 

@@ -7,10 +7,10 @@
 // reseeds with the current second.
 #pragma once
 
-#include "brush/brush_settings.h"
-#include "brush/grand.h"
-#include "brush/mapping.h"
-#include "brush/stroke_smoother.h"
+#include "brush_settings.h"
+#include "grand.h"
+#include "mapping.h"
+#include "stroke_smoother.h"
 
 #include <memory>
 #include <vector>

@@ -5,11 +5,11 @@
 // step to the surface; the part of a dab left over carries into the next sample. The arithmetic follows
 // a fixed precision (float, with the noted steps in double) and a fixed order of random draws, so that a
 // seeded run paints the same pixels every time.
-#include "brush/brush.h"
+#include "brush.h"
 
-#include "brush/c_locale.h"
-#include "brush/color_conversions.h"
-#include "brush/surface.h"
+#include "c_locale.h"
+#include "color_conversions.h"
+#include "surface.h"
 #include "platform/base/fatal_assert.h"
 
 #include <algorithm>

@@ -2,11 +2,11 @@
 //
 // Every fixed-size buffer here is sized for the grammar's limits, and every copy is bounded by its
 // buffer; text beyond a limit makes its line or part not fit, and what does not fit is ignored.
-#include "brush/brush_file.h"
+#include "brush_file.h"
 
-#include "brush/brush.h"
-#include "brush/brush_settings.h"
-#include "brush/c_locale.h"
+#include "brush.h"
+#include "brush_settings.h"
+#include "c_locale.h"
 
 #include <cmath>
 #include <cstdio>

@@ -4,9 +4,9 @@
 // the user's locale. An entry is trusted only after it was read to its end: that is when the library
 // checks the CRC-32, which is what catches a wrong password that slipped past the one-byte check of the
 // encryption header (1 in 256) and a damaged entry.
-#include "brush/brush_file.h"
+#include "brush_file.h"
 
-#include "brush/brush_package_password.h"
+#include "brush_package_password.h"
 
 #include <zip.h>
 

@@ -1,6 +1,6 @@
 // The setting and input tables. A new brush does not take the defaults listed here: every base value of
 // a new brush is 0, and its setting file supplies the rest.
-#include "brush/brush_settings.h"
+#include "brush_settings.h"
 
 namespace brush {
 

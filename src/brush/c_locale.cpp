@@ -1,5 +1,5 @@
 // Locale-independent printf and atof over a C locale object made once per process.
-#include "brush/c_locale.h"
+#include "c_locale.h"
 
 #include <clocale>
 #include <cstdarg>

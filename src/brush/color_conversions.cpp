@@ -1,8 +1,8 @@
 // Colour conversions of the brush engine: stroke colour to HSV, per-dab HSV to RGB, and the HSL round
 // trip of the lightness and saturation change settings.
-#include "brush/color_conversions.h"
+#include "color_conversions.h"
 
-#include "brush/vl.h"
+#include "vl.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 // (256 - top) * 255 = 65280 + top, which exceeds 65535 only when top = 256, that is rest = 0; the sum is
 // then top2 * C <= 65536, and holding w and the sum to 65535 still gives 255 after the shift, the clamped
 // result. So the lanes give exactly the bytes of blend_pixel.
-#include "brush/dab_blend.h"
+#include "dab_blend.h"
 
 #include <algorithm>
 

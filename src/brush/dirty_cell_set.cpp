@@ -1,5 +1,5 @@
 // The dirty-cell lists of a tiled surface: ordered maps with a cursor for reading them back in order.
-#include "brush/dirty_cell_set.h"
+#include "dirty_cell_set.h"
 
 #include <algorithm>
 

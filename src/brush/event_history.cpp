@@ -1,8 +1,8 @@
 // The event history: appending lines, the text save, the in-memory gzip codec and the compressed
 // history file.
-#include "brush/event_history.h"
+#include "event_history.h"
 
-#include "brush/c_locale.h"
+#include "c_locale.h"
 
 #include <zlib.h>
 

@@ -7,7 +7,7 @@
 // characters and a zero byte. Every integer is little-endian.
 #pragma once
 
-#include "brush/paint_canvas.h"
+#include "paint_canvas.h"
 
 #include <cstddef>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // Random draws for the dynamics' random input, jitter, radius noise and tracking noise.
-#include "brush/grand.h"
+#include "grand.h"
 
 #include <cstdlib>
 #include <ctime>

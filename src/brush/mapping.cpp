@@ -1,5 +1,5 @@
 // Curve evaluation for the brush settings; runs 38 times per dab step.
-#include "brush/mapping.h"
+#include "mapping.h"
 
 #include "platform/base/fatal_assert.h"
 

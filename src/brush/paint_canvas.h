@@ -2,7 +2,7 @@
 // history of the calls made on it.
 #pragma once
 
-#include "brush/tiled_surface.h"
+#include "tiled_surface.h"
 
 #include <cstdint>
 #include <string>

@@ -1,5 +1,5 @@
 // Stroke smoothing over a sliding window of the last four samples.
-#include "brush/stroke_smoother.h"
+#include "stroke_smoother.h"
 
 #include "platform/base/fatal_assert.h"
 

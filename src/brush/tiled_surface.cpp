@@ -6,12 +6,12 @@
 // are surely inside (real coverage distance below 1 - 1e-4) and surely outside (above 1 + 1e-4); float
 // rounding errs by about 1e-6 there, far less than that margin. Only the columns between are tested
 // exactly, and the inside run is blended in one go.
-#include "brush/tiled_surface.h"
+#include "tiled_surface.h"
 
-#include "brush/c_locale.h"
-#include "brush/color_conversions.h"
-#include "brush/dab_blend.h"
-#include "brush/vl.h"
+#include "c_locale.h"
+#include "color_conversions.h"
+#include "dab_blend.h"
+#include "vl.h"
 #include "platform/base/fatal_assert.h"
 
 #include <algorithm>

@@ -7,8 +7,8 @@
 // keeping other threads off a layer's cells during a stroke call is the caller's task.
 #pragma once
 
-#include "brush/dirty_cell_set.h"
-#include "brush/surface.h"
+#include "dirty_cell_set.h"
+#include "surface.h"
 
 namespace brush {
 

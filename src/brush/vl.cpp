@@ -1,12 +1,12 @@
 // The flat VL_ interface over the canvas handle, the brush, the package reader and the history.
-#include "brush/vl.h"
+#include "vl.h"
 
-#include "brush/brush.h"
-#include "brush/brush_file.h"
-#include "brush/c_locale.h"
-#include "brush/color_conversions.h"
-#include "brush/event_history.h"
-#include "brush/paint_canvas.h"
+#include "brush.h"
+#include "brush_file.h"
+#include "c_locale.h"
+#include "color_conversions.h"
+#include "event_history.h"
+#include "paint_canvas.h"
 #include "platform/base/fatal_assert.h"
 
 #include <cstdio>

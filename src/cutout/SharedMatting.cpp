@@ -3,7 +3,7 @@
 //
 // A load replaces everything that depends on the photo's size (maps, matte, estimates, trimap, result)
 // so that nothing of an earlier photo of another size can be read at the new size.
-#include "cutout/SharedMatting.h"
+#include "SharedMatting.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,7 +13,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "cutout/onecut.h"
+#include "onecut.h"
 #include "platform/imaging/imaging.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/core/types_c.h>
 
-#include "cutout/pixel_map.h"
+#include "pixel_map.h"
 
 // Receives a composed cut-out: 8-bit BGRA, premultiplied, rows of width x 4 bytes. The image stays the
 // engine's; the receiver may read or convert it in place during the call and keeps no reference.

@@ -8,7 +8,7 @@
 // stops at the first node confirmed in the current step. The order of queues, orphans and ties decides
 // the trees, and with them the state of a stopped run, so it is kept as designed; the one shortcut (an
 // orphan's search ends at a child of its terminal, see process_orphan) chooses the same parents.
-#include "cutout/graph.h"
+#include "graph.h"
 
 #include <climits>
 #include <cstdint>

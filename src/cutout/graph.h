@@ -21,7 +21,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "cutout/block.h"
+#include "block.h"
 #include "platform/base/fatal_assert.h"
 
 // Raised (set to 1) by any thread to end a running max-flow early; cleared by the cut that starts a run.

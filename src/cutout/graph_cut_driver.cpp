@@ -14,8 +14,8 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "cutout/SharedMatting.h"
-#include "cutout/onecut.h"
+#include "SharedMatting.h"
+#include "onecut.h"
 #include "platform/base/fatal_assert.h"
 
 namespace {

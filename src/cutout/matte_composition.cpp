@@ -14,7 +14,7 @@
 #include <opencv2/core/core_c.h>
 #include <opencv2/imgproc.hpp>
 
-#include "cutout/SharedMatting.h"
+#include "SharedMatting.h"
 
 namespace {
 

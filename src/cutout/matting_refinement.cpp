@@ -18,8 +18,8 @@
 #include <ctime>
 #include <iostream>
 
-#include "cutout/SharedMatting.h"
-#include "cutout/matting_support.h"
+#include "SharedMatting.h"
+#include "matting_support.h"
 
 using matting::colourOf;
 

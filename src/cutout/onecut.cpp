@@ -7,7 +7,7 @@
 //
 // Capacities follow single-precision arithmetic truncated to int; the graph is sized exactly before it
 // is filled (pixels first in row-major order, then the bins in label order).
-#include "cutout/onecut.h"
+#include "onecut.h"
 
 #include <algorithm>
 #include <climits>

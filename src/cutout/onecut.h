@@ -13,7 +13,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "cutout/graph.h"
+#include "graph.h"
 
 using OneCutGraph = Graph<int, int, int>;
 

@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cutout/SharedMatting.h"
-#include "cutout/matting_support.h"
+#include "SharedMatting.h"
+#include "matting_support.h"
 
 using matting::colourDistance2;
 using matting::colourOf;

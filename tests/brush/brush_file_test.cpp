@@ -1,10 +1,10 @@
 // Brush setting files: the line grammar (good and malformed lines, under a decimal-comma locale), the
 // file reader, and the package reader over archives packed by the zip program at test time.
-#include "brush/brush.h"
-#include "brush/brush_file.h"
-#include "brush/brush_package_password.h"
+#include "brush.h"
+#include "brush_file.h"
+#include "brush_package_password.h"
 
-#include "locale_support.h"
+#include "support/locale_support.h"
 #include "package_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // Colour conversions, the random source and locale-independent number text.
-#include "brush/c_locale.h"
-#include "brush/color_conversions.h"
-#include "brush/grand.h"
+#include "c_locale.h"
+#include "color_conversions.h"
+#include "grand.h"
 #include "brush/vl.h"
 
-#include "locale_support.h"
+#include "support/locale_support.h"
 
 #include <gtest/gtest.h>
 

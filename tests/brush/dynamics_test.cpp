@@ -1,7 +1,7 @@
 // Stroke dynamics: dab placement and spacing, stroke restarts, inputs, smudge and erasing, and the
 // handling of broken samples and settings.
-#include "brush/brush.h"
-#include "brush/surface.h"
+#include "brush.h"
+#include "surface.h"
 
 #include "fake_cell_provider.h"
 

@@ -1,7 +1,7 @@
 // The compressed event history: the in-memory gzip writer and reader, and saving and loading the
 // history file, including truncated, corrupt and lying files.
-#include "brush/event_history.h"
-#include "brush/paint_canvas.h"
+#include "event_history.h"
+#include "paint_canvas.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

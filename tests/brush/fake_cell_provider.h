@@ -2,7 +2,7 @@
 // of every request and the option to refuse chosen cells.
 #pragma once
 
-#include "brush/tiled_surface.h"
+#include "tiled_surface.h"
 
 #include <array>
 #include <map>

@@ -1,8 +1,8 @@
 // libFuzzer target for the compressed history reader: arbitrary bytes as a history file and as gzip
 // input. A file that loads must hold only lines that fit a 300-byte buffer; one that fails must leave the
 // history as it was. Build with clang and -DFUZZ=ON; seeds in fuzz_seeds/history.
-#include "brush/event_history.h"
-#include "brush/paint_canvas.h"
+#include "event_history.h"
+#include "paint_canvas.h"
 #include "brush/vl.h"
 
 #include <cstddef>

@@ -1,9 +1,9 @@
 // libFuzzer target for the brush setting file grammar: arbitrary bytes as a package entry's text and as
 // single lines, then every setting evaluated on the curves that were accepted. Build with clang and
 // -DFUZZ=ON; seeds in fuzz_seeds/setting_file.
-#include "brush/brush.h"
-#include "brush/brush_file.h"
-#include "brush/brush_settings.h"
+#include "brush.h"
+#include "brush_file.h"
+#include "brush_settings.h"
 
 #include <cmath>
 #include <cstddef>

@@ -1,9 +1,9 @@
 // The setting and input tables, curve evaluation and the brush's setting interface.
-#include "brush/brush.h"
-#include "brush/brush_settings.h"
-#include "brush/mapping.h"
+#include "brush.h"
+#include "brush_settings.h"
+#include "mapping.h"
 
-#include "death_test_support.h"
+#include "support/death_test_support.h"
 
 #include <gtest/gtest.h>
 

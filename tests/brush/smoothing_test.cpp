@@ -1,6 +1,6 @@
 // Stroke smoothing: which samples go on at once, which wait, the curve points drawn for a waiting sample,
 // and the Bezier arithmetic.
-#include "brush/stroke_smoother.h"
+#include "stroke_smoother.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Dab rasterisation, blending, colour sampling and dirty cells of the tiled surface, over a fake cell
 // provider.
-#include "brush/tiled_surface.h"
+#include "tiled_surface.h"
 
-#include "death_test_support.h"
+#include "support/death_test_support.h"
 #include "fake_cell_provider.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // The flat VL_ interface: canvases, dirty cells, brushes from files and from the real brush package the
 // build packs, strokes through the smoother into cells, and the history lines the calls record.
-#include "brush/brush_package_password.h"
+#include "brush_package_password.h"
 #include "brush/vl.h"
 #include "platform/base/resource_directory.h"
 
-#include "death_test_support.h"
+#include "support/death_test_support.h"
 #include "fake_cell_provider.h"
-#include "locale_support.h"
+#include "support/locale_support.h"
 #include "package_fixture.h"
 
 #include <gtest/gtest.h>

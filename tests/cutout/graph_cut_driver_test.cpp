@@ -8,8 +8,8 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "cutout/matting_fixtures.h"
-#include "cutout/shared_matting_access.h"
+#include "matting_fixtures.h"
+#include "shared_matting_access.h"
 
 namespace {
 

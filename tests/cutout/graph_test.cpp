@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "cutout/block.h"
-#include "cutout/graph.h"
+#include "block.h"
+#include "graph.h"
 #include "graph_test_support.h"
 
 using GraphInt = Graph<int, int, int>;

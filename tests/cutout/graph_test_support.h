@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cutout/graph.h"
+#include "graph.h"
 
 struct GraphTestAccess {
     template <class G> static int node_limit(const G& g) { return g.node_limit; }

@@ -10,7 +10,7 @@
 #include <opencv2/core/core_c.h>
 #include <opencv2/imgproc.hpp>
 
-#include "cutout/shared_matting_access.h"
+#include "shared_matting_access.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cutout/graph.h"
+#include "graph.h"
 #include "graph_test_support.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // OneCut: colour bins, edge variance, argument errors, and what the cut decides on small scenes.
-#include "cutout/onecut.h"
+#include "onecut.h"
 
 #include <gtest/gtest.h>
 

@@ -8,14 +8,15 @@
 
 #include <opencv2/imgcodecs.hpp>
 
-#include "cutout/graph.h"
-#include "cutout/shared_matting_access.h"
-#include "platform/imaging/photo_fixture.h"
+#include "graph.h"
+#include "shared_matting_access.h"
+#include "support/photo_fixture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 using Access = SharedMattingTestAccess;
-using photo_fixture::ScratchDir;
+using test_support::TempDir;
 
 void ignoreDisplay(IplImage*) {}
 
@@ -70,10 +71,10 @@ TEST(ResetImageSize, FitsIntoThePreviewBox) {
 
 class EngineLoading : public ::testing::Test {
 protected:
-    ScratchDir dir{"shared-matting"};
+    TempDir dir{"shared-matting"};
 
     std::string write(const std::string& name, const cv::Mat& image) {
-        const std::string path = dir.path(name);
+        const std::string path = dir.File(name);
         EXPECT_TRUE(cv::imwrite(path, image));
         return path;
     }
@@ -139,7 +140,7 @@ TEST_F(EngineLoading, AlphaOfThePhotoIsKeptWhenUsable) {
 }
 
 TEST_F(EngineLoading, ExifOrientedJpegLoadsUprightInEveryLoad) {
-    const std::string path = dir.path("turned.jpg");
+    const std::string path = dir.File("turned.jpg");
     photo_fixture::writeJpegWithOrientation(path, patternPhoto(40, 30), 6);
 
     SharedMatting working = makeEngine();
@@ -159,13 +160,13 @@ TEST_F(EngineLoading, UndecodableFilesFailBothLoaders) {
     std::vector<unsigned char> png;
     cv::imencode(".png", patternPhoto(40, 30), png);
     png.resize(png.size() / 2);
-    photo_fixture::writeBytes(dir.path("truncated.png"), png);
+    photo_fixture::writeBytes(dir.File("truncated.png"), png);
     const std::string text = "GIF89a, or so it claims";
-    photo_fixture::writeBytes(dir.path("garbage.jpg"), std::vector<unsigned char>(text.begin(), text.end()));
+    photo_fixture::writeBytes(dir.File("garbage.jpg"), std::vector<unsigned char>(text.begin(), text.end()));
 
     const std::string good = write("good.png", patternPhoto(40, 30));
     for (const std::string& bad :
-         {dir.path("truncated.png"), dir.path("garbage.jpg"), dir.path("missing.png")}) {
+         {dir.File("truncated.png"), dir.File("garbage.jpg"), dir.File("missing.png")}) {
         SCOPED_TRACE(bad);
         SharedMatting preview = makeEngine();
         ASSERT_EQ(preview.loadImageWithLowResolution(good.c_str()), 0);

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "cutout/matting_fixtures.h"
-#include "cutout/shared_matting_access.h"
+#include "matting_fixtures.h"
+#include "shared_matting_access.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 // registry and pixel buffers with textures.
 #include "gpu_test_support.h"
 
-#include "paintdoc/CDWContextInfo.h"
-#include "paintdoc/CImageFilter.h"
-#include "paintdoc/CTexture2D.h"
-#include "paintdoc/CVLImage.h"
+#include "gpu/CDWContextInfo.h"
+#include "gpu/CImageFilter.h"
+#include "gpu/CTexture2D.h"
+#include "gpu/CVLImage.h"
 #include "platform/gl/context_host.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
-#include "platform/imaging/photo_fixture.h"
+#include "support/photo_fixture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -358,16 +359,16 @@ TEST(TransformController, OutlineAndHandlesOnTheScreen) {
 } // namespace
 
 TEST(DisplayTexture, TextureFromAFileIsUprightAndABadFileDrawsNothing) {
-    photo_fixture::ScratchDir dir("texture-file");
+    test_support::TempDir dir("texture-file");
     cv::Mat bgr(2, 4, CV_8UC3, cv::Scalar(0, 0, 255)); // top row red
     bgr.row(1).setTo(cv::Scalar(255, 0, 0));             // bottom row blue
-    ASSERT_TRUE(cv::imwrite(dir.path("two_rows.png"), bgr));
+    ASSERT_TRUE(cv::imwrite(dir.File("two_rows.png"), bgr));
     {
-        std::ofstream text(dir.path("not_an_image.png"));
+        std::ofstream text(dir.File("not_an_image.png"));
         text << "plain text";
     }
 
-    CTexture2D texture(dir.path("two_rows.png").c_str(), false);
+    CTexture2D texture(dir.File("two_rows.png").c_str(), false);
     ASSERT_NE(texture.GetName(), 0u);
     EXPECT_EQ(texture.GetWidth(), 4);
     EXPECT_EQ(texture.GetHeight(), 2);
@@ -377,7 +378,7 @@ TEST(DisplayTexture, TextureFromAFileIsUprightAndABadFileDrawsNothing) {
     EXPECT_EQ(got.at(1, 1), (Rgba{255, 0, 0, 255}));
     EXPECT_EQ(got.at(1, 0), (Rgba{0, 0, 255, 255}));
 
-    CTexture2D broken(dir.path("not_an_image.png").c_str(), false);
+    CTexture2D broken(dir.File("not_an_image.png").c_str(), false);
     EXPECT_EQ(broken.GetName(), 0u);
     EXPECT_EQ(broken.GetWidth(), 0);
 }

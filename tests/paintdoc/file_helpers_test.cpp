@@ -10,13 +10,14 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/imaging/photo_fixture.h"
+#include "support/photo_fixture.h"
+#include "support/temp_dir.h"
 #include "platform/scene/CCFileUtils.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using photo_fixture::ScratchDir;
+using test_support::TempDir;
 
 void writeText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
@@ -46,8 +47,8 @@ TEST(GetFullPathForResource, SplitsAtTheLastDotAndFindsWhatTheSceneLayerFinds) {
 }
 
 TEST(CopyFile, ReplacesOnlyAfterASuccessfulCopy) {
-    ScratchDir dir("helpers");
-    const std::string source = dir.path("source.txt"), target = dir.path("target.txt");
+    TempDir dir("helpers");
+    const std::string source = dir.File("source.txt"), target = dir.File("target.txt");
     writeText(source, "new content");
 
     EXPECT_EQ(CopyFile(source.c_str(), target.c_str()), 1); // a new file
@@ -58,40 +59,40 @@ TEST(CopyFile, ReplacesOnlyAfterASuccessfulCopy) {
 
     // Onto itself, by the same or another path: nothing changes.
     EXPECT_EQ(CopyFile(source.c_str(), source.c_str()), 1);
-    EXPECT_EQ(CopyFile(source.c_str(), (dir.path(".") + "/source.txt").c_str()), 1);
+    EXPECT_EQ(CopyFile(source.c_str(), (dir.File(".") + "/source.txt").c_str()), 1);
     EXPECT_EQ(readText(source), "new content");
 
     // Failures keep the old destination.
     writeText(target, "keep me");
-    fs::create_directories(dir.path("folder"));
-    const std::string missing = dir.path("missing.txt");
+    fs::create_directories(dir.File("folder"));
+    const std::string missing = dir.File("missing.txt");
     EXPECT_EQ(CopyFile(missing.c_str(), target.c_str()), 0);
-    EXPECT_EQ(CopyFile(dir.path("folder").c_str(), target.c_str()), 0);
+    EXPECT_EQ(CopyFile(dir.File("folder").c_str(), target.c_str()), 0);
     EXPECT_EQ(readText(target), "keep me");
-    EXPECT_EQ(CopyFile(source.c_str(), dir.path("no/such/folder/x.txt").c_str()), 0);
-    EXPECT_EQ(CopyFile(source.c_str(), dir.path("folder").c_str()), 0); // a folder is not replaced
-    EXPECT_TRUE(fs::is_directory(dir.path("folder")));
+    EXPECT_EQ(CopyFile(source.c_str(), dir.File("no/such/folder/x.txt").c_str()), 0);
+    EXPECT_EQ(CopyFile(source.c_str(), dir.File("folder").c_str()), 0); // a folder is not replaced
+    EXPECT_TRUE(fs::is_directory(dir.File("folder")));
     EXPECT_EQ(CopyFile(nullptr, target.c_str()), 0);
 
     // No temporary copies are left behind.
     int entries = 0;
-    for (const auto& entry : fs::directory_iterator(dir.path("")))
+    for (const auto& entry : fs::directory_iterator(dir.File("")))
         entries += entry.is_regular_file() ? 1 : 0;
     EXPECT_EQ(entries, 2);
 }
 
 TEST(RemoveFile, RemovesFilesAndWholeFolders) {
-    ScratchDir dir("helpers");
-    writeText(dir.path("file"), "x");
-    fs::create_directories(dir.path("tree/inner"));
-    writeText(dir.path("tree/inner/deep.png"), "x");
-    writeText(dir.path("tree/top.png"), "x");
+    TempDir dir("helpers");
+    writeText(dir.File("file"), "x");
+    fs::create_directories(dir.File("tree/inner"));
+    writeText(dir.File("tree/inner/deep.png"), "x");
+    writeText(dir.File("tree/top.png"), "x");
 
-    EXPECT_EQ(RemoveFile(dir.path("file").c_str()), 1);
-    EXPECT_FALSE(fs::exists(dir.path("file")));
-    EXPECT_EQ(RemoveFile(dir.path("tree").c_str()), 1);
-    EXPECT_FALSE(fs::exists(dir.path("tree")));
-    EXPECT_EQ(RemoveFile(dir.path("tree").c_str()), 0);
+    EXPECT_EQ(RemoveFile(dir.File("file").c_str()), 1);
+    EXPECT_FALSE(fs::exists(dir.File("file")));
+    EXPECT_EQ(RemoveFile(dir.File("tree").c_str()), 1);
+    EXPECT_FALSE(fs::exists(dir.File("tree")));
+    EXPECT_EQ(RemoveFile(dir.File("tree").c_str()), 0);
     EXPECT_EQ(RemoveFile(""), 0);
     EXPECT_EQ(RemoveFile(nullptr), 0);
 }
@@ -125,13 +126,13 @@ TEST(UTF8toWchar, ConvertsValidTextAndRefusesInvalidText) {
 }
 
 TEST(GetContentOfFile, ReadsValidUtf8TextOnly) {
-    ScratchDir dir("helpers");
-    writeText(dir.path("text"), "caf\xC3\xA9\nline two\n");
-    writeText(dir.path("binary"), std::string("\xFF\xFE\x00\x01", 4));
-    EXPECT_EQ(getContentOfFile(dir.path("text")), "caf\xC3\xA9\nline two\n");
-    EXPECT_EQ(getContentOfFile(dir.path("binary")), "");
-    EXPECT_EQ(getContentOfFile(dir.path("missing")), "");
-    EXPECT_EQ(getContentOfFile(dir.path("")), ""); // a folder
+    TempDir dir("helpers");
+    writeText(dir.File("text"), "caf\xC3\xA9\nline two\n");
+    writeText(dir.File("binary"), std::string("\xFF\xFE\x00\x01", 4));
+    EXPECT_EQ(getContentOfFile(dir.File("text")), "caf\xC3\xA9\nline two\n");
+    EXPECT_EQ(getContentOfFile(dir.File("binary")), "");
+    EXPECT_EQ(getContentOfFile(dir.File("missing")), "");
+    EXPECT_EQ(getContentOfFile(dir.File("")), ""); // a folder
 }
 
 TEST(MySleep, BlocksForTheGivenTimeAndIgnoresNonsense) {

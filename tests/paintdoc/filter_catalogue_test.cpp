@@ -1,6 +1,6 @@
 // The filter catalogue: every row as stored documents and the editor expect it, the lookups and their
 // misses, the range checks of the VLD_ queries, and equality of parameters and filter records.
-#include "paintdoc/CImageFilterInfo.h"
+#include "gpu/CImageFilterInfo.h"
 
 #include <gtest/gtest.h>
 

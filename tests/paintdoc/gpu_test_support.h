@@ -1,7 +1,7 @@
 // Helpers of the GPU tests: read-back of render targets and small premultiplied pictures.
 #pragma once
 
-#include "paintdoc/CDisplayTexture.h"
+#include "gpu/CDisplayTexture.h"
 
 #include <cstdint>
 #include <vector>

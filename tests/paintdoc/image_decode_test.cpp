@@ -11,13 +11,14 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "platform/imaging/format_fixture.h"
+#include "support/format_fixture.h"
 #include "platform/imaging/imaging.h"
-#include "platform/imaging/photo_fixture.h"
+#include "support/photo_fixture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
-using photo_fixture::ScratchDir;
+using test_support::TempDir;
 using Rgba = cv::Vec4b;
 
 constexpr int kWidth = 64; // JPEG 2000 needs a few resolution levels
@@ -55,7 +56,7 @@ struct Fixture {
     int tolerance; // lossy codecs
 };
 
-std::vector<Fixture> fixtures(const ScratchDir& dir) {
+std::vector<Fixture> fixtures(const TempDir& dir) {
     const cv::Scalar red(0, 0, 255, 255), blue(255, 0, 0, 255), clear(0, 0, 0, 0);
     const cv::Scalar halfGreen(0, 255, 0, 128);
     const Rgba redOut(255, 0, 0, 255), blueOut(0, 0, 255, 255), clearOut(0, 0, 0, 0),
@@ -70,7 +71,7 @@ std::vector<Fixture> fixtures(const ScratchDir& dir) {
         greyAlpha.pixels.push_back(top ? 255 : 0);
     }
     format_fixture::GifFrame frame{0, 0, kWidth, kHeight, paletteIndices(), 1, false};
-    const std::string gifPath = dir.path("fixture.gif");
+    const std::string gifPath = dir.File("fixture.gif");
     EXPECT_TRUE(format_fixture::writeGif(gifPath, kWidth, kHeight, {255, 0, 0, 0, 0, 255}, {frame}));
     std::ifstream gif(gifPath, std::ios::binary);
 
@@ -107,11 +108,11 @@ void expectNear(Rgba got, Rgba expected, int tolerance) {
 }
 
 TEST(GetImageInfo, DecodesEveryFormatPremultipliedInTheAskedRowOrder) {
-    ScratchDir dir("getimageinfo");
+    TempDir dir("getimageinfo");
     for (const Fixture& f : fixtures(dir)) {
         SCOPED_TRACE(f.name);
         // Named without an extension: the content tells the format.
-        const std::string path = dir.path("photo");
+        const std::string path = dir.File("photo");
         photo_fixture::writeBytes(path, f.bytes);
 
         int width = 0, height = 0;
@@ -140,8 +141,8 @@ TEST(GetImageInfo, DecodesEveryFormatPremultipliedInTheAskedRowOrder) {
 }
 
 TEST(GetImageInfo, ScalesToExactlyTheAskedSize) {
-    ScratchDir dir("getimageinfo");
-    const std::string path = dir.path("quadrants.png");
+    TempDir dir("getimageinfo");
+    const std::string path = dir.File("quadrants.png");
     ASSERT_TRUE(cv::imwrite(path, photo_fixture::quadrantPhoto(100, 50)));
 
     struct Size {
@@ -164,11 +165,11 @@ TEST(GetImageInfo, ScalesToExactlyTheAskedSize) {
 }
 
 TEST(GetImageInfo, AgreesWithTheCutOutEngineOnTurnedPhotos) {
-    ScratchDir dir("getimageinfo");
+    TempDir dir("getimageinfo");
     const cv::Mat stored = photo_fixture::quadrantPhoto();
     for (int orientation : {1, 3, 6, 8}) {
         SCOPED_TRACE(orientation);
-        const std::string path = dir.path("turned.jpg");
+        const std::string path = dir.File("turned.jpg");
         photo_fixture::writeJpegWithOrientation(path, stored, orientation);
         // What the cut-out engine loads for this file.
         const cv::Mat engine = imaging::decodeImageFile(path, imaging::DecodeChannels::Colour);
@@ -188,16 +189,16 @@ TEST(GetImageInfo, AgreesWithTheCutOutEngineOnTurnedPhotos) {
 }
 
 TEST(GetImageInfo, BadFilesAndSizesFailWithEverythingUntouched) {
-    ScratchDir dir("getimageinfo");
+    TempDir dir("getimageinfo");
     const std::vector<unsigned char> png =
         encode(".png", halves(cv::Scalar(0, 0, 255), cv::Scalar(255, 0, 0), 3));
-    photo_fixture::writeBytes(dir.path("good.png"), png);
+    photo_fixture::writeBytes(dir.File("good.png"), png);
     photo_fixture::writeBytes(
-        dir.path("truncated.png"),
+        dir.File("truncated.png"),
         std::vector<unsigned char>(png.begin(), png.begin() + std::ptrdiff_t(png.size() * 2 / 3)));
-    photo_fixture::writeBytes(dir.path("text.png"), {'h', 'e', 'l', 'l', 'o', '\n'});
-    photo_fixture::writeBytes(dir.path("empty.png"), {});
-    photo_fixture::writeBytes(dir.path("one.bmp"),
+    photo_fixture::writeBytes(dir.File("text.png"), {'h', 'e', 'l', 'l', 'o', '\n'});
+    photo_fixture::writeBytes(dir.File("empty.png"), {});
+    photo_fixture::writeBytes(dir.File("one.bmp"),
                               encode(".bmp", cv::Mat(1, 1, CV_8UC3, cv::Scalar(1, 2, 3))));
 
     struct Case {
@@ -208,16 +209,16 @@ TEST(GetImageInfo, BadFilesAndSizesFailWithEverythingUntouched) {
         bool sizeQueryWorks;
     };
     const Case cases[] = {
-        {"truncated", dir.path("truncated.png"), 8, 8, true}, // the header is whole, the pixels are not
-        {"text named .png", dir.path("text.png"), 8, 8, false},
-        {"empty", dir.path("empty.png"), 8, 8, false},
-        {"missing", dir.path("missing.png"), 8, 8, false},
-        {"a folder", dir.path(""), 8, 8, false},
-        {"zero width", dir.path("good.png"), 0, 8, true},
-        {"zero height", dir.path("good.png"), 8, 0, true},
-        {"negative width", dir.path("good.png"), -8, 8, true},
-        {"most negative height", dir.path("good.png"), 8, INT_MIN, true},
-        {"too many pixels", dir.path("good.png"), 30000, 30000, true},
+        {"truncated", dir.File("truncated.png"), 8, 8, true}, // the header is whole, the pixels are not
+        {"text named .png", dir.File("text.png"), 8, 8, false},
+        {"empty", dir.File("empty.png"), 8, 8, false},
+        {"missing", dir.File("missing.png"), 8, 8, false},
+        {"a folder", dir.File(""), 8, 8, false},
+        {"zero width", dir.File("good.png"), 0, 8, true},
+        {"zero height", dir.File("good.png"), 8, 0, true},
+        {"negative width", dir.File("good.png"), -8, 8, true},
+        {"most negative height", dir.File("good.png"), 8, INT_MIN, true},
+        {"too many pixels", dir.File("good.png"), 30000, 30000, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -237,10 +238,10 @@ TEST(GetImageInfo, BadFilesAndSizesFailWithEverythingUntouched) {
     // A one-pixel image, and a PNG under a ".jpg" name, as the workspace's working copies are.
     int width = 1, height = 1;
     std::vector<unsigned char> pixel(4);
-    ASSERT_EQ(GetImageInfo(dir.path("one.bmp").c_str(), 0, &width, &height, pixel.data(), 1), 0);
+    ASSERT_EQ(GetImageInfo(dir.File("one.bmp").c_str(), 0, &width, &height, pixel.data(), 1), 0);
     EXPECT_EQ(pixel, (std::vector<unsigned char>{3, 2, 1, 255}));
-    photo_fixture::writeBytes(dir.path("working copy.jpg"), png);
-    EXPECT_EQ(GetImageInfo(dir.path("working copy.jpg").c_str(), 0, &width, &height, nullptr, 1), 0);
+    photo_fixture::writeBytes(dir.File("working copy.jpg"), png);
+    EXPECT_EQ(GetImageInfo(dir.File("working copy.jpg").c_str(), 0, &width, &height, nullptr, 1), 0);
     EXPECT_EQ(width, kWidth);
 
     // Bundle lookups: a resource that is not an image, one that does not exist, and no path at all.

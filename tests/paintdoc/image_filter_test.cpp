@@ -3,9 +3,9 @@
 // give invalid filters instead of aborts, and the default filter falls back to a plain draw.
 #include "gpu_test_support.h"
 
-#include "paintdoc/CDWContextInfo.h"
-#include "paintdoc/CImageFilter.h"
-#include "paintdoc/CTexture2D.h"
+#include "gpu/CDWContextInfo.h"
+#include "gpu/CImageFilter.h"
+#include "gpu/CTexture2D.h"
 #include "platform/scene/CCFileUtils.h"
 
 #include <gtest/gtest.h>

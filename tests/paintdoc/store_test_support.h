@@ -15,8 +15,9 @@
 
 #include <gtest/gtest.h>
 
-#include "paintdoc/CDatabase.h"
-#include "paintdoc/CSqlStatement.h"
+#include "store/CDatabase.h"
+#include "store/CSqlStatement.h"
+#include "support/temp_dir.h"
 
 // The store's private state, for tests that must hold queue states still or look at the connection.
 struct CDatabaseTestAccess {
@@ -37,30 +38,7 @@ struct CDatabaseTestAccess {
 
 namespace store_test {
 
-// A folder under $TMPDIR (else /tmp) removed with everything in it when the object goes.
-class TempDir {
-public:
-    TempDir() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/store_test_XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        char* made = mkdtemp(buffer.data());
-        EXPECT_NE(made, nullptr);
-        m_path = made ? made : "";
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string File(const std::string& name) const { return m_path + "/" + name; }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
+using test_support::TempDir;
 
 // A cell whose every byte is derived from (stroke, posX, posY), so a read tells which snapshot it found.
 inline std::vector<unsigned char> CellPattern(int stroke, int posX, int posY) {

@@ -1,5 +1,5 @@
 // The process's one registered context host.
-#include "platform/gl/context_host.h"
+#include "context_host.h"
 
 namespace platform::gl {
 

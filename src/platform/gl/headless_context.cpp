@@ -1,6 +1,6 @@
 // Headless EGL context. Mesa's surfaceless platform needs neither a display server nor a GPU; forcing
 // the software renderer keeps results identical on developer machines with a GPU and on CI without one.
-#include "platform/gl/headless_context.h"
+#include "headless_context.h"
 
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>

@@ -5,7 +5,7 @@
 // Thread: the creating thread, which is then the GL thread of the process.
 #pragma once
 
-#include "platform/gl/context_host.h"
+#include "context_host.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
 // GIF decoding over giflib, record by record: only the first frame is read, so a long animation costs
 // no more than its first picture.
-#include "platform/imaging/gif_decoder.h"
+#include "gif_decoder.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Header parsers for the formats the program reads. Every byte comes from an untrusted file: each read
 // is bounds-checked through the ByteSource, offsets are 64-bit, and anything malformed reads as "not an
 // image" (or, for the EXIF orientation, as upright).
-#include "platform/imaging/image_header.h"
+#include "image_header.h"
 
 #include <algorithm>
 #include <cstring>

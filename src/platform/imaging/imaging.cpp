@@ -3,7 +3,7 @@
 // photo the same way (OpenCV rotates only its colour load). The file's bytes come from untrusted input:
 // the format and size are read from the header first (image_header.cpp) and an image of an unknown
 // format or beyond the size limits never reaches a codec.
-#include "platform/imaging/imaging.h"
+#include "imaging.h"
 
 #include <cstdio>
 #include <memory>
@@ -11,8 +11,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "platform/imaging/gif_decoder.h"
-#include "platform/imaging/image_header.h"
+#include "gif_decoder.h"
+#include "image_header.h"
 
 namespace imaging {
 

@@ -1,8 +1,8 @@
 // The director's screen geometry.
-#include "platform/scene/CCDirector.h"
+#include "CCDirector.h"
 
 #include "platform/gl/context_host.h"
-#include "platform/scene/kazmath.h"
+#include "kazmath.h"
 
 #include <epoxy/gl.h>
 

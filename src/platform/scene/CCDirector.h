@@ -5,7 +5,7 @@
 // so that the drawn canvas is not rescaled. Thread: the GL thread only.
 #pragma once
 
-#include "platform/scene/ccTypes.h"
+#include "ccTypes.h"
 
 namespace cocos2d {
 

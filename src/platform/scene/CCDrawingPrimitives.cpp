@@ -1,7 +1,7 @@
 // Drawing primitives over the "ShaderPosition_uColor" and textured programs.
-#include "platform/scene/CCDrawingPrimitives.h"
+#include "CCDrawingPrimitives.h"
 
-#include "platform/scene/CCShaderCache.h"
+#include "CCShaderCache.h"
 
 #include <cmath>
 #include <vector>

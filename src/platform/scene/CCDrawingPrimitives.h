@@ -5,7 +5,7 @@
 // Thread: the GL thread only.
 #pragma once
 
-#include "platform/scene/ccTypes.h"
+#include "ccTypes.h"
 
 #include <epoxy/gl.h>
 

@@ -1,5 +1,5 @@
 // Resource lookup relative to the running executable.
-#include "platform/scene/CCFileUtils.h"
+#include "CCFileUtils.h"
 
 #include "platform/base/resource_directory.h"
 

@@ -1,7 +1,7 @@
 // GLSL programs with the desktop preamble and the built-in uniforms.
-#include "platform/scene/CCGLProgram.h"
+#include "CCGLProgram.h"
 
-#include "platform/scene/kazmath.h"
+#include "kazmath.h"
 
 #include <cstdio>
 #include <vector>

@@ -1,8 +1,8 @@
 // Render targets over framebuffer objects.
-#include "platform/scene/CCRenderTexture.h"
+#include "CCRenderTexture.h"
 
 #include "platform/base/fatal_assert.h"
-#include "platform/scene/kazmath.h"
+#include "kazmath.h"
 
 #include <cstdio>
 

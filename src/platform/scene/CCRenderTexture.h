@@ -6,7 +6,7 @@
 // used while the window or another target is bound. Thread: the GL thread only.
 #pragma once
 
-#include "platform/scene/CCTexture2D.h"
+#include "CCTexture2D.h"
 
 #include <epoxy/gl.h>
 

@@ -1,6 +1,6 @@
 // Standard programs. Their sources live here rather than in resource files: every draw depends on them,
 // so they must not go missing with a damaged installation.
-#include "platform/scene/CCShaderCache.h"
+#include "CCShaderCache.h"
 
 #include "platform/base/fatal_assert.h"
 

@@ -7,7 +7,7 @@
 // context is destroyed.
 #pragma once
 
-#include "platform/scene/CCGLProgram.h"
+#include "CCGLProgram.h"
 
 #include <map>
 #include <memory>

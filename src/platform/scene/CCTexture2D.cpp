@@ -1,8 +1,8 @@
 // Self-drawing GL textures.
-#include "platform/scene/CCTexture2D.h"
+#include "CCTexture2D.h"
 
-#include "platform/scene/CCDrawingPrimitives.h"
-#include "platform/scene/CCShaderCache.h"
+#include "CCDrawingPrimitives.h"
+#include "CCShaderCache.h"
 
 namespace cocos2d {
 

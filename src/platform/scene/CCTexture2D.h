@@ -3,8 +3,8 @@
 // The texture's first row is its bottom row when drawn. Thread: the GL thread only.
 #pragma once
 
-#include "platform/scene/CCGLProgram.h"
-#include "platform/scene/ccTypes.h"
+#include "CCGLProgram.h"
+#include "ccTypes.h"
 
 #include <epoxy/gl.h>
 

@@ -1,8 +1,8 @@
 // Headless scenes for tests and tools.
-#include "platform/scene/headless_scene.h"
+#include "headless_scene.h"
 
-#include "platform/scene/CCDirector.h"
-#include "platform/scene/CCShaderCache.h"
+#include "CCDirector.h"
+#include "CCShaderCache.h"
 
 namespace cocos2d {
 

@@ -1,5 +1,5 @@
 // Matrix stack and the few 4 x 4 operations the 2D drawing needs.
-#include "platform/scene/kazmath.h"
+#include "kazmath.h"
 
 #include "platform/base/fatal_assert.h"
 

@@ -2,12 +2,12 @@
 // render targets, drawing primitives, the director's screen geometry and the resource files.
 #pragma once
 
-#include "platform/scene/CCDirector.h"
-#include "platform/scene/CCDrawingPrimitives.h"
-#include "platform/scene/CCFileUtils.h"
-#include "platform/scene/CCGLProgram.h"
-#include "platform/scene/CCRenderTexture.h"
-#include "platform/scene/CCShaderCache.h"
-#include "platform/scene/CCTexture2D.h"
-#include "platform/scene/ccTypes.h"
-#include "platform/scene/kazmath.h"
+#include "CCDirector.h"
+#include "CCDrawingPrimitives.h"
+#include "CCFileUtils.h"
+#include "CCGLProgram.h"
+#include "CCRenderTexture.h"
+#include "CCShaderCache.h"
+#include "CCTexture2D.h"
+#include "ccTypes.h"
+#include "kazmath.h"

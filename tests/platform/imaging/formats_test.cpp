@@ -11,14 +11,15 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "platform/imaging/format_fixture.h"
-#include "platform/imaging/photo_fixture.h"
+#include "support/format_fixture.h"
+#include "support/photo_fixture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 using imaging::DecodeChannels;
 using imaging::RowOrder;
-using photo_fixture::ScratchDir;
+using test_support::TempDir;
 
 std::vector<unsigned char> encode(const char* extension, const cv::Mat& image,
                                   const std::vector<int>& params = {}) {
@@ -53,7 +54,7 @@ std::vector<unsigned char> twoFrameGif(const std::string& path, bool interlaced)
 }
 
 TEST(ReadImageSize, HeaderSizeMatchesTheDecodedImageInEveryFormat) {
-    ScratchDir dir("formats");
+    TempDir dir("formats");
     const cv::Mat bgr = gradient(23, 11, CV_8UC3);
     const cv::Mat bgra = gradient(23, 11, CV_8UC4);
     format_fixture::PngImage palette{
@@ -74,7 +75,7 @@ TEST(ReadImageSize, HeaderSizeMatchesTheDecodedImageInEveryFormat) {
         {"webp lossy", encode(".webp", bgr, {cv::IMWRITE_WEBP_QUALITY, 50})},
         {"webp lossless", encode(".webp", bgra, {cv::IMWRITE_WEBP_QUALITY, 101})},
         {"jpeg 2000", encode(".jp2", gradient(70, 40, CV_8UC3))},
-        {"gif", twoFrameGif(dir.path("a.gif"), false)},
+        {"gif", twoFrameGif(dir.File("a.gif"), false)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,7 +87,7 @@ TEST(ReadImageSize, HeaderSizeMatchesTheDecodedImageInEveryFormat) {
         EXPECT_EQ(imaging::decodeImage(c.bytes, DecodeChannels::Colour).size(), decoded.size());
 
         // The file path reads only the header, the same way.
-        const std::string path = dir.path("image.bin");
+        const std::string path = dir.File("image.bin");
         photo_fixture::writeBytes(path, c.bytes);
         cv::Size fromFile;
         ASSERT_TRUE(imaging::readImageFileSize(path, fromFile));
@@ -122,7 +123,7 @@ TEST(ReadImageSize, ImagesBeyondTheLimitsAreRefusedBeforeDecoding) {
         {"jpeg 65535 square", patched(jpeg, sof + 5, {0xFF, 0xFF, 0xFF, 0xFF})},
         {"bmp 2^31 high", patched(encode(".bmp", small), 22, {0, 0, 0, 0x80})},
         {"gif 65535 square",
-         patched(twoFrameGif(ScratchDir("formats").path("g.gif"), false), 6, {0xFF, 0xFF, 0xFF, 0xFF})},
+         patched(twoFrameGif(TempDir("formats").File("g.gif"), false), 6, {0xFF, 0xFF, 0xFF, 0xFF})},
         {"png 0 wide", patched(encode(".png", small), 16, {0, 0, 0, 0})},
     };
     for (const Case& c : cases) {
@@ -135,10 +136,10 @@ TEST(ReadImageSize, ImagesBeyondTheLimitsAreRefusedBeforeDecoding) {
 }
 
 TEST(DecodeImage, GifGivesItsFirstFrameOnTheScreenWithTransparency) {
-    ScratchDir dir("formats");
+    TempDir dir("formats");
     for (bool interlaced : {false, true}) {
         SCOPED_TRACE(interlaced ? "interlaced" : "progressive");
-        const std::vector<unsigned char> gif = twoFrameGif(dir.path("t.gif"), interlaced);
+        const std::vector<unsigned char> gif = twoFrameGif(dir.File("t.gif"), interlaced);
         const cv::Mat image = imaging::decodeImage(gif, DecodeChannels::AsStored);
         ASSERT_EQ(image.type(), CV_8UC4);
         ASSERT_EQ(image.size(), cv::Size(6, 4));
@@ -157,8 +158,8 @@ TEST(DecodeImage, GifGivesItsFirstFrameOnTheScreenWithTransparency) {
     }
     // An opaque GIF loads as colour only.
     format_fixture::GifFrame full{0, 0, 2, 2, {0, 1, 1, 0}, -1, false};
-    ASSERT_TRUE(format_fixture::writeGif(dir.path("o.gif"), 2, 2, {10, 20, 30, 40, 50, 60}, {full}));
-    const cv::Mat opaque = imaging::decodeImage(readFile(dir.path("o.gif")), DecodeChannels::AsStored);
+    ASSERT_TRUE(format_fixture::writeGif(dir.File("o.gif"), 2, 2, {10, 20, 30, 40, 50, 60}, {full}));
+    const cv::Mat opaque = imaging::decodeImage(readFile(dir.File("o.gif")), DecodeChannels::AsStored);
     ASSERT_EQ(opaque.type(), CV_8UC3);
     EXPECT_EQ(opaque.at<cv::Vec3b>(0, 1), cv::Vec3b(60, 50, 40));
 }

@@ -6,14 +6,15 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "platform/imaging/photo_fixture.h"
+#include "support/photo_fixture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 using imaging::DecodeChannels;
 using imaging::decodeImageFile;
 using photo_fixture::quadrantPhoto;
-using photo_fixture::ScratchDir;
+using test_support::TempDir;
 
 double largestDifference(const cv::Mat& a, const cv::Mat& b) {
     if (a.size() != b.size() || a.type() != b.type()) return 1e9;
@@ -21,11 +22,11 @@ double largestDifference(const cv::Mat& a, const cv::Mat& b) {
 }
 
 TEST(DecodeImageFile, EveryExifOrientationLoadsUprightInBothLoads) {
-    ScratchDir dir("imaging");
+    TempDir dir("imaging");
     const cv::Mat stored = quadrantPhoto();
     for (int orientation = 1; orientation <= 8; ++orientation) {
         SCOPED_TRACE(orientation);
-        const std::string path = dir.path("o" + std::to_string(orientation) + ".jpg");
+        const std::string path = dir.File("o" + std::to_string(orientation) + ".jpg");
         photo_fixture::writeJpegWithOrientation(path, stored, orientation, orientation == 7);
 
         const cv::Mat colour = decodeImageFile(path, DecodeChannels::Colour);
@@ -44,8 +45,8 @@ TEST(DecodeImageFile, EveryExifOrientationLoadsUprightInBothLoads) {
 }
 
 TEST(DecodeImageFile, OrientationSixTurnsClockwise) {
-    ScratchDir dir("imaging");
-    const std::string path = dir.path("six.jpg");
+    TempDir dir("imaging");
+    const std::string path = dir.File("six.jpg");
     photo_fixture::writeJpegWithOrientation(path, quadrantPhoto(), 6, /*bigEndian=*/true);
     const cv::Mat upright = decodeImageFile(path, DecodeChannels::AsStored);
     ASSERT_EQ(upright.size(), cv::Size(32, 48));
@@ -60,10 +61,10 @@ TEST(DecodeImageFile, OrientationSixTurnsClockwise) {
 }
 
 TEST(DecodeImageFile, KeepsOrDropsAlphaAsAsked) {
-    ScratchDir dir("imaging");
+    TempDir dir("imaging");
     cv::Mat bgra(10, 12, CV_8UC4, cv::Scalar(10, 20, 30, 255));
     bgra(cv::Rect(0, 0, 4, 4)).setTo(cv::Scalar(10, 20, 30, 0));
-    const std::string path = dir.path("alpha.png");
+    const std::string path = dir.File("alpha.png");
     ASSERT_TRUE(cv::imwrite(path, bgra));
 
     const cv::Mat asStored = decodeImageFile(path, DecodeChannels::AsStored);
@@ -74,14 +75,14 @@ TEST(DecodeImageFile, KeepsOrDropsAlphaAsAsked) {
     EXPECT_EQ(colour.size(), bgra.size());
 
     cv::Mat deep(10, 12, CV_16UC4, cv::Scalar(1000, 2000, 3000, 65535));
-    const std::string deepPath = dir.path("deep.png");
+    const std::string deepPath = dir.File("deep.png");
     ASSERT_TRUE(cv::imwrite(deepPath, deep));
     EXPECT_EQ(decodeImageFile(deepPath, DecodeChannels::AsStored).type(), CV_16UC4);
     EXPECT_EQ(decodeImageFile(deepPath, DecodeChannels::Colour).type(), CV_8UC3);
 }
 
 TEST(DecodeImageFile, BadFilesGiveAnEmptyImage) {
-    ScratchDir dir("imaging");
+    TempDir dir("imaging");
     std::vector<unsigned char> png;
     cv::imencode(".png", quadrantPhoto(), png);
     const std::vector<unsigned char> truncated(png.begin(), png.begin() + png.size() / 2);
@@ -99,12 +100,12 @@ TEST(DecodeImageFile, BadFilesGiveAnEmptyImage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        photo_fixture::writeBytes(dir.path(c.name), c.bytes);
-        EXPECT_TRUE(decodeImageFile(dir.path(c.name), DecodeChannels::Colour).empty());
-        EXPECT_TRUE(decodeImageFile(dir.path(c.name), DecodeChannels::AsStored).empty());
+        photo_fixture::writeBytes(dir.File(c.name), c.bytes);
+        EXPECT_TRUE(decodeImageFile(dir.File(c.name), DecodeChannels::Colour).empty());
+        EXPECT_TRUE(decodeImageFile(dir.File(c.name), DecodeChannels::AsStored).empty());
     }
-    EXPECT_TRUE(decodeImageFile(dir.path("missing.png"), DecodeChannels::Colour).empty());
-    EXPECT_TRUE(decodeImageFile(dir.path(""), DecodeChannels::Colour).empty()); // a folder
+    EXPECT_TRUE(decodeImageFile(dir.File("missing.png"), DecodeChannels::Colour).empty());
+    EXPECT_TRUE(decodeImageFile(dir.File(""), DecodeChannels::Colour).empty()); // a folder
 }
 
 TEST(ReadExifOrientation, MalformedDataReadsAsUpright) {

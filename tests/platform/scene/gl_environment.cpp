@@ -1,6 +1,6 @@
-// Registers the one headless GL context of the scene tests.
-#include "scene_test_support.h"
+// The scene tests run in the one headless GL context of the test process.
+#include "support/gl_environment.h"
 
 namespace {
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new scene_test::GLEnvironment);
+const bool g_registered = test_support::RegisterHeadlessGL();
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "paintdoc/vld.h"
+#include "vld.h"
 #include "platform/imaging/imaging.h"
 
 int GetImageInfo(const char* path, int fromBundle, int* width, int* height, unsigned char* buffer,

@@ -1,8 +1,8 @@
 // GL textures of the paint document engine, the shared quad draw and the blend-state guard.
-#include "paintdoc/CTexture2D.h"
+#include "gpu/CTexture2D.h"
 
-#include "paintdoc/CDWContextInfo.h"
-#include "paintdoc/CImageFilter.h"
+#include "gpu/CDWContextInfo.h"
+#include "gpu/CImageFilter.h"
 #include "platform/scene/CCDirector.h"
 #include "platform/scene/CCDrawingPrimitives.h"
 #include "platform/scene/CCShaderCache.h"

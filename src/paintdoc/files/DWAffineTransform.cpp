@@ -3,7 +3,7 @@
 // without contraction into fused multiply-adds.
 #include <cmath>
 
-#include "paintdoc/vld.h"
+#include "vld.h"
 
 DWAffineTransform DWAffineTransformMake(float a, float b, float c, float d, float tx, float ty) {
     return DWAffineTransform{a, b, c, d, tx, ty};

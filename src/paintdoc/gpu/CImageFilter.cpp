@@ -1,5 +1,5 @@
 // Filter programs: built from the shader resource files of the catalogue, with one uniform per parameter.
-#include "paintdoc/CImageFilter.h"
+#include "gpu/CImageFilter.h"
 
 #include "platform/base/fatal_assert.h"
 #include "platform/scene/CCFileUtils.h"

@@ -6,7 +6,7 @@
 // pixels are read back bottom row first. Thread: the GL thread only.
 #pragma once
 
-#include "paintdoc/vld.h"
+#include "vld.h"
 #include "platform/scene/CCRenderTexture.h"
 
 #include <memory>

@@ -5,7 +5,7 @@
 // and constants reach stored documents and the editor's panels: they are spelled exactly as stored.
 #pragma once
 
-#include "paintdoc/vld.h"
+#include "vld.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // The document store's file and save thread: opening a ".dwdb" file (pragmas, format detection, the
 // upgrade of older formats, the tables), the write queues, the save loop and the wait for pending saves.
 // The design note is in CDatabase.h.
-#include "paintdoc/CDatabase.h"
+#include "store/CDatabase.h"
 
 #include <sqlite3.h>
 
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "paintdoc/CSqlStatement.h"
+#include "store/CSqlStatement.h"
 #include "platform/base/fatal_assert.h"
 
 namespace {

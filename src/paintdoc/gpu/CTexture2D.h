@@ -6,7 +6,7 @@
 // target; both turn it into a bottom edge. Thread: the GL thread only.
 #pragma once
 
-#include "paintdoc/vld.h"
+#include "vld.h"
 #include "platform/scene/CCGLProgram.h"
 
 #include <epoxy/gl.h>

@@ -1,8 +1,8 @@
 // The per-canvas object registry and the canvas's shared programs.
-#include "paintdoc/CDWContextInfo.h"
+#include "gpu/CDWContextInfo.h"
 
-#include "paintdoc/CDisplayTexture.h"
-#include "paintdoc/CImageFilter.h"
+#include "gpu/CDisplayTexture.h"
+#include "gpu/CImageFilter.h"
 #include "platform/scene/CCFileUtils.h"
 #include "platform/scene/CCGLProgram.h"
 

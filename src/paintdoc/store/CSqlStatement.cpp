@@ -1,5 +1,5 @@
 // The document store's SQL helpers: statement scope, locale-free formatting, retries on a busy database.
-#include "paintdoc/CSqlStatement.h"
+#include "store/CSqlStatement.h"
 
 #include <charconv>
 #include <chrono>

@@ -1,7 +1,7 @@
 // Pixel buffers with their textures.
-#include "paintdoc/CVLImage.h"
+#include "gpu/CVLImage.h"
 
-#include "paintdoc/CDisplayTexture.h"
+#include "gpu/CDisplayTexture.h"
 
 #include <cstdint>
 #include <cstring>

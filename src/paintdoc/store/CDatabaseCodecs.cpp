@@ -6,7 +6,7 @@
 #include <system_error>
 #include <type_traits>
 
-#include "paintdoc/CDatabase.h"
+#include "store/CDatabase.h"
 
 namespace {
 

@@ -43,7 +43,7 @@
 #include <thread>
 #include <vector>
 
-#include "paintdoc/vld.h"
+#include "vld.h"
 
 struct sqlite3;
 class CSqlStatement;

@@ -1,6 +1,6 @@
 // The filter catalogue's data and its queries, including the handle-less VLD_ catalogue functions,
 // which hide parameter 0 ("opacity") from callers: the drawing code owns it.
-#include "paintdoc/CImageFilterInfo.h"
+#include "gpu/CImageFilterInfo.h"
 
 #include "platform/base/fatal_assert.h"
 

@@ -1,8 +1,8 @@
 // Render targets of the paint document engine.
-#include "paintdoc/CDisplayTexture.h"
+#include "gpu/CDisplayTexture.h"
 
-#include "paintdoc/CDWContextInfo.h"
-#include "paintdoc/CTexture2D.h"
+#include "gpu/CDWContextInfo.h"
+#include "gpu/CTexture2D.h"
 #include "platform/scene/CCDirector.h"
 #include "platform/scene/CCDrawingPrimitives.h"
 #include "platform/scene/CCShaderCache.h"

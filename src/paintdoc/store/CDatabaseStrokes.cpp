@@ -13,8 +13,8 @@
 #include <memory>
 #include <set>
 
-#include "paintdoc/CDatabase.h"
-#include "paintdoc/CSqlStatement.h"
+#include "store/CDatabase.h"
+#include "store/CSqlStatement.h"
 
 void CDatabase::ReportDamagedCell(int stroke, int posX, int posY) {
     std::printf("Error7:damaged cell (%d, %d) of stroke %d skipped\n", posX, posY, stroke);

@@ -4,8 +4,8 @@
 // that size. Rows are kept in the order handed in. Thread: the GL thread only.
 #pragma once
 
-#include "paintdoc/CTexture2D.h"
-#include "paintdoc/vld.h"
+#include "gpu/CTexture2D.h"
+#include "vld.h"
 
 #include <memory>
 

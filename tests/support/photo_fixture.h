@@ -1,6 +1,5 @@
 // Photo files for tests, written at run time: JPEGs that carry an EXIF orientation (OpenCV's encoder
-// cannot write the tag, so an APP1 "Exif" segment is spliced in right after the start-of-image marker)
-// and a scratch folder that removes itself.
+// cannot write the tag, so an APP1 "Exif" segment is spliced in right after the start-of-image marker).
 #pragma once
 
 #include <cstdint>
@@ -15,32 +14,6 @@
 #include <unistd.h>
 
 namespace photo_fixture {
-
-// A fresh folder under the system's temporary folder, removed with everything in it at destruction.
-class ScratchDir {
-public:
-    explicit ScratchDir(const std::string& name)
-        : root(std::filesystem::temp_directory_path() /
-               (name + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++))) {
-        std::filesystem::remove_all(root);
-        std::filesystem::create_directories(root);
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    std::string path(const std::string& file) const { return (root / file).string(); }
-
-private:
-    static int& counter() {
-        static int next = 0;
-        return next;
-    }
-    std::filesystem::path root;
-};
 
 // Four flat quadrants, blue, green / red, white (BGR), so that any turn, mirror or scaling moves a known
 // colour to a known corner and JPEG noise stays far below the differences between the colours.

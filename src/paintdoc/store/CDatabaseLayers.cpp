@@ -9,8 +9,8 @@
 #include <cstring>
 #include <memory>
 
-#include "paintdoc/CDatabase.h"
-#include "paintdoc/CSqlStatement.h"
+#include "store/CDatabase.h"
+#include "store/CSqlStatement.h"
 #include "platform/base/fatal_assert.h"
 
 namespace {

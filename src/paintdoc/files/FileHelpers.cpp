@@ -12,7 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "paintdoc/vld.h"
+#include "vld.h"
 #include "platform/base/resource_directory.h"
 
 namespace {

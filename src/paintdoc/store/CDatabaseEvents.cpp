@@ -7,8 +7,8 @@
 
 #include <cstdio>
 
-#include "paintdoc/CDatabase.h"
-#include "paintdoc/CSqlStatement.h"
+#include "store/CDatabase.h"
+#include "store/CSqlStatement.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 // Thread: the GL thread only (creating a filter compiles a program; setting a value loads uniforms).
 #pragma once
 
-#include "paintdoc/CImageFilterInfo.h"
+#include "gpu/CImageFilterInfo.h"
 #include "platform/scene/CCGLProgram.h"
 
 #include <memory>

@@ -1,0 +1,11 @@
+// The paint document engine's tests run in the one headless GL context of the test process. Every
+// canvas's shared GL objects are freed before the context goes.
+#include "gpu/CDWContextInfo.h"
+#include "support/gl_environment.h"
+
+namespace {
+const bool g_registered = test_support::RegisterHeadlessGL([] {
+    CDWContextInfo* registry = CDWContextInfo::GetCDWContextInfo();
+    while (!registry->m_vectorObject.empty()) registry->FreeAll(registry->m_vectorObject.front().context);
+});
+}
