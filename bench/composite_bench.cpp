@@ -74,8 +74,8 @@ void BM_UploadCells(benchmark::State& state) {
                 cell[0] = static_cast<unsigned char>(cx + cy);
                 cellTexture.UpdateData(cell.data(), kCell, kCell);
                 cellTexture.SetImageFilter(nullptr, 1.0f);
-                layer.UpdateTextureToFBOInRect(&cellTexture, float(cx * kCell), float(cy * kCell), kCell, kCell, 1, 1,
-                                               false);
+                layer.UpdateTextureToFBOInRect(&cellTexture, float(cx * kCell), float(cy * kCell), kCell,
+                                               kCell, 1, 1, false);
             }
         }
         glFinish();

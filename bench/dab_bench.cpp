@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "tiled_surface.h"
 #include "brush/vl.h"
+#include "tiled_surface.h"
 
 namespace {
 

@@ -278,8 +278,7 @@ int main(int argc, char** argv) {
     std::vector<fs::path> inputs;
     std::error_code ec;
     if (fs::is_directory(am / "input", ec)) {
-        for (const auto& entry : fs::directory_iterator(am / "input"))
-            inputs.push_back(entry.path());
+        for (const auto& entry : fs::directory_iterator(am / "input")) inputs.push_back(entry.path());
     }
     std::sort(inputs.begin(), inputs.end());
     for (const fs::path& input : inputs) {

@@ -157,8 +157,7 @@ Problem make_random_problem(int n, std::uint32_t seed) {
     for (int i = 0; i < n; ++i) {
         for (int k = 0; k < 2; ++k) {
             int j = i;
-            while (j == i)
-                j = below(static_cast<std::uint32_t>(n));
+            while (j == i) j = below(static_cast<std::uint32_t>(n));
             p.edges.push_back({i, j, 1 + below(16), below(17)});
         }
     }
@@ -184,8 +183,7 @@ void on_graph_error(const char* message) {
 
 void build_ours(OurGraph& g, const Problem& p) {
     g.add_node(p.nodes);
-    for (const Edge& e : p.edges)
-        g.add_edge(e.from, e.to, e.cap, e.rev_cap);
+    for (const Edge& e : p.edges) g.add_edge(e.from, e.to, e.cap, e.rev_cap);
     for (int i = 0; i < p.nodes; ++i) {
         const int t = p.terminal[static_cast<std::size_t>(i)];
         if (t > 0) {
@@ -214,8 +212,7 @@ public:
     explicit BoostInstance(const Problem& p)
         : g_(static_cast<std::size_t>(p.nodes) + 2), source_(static_cast<std::size_t>(p.nodes)),
           sink_(static_cast<std::size_t>(p.nodes) + 1) {
-        for (const Edge& e : p.edges)
-            add_pair(e.from, e.to, e.cap, e.rev_cap);
+        for (const Edge& e : p.edges) add_pair(e.from, e.to, e.cap, e.rev_cap);
         for (int i = 0; i < p.nodes; ++i) {
             const int t = p.terminal[static_cast<std::size_t>(i)];
             if (t > 0) {
@@ -229,8 +226,7 @@ public:
     void reset() {
         auto cap = boost::get(boost::edge_capacity, g_);
         auto res = boost::get(boost::edge_residual_capacity, g_);
-        for (auto [it, end] = boost::edges(g_); it != end; ++it)
-            boost::put(res, *it, boost::get(cap, *it));
+        for (auto [it, end] = boost::edges(g_); it != end; ++it) boost::put(res, *it, boost::get(cap, *it));
     }
 
     long solve() {
@@ -462,7 +458,8 @@ Problem load_onecut_problem(const std::filesystem::path& path, std::string& erro
     const int pixels = static_cast<int>(img.total());
     OurGraph g(pixels + used_bins, 12 * pixels, on_graph_error);
     g.add_node(pixels + used_bins);
-    addSmoothnessAndL1SeparationTerm(g, img, mask, bins, photo.previewRect, used_bins, variance, 20.0f, 1.0f, 1);
+    addSmoothnessAndL1SeparationTerm(g, img, mask, bins, photo.previewRect, used_bins, variance, 20.0f, 1.0f,
+                                     1);
     addWeights(g, img, mask);
 
     Problem p;
@@ -508,7 +505,6 @@ void register_random_cases() {
         register_case(std::move(c), s.iterations, kRepetitions);
     }
 }
-
 
 std::string format_ms(const std::vector<double>& samples) {
     if (samples.empty()) return "-";

@@ -38,12 +38,8 @@ namespace fs = std::filesystem;
 enum class Algorithm { OneCut, GrabCut };
 enum class Scale { Own, Preview };
 
-const char* nameOf(Algorithm a) {
-    return a == Algorithm::OneCut ? "onecut" : "grabcut";
-}
-const char* nameOf(Scale s) {
-    return s == Scale::Own ? "own" : "preview";
-}
+const char* nameOf(Algorithm a) { return a == Algorithm::OneCut ? "onecut" : "grabcut"; }
+const char* nameOf(Scale s) { return s == Scale::Own ? "own" : "preview"; }
 
 // One photo at one size, ready to cut.
 struct Input {

@@ -62,8 +62,7 @@ private:
 
 std::vector<unsigned char> Cell(int seed) {
     std::vector<unsigned char> cell(CELL_DATA_SIZE);
-    for (size_t i = 0; i < cell.size(); ++i)
-        cell[i] = static_cast<unsigned char>(seed * 31 + i * 7);
+    for (size_t i = 0; i < cell.size(); ++i) cell[i] = static_cast<unsigned char>(seed * 31 + i * 7);
     return cell;
 }
 

@@ -9,9 +9,7 @@
 namespace brush {
 namespace {
 
-void check_setting(int id) {
-    FATAL_ASSERT(id >= 0 && id < BRUSH_SETTINGS_COUNT);
-}
+void check_setting(int id) { FATAL_ASSERT(id >= 0 && id < BRUSH_SETTINGS_COUNT); }
 
 // Hands the smoother's points to the dynamics on one surface.
 class DynamicsSink final : public StrokePointSink {

@@ -9,8 +9,8 @@
 
 #include "c_locale.h"
 #include "color_conversions.h"
-#include "surface.h"
 #include "platform/base/fatal_assert.h"
+#include "surface.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,14 +22,10 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 
 // A dab radius held to 0.2..800 pixels; NaN takes the smallest.
-float clamp_radius(float r) {
-    return !(r >= 0.2f) ? 0.2f : (r > 800.0f ? 800.0f : r);
-}
+float clamp_radius(float r) { return !(r >= 0.2f) ? 0.2f : (r > 800.0f ? 800.0f : r); }
 
 // Decay factor of a first-order filter with time constant T over a step t.
-float decay(float T, float t) {
-    return T > 0.001f ? std::exp(-t / T) : 0.0f;
-}
+float decay(float T, float t) { return T > 0.001f ? std::exp(-t / T) : 0.0f; }
 
 // (int)(v + 0.5): truncation toward zero, not rounding, held to int range (NaN gives 0).
 int sample_position(float v) {

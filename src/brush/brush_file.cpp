@@ -20,9 +20,7 @@ namespace {
 constexpr std::size_t kLineBuffer = kMaxLineLength + 1;
 constexpr int kMaxCurvePoints = 8;
 
-char ascii_lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The setting or input among `count` names equal to the `length` characters at `name`, or -1.
 template <typename Info> int find_name(const Info* table, int count, const char* name, std::size_t length) {
@@ -33,16 +31,14 @@ template <typename Info> int find_name(const Info* table, int count, const char*
 }
 
 const char* skip_spaces(const char* p) {
-    while (*p == ' ')
-        p++;
+    while (*p == ' ') p++;
     return p;
 }
 
 // Reads one pair text: leading spaces and '(' skipped, cut at the last ')', x before the first space and
 // y after it. Returns 0, -1 without a space, -3 unless both are finite numbers (as floats).
 int parse_point(const char* text, float* x, float* y) {
-    while (*text == ' ' || *text == '(')
-        text++;
+    while (*text == ' ' || *text == '(') text++;
     const char* close = std::strrchr(text, ')');
     const std::size_t length = close != nullptr ? static_cast<std::size_t>(close - text) : std::strlen(text);
     const void* spaceAt = std::memchr(text, ' ', length);
@@ -75,8 +71,7 @@ bool ascii_iequal(const char* a, std::size_t length, const char* b) {
 }
 
 const char* MyStrToK(char* out, std::size_t outSize, const char* in, char delimiter, bool* tooLong) {
-    while (*in == ' ' || *in == delimiter)
-        in++;
+    while (*in == ' ' || *in == delimiter) in++;
     const char* stop = std::strchr(in, delimiter);
     const std::size_t length = stop != nullptr ? static_cast<std::size_t>(stop - in) : std::strlen(in);
     const bool fits = length < outSize;
@@ -116,8 +111,7 @@ int SetInputPara(const char* text, int setting, Brush* brush) {
 
     const char* points = space + 1;
     int n = 1;
-    for (const char* p = points; *p != '\0'; p++)
-        n += *p == ',';
+    for (const char* p = points; *p != '\0'; p++) n += *p == ',';
     if (n < 2 || n > kMaxCurvePoints) return -3;
 
     // Check the whole curve before the brush sees any of it.
@@ -136,8 +130,7 @@ int SetInputPara(const char* text, int setting, Brush* brush) {
     if (count != n) return -3;
 
     brush->set_mapping_n(setting, input, n);
-    for (int i = 0; i < n; i++)
-        brush->set_mapping_point(setting, input, i, xs[i], ys[i]);
+    for (int i = 0; i < n; i++) brush->set_mapping_point(setting, input, i, xs[i], ys[i]);
     return 0;
 }
 

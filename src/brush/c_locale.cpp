@@ -52,12 +52,8 @@ std::string format_c_locale(const char* format, ...) {
     return text;
 }
 
-double atof_c_locale(const char* text) {
-    return strtod_c_locale(text, nullptr);
-}
+double atof_c_locale(const char* text) { return strtod_c_locale(text, nullptr); }
 
-double strtod_c_locale(const char* text, char** end) {
-    return strtod_l(text, end, c_locale());
-}
+double strtod_c_locale(const char* text, char** end) { return strtod_l(text, end, c_locale()); }
 
 } // namespace brush

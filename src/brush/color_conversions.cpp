@@ -155,10 +155,6 @@ void hsl_to_rgb_float(float* h_r, float* s_g, float* l_b) {
 
 } // namespace brush
 
-void VL_RGBtoHSVf(float* r, float* g, float* b) {
-    brush::rgb_to_hsv_float(r, g, b);
-}
+void VL_RGBtoHSVf(float* r, float* g, float* b) { brush::rgb_to_hsv_float(r, g, b); }
 
-void VL_HSVtoRGBf(float* h, float* s, float* v) {
-    brush::hsv_to_rgb_float(h, s, v);
-}
+void VL_HSVtoRGBf(float* h, float* s, float* v) { brush::hsv_to_rgb_float(h, s, v); }

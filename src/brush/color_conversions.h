@@ -18,8 +18,6 @@ void hsl_to_rgb_float(float* h_r, float* s_g, float* l_b);
 double hsl_value(double m1, double m2, double hue);
 
 // v held to 0..1; NaN becomes 0.
-inline float clamp01(float v) {
-    return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
-}
+inline float clamp01(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
 
 } // namespace brush

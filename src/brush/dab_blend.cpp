@@ -102,9 +102,7 @@ __attribute__((target("avx2"))) int blend_avx2(unsigned char* pixels, int count,
     return i;
 }
 
-RunKernel choose_kernel() {
-    return __builtin_cpu_supports("avx2") ? blend_avx2 : blend_sse2;
-}
+RunKernel choose_kernel() { return __builtin_cpu_supports("avx2") ? blend_avx2 : blend_sse2; }
 #else
 int blend_scalar(unsigned char* pixels, int count, const short* weighted, const short* rest, int step) {
     for (int i = 0; i < count; i++) {
@@ -118,9 +116,7 @@ int blend_scalar(unsigned char* pixels, int count, const short* weighted, const 
     return count;
 }
 
-RunKernel choose_kernel() {
-    return blend_scalar;
-}
+RunKernel choose_kernel() { return blend_scalar; }
 #endif
 
 const RunKernel chosen_kernel = choose_kernel();

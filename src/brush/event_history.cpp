@@ -18,8 +18,7 @@ constexpr std::size_t kChunk = 4096;
 constexpr unsigned char kGzipHeader[10] = {0x1F, 0x8B, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03};
 
 void put_u32(std::vector<unsigned char>& out, std::uint32_t v) {
-    for (int i = 0; i < 4; i++)
-        out.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    for (int i = 0; i < 4; i++) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
 }
 
 std::uint32_t get_u32(const unsigned char* p) {
@@ -227,8 +226,7 @@ template class CGZIP2AT<1024>;
 
 int SaveEvents(PAINT_CANVAS* canvas, FILE* file) {
     std::size_t total = 8;
-    for (const std::string& line : canvas->HistoryRecord)
-        total += line.size() + 5;
+    for (const std::string& line : canvas->HistoryRecord) total += line.size() + 5;
     if (total > 0x7FFFFFFF) return -1;
     std::vector<unsigned char> block;
     block.reserve(total);
@@ -261,8 +259,7 @@ int GetEventsFromFile(PAINT_CANVAS* canvas, FILE* file) {
     std::vector<std::string> lines;
     if (!parse_block(reinterpret_cast<const unsigned char*>(reader.psz()), reader.Length(), &lines))
         return -1;
-    for (std::string& line : lines)
-        canvas->HistoryRecord.push_back(std::move(line));
+    for (std::string& line : lines) canvas->HistoryRecord.push_back(std::move(line));
     return 0;
 }
 

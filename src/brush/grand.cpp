@@ -11,17 +11,13 @@ GRand* g_rand_new() {
     return new GRand;
 }
 
-void g_rand_free(GRand* rand) {
-    delete rand;
-}
+void g_rand_free(GRand* rand) { delete rand; }
 
 void g_rand_set_seed(GRand*, unsigned) {}
 
 void g_rand_set_seed_array(GRand*, const unsigned*, int) {}
 
-double g_rand_double(GRand*) {
-    return std::rand() / 2147483647.0;
-}
+double g_rand_double(GRand*) { return std::rand() / 2147483647.0; }
 
 unsigned g_rand_int(GRand*) {
     unsigned value = 0;

@@ -107,8 +107,6 @@ bool StrokeSmoother::stroketo(StrokePointSink& sink, float x, float y, float pre
     return true;
 }
 
-void StrokeSmoother::endstroke(StrokePointSink& sink) {
-    flush_pending(sink);
-}
+void StrokeSmoother::endstroke(StrokePointSink& sink) { flush_pending(sink); }
 
 } // namespace brush

@@ -11,8 +11,8 @@
 #include "c_locale.h"
 #include "color_conversions.h"
 #include "dab_blend.h"
-#include "vl.h"
 #include "platform/base/fatal_assert.h"
+#include "vl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,9 +34,7 @@ int ceil_int(float v) {
 }
 
 // The cell holding pixel row or column floor(v): floor(floor(v) / 64), the shift being a floor division.
-int cell_index(float v) {
-    return floor_int(v) >> 6;
-}
+int cell_index(float v) { return floor_int(v) >> 6; }
 
 // Keeps every cell index and float-to-int conversion of a dab within int range.
 bool position_in_range(float x, float y, float radius) {
@@ -53,9 +51,7 @@ PixelRange pixels_near(float c, float rf) {
 }
 
 // The pixel centre's offset from the dab centre, as both rasteriser and sampler compute it.
-float centre_offset(int p, float centre) {
-    return static_cast<float>(p + 0.5 - centre);
-}
+float centre_offset(int p, float centre) { return static_cast<float>(p + 0.5 - centre); }
 
 struct DabShape {
     float ratio;  // >= 1
@@ -143,8 +139,7 @@ struct RowQuadratic {
     __attribute__((target_clones("avx2", "default"))) void
     columns(const float* yy, int n, double shift, int lo, int hi, bool wantInside, RowColumns* out) const {
         if (!trusted) {
-            for (int i = 0; i < n; i++)
-                out[i] = {lo, hi, lo, lo - 1};
+            for (int i = 0; i < n; i++) out[i] = {lo, hi, lo, lo - 1};
             return;
         }
         for (int i = 0; i < n; i++) {
@@ -178,15 +173,13 @@ void rasterize_row(unsigned char* row, float yy, float xc, const RowColumns& c, 
         const int n = c.last - c.first + 1;
         float xx[CELL_SIZE];
         int tops[CELL_SIZE];
-        for (int i = 0; i < n; i++)
-            xx[i] = centre_offset(c.first + i, xc);
+        for (int i = 0; i < n; i++) xx[i] = centre_offset(c.first + i, xc);
         for (int i = 0; i < n; i++) {
             const float rr = s.rr(xx[i], yy);
             const int top = s.coverage(rr);
             tops[i] = rr <= 1.0f ? top : 0;
         }
-        for (int i = 0; i < n; i++)
-            soft->set(i, tops[i], s.colour_weight(tops[i]));
+        for (int i = 0; i < n; i++) soft->set(i, tops[i], s.colour_weight(tops[i]));
         soft->apply(row + 4 * c.first, n);
         return;
     }
@@ -203,9 +196,7 @@ void rasterize_row(unsigned char* row, float yy, float xc, const RowColumns& c, 
 
 } // namespace
 
-void TiledSurface::begin_atomic() {
-    atomic++;
-}
+void TiledSurface::begin_atomic() { atomic++; }
 
 void TiledSurface::end_atomic() {
     FATAL_ASSERT(atomic > 0);
@@ -263,8 +254,7 @@ bool TiledSurface::draw_dab(float x, float y, float radius, float r, float g, fl
         const float yc = y - static_cast<float>(CELL_SIZE * cy);
         const PixelRange rows = pixels_near(yc, rf);
         float yy[CELL_SIZE];
-        for (int py = rows.first; py <= rows.last; py++)
-            yy[py] = centre_offset(py, yc);
+        for (int py = rows.first; py <= rows.last; py++) yy[py] = centre_offset(py, yc);
         quadratic.columns(yy + rows.first, rows.last - rows.first + 1, xc0 - 0.5, 0, frameLast, hard,
                           frame + rows.first);
         for (int cx = cx0; cx <= cx1; cx++) {

@@ -72,37 +72,25 @@ void VL_DestroyCanvas(void* canvas) {
     AddHistoryLine(c.get(), format_c_locale("DestroyCanvas = %u\n\r", c->CanvasID), true);
 }
 
-void VL_SetContext(void* canvas, void* context) {
-    canvas_of(canvas)->pSurface.set_context(context);
-}
+void VL_SetContext(void* canvas, void* context) { canvas_of(canvas)->pSurface.set_context(context); }
 
-int VL_GetDirtyCellCount(void* canvas) {
-    return canvas_of(canvas)->pSurface.GetDirtyCount();
-}
+int VL_GetDirtyCellCount(void* canvas) { return canvas_of(canvas)->pSurface.GetDirtyCount(); }
 
 unsigned char* VL_GetDirtyCellInfo(void* canvas, int index, int* cx, int* cy) {
     return canvas_of(canvas)->pSurface.GetDirtyInfo(index, cx, cy);
 }
 
-void VL_ClearDirty(void* canvas) {
-    canvas_of(canvas)->pSurface.ClearDirty();
-}
+void VL_ClearDirty(void* canvas) { canvas_of(canvas)->pSurface.ClearDirty(); }
 
-int VL_GetStrokeDirtyCellCount(void* canvas) {
-    return canvas_of(canvas)->pSurface.GetStrokeDirtyCount();
-}
+int VL_GetStrokeDirtyCellCount(void* canvas) { return canvas_of(canvas)->pSurface.GetStrokeDirtyCount(); }
 
 unsigned char* VL_GetStrokeDirtyCellInfo(void* canvas, int index, int* cx, int* cy) {
     return canvas_of(canvas)->pSurface.GetStrokeDirtyInfo(index, cx, cy);
 }
 
-void VL_BeginOneStroke(void* canvas) {
-    canvas_of(canvas)->pSurface.ClearStrokeDirty();
-}
+void VL_BeginOneStroke(void* canvas) { canvas_of(canvas)->pSurface.ClearStrokeDirty(); }
 
-void VL_EndOneStroke(void* canvas) {
-    canvas_of(canvas)->pSurface.ClearStrokeDirty();
-}
+void VL_EndOneStroke(void* canvas) { canvas_of(canvas)->pSurface.ClearStrokeDirty(); }
 
 void* VL_CreateBrush(void* canvas, const char* path) {
     if (path == nullptr) return nullptr;
@@ -136,9 +124,7 @@ float VL_GetBrushParam(void* /*canvas*/, void* brush, int index) {
     return brush_of(brush)->get_base_value(index);
 }
 
-void VL_DestroyBursh(void* /*canvas*/, void* brush) {
-    delete static_cast<Brush*>(brush);
-}
+void VL_DestroyBursh(void* /*canvas*/, void* brush) { delete static_cast<Brush*>(brush); }
 
 void VL_StrokeTo(void* canvas, void* brush, unsigned int colour, int x, int y, float pressure, float dtime) {
     PAINT_CANVAS* c = canvas_of(canvas);
@@ -173,9 +159,7 @@ void VL_AddEventForSetBackGround(void* canvas, const char* path) {
     AddHistoryLine(c, format_c_locale("SetBackGround canvas = %u file = %s\n\r", c->CanvasID, path), true);
 }
 
-int VL_GetEventCount(void* canvas) {
-    return static_cast<int>(canvas_of(canvas)->HistoryRecord.size());
-}
+int VL_GetEventCount(void* canvas) { return static_cast<int>(canvas_of(canvas)->HistoryRecord.size()); }
 
 int VL_GetEvent(void* canvas, int index, char* line) {
     PAINT_CANVAS* pPaintCanvas = canvas_of(canvas);

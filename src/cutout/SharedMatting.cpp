@@ -264,12 +264,6 @@ IplImage* SharedMatting::headerOf(cv::Mat& image, IplImage& header) {
     return &header;
 }
 
-IplImage* SharedMatting::getAlphaMatte() {
-    return headerOf(alphaImage, alphaHeader);
-}
-IplImage* SharedMatting::getBackgound() {
-    return headerOf(backgroundImage, backgroundHeader);
-}
-IplImage* SharedMatting::getForegound() {
-    return headerOf(foregroundImage, foregroundHeader);
-}
+IplImage* SharedMatting::getAlphaMatte() { return headerOf(alphaImage, alphaHeader); }
+IplImage* SharedMatting::getBackgound() { return headerOf(backgroundImage, backgroundHeader); }
+IplImage* SharedMatting::getForegound() { return headerOf(foregroundImage, foregroundHeader); }

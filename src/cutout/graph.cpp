@@ -48,7 +48,8 @@ Graph<captype, tcaptype, flowtype>::Graph(int node_num_max, int edge_num_max,
     arc_limit = static_cast<int>(arc_room);
 }
 
-template <typename captype, typename tcaptype, typename flowtype> Graph<captype, tcaptype, flowtype>::~Graph() {
+template <typename captype, typename tcaptype, typename flowtype>
+Graph<captype, tcaptype, flowtype>::~Graph() {
     std::free(nodes);
     std::free(arcs);
 }
@@ -536,7 +537,8 @@ void Graph<captype, tcaptype, flowtype>::test_consistency(node_id current_node) 
                 for (arc_id a = n.first_out; a != NONE; a = arcs[a].next_out) {
                     if (arcs[a].r_cap > 0) {
                         const node& h = nodes[arcs[a].head];
-                        FATAL_ASSERT_MSG(h.parent != NONE && !h.is_sink, "a->head->parent && !a->head->is_sink");
+                        FATAL_ASSERT_MSG(h.parent != NONE && !h.is_sink,
+                                         "a->head->parent && !a->head->is_sink");
                     }
                 }
             } else {
@@ -544,7 +546,8 @@ void Graph<captype, tcaptype, flowtype>::test_consistency(node_id current_node) 
                 for (arc_id a = n.first_out; a != NONE; a = arcs[a].next_out) {
                     if (arcs[sister(a)].r_cap > 0) {
                         const node& h = nodes[arcs[a].head];
-                        FATAL_ASSERT_MSG(h.parent != NONE && h.is_sink, "a->head->parent && a->head->is_sink");
+                        FATAL_ASSERT_MSG(h.parent != NONE && h.is_sink,
+                                         "a->head->parent && a->head->is_sink");
                     }
                 }
             }

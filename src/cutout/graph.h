@@ -128,12 +128,12 @@ private:
     static constexpr int POOL_RENEWAL_RUNS = 64;
 
     struct node {
-        arc_id first_out;    // newest arc leaving the node, or NONE
-        arc_id parent;       // see the design note
-        node_id parent_node; // the head of `parent` while it is an arc
-        node_id queue_next;  // see the design note
-        int TS;              // stamp_now when DIST was last confirmed
-        int DIST;            // parent links to the terminal
+        arc_id first_out;     // newest arc leaving the node, or NONE
+        arc_id parent;        // see the design note
+        node_id parent_node;  // the head of `parent` while it is an arc
+        node_id queue_next;   // see the design note
+        int TS;               // stamp_now when DIST was last confirmed
+        int DIST;             // parent links to the terminal
         unsigned is_sink : 1; // tree of a node with a parent: 0 source, 1 sink
         unsigned rescan : 1;
         unsigned is_in_changed_list : 1;
@@ -212,7 +212,7 @@ Graph<captype, tcaptype, flowtype>::add_node(int num) {
     FATAL_ASSERT(num > 0);
     if (num > node_limit - node_num) grow_nodes(num);
     node_id first = node_num;
-    for (node* n = nodes + node_num, *end = nodes + node_num + num; n < end; ++n) {
+    for (node *n = nodes + node_num, *end = nodes + node_num + num; n < end; ++n) {
         n->first_out = NONE;
         n->parent = NONE;
         n->parent_node = NONE;

@@ -38,9 +38,7 @@ std::pair<int, int> coveredSpan(int i, int size, int count) {
 }
 
 // One rectangle component divided by the scale and truncated, in single precision.
-int scaledDown(int value, float scale) {
-    return static_cast<int>(static_cast<float>(value) / scale);
-}
+int scaledDown(int value, float scale) { return static_cast<int>(static_cast<float>(value) / scale); }
 
 } // namespace
 
@@ -116,8 +114,7 @@ int SharedMatting::callbackTrimapMask(const cv::Mat& trimap) {
     const std::size_t rowBytes = static_cast<std::size_t>(scaled.cols);
     auto* data = static_cast<char*>(std::malloc(rowBytes * scaled.rows));
     if (data == nullptr) return -1;
-    for (int r = 0; r < scaled.rows; ++r)
-        std::memcpy(data + rowBytes * r, scaled.ptr<uchar>(r), rowBytes);
+    for (int r = 0; r < scaled.rows; ++r) std::memcpy(data + rowBytes * r, scaled.ptr<uchar>(r), rowBytes);
     trimapMaskCallback(data, scaled.cols, scaled.rows);
     return 0;
 }

@@ -34,9 +34,7 @@ int foregroundChannel(double photoValue, double backgroundValue, float alpha) {
     return static_cast<int>(f);
 }
 
-uchar scaledByte(int value, int scale) {
-    return static_cast<uchar>(static_cast<int>(value * scale / 255.0));
-}
+uchar scaledByte(int value, int scale) { return static_cast<uchar>(static_cast<int>(value * scale / 255.0)); }
 
 } // namespace
 
@@ -85,13 +83,11 @@ void SharedMatting::setMatteImage() {
             if (a[c] <= kTransparentMatte) continue;
             const int s = own ? own[4 * c + 3] : 255;
             if (a[c] >= kOpaqueMatte) {
-                for (int k = 0; k < 3; ++k)
-                    out[k] = scaledByte(p[k], s);
+                for (int k = 0; k < 3; ++k) out[k] = scaledByte(p[k], s);
                 out[3] = static_cast<uchar>(s);
             } else {
                 const int mixed = std::min(static_cast<int>(s * a[c] / 255.0), 255);
-                for (int k = 0; k < 3; ++k)
-                    out[k] = scaledByte(f[k], mixed);
+                for (int k = 0; k < 3; ++k) out[k] = scaledByte(f[k], mixed);
                 out[3] = static_cast<uchar>(mixed);
             }
         }
@@ -120,8 +116,7 @@ void SharedMatting::comForegroundImg() {
                 continue;
             }
             const float alpha = a[c] / 255.0f;
-            for (int k = 0; k < 3; ++k)
-                out[k] = static_cast<uchar>(foregroundChannel(i[k], b[k], alpha));
+            for (int k = 0; k < 3; ++k) out[k] = static_cast<uchar>(foregroundChannel(i[k], b[k], alpha));
         }
     }
 }
@@ -130,8 +125,7 @@ cv::Scalar SharedMatting::comForeground(cv::Scalar colour, cv::Scalar background
     // Without any coverage there is no foreground to recover; the photo's colour is the best guess.
     if (!(alpha > 0.0f)) return cv::Scalar(colour[0], colour[1], colour[2], 0.0);
     cv::Scalar result;
-    for (int k = 0; k < 3; ++k)
-        result[k] = foregroundChannel(colour[k], background[k], alpha);
+    for (int k = 0; k < 3; ++k) result[k] = foregroundChannel(colour[k], background[k], alpha);
     return result;
 }
 

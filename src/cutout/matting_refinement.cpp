@@ -33,13 +33,9 @@ constexpr float kSpatialScale = 3.5367765f; // 100 / (9 pi)
 constexpr double kTinyWeight = 1e-200;      // double: as a float it would be 0 and give 0 / 0
 constexpr double kClockScale = 2500000.0;
 
-bool isKnown(int value) {
-    return value == 0 || value == 255;
-}
+bool isKnown(int value) { return value == 0 || value == 255; }
 
-float clamp01(float v) {
-    return std::min(std::max(v, 0.0f), 1.0f);
-}
+float clamp01(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
 
 // A matte value from 0 to 1 as a byte; anything that is not a number gives 0.
 int alphaByte(float alpha) {
@@ -250,19 +246,14 @@ void SharedMatting::writeEstimate(cv::Mat& image, bool foreground) {
         for (int c = 0; c < imageWidth; ++c, out += 3) {
             if (c > 0 && stopRequested(StopPlace::EstimatePixel)) return;
             const cv::Scalar& colour = foreground ? in[c].fgColour : in[c].bgColour;
-            for (int ch = 0; ch < 3; ++ch)
-                out[ch] = static_cast<uchar>(static_cast<int>(colour[ch]) & 0xff);
+            for (int ch = 0; ch < 3; ++ch) out[ch] = static_cast<uchar>(static_cast<int>(colour[ch]) & 0xff);
         }
     }
 }
 
-void SharedMatting::setForegoundData() {
-    writeEstimate(foregroundImage, true);
-}
+void SharedMatting::setForegoundData() { writeEstimate(foregroundImage, true); }
 
-void SharedMatting::setBackgoundData() {
-    writeEstimate(backgroundImage, false);
-}
+void SharedMatting::setBackgoundData() { writeEstimate(backgroundImage, false); }
 
 void SharedMatting::getMatteAlpha() {
     if (alphaImage.size() != cv::Size(imageWidth, imageHeight) || alphaImage.type() != CV_8UC1) {
@@ -271,8 +262,7 @@ void SharedMatting::getMatteAlpha() {
     for (int r = 0; r < imageHeight; ++r) {
         uchar* out = alphaImage.ptr<uchar>(r);
         const int* in = alphaValues[r];
-        for (int c = 0; c < imageWidth; ++c)
-            out[c] = static_cast<uchar>(in[c] & 0xff);
+        for (int c = 0; c < imageWidth; ++c) out[c] = static_cast<uchar>(in[c] & 0xff);
     }
 }
 
@@ -313,13 +303,9 @@ int SharedMatting::runMatting(bool expand) {
     return 0;
 }
 
-int SharedMatting::solveAlpha() {
-    return runMatting(true);
-}
+int SharedMatting::solveAlpha() { return runMatting(true); }
 
-int SharedMatting::solveAlphaWithExpandTrimp() {
-    return runMatting(false);
-}
+int SharedMatting::solveAlphaWithExpandTrimp() { return runMatting(false); }
 
 int SharedMatting::callbackExpandTrimap() {
     if (expandTrimapCallback == nullptr || imageHeight <= 0 || imageWidth <= 0 || trimapValues.empty())
@@ -332,8 +318,7 @@ int SharedMatting::callbackExpandTrimap() {
     for (int r = 0; r < imageHeight; ++r) {
         const int* in = trimapValues[r];
         char* out = data + static_cast<std::size_t>(r) * imageWidth;
-        for (int c = 0; c < imageWidth; ++c)
-            out[c] = static_cast<char>(in[c] & 0xff);
+        for (int c = 0; c < imageWidth; ++c) out[c] = static_cast<char>(in[c] & 0xff);
     }
     expandTrimapCallback(data, imageWidth, imageHeight);
     return 0;

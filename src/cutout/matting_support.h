@@ -23,9 +23,7 @@ inline float pixelDistance(int r1, int c1, int r2, int c2) {
     return std::sqrt(static_cast<float>(dr * dr + dc * dc));
 }
 
-inline cv::Scalar colourOf(const uchar* p) {
-    return cv::Scalar(p[0], p[1], p[2], 0.0);
-}
+inline cv::Scalar colourOf(const uchar* p) { return cv::Scalar(p[0], p[1], p[2], 0.0); }
 
 // (C - B) . (F - B) and |F - B|^2 over three channels, in double precision.
 inline double projection(const cv::Scalar& C, const cv::Scalar& F, const cv::Scalar& B) {

@@ -23,9 +23,7 @@ namespace {
 
 constexpr int kHardLink = INT_MAX;
 
-int square(int v) {
-    return v * v;
-}
+int square(int v) { return v * v; }
 
 // A capacity from a float: truncated toward zero; NaN and negatives give 0, values beyond int INT_MAX.
 int toCapacity(float value) {
@@ -45,9 +43,7 @@ void requireThreeBytes(const cv::Mat& img) {
 
 } // namespace
 
-void stopOneCut() {
-    g_bStopOneCut.store(1, std::memory_order_relaxed);
-}
+void stopOneCut() { g_bStopOneCut.store(1, std::memory_order_relaxed); }
 
 void getBinPerPixel(cv::Mat& binImg, const cv::Mat& img, int nbin, int& usedBins) {
     FATAL_ASSERT(nbin >= 1 && nbin <= 256);
@@ -112,8 +108,7 @@ int getl1penalty(const cv::Mat& binImg, const cv::Mat& mask, int usedBins) {
         }
     }
     int overlap = 0;
-    for (std::size_t b = 0; b < foreground.size(); ++b)
-        overlap += std::min(foreground[b], background[b]);
+    for (std::size_t b = 0; b < foreground.size(); ++b) overlap += std::min(foreground[b], background[b]);
     return overlap;
 }
 

@@ -32,9 +32,7 @@ constexpr double kHighestAlpha = 1.1;
 constexpr int kForeground = 255;
 constexpr int kBackground = 0;
 
-bool isKnown(int value) {
-    return value == kForeground || value == kBackground;
-}
+bool isKnown(int value) { return value == kForeground || value == kBackground; }
 
 } // namespace
 
@@ -110,8 +108,7 @@ void SharedMatting::expandKnown() {
         for (int r = 0; r < imageHeight; ++r) {
             const uchar* t = trimapImage.ptr<uchar>(r);
             int* out = trimapValues[r];
-            for (int c = 0; c < imageWidth; ++c)
-                out[c] = t[c * trimapImage.channels()];
+            for (int c = 0; c < imageWidth; ++c) out[c] = t[c * trimapImage.channels()];
         }
     }
     unknownPixels.clear();
@@ -142,12 +139,10 @@ void SharedMatting::expandKnown() {
         anyFound = anyFound || !found[i].empty();
     }
     unknownPixels.reserve(unknownCount);
-    for (const auto& row : unknown)
-        unknownPixels.insert(unknownPixels.end(), row.begin(), row.end());
+    for (const auto& row : unknown) unknownPixels.insert(unknownPixels.end(), row.begin(), row.end());
     if (anyFound && !stopRequested(StopPlace::ExpandLabels)) {
         for (const auto& row : found) {
-            for (const labelPoint& point : row)
-                trimapValues[point.row][point.column] = point.label;
+            for (const labelPoint& point : row) trimapValues[point.row][point.column] = point.label;
         }
     }
 }
@@ -161,8 +156,7 @@ int SharedMatting::unknownPoint() {
     if (!stopRequested(StopPlace::ExpandCopy)) {
         for (int r = 0; r < imageHeight; ++r) {
             const uchar* t = trimapImage.ptr<uchar>(r);
-            for (int c = 0; c < imageWidth; ++c)
-                trimapValues[r][c] = t[c * trimapImage.channels()];
+            for (int c = 0; c < imageWidth; ++c) trimapValues[r][c] = t[c * trimapImage.channels()];
         }
     }
     unknownPixels.clear();
@@ -283,11 +277,9 @@ float SharedMatting::eP(int r1, int c1, int r2, int c2) const {
 float SharedMatting::pfP(cv::Point p, const std::vector<cv::Point>& F,
                          const std::vector<cv::Point>& B) const {
     float fmin = kNoEnergy;
-    for (const cv::Point& f : F)
-        fmin = std::min(fmin, eP(p.x, p.y, f.x, f.y));
+    for (const cv::Point& f : F) fmin = std::min(fmin, eP(p.x, p.y, f.x, f.y));
     float bmin = kNoEnergy;
-    for (const cv::Point& b : B)
-        bmin = std::min(bmin, eP(p.x, p.y, b.x, b.y));
+    for (const cv::Point& b : B) bmin = std::min(bmin, eP(p.x, p.y, b.x, b.y));
     const float sum = fmin + bmin + 1e-10f;
     return static_cast<float>(static_cast<double>(bmin) / sum);
 }
@@ -331,8 +323,7 @@ float SharedMatting::sigma2(cv::Point p) const {
     const uchar* centre = pixelAt(p.x, p.y);
     float sum = 0.0f;
     for (int r = top; r <= bottom; ++r) {
-        for (int c = left; c <= right; ++c)
-            sum += static_cast<float>(colourDistance2(centre, pixelAt(r, c)));
+        for (int c = left; c <= right; ++c) sum += static_cast<float>(colourDistance2(centre, pixelAt(r, c)));
     }
     const int count = (bottom - top + 1) * (right - left + 1);
     return static_cast<float>(sum / (count + 1e-10));

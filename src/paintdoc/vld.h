@@ -145,7 +145,7 @@ static_assert(sizeof(VARIABLE_VALUE) == 512);
 // One filter parameter. Its name is also the name of the shader uniform it sets.
 struct UNI_VARIABLE {
     char szName[100];
-    int32_t nType;     // 0 int, 1 float, 2 text, 3 RGBA colour, 4 RGB colour, 7 reserved, 8 text
+    int32_t nType; // 0 int, 1 float, 2 text, 3 RGBA colour, 4 RGB colour, 7 reserved, 8 text
     VARIABLE_VALUE varValue;
     int32_t nValidMask; // 7: default, maximum and minimum given; 1: only the default
     VARIABLE_VALUE varDefault;

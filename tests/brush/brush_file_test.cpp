@@ -4,8 +4,8 @@
 #include "brush_file.h"
 #include "brush_package_password.h"
 
-#include "support/locale_support.h"
 #include "package_fixture.h"
+#include "support/locale_support.h"
 
 #include <gtest/gtest.h>
 
@@ -121,9 +121,7 @@ void apply_line_cases() {
     }
 }
 
-TEST(BrushFileLines, TableOfGoodAndBadLines) {
-    apply_line_cases();
-}
+TEST(BrushFileLines, TableOfGoodAndBadLines) { apply_line_cases(); }
 
 TEST(BrushFileLines, TableOfGoodAndBadLinesUnderACommaLocale) {
     ScopedCommaLocale locale;
@@ -201,8 +199,7 @@ protected:
         const std::string stored =
             folder.write("Stored.bru", "opaque 0.5 | pressure (0 0), (1 1)\r\nx\r\n\r\nhardness 0.25\r\n");
         std::string big;
-        for (int i = 0; i < 40; i++)
-            big += "radius_logarithmic " + std::to_string(i) + ".5\n";
+        for (int i = 0; i < 40; i++) big += "radius_logarithmic " + std::to_string(i) + ".5\n";
         const std::string deflated = folder.write("deflated.bru", big);
         const std::string plain = folder.write("plain.bru", "opaque 1\n");
         longName = std::string(251, 'n') + ".bru";
@@ -240,8 +237,7 @@ TEST_F(BrushPackage, ReadsStoredAndDeflatedEntriesByNameInAnyCase) {
 
     Brush c;
     std::string upper = longName;
-    for (char& ch : upper)
-        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     ASSERT_EQ(LoadBrushSettingFromPackage(package, upper.c_str(), &c, stored), 0);
     EXPECT_EQ(std::string(stored), longName) << "a 255-character name is found and stays terminated";
     EXPECT_FLOAT_EQ(c.get_base_value(BRUSH_ERASER), 1.0f);

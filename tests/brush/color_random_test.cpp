@@ -1,8 +1,8 @@
 // Colour conversions, the random source and locale-independent number text.
+#include "brush/vl.h"
 #include "c_locale.h"
 #include "color_conversions.h"
 #include "grand.h"
-#include "brush/vl.h"
 
 #include "support/locale_support.h"
 

@@ -254,8 +254,7 @@ TEST(Dynamics, EraserBrushClearsCells) {
     brush.set_base_value(BRUSH_ERASER, 1.0f);
     brush.stroke_to(&canvas.surface, 10, 10, 0, 5.1);
     brush.stroke_to(&canvas.surface, 40, 10, 0, 0.2);
-    for (int x = 12; x < 38; x++)
-        EXPECT_EQ(canvas.store.pixel(x, 10)[3], 0) << x;
+    for (int x = 12; x < 38; x++) EXPECT_EQ(canvas.store.pixel(x, 10)[3], 0) << x;
     EXPECT_EQ(canvas.store.pixel(25, 20)[3], 255);
     EXPECT_EQ(canvas.surface.GetDirtyCount(), 1);
 }

@@ -72,8 +72,7 @@ Bytes zlib_gzip_with_header_fields(const std::string& text) {
 
 std::string sample_text() {
     std::string text;
-    for (int i = 0; i < 3000; i++)
-        text += "StrokeTo canvas = 7, x= " + std::to_string(i) + "\n\r";
+    for (int i = 0; i < 3000; i++) text += "StrokeTo canvas = 7, x= " + std::to_string(i) + "\n\r";
     return text;
 }
 
@@ -140,8 +139,7 @@ TEST(GzipCodec, ReaderRejectsBrokenMembers) {
     Bytes secondBroken = good;
     secondBroken.insert(secondBroken.end(), crc.begin(), crc.end());
     cases.push_back({"second member broken", secondBroken});
-    for (const Case& c : cases)
-        EXPECT_EQ(gunzip(c.bytes), "<failed>") << c.name;
+    for (const Case& c : cases) EXPECT_EQ(gunzip(c.bytes), "<failed>") << c.name;
 }
 
 // A canvas whose history holds `lines`.
@@ -170,8 +168,7 @@ Bytes saved_history(const std::vector<std::string>& lines) {
 }
 
 void put_u32(Bytes& out, std::uint32_t v) {
-    for (int i = 0; i < 4; i++)
-        out.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    for (int i = 0; i < 4; i++) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
 }
 
 // A history file around `block`, compressed or as it is.
@@ -187,8 +184,7 @@ Bytes history_file(const Bytes& block, bool compressed = true) {
 Bytes block_of(const std::vector<std::string>& lines, int sizeDelta = 0, int countDelta = 0,
                int lineSizeDelta = 0) {
     std::uint32_t total = 8;
-    for (const std::string& line : lines)
-        total += static_cast<std::uint32_t>(line.size() + 5);
+    for (const std::string& line : lines) total += static_cast<std::uint32_t>(line.size() + 5);
     Bytes block;
     put_u32(block, total + static_cast<std::uint32_t>(sizeDelta));
     put_u32(block, static_cast<std::uint32_t>(lines.size()) + static_cast<std::uint32_t>(countDelta));

@@ -10,9 +10,7 @@ unsigned char* FakeCellStore::get(int cx, int cy, int readOnly) {
     return cell->data();
 }
 
-static int floor_div64(int v) {
-    return v >= 0 ? v / 64 : -((-v + 63) / 64);
-}
+static int floor_div64(int v) { return v >= 0 ? v / 64 : -((-v + 63) / 64); }
 
 unsigned char* FakeCellStore::pixel(int px, int py) {
     const int cx = floor_div64(px), cy = floor_div64(py);

@@ -1,18 +1,16 @@
 // libFuzzer target for the compressed history reader: arbitrary bytes as a history file and as gzip
 // input. A file that loads must hold only lines that fit a 300-byte buffer; one that fails must leave the
 // history as it was. Build with clang and -DFUZZ=ON; seeds in fuzz_seeds/history.
+#include "brush/vl.h"
 #include "event_history.h"
 #include "paint_canvas.h"
-#include "brush/vl.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
 // The canvas brings its cell surface along; nothing here paints.
-unsigned char* VLD_GetTileMemory(void*, int, int, int) {
-    return nullptr;
-}
+unsigned char* VLD_GetTileMemory(void*, int, int, int) { return nullptr; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     brush::GzipReader reader(data, size);

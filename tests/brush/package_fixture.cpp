@@ -13,8 +13,7 @@ namespace {
 // Quotes a word for the shell.
 std::string quoted(const std::string& word) {
     std::string out = "'";
-    for (char c : word)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
 }
 
@@ -45,8 +44,7 @@ bool zip_files(const std::string& archive, const std::vector<std::string>& files
     if (store) command += " -0";
     if (!password.empty()) command += " -P " + quoted(password);
     command += " " + quoted(archive);
-    for (const std::string& file : files)
-        command += " " + quoted(file);
+    for (const std::string& file : files) command += " " + quoted(file);
     return std::system(command.c_str()) == 0;
 }
 

@@ -54,16 +54,14 @@ TEST(SettingTables, NumbersMatchTheNamesBrushFilesUse) {
                                                   "elliptical_dab_ratio",
                                                   "elliptical_dab_angle",
                                                   "direction_filter"};
-    for (int i = 0; i < BRUSH_SETTINGS_COUNT; i++)
-        EXPECT_STREQ(BrushSettingsParam[i].name, settings[i]) << i;
+    for (int i = 0; i < BRUSH_SETTINGS_COUNT; i++) EXPECT_STREQ(BrushSettingsParam[i].name, settings[i]) << i;
     EXPECT_EQ(BrushSettingsParam[BRUSH_ELLIPTICAL_DAB_ANGLE].def, 90.0f);
     EXPECT_EQ(BrushSettingsParam[BRUSH_COLOR_S].min, -0.5f);
     EXPECT_EQ(BrushSettingsParam[BRUSH_OPAQUE_LINEARIZE].constant, 1);
 
     const char* inputs[INPUT_COUNT] = {"pressure", "speed1",    "speed2", "random",
                                        "stroke",   "direction", "custom"};
-    for (int i = 0; i < INPUT_COUNT; i++)
-        EXPECT_STREQ(InputParam[i].name, inputs[i]) << i;
+    for (int i = 0; i < INPUT_COUNT; i++) EXPECT_STREQ(InputParam[i].name, inputs[i]) << i;
     EXPECT_EQ(InputParam[INPUT_SPEED1].hardMin, -12345.54296875f);
     EXPECT_EQ(InputParam[INPUT_CUSTOM].hardMax, INPUT_NO_LIMIT);
     EXPECT_EQ(InputParam[INPUT_DIRECTION].softMax, 180.0f);
@@ -92,8 +90,7 @@ TEST(Mapping, CalculatesBasePlusCurveWithExtendedEnds) {
         Mapping m(INPUT_COUNT);
         m.base_value = c.base;
         m.set_n(c.input, c.n);
-        for (int i = 0; i < c.n; i++)
-            m.set_point(c.input, i, c.points[i][0], c.points[i][1]);
+        for (int i = 0; i < c.n; i++) m.set_point(c.input, i, c.points[i][0], c.points[i][1]);
         float in[INPUT_COUNT] = {};
         in[c.input] = c.x;
         EXPECT_FLOAT_EQ(m.calculate(in), c.expected) << c.what;

@@ -103,8 +103,7 @@ TEST(Smoothing, OneSampleStrokeLeavesNothingToSmoothAgainst) {
     smoother.stroketo(sink, 0, 0, 1.0f, 5.1);
     smoother.endstroke(sink);
     // The next stroke's first three samples go on at once even though they are far apart.
-    for (float x : {100.0f, 200.0f, 300.0f})
-        smoother.stroketo(sink, x, 0, 1.0f, 0.01);
+    for (float x : {100.0f, 200.0f, 300.0f}) smoother.stroketo(sink, x, 0, 1.0f, 0.01);
     EXPECT_EQ(sink.points.size(), 4u);
 }
 

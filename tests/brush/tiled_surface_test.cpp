@@ -2,8 +2,8 @@
 // provider.
 #include "tiled_surface.h"
 
-#include "support/death_test_support.h"
 #include "fake_cell_provider.h"
+#include "support/death_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -91,8 +91,7 @@ TEST_F(TiledSurfaceTest, SoftDabFallsOffWithHardness) {
     // rr = (8.5^2 + 0.5^2) / 100 = 0.725, outer fall-off (1 - rr) * 1 = 0.275, top 70.
     EXPECT_EQ(px(40, 32), (Rgba{70, 70, 70, 70}));
     // Alpha falls steadily from the centre to the edge and is 0 beyond the radius.
-    for (int x = 32; x < 42; x++)
-        EXPECT_GT(store.pixel(x, 32)[3], store.pixel(x + 1, 32)[3]) << x;
+    for (int x = 32; x < 42; x++) EXPECT_GT(store.pixel(x, 32)[3], store.pixel(x + 1, 32)[3]) << x;
     EXPECT_EQ(store.pixel(42, 32)[3], 0);
 }
 
@@ -124,8 +123,7 @@ TEST_F(TiledSurfaceTest, DabsThatWouldDrawNothingFetchNoCell) {
         {NAN, 10, 5.0f, 1, 1, 1, 1, 1, 1},                                          // position not a number
         {10, INFINITY, 5.0f, 1, 1, 1, 1, 1, 1}, {3e9f, 10, 5.0f, 1, 1, 1, 1, 1, 1}, // cell index beyond int
     };
-    for (const auto& d : cases)
-        EXPECT_FALSE(draw(d)) << d.x << " " << d.y << " " << d.radius;
+    for (const auto& d : cases) EXPECT_FALSE(draw(d)) << d.x << " " << d.y << " " << d.radius;
     EXPECT_TRUE(store.requests.empty());
     EXPECT_EQ(surface.GetDirtyCount(), 0);
 }

@@ -1,13 +1,13 @@
 // The flat VL_ interface: canvases, dirty cells, brushes from files and from the real brush package the
 // build packs, strokes through the smoother into cells, and the history lines the calls record.
-#include "brush_package_password.h"
 #include "brush/vl.h"
+#include "brush_package_password.h"
 #include "platform/base/resource_directory.h"
 
-#include "support/death_test_support.h"
 #include "fake_cell_provider.h"
-#include "support/locale_support.h"
 #include "package_fixture.h"
+#include "support/death_test_support.h"
+#include "support/locale_support.h"
 
 #include <gtest/gtest.h>
 
@@ -61,8 +61,7 @@ public:
             for (Cell c :
                  stroke_to(brush, colour, path[i].first, path[i].second, 1.0f, i == 0 ? 5.1f : 0.02f))
                 cells.insert(c);
-        for (Cell c : stroke_to(brush, colour, 0, 0, 1.0f, -1.0f))
-            cells.insert(c);
+        for (Cell c : stroke_to(brush, colour, 0, 0, 1.0f, -1.0f)) cells.insert(c);
         VL_EndOneStroke(canvas);
         return cells;
     }
@@ -218,8 +217,7 @@ TEST(VlCanvas, HistoryLinesUnderACommaLocale) {
     const std::string saved = (folder.path() / "history.txt").string();
     ASSERT_EQ(VL_SaveEvents(c.canvas, saved.c_str()), 0);
     std::string all;
-    for (const std::string& line : lines)
-        all += line;
+    for (const std::string& line : lines) all += line;
     EXPECT_EQ(read_file(saved), all);
     EXPECT_EQ(VL_SaveEvents(c.canvas, (folder.path() / "no" / "such.txt").c_str()), -1);
     EXPECT_EQ(VL_SaveEvents(c.canvas, "/dev/full"), -1) << "a failed write is not a success";
@@ -267,8 +265,7 @@ TEST_F(RealPackage, LoadsTheProductsBrushes) {
     ASSERT_NE(pen, nullptr);
     ASSERT_NE(eraser, nullptr);
     ASSERT_NE(host, nullptr);
-    for (int setting : {0, 1, 4})
-        EXPECT_EQ(VL_GetBrushParam(nullptr, pen, setting), 1.0f) << setting;
+    for (int setting : {0, 1, 4}) EXPECT_EQ(VL_GetBrushParam(nullptr, pen, setting), 1.0f) << setting;
     EXPECT_EQ(VL_GetBrushParam(nullptr, pen, 29), 0.0f);
     EXPECT_EQ(VL_GetBrushParam(nullptr, eraser, 29), 1.0f);
     EXPECT_EQ(VL_GetBrushParam(nullptr, eraser, 4), 1.0f);
@@ -277,8 +274,7 @@ TEST_F(RealPackage, LoadsTheProductsBrushes) {
     EXPECT_EQ(history(c.canvas).back(),
               "CreateBrush canvas = " + std::to_string(canvas_id(c.canvas)) + ", file = pen_1.bru\n\r");
     EXPECT_EQ(VL_CreateBrushFromPackage(nullptr, "missing.bru"), nullptr);
-    for (void* b : {pen, eraser, host})
-        VL_DestroyBursh(nullptr, b);
+    for (void* b : {pen, eraser, host}) VL_DestroyBursh(nullptr, b);
 }
 
 TEST_F(RealPackage, ScribblesAreExactColoursAndTheEraserClearsThem) {
@@ -305,8 +301,7 @@ TEST_F(RealPackage, ScribblesAreExactColoursAndTheEraserClearsThem) {
     VL_SetBrushParam(nullptr, eraser, 3, 2.5f);
     c.stroke(eraser, kGreen, kPath);
     EXPECT_EQ(c.count_pixels(kGreenPixel), 0) << "every pixel is clear again";
-    for (void* b : {pen, eraser})
-        VL_DestroyBursh(nullptr, b);
+    for (void* b : {pen, eraser}) VL_DestroyBursh(nullptr, b);
 }
 
 TEST_F(RealPackage, StrokeEndDrawsTheHeldBackTailIntoThatStroke) {

@@ -40,8 +40,7 @@ cv::Mat discPhoto(int width, int height) {
             const bool inside = std::hypot(r + 0.5 - cy, c + 0.5 - cx) < radius;
             const cv::Vec3i base = inside ? cv::Vec3i(40, 50, 200) : cv::Vec3i(100, 150, 90);
             cv::Vec3b& p = photo.at<cv::Vec3b>(r, c);
-            for (int k = 0; k < 3; ++k)
-                p[k] = cv::saturate_cast<uchar>(base[k] + rng.uniform(-24, 25));
+            for (int k = 0; k < 3; ++k) p[k] = cv::saturate_cast<uchar>(base[k] + rng.uniform(-24, 25));
         }
     }
     return photo;
@@ -213,8 +212,7 @@ TEST_F(Cut, RemoveStrokesStayBackgroundAndKeepStrokesForeground) {
     testing::internal::GetCapturedStdout();
     // The strokes are one preview pixel wide, so the blur leaves them in the unknown band, but on their
     // own side: the remove stroke below the middle value inside the disc, the keep stroke above it.
-    for (int r = 160; r < 320; r += 20)
-        EXPECT_LT(handedTrimap.at<uchar>(r, 301), 128) << r;
+    for (int r = 160; r < 320; r += 20) EXPECT_LT(handedTrimap.at<uchar>(r, 301), 128) << r;
     EXPECT_GT(handedTrimap.at<uchar>(80, 151), 128);
 }
 

@@ -28,7 +28,11 @@ TEST(GraphStorage, GrowthFollowsTheHalfRuleWithExactRoomForLargeRequests) {
         std::function<void(GraphInt&)> build;
         int node_limit, arc_limit;
     };
-    auto nodes = [](int n) { return [n](GraphInt& g) { for (int k = 0; k < n; ++k) g.add_node(); }; };
+    auto nodes = [](int n) {
+        return [n](GraphInt& g) {
+            for (int k = 0; k < n; ++k) g.add_node();
+        };
+    };
     auto chain = [](int edges) {
         return [edges](GraphInt& g) {
             g.add_node(edges + 1);
@@ -43,9 +47,17 @@ TEST(GraphStorage, GrowthFollowsTheHalfRuleWithExactRoomForLargeRequests) {
         {"16 edges fit in 32 arcs", 0, 0, chain(16), 24, 32},
         {"the 17th edge grows 32 to 48 arcs", 0, 0, chain(17), 24, 48},
         {"the 25th edge grows 48 to 72 arcs", 0, 0, chain(25), 26, 72},
-        {"a large count gets exactly node_num + num", 16, 16, [](GraphInt& g) { g.add_node(10); g.add_node(90); },
+        {"a large count gets exactly node_num + num", 16, 16,
+         [](GraphInt& g) {
+             g.add_node(10);
+             g.add_node(90);
+         },
          100, 32},
-        {"a count within half growth takes the half rule", 16, 16, [](GraphInt& g) { g.add_node(10); g.add_node(10); },
+        {"a count within half growth takes the half rule", 16, 16,
+         [](GraphInt& g) {
+             g.add_node(10);
+             g.add_node(10);
+         },
          24, 32},
         {"reserved room is not grown", 1000, 500, chain(500), 1000, 1000},
     };
@@ -70,7 +82,9 @@ TEST(GraphStorage, ArcsListNewestFirstAndComeInPairs) {
     // Node 0's first arc is the newest edge's, towards node 2.
     EXPECT_EQ(GraphTestAccess::head(g, GraphTestAccess::first_out(g, 0)), 2);
 
-    struct Arc { int from, to, rcap; };
+    struct Arc {
+        int from, to, rcap;
+    };
     const Arc expected[] = {{0, 1, 5}, {1, 0, 6}, {0, 2, 7}, {2, 0, 8}, {2, 1, 9}, {1, 2, 0}};
     int a = g.get_first_arc();
     for (const Arc& e : expected) {
@@ -183,7 +197,10 @@ TEST(BlockStores, BlockReusesChainedBlocksAfterReset) {
 }
 
 TEST(BlockStores, DBlockHandsOutRecordsInAddressOrderAndReusesFreedOnesFirst) {
-    struct rec { int x; rec* p; };
+    struct rec {
+        int x;
+        rec* p;
+    };
     DBlock<rec> pool(3);
     rec* r0 = pool.New();
     rec* r1 = pool.New();
@@ -216,12 +233,17 @@ TEST(GraphDeathTest, PreconditionsStopNamingTheCondition) {
         {"cap >= 0", [](GraphInt& g) { g.add_edge(0, 1, -1, 1); }},
         {"rev_cap >= 0", [](GraphInt& g) { g.add_edge(0, 1, 1, -1); }},
         {"i >= 0 && i < node_num", [](GraphInt& g) { g.add_tweights(2, 1, 1); }},
-        {"a >= arcs && a < arc_last", [](GraphInt& g) { int i, j; g.get_arc_ends(2, i, j); }},
+        {"a >= arcs && a < arc_last",
+         [](GraphInt& g) {
+             int i, j;
+             g.get_arc_ends(2, i, j);
+         }},
         {"a >= arcs && a < arc_last", [](GraphInt& g) { g.get_rcap(-1); }},
         {"a >= arcs && a < arc_last", [](GraphInt& g) { g.set_rcap(2, 1); }},
         {"i>=0 && i<node_num", [](GraphInt& g) { g.get_trcap(2); }},
         {"i>=0 && i<node_num", [](GraphInt& g) { g.set_trcap(-1, 0); }},
-        {"i>=0 && i<node_num && nodes[i].is_in_changed_list", [](GraphInt& g) { g.remove_from_changed_list(0); }},
+        {"i>=0 && i<node_num && nodes[i].is_in_changed_list",
+         [](GraphInt& g) { g.remove_from_changed_list(0); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.condition);

@@ -28,9 +28,7 @@ void recordDisplay(IplImage* image) {
     shown.image = cv::cvarrToMat(image, true);
 }
 
-SharedMatting makeEngine() {
-    return SharedMatting(recordDisplay, nullptr, nullptr, nullptr);
-}
+SharedMatting makeEngine() { return SharedMatting(recordDisplay, nullptr, nullptr, nullptr); }
 
 // Loads `bgr` as the engine's photo (a working engine, no source photo).
 void loadPhoto(SharedMatting& engine, const cv::Mat& bgr) {
@@ -42,8 +40,7 @@ void loadPhoto(SharedMatting& engine, const cv::Mat& bgr) {
 // An engine whose photo is one row holding each case's `photo` colour in turn.
 template <typename Case, std::size_t N> void loadPhotoRow(SharedMatting& engine, const Case (&cases)[N]) {
     cv::Mat photo(1, static_cast<int>(N), CV_8UC3);
-    for (std::size_t i = 0; i < N; ++i)
-        photo.at<cv::Vec3b>(0, static_cast<int>(i)) = cases[i].photo;
+    for (std::size_t i = 0; i < N; ++i) photo.at<cv::Vec3b>(0, static_cast<int>(i)) = cases[i].photo;
     loadPhoto(engine, photo);
 }
 
@@ -75,8 +72,7 @@ TEST(SetMatteImage, ComposesPremultipliedFromMattePhotoAndForeground) {
     }
     cv::Mat withAlpha;
     cv::cvtColor(Access::photo(engine), withAlpha, cv::COLOR_BGR2BGRA);
-    for (int i = 0; i < n; ++i)
-        withAlpha.at<cv::Vec4b>(0, i)[3] = static_cast<uchar>(cases[i].ownAlpha);
+    for (int i = 0; i < n; ++i) withAlpha.at<cv::Vec4b>(0, i)[3] = static_cast<uchar>(cases[i].ownAlpha);
     Access::photoWithAlpha(engine) = withAlpha;
 
     engine.setMatteImage();
@@ -215,8 +211,7 @@ TEST(MatteWithAlphaAndBackground, RecomputesTheForegroundAtFullSize) {
         for (int c = 0; c < 200; ++c) {
             const int a = scene.fullMatte.at<uchar>(r, c);
             const cv::Vec4b out = shown.image.at<cv::Vec4b>(r, c);
-            for (int k = 0; k < 3; ++k)
-                ASSERT_LE(out[k], out[3]) << "premultiplied at " << r << "," << c;
+            for (int k = 0; k < 3; ++k) ASSERT_LE(out[k], out[3]) << "premultiplied at " << r << "," << c;
             if (a < 6 || a > 249 || (r == 5 && c == 3)) continue;
             // The photo's rounding error grows by 1 / a when the equation is inverted.
             const double tolerance = 0.5 * 255.0 / a + 1.0;

@@ -21,9 +21,7 @@ using Access = SharedMattingTestAccess;
 using matting_fixtures::KnownMatte;
 
 int displayCount = 0;
-void countDisplay(IplImage*) {
-    ++displayCount;
-}
+void countDisplay(IplImage*) { ++displayCount; }
 
 std::vector<std::string> handedTrimaps;
 void keepTrimap(const char* data, int width, int height) {

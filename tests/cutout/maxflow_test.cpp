@@ -203,8 +203,10 @@ TEST_F(StopFlag, RandomGridsGiveTheOracleFlowAndSides) {
                 if (x + 1 < w) p.edges.push_back({id, id + 1, cap(rng), cap(rng)});
                 if (y + 1 < h) p.edges.push_back({id, id + w, cap(rng), cap(rng)});
                 int r = cap(rng);
-                if (r < 3) p.terminals.push_back({id, cap(rng) + 1, 0});
-                else if (r < 6) p.terminals.push_back({id, 0, cap(rng) + 1});
+                if (r < 3)
+                    p.terminals.push_back({id, cap(rng) + 1, 0});
+                else if (r < 6)
+                    p.terminals.push_back({id, 0, cap(rng) + 1});
             }
         }
         SCOPED_TRACE(round);
@@ -229,15 +231,29 @@ TEST_F(StopFlag, HandWorkedCases) {
     };
     const std::vector<Case> cases = {
         {"the sink link is the cut: node 1 is adopted by the source tree",
-         {2, {{0, 1, 4, 0}}, {{0, 5, 0}, {1, 0, 3}}}, false, 3, {G::SOURCE, G::SOURCE}, {G::SOURCE, G::SOURCE}},
+         {2, {{0, 1, 4, 0}}, {{0, 5, 0}, {1, 0, 3}}},
+         false,
+         3,
+         {G::SOURCE, G::SOURCE},
+         {G::SOURCE, G::SOURCE}},
         {"the edge is the cut: each node keeps its terminal's side",
-         {2, {{0, 1, 2, 0}}, {{0, 5, 0}, {1, 0, 3}}}, false, 2, {G::SOURCE, G::SINK}, {G::SOURCE, G::SINK}},
+         {2, {{0, 1, 2, 0}}, {{0, 5, 0}, {1, 0, 3}}},
+         false,
+         2,
+         {G::SOURCE, G::SINK},
+         {G::SOURCE, G::SINK}},
         {"no terminal capacity left: only add_tweights pushes flow",
-         {3, {{0, 1, 4, 4}, {1, 2, 4, 4}}, {{0, 4, 4}, {2, 2, 2}}}, false, 6,
-         {G::SOURCE, G::SOURCE, G::SOURCE}, {G::SINK, G::SINK, G::SINK}},
+         {3, {{0, 1, 4, 4}, {1, 2, 4, 4}}, {{0, 4, 4}, {2, 2, 2}}},
+         false,
+         6,
+         {G::SOURCE, G::SOURCE, G::SOURCE},
+         {G::SINK, G::SINK, G::SINK}},
         {"stopped before the loop: terminal nodes on their sides, the rest on the default",
-         {4, {{0, 1, 9, 0}, {1, 2, 9, 0}, {2, 3, 9, 0}}, {{0, 7, 0}, {3, 2, 5}}}, true, 2,
-         {G::SOURCE, G::SOURCE, G::SOURCE, G::SINK}, {G::SOURCE, G::SINK, G::SINK, G::SINK}},
+         {4, {{0, 1, 9, 0}, {1, 2, 9, 0}, {2, 3, 9, 0}}, {{0, 7, 0}, {3, 2, 5}}},
+         true,
+         2,
+         {G::SOURCE, G::SOURCE, G::SOURCE, G::SINK},
+         {G::SOURCE, G::SINK, G::SINK, G::SINK}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -26,8 +26,7 @@ cv::Mat greyImage(int rows, int cols, const std::vector<int>& levels) {
 std::vector<int> labelsOf(const cv::Mat& bins) {
     std::vector<int> labels;
     for (int i = 0; i < bins.rows; ++i) {
-        for (int j = 0; j < bins.cols; ++j)
-            labels.push_back(static_cast<int>(bins.at<float>(i, j)));
+        for (int j = 0; j < bins.cols; ++j) labels.push_back(static_cast<int>(bins.at<float>(i, j)));
     }
     return labels;
 }

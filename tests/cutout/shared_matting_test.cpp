@@ -20,9 +20,7 @@ using test_support::TempDir;
 
 void ignoreDisplay(IplImage*) {}
 
-SharedMatting makeEngine() {
-    return SharedMatting(ignoreDisplay, nullptr, nullptr, nullptr);
-}
+SharedMatting makeEngine() { return SharedMatting(ignoreDisplay, nullptr, nullptr, nullptr); }
 
 using TrimapLoad = int (SharedMatting::*)(const unsigned char*, int, int, int);
 const TrimapLoad trimapLoads[] = {&SharedMatting::loadTrimap, &SharedMatting::loadTrimapWithLowResolution};
@@ -206,8 +204,7 @@ TEST(EngineBuffers, BottomUpBuffersAreFlipped) {
     // Three rows of 5 BGR pixels, bottom row first in memory: odd rows of 15 bytes, unpadded.
     std::vector<unsigned char> buffer(5 * 3 * 3);
     for (int row = 0; row < 3; ++row) {
-        for (int i = 0; i < 15; ++i)
-            buffer[static_cast<std::size_t>(row * 15 + i)] = uchar(row * 100 + i);
+        for (int i = 0; i < 15; ++i) buffer[static_cast<std::size_t>(row * 15 + i)] = uchar(row * 100 + i);
     }
     SharedMatting working = makeEngine();
     ASSERT_EQ(working.loadImageWithBuffer(buffer.data(), 5, 3, 3), 0);
@@ -235,8 +232,7 @@ protected:
 TEST_F(TrimapInput, CopiesAtTheEngineSizeAndResizesOtherSizes) {
     // Two channels, odd width: rows of 14 bytes, first channel read.
     std::vector<unsigned char> sameSize(7 * 5 * 2, 9);
-    for (int i = 0; i < 7 * 5; ++i)
-        sameSize[static_cast<std::size_t>(2 * i)] = uchar(i);
+    for (int i = 0; i < 7 * 5; ++i) sameSize[static_cast<std::size_t>(2 * i)] = uchar(i);
     ASSERT_EQ(engine.loadTrimap(sameSize.data(), 7, 5, 2), 0);
     const cv::Mat& trimap = Access::trimapImage(engine);
     ASSERT_EQ(trimap.size(), cv::Size(7, 5));

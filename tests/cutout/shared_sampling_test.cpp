@@ -26,8 +26,7 @@ struct SmallEngine {
     }
     void setAll(int value) {
         for (int r = 0; r < photo.rows; ++r)
-            for (int c = 0; c < photo.cols; ++c)
-                Access::trimapValues(engine)[r][c] = value;
+            for (int c = 0; c < photo.cols; ++c) Access::trimapValues(engine)[r][c] = value;
     }
     void set(int row, int column, int value) { Access::trimapValues(engine)[row][column] = value; }
     // Changes the colour of one pixel of the engine's own photo.
@@ -139,8 +138,7 @@ TEST(Sampler, StartAngleShiftsWithRowAndColumn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.p.x) + ", " + std::to_string(c.p.y));
         SmallEngine s(40, 30, 255);
-        for (int col = 0; col < 40; ++col)
-            s.set(c.p.x, col, 128);
+        for (int col = 0; col < 40; ++col) s.set(c.p.x, col, 128);
         std::vector<cv::Point> F;
         std::vector<cv::Point> B;
         Access::sample(s.engine, c.p, F, B);

@@ -83,7 +83,7 @@ TEST(DisplayTexture, ReadsBackBottomRowFirst) {
     std::vector<unsigned char> two(2 * 2 * 4);
     VL_RECT rect{6, 4, 2, 2};
     EXPECT_EQ(target.GetPixelData(two.data(), &rect), 0);
-    EXPECT_EQ(two[1], 0);        // row 4: empty
+    EXPECT_EQ(two[1], 0);           // row 4: empty
     EXPECT_EQ(two[2 * 4 + 1], 255); // row 5: the stripe
 }
 
@@ -115,14 +115,14 @@ TEST(DisplayTexture, CellUploadedWithRowsReversedLandsUpright) {
 
 TEST(DisplayTexture, ReplaceAndOverWithPremultipliedColours) {
     Picture src(2, 1);
-    src.set(0, 0, Rgba{0, 0, 0, 0});       // transparent
-    src.set(1, 0, Rgba{128, 0, 0, 128});   // half-transparent red, premultiplied
+    src.set(0, 0, Rgba{0, 0, 0, 0});     // transparent
+    src.set(1, 0, Rgba{128, 0, 0, 128}); // half-transparent red, premultiplied
     CTexture2D texture(src.bytes.data(), 2, 1);
     const struct {
         bool blend;
         Rgba transparent, half;
     } cases[] = {
-        {false, {0, 0, 0, 0}, {128, 0, 0, 128}},     // replace: exactly the source
+        {false, {0, 0, 0, 0}, {128, 0, 0, 128}},      // replace: exactly the source
         {true, {0, 0, 255, 255}, {128, 0, 127, 255}}, // over blue: src + dst * (1 - src alpha)
     };
     for (const auto& c : cases) {
@@ -168,8 +168,12 @@ TEST(DisplayTexture, EveryDrawPutsBackTheBlendStateItFound) {
     const std::pair<const char*, std::function<void()>> draws[] = {
         {"texture over", [&] { target.UpdateTextureToFBOInRect(texture.get(), 0, 0, 8, 8, 1, 1, true); }},
         {"texture replace", [&] { target.UpdateTextureToFBOInRect(texture.get(), 0, 0, 8, 8, 1, 1, false); }},
-        {"target into target", [&] { target.UpdateTextureToFBOInRect(&source, 0, 0, 8, 8, 1, 1, false, &shift); }},
-        {"target on screen", [&] { target.DrawInRect(VL_RECT{0, 0, 8, 8}); }},
+        {"target into target",
+         [&] { target.UpdateTextureToFBOInRect(&source, 0, 0, 8, 8, 1, 1, false, &shift); }},
+        {"target on screen",
+         [&] {
+             target.DrawInRect(VL_RECT{0, 0, 8, 8});
+         }},
         {"target Draw", [&] { target.Draw(0, 0, 8, 8, 0, 1, 0, 1, &shift); }},
         {"texture Draw", [&] { texture->Draw(0, 0, 8, 8, 0, 1, 0, 1); }},
     };
@@ -212,12 +216,18 @@ TEST(DisplayTexture, ScreenDrawsAreUprightAndTakeYFromTheTop) {
         std::function<void()> draw;
         int left, top; // where the target's top-left lands, y from the top of the screen
     } cases[] = {
-        {"DrawInRect", [&] { target.DrawInRect(VL_RECT{8, 4, 16, 16}); }, 8, 4},
+        {"DrawInRect",
+         [&] {
+             target.DrawInRect(VL_RECT{8, 4, 16, 16});
+         },
+         8, 4},
         {"Draw", [&] { target.Draw(8, 4, 16, 16, 0, 1, 0, 1, nullptr); }, 8, 4},
-        {"Draw moved", [&] {
+        {"Draw moved",
+         [&] {
              DWAffineTransform right{1, 0, 0, 1, 10, 0};
              target.Draw(8, 4, 16, 16, 0, 1, 0, 1, &right);
-         }, 18, 4},
+         },
+         18, 4},
     };
     for (const auto& c : cases) {
         glClearColor(0, 0, 0, 0);
@@ -301,7 +311,8 @@ TEST(ContextRegistry, TwoCanvasesKeepTheirObjectsApart) {
 Picture TexturePixels(CTexture2D& texture) {
     CDisplayTexture target(texture.GetWidth(), texture.GetHeight());
     texture.SetImageFilter(nullptr, 1.0f); // after the target: the shared default filter's opacity
-    target.UpdateTextureToFBOInRect(&texture, 0, 0, float(texture.GetWidth()), float(texture.GetHeight()), 1, 1, false);
+    target.UpdateTextureToFBOInRect(&texture, 0, 0, float(texture.GetWidth()), float(texture.GetHeight()), 1,
+                                    1, false);
     return ReadBack(target);
 }
 
@@ -361,7 +372,7 @@ TEST(TransformController, OutlineAndHandlesOnTheScreen) {
 TEST(DisplayTexture, TextureFromAFileIsUprightAndABadFileDrawsNothing) {
     test_support::TempDir dir("texture-file");
     cv::Mat bgr(2, 4, CV_8UC3, cv::Scalar(0, 0, 255)); // top row red
-    bgr.row(1).setTo(cv::Scalar(255, 0, 0));             // bottom row blue
+    bgr.row(1).setTo(cv::Scalar(255, 0, 0));           // bottom row blue
     ASSERT_TRUE(cv::imwrite(dir.File("two_rows.png"), bgr));
     {
         std::ofstream text(dir.File("not_an_image.png"));

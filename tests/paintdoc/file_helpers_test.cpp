@@ -10,9 +10,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/scene/CCFileUtils.h"
 #include "support/photo_fixture.h"
 #include "support/temp_dir.h"
-#include "platform/scene/CCFileUtils.h"
 
 namespace {
 
@@ -76,8 +76,7 @@ TEST(CopyFile, ReplacesOnlyAfterASuccessfulCopy) {
 
     // No temporary copies are left behind.
     int entries = 0;
-    for (const auto& entry : fs::directory_iterator(dir.File("")))
-        entries += entry.is_regular_file() ? 1 : 0;
+    for (const auto& entry : fs::directory_iterator(dir.File(""))) entries += entry.is_regular_file() ? 1 : 0;
     EXPECT_EQ(entries, 2);
 }
 

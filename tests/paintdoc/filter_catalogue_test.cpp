@@ -35,7 +35,10 @@ const std::vector<AlgorithmRow>& Expected() {
         {8, "HighlightShadow", {F("shadows", 0, -1, 1), F("highlights", 1, 0, 2)}},
         {9, "Hue", {F("hueAdjust", 1.5707963f, 0, 6.283185f)}},
         {10, "Haze", {F("distance", 0.2f, 0, 1), F("slope", 0, -1, 1)}},
-        {11, "Levels", {C("min", 0), C("mid", 0x808080), C("maxInput", 0xFFFFFF), C("minOutput", 0), C("maxOutput", 0xFFFFFF)}},
+        {11,
+         "Levels",
+         {C("min", 0), C("mid", 0x808080), C("maxInput", 0xFFFFFF), C("minOutput", 0),
+          C("maxOutput", 0xFFFFFF)}},
         {12, "MonoChrome", {F("intensity", 1, 0, 2), C("filterColor", 5275808)}},
         {13, "Opactiy", {}},
         {14, "RGBFilter", {F("red", 1, 0, 2), F("green", 1, 0, 2), F("blue", 1, 0, 2)}},
@@ -43,8 +46,12 @@ const std::vector<AlgorithmRow>& Expected() {
         {17, "Saturation", {F("saturation", 0.5f, 0, 1)}},
         {18, "WhiteBallance", {F("temperature", 5000, 1000, 8000), F("tint", 0, -1, 1)}},
         {21, "BulgeDistortion", {F("aspectRatio", 1, 0, 2), F("radius", 0.5f, 0, 1), F("scale", 1, 0, 2)}},
-        {19, "CrossHatch", {F("crossHatchSpacing", 0.03f, 0.005f, 0.1f), F("lineWidth", 0.003f, 0.00005f, 0.01f)}},
-        {20, "HalfTone", {F("fractionalWidthOfPixel", 1, 0, 2), F("aspectRatio", 1, 0, 2), F("dotScaling", 1, 0, 2)}},
+        {19,
+         "CrossHatch",
+         {F("crossHatchSpacing", 0.03f, 0.005f, 0.1f), F("lineWidth", 0.003f, 0.00005f, 0.01f)}},
+        {20,
+         "HalfTone",
+         {F("fractionalWidthOfPixel", 1, 0, 2), F("aspectRatio", 1, 0, 2), F("dotScaling", 1, 0, 2)}},
     };
     return rows;
 }

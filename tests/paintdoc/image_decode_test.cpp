@@ -11,8 +11,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "support/format_fixture.h"
 #include "platform/imaging/imaging.h"
+#include "support/format_fixture.h"
 #include "support/photo_fixture.h"
 #include "support/temp_dir.h"
 
@@ -103,8 +103,7 @@ Rgba pixelAt(const std::vector<unsigned char>& buffer, int width, int x, int y) 
 }
 
 void expectNear(Rgba got, Rgba expected, int tolerance) {
-    for (int c = 0; c < 4; ++c)
-        EXPECT_NEAR(got[c], expected[c], tolerance) << "channel " << c;
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(got[c], expected[c], tolerance) << "channel " << c;
 }
 
 TEST(GetImageInfo, DecodesEveryFormatPremultipliedInTheAskedRowOrder) {

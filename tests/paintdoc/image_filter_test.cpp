@@ -55,7 +55,8 @@ Values ValuesOf(const CImageFilter& filter) {
     for (const UNI_VARIABLE& p : item.vectorParam) {
         if (p.nType == 1) v.f[p.szName] = p.varValue.fValue;
         const uint32_t u = p.varValue.uColor;
-        if (p.nType == 4) v.c[p.szName] = Vec3{(u & 0xFF) / 255.0, ((u >> 8) & 0xFF) / 255.0, ((u >> 16) & 0xFF) / 255.0};
+        if (p.nType == 4)
+            v.c[p.szName] = Vec3{(u & 0xFF) / 255.0, ((u >> 8) & 0xFF) / 255.0, ((u >> 16) & 0xFF) / 255.0};
     }
     return v;
 }
@@ -76,11 +77,13 @@ Sample Bilinear(const Picture& p, double s, double t) {
     const double fx = s * p.width - 0.5, fy = t * p.height - 0.5;
     const int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
     const double wx = fx - x0, wy = fy - y0;
-    const Sample a = Texel(p, x0, y0), b = Texel(p, x0 + 1, y0), c = Texel(p, x0, y0 + 1), d = Texel(p, x0 + 1, y0 + 1);
+    const Sample a = Texel(p, x0, y0), b = Texel(p, x0 + 1, y0), c = Texel(p, x0, y0 + 1),
+                 d = Texel(p, x0 + 1, y0 + 1);
     auto mix = [&](double va, double vb, double vc, double vd) {
         return (va * (1 - wx) + vb * wx) * (1 - wy) + (vc * (1 - wx) + vd * wx) * wy;
     };
-    return Sample{mix(a.r, b.r, c.r, d.r), mix(a.g, b.g, c.g, d.g), mix(a.b, b.b, c.b, d.b), mix(a.a, b.a, c.a, d.a)};
+    return Sample{mix(a.r, b.r, c.r, d.r), mix(a.g, b.g, c.g, d.g), mix(a.b, b.b, c.b, d.b),
+                  mix(a.a, b.a, c.a, d.a)};
 }
 
 double Lum(const Vec3& c) { return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2]; }
@@ -120,42 +123,95 @@ struct FilterCase {
 
 std::vector<FilterCase> Cases() {
     return {
-        {"Negative", {}, {}, Colour([](Vec3 c, const Values&, double) { return Each(c, [](double v, int) { return 1 - v; }); }), false, 0},
-        {"Grayscale", {}, {}, Colour([](Vec3 c, const Values&, double) { const double l = Lum(c); return Vec3{l, l, l}; }), false, 0},
-        {"Brightness", {{"brightness", 0.3f}}, {},
-         Colour([](Vec3 c, const Values& v, double) { return Each(c, [&](double x, int) { return x + v.F("brightness"); }); }), true, 0},
-        {"Contrast", {{"contrast", 1.6f}}, {},
-         Colour([](Vec3 c, const Values& v, double) { return Each(c, [&](double x, int) { return (x - 0.5) * v.F("contrast") + 0.5; }); }),
-         true, 0},
-        {"Exposure", {{"exposure", 0.5f}}, {},
-         Colour([](Vec3 c, const Values& v, double) { return Each(c, [&](double x, int) { return x * std::pow(2.0, v.F("exposure")); }); }),
-         true, 0},
-        {"Gamma", {{"gamma", 1.4f}}, {},
-         Colour([](Vec3 c, const Values& v, double) { return Each(c, [&](double x, int) { return std::pow(x, v.F("gamma")); }); }), true, 0},
-        {"HighlightShadow", {{"shadows", 0.6f}, {"highlights", 0.5f}}, {},
+        {"Negative",
+         {},
+         {},
+         Colour([](Vec3 c, const Values&, double) { return Each(c, [](double v, int) { return 1 - v; }); }),
+         false,
+         0},
+        {"Grayscale",
+         {},
+         {},
+         Colour([](Vec3 c, const Values&, double) {
+             const double l = Lum(c);
+             return Vec3{l, l, l};
+         }),
+         false,
+         0},
+        {"Brightness",
+         {{"brightness", 0.3f}},
+         {},
+         Colour([](Vec3 c, const Values& v, double) {
+             return Each(c, [&](double x, int) { return x + v.F("brightness"); });
+         }),
+         true,
+         0},
+        {"Contrast",
+         {{"contrast", 1.6f}},
+         {},
+         Colour([](Vec3 c, const Values& v, double) {
+             return Each(c, [&](double x, int) { return (x - 0.5) * v.F("contrast") + 0.5; });
+         }),
+         true,
+         0},
+        {"Exposure",
+         {{"exposure", 0.5f}},
+         {},
+         Colour([](Vec3 c, const Values& v, double) {
+             return Each(c, [&](double x, int) { return x * std::pow(2.0, v.F("exposure")); });
+         }),
+         true,
+         0},
+        {"Gamma",
+         {{"gamma", 1.4f}},
+         {},
+         Colour([](Vec3 c, const Values& v, double) {
+             return Each(c, [&](double x, int) { return std::pow(x, v.F("gamma")); });
+         }),
+         true,
+         0},
+        {"HighlightShadow",
+         {{"shadows", 0.6f}, {"highlights", 0.5f}},
+         {},
          Colour([](Vec3 c, const Values& v, double) {
              const double l = Lum(c);
              const double s = l + 0.5 * v.F("shadows") * (1 - l) * (1 - l);
              const double target = s + 0.5 * (v.F("highlights") - 1) * s * s;
-             return l > 0 ? Each(c, [&](double x, int) { return x * target / l; }) : Vec3{target, target, target};
+             return l > 0 ? Each(c, [&](double x, int) { return x * target / l; })
+                          : Vec3{target, target, target};
          }),
-         true, 0},
-        {"Hue", {{"hueAdjust", 2.0f}}, {},
+         true,
+         0},
+        {"Hue",
+         {{"hueAdjust", 2.0f}},
+         {},
          Colour([](Vec3 c, const Values& v, double) {
              const double y = 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2];
              const double i = 0.596 * c[0] - 0.274 * c[1] - 0.322 * c[2];
              const double q = 0.211 * c[0] - 0.523 * c[1] + 0.312 * c[2];
-             const double h = v.F("hueAdjust"), i2 = i * std::cos(h) - q * std::sin(h), q2 = i * std::sin(h) + q * std::cos(h);
-             return Vec3{y + 0.956 * i2 + 0.621 * q2, y - 0.272 * i2 - 0.647 * q2, y - 1.106 * i2 + 1.703 * q2};
+             const double h = v.F("hueAdjust"), i2 = i * std::cos(h) - q * std::sin(h),
+                          q2 = i * std::sin(h) + q * std::cos(h);
+             return Vec3{y + 0.956 * i2 + 0.621 * q2, y - 0.272 * i2 - 0.647 * q2,
+                         y - 1.106 * i2 + 1.703 * q2};
          }),
-         false, 0},
-        {"Haze", {{"distance", 0.3f}, {"slope", -0.2f}}, {},
+         false,
+         0},
+        {"Haze",
+         {{"distance", 0.3f}, {"slope", -0.2f}},
+         {},
          Colour([](Vec3 c, const Values& v, double t) {
              const double haze = std::clamp(v.F("distance") + v.F("slope") * t, 0.0, 0.95);
              return Each(c, [&](double x, int) { return (x - haze) / (1 - haze); });
          }),
-         false, 0},
-        {"Levels", {}, {{"min", 0x102030}, {"mid", 0x606060}, {"maxInput", 0xE0F0D0}, {"minOutput", 0x101010}, {"maxOutput", 0xF0E0FF}},
+         false,
+         0},
+        {"Levels",
+         {},
+         {{"min", 0x102030},
+          {"mid", 0x606060},
+          {"maxInput", 0xE0F0D0},
+          {"minOutput", 0x101010},
+          {"maxOutput", 0xF0E0FF}},
          Colour([](Vec3 c, const Values& v, double) {
              return Each(c, [&](double x, int i) {
                  const auto k = static_cast<size_t>(i);
@@ -166,8 +222,11 @@ std::vector<FilterCase> Cases() {
                  return v.C("minOutput")[k] + (v.C("maxOutput")[k] - v.C("minOutput")[k]) * bent;
              });
          }),
-         true, 0},
-        {"MonoChrome", {{"intensity", 0.7f}}, {{"filterColor", 0x3060C0}},
+         true,
+         0},
+        {"MonoChrome",
+         {{"intensity", 0.7f}},
+         {{"filterColor", 0x3060C0}},
          Colour([](Vec3 c, const Values& v, double) {
              const double l = Lum(c);
              const Vec3 tint = v.C("filterColor");
@@ -177,30 +236,53 @@ std::vector<FilterCase> Cases() {
                  return x + (tinted - x) * v.F("intensity");
              });
          }),
-         false, 0},
-        {"Opactiy", {}, {}, [](const Picture& p, int x, int y, const Values&) { return Texel(p, x, y); }, true, 0},
-        {"RGBFilter", {{"red", 1.5f}, {"green", 0.5f}, {"blue", 0.0f}}, {},
-         Colour([](Vec3 c, const Values& v, double) { return Vec3{c[0] * v.F("red"), c[1] * v.F("green"), c[2] * v.F("blue")}; }), true,
+         false,
          0},
-        {"PixellatePosition", {}, {},
+        {"Opactiy",
+         {},
+         {},
+         [](const Picture& p, int x, int y, const Values&) { return Texel(p, x, y); },
+         true,
+         0},
+        {"RGBFilter",
+         {{"red", 1.5f}, {"green", 0.5f}, {"blue", 0.0f}},
+         {},
+         Colour([](Vec3 c, const Values& v, double) {
+             return Vec3{c[0] * v.F("red"), c[1] * v.F("green"), c[2] * v.F("blue")};
+         }),
+         true,
+         0},
+        {"PixellatePosition",
+         {},
+         {},
          [](const Picture& p, int x, int y, const Values&) {
-             const double s = (std::floor((x + 0.5) / p.width * 32) + 0.5) / 32, t = (std::floor((y + 0.5) / p.height * 32) + 0.5) / 32;
+             const double s = (std::floor((x + 0.5) / p.width * 32) + 0.5) / 32,
+                          t = (std::floor((y + 0.5) / p.height * 32) + 0.5) / 32;
              return Bilinear(p, s, t);
          },
-         false, 0},
-        {"Saturation", {{"saturation", 0.9f}}, {},
+         false,
+         0},
+        {"Saturation",
+         {{"saturation", 0.9f}},
+         {},
          Colour([](Vec3 c, const Values& v, double) {
              const double l = Lum(c);
              return Each(c, [&](double x, int) { return l + (x - l) * 2 * v.F("saturation"); });
          }),
-         true, 0},
-        {"WhiteBallance", {{"temperature", 7000.0f}, {"tint", 0.5f}}, {},
+         true,
+         0},
+        {"WhiteBallance",
+         {{"temperature", 7000.0f}, {"tint", 0.5f}},
+         {},
          Colour([](Vec3 c, const Values& v, double) {
              const double warm = (v.F("temperature") - 5000) / 5000;
              return Vec3{c[0] * (1 + 0.3 * warm), c[1] * (1 - 0.3 * v.F("tint")), c[2] * (1 - 0.3 * warm)};
          }),
-         true, 0},
-        {"BulgeDistortion", {{"radius", 0.4f}, {"scale", 1.5f}, {"aspectRatio", 1.2f}}, {},
+         true,
+         0},
+        {"BulgeDistortion",
+         {{"radius", 0.4f}, {"scale", 1.5f}, {"aspectRatio", 1.2f}},
+         {},
          [](const Picture& p, int x, int y, const Values& v) {
              const double s = (x + 0.5) / p.width, t = (y + 0.5) / p.height;
              const double ox = s - 0.5, oy = t - 0.5;
@@ -209,31 +291,42 @@ std::vector<FilterCase> Cases() {
              const double magnify = 1 - (1 - dist / v.F("radius")) * 0.5 * v.F("scale");
              return Bilinear(p, 0.5 + ox * magnify, 0.5 + oy * magnify);
          },
-         false, 0.01},
-        {"CrossHatch", {{"crossHatchSpacing", 0.047f}, {"lineWidth", 0.012f}}, {},
+         false,
+         0.01},
+        {"CrossHatch",
+         {{"crossHatchSpacing", 0.047f}, {"lineWidth", 0.012f}},
+         {},
          [](const Picture& p, int x, int y, const Values& v) {
              const Sample texel = Texel(p, x, y);
-             const Vec3 rgb = texel.a > 0 ? Vec3{texel.r / texel.a, texel.g / texel.a, texel.b / texel.a} : Vec3{0, 0, 0};
+             const Vec3 rgb =
+                 texel.a > 0 ? Vec3{texel.r / texel.a, texel.g / texel.a, texel.b / texel.a} : Vec3{0, 0, 0};
              const double l = Lum(rgb), s = (x + 0.5) / p.width, t = (y + 0.5) / p.height;
              const double spacing = v.F("crossHatchSpacing"), width = v.F("lineWidth");
              auto on = [&](double pos) { return pos - spacing * std::floor(pos / spacing) < width; };
-             const bool ink = (l < 0.8 && on(s + t)) || (l < 0.6 && on(s - t + 1)) || (l < 0.4 && on(t)) || (l < 0.2 && on(s));
+             const bool ink = (l < 0.8 && on(s + t)) || (l < 0.6 && on(s - t + 1)) || (l < 0.4 && on(t)) ||
+                              (l < 0.2 && on(s));
              return Ink(texel, ink);
          },
-         false, 0.03},
-        {"HalfTone", {{"fractionalWidthOfPixel", 2.0f}, {"dotScaling", 1.2f}}, {},
+         false,
+         0.03},
+        {"HalfTone",
+         {{"fractionalWidthOfPixel", 2.0f}, {"dotScaling", 1.2f}},
+         {},
          [](const Picture& p, int x, int y, const Values& v) {
              const double cw = std::max(0.05 * v.F("fractionalWidthOfPixel"), 0.001);
              const double ch = std::max(v.F("aspectRatio"), 0.01) * cw;
              const double s = (x + 0.5) / p.width, t = (y + 0.5) / p.height;
              const double cs = (std::floor(s / cw) + 0.5) * cw, ct = (std::floor(t / ch) + 0.5) * ch;
              const Sample centre = Bilinear(p, cs, ct);
-             const Vec3 rgb = centre.a > 0 ? Vec3{centre.r / centre.a, centre.g / centre.a, centre.b / centre.a} : Vec3{0, 0, 0};
+             const Vec3 rgb = centre.a > 0
+                                  ? Vec3{centre.r / centre.a, centre.g / centre.a, centre.b / centre.a}
+                                  : Vec3{0, 0, 0};
              const double radius = (1 - Lum(rgb)) * v.F("dotScaling") * 0.5 * cw;
              const bool ink = std::hypot(s - cs, (t - ct) / (ch / cw)) < radius;
              return Ink(Texel(p, x, y), ink);
          },
-         false, 0.03},
+         false,
+         0.03},
     };
 }
 
@@ -248,20 +341,23 @@ Picture Filtered(const Picture& source, CImageFilter* filter, float opacity) {
 }
 
 // Share of pixels whose largest channel difference exceeds `tolerance` (in bytes).
-double ShareOff(const Picture& got, const std::function<Sample(int, int)>& want, int tolerance, std::string* first) {
+double ShareOff(const Picture& got, const std::function<Sample(int, int)>& want, int tolerance,
+                std::string* first) {
     int off = 0;
     for (int y = 0; y < got.height; ++y) {
         for (int x = 0; x < got.width; ++x) {
             const Rgba g = got.at(x, y);
             const Sample w = want(x, y);
-            const int d = std::max({std::abs(g.r - int(std::lround(w.r * 255))), std::abs(g.g - int(std::lround(w.g * 255))),
-                                    std::abs(g.b - int(std::lround(w.b * 255))), std::abs(g.a - int(std::lround(w.a * 255)))});
+            const int d = std::max(
+                {std::abs(g.r - int(std::lround(w.r * 255))), std::abs(g.g - int(std::lround(w.g * 255))),
+                 std::abs(g.b - int(std::lround(w.b * 255))), std::abs(g.a - int(std::lround(w.a * 255)))});
             if (d > tolerance) {
                 if (off++ == 0 && first) {
-                    *first = "pixel " + std::to_string(x) + "," + std::to_string(y) + ": got " + std::to_string(g.r) + " " +
-                             std::to_string(g.g) + " " + std::to_string(g.b) + " " + std::to_string(g.a) + ", want " +
-                             std::to_string(w.r * 255) + " " + std::to_string(w.g * 255) + " " + std::to_string(w.b * 255) +
-                             " " + std::to_string(w.a * 255);
+                    *first = "pixel " + std::to_string(x) + "," + std::to_string(y) + ": got " +
+                             std::to_string(g.r) + " " + std::to_string(g.g) + " " + std::to_string(g.b) +
+                             " " + std::to_string(g.a) + ", want " + std::to_string(w.r * 255) + " " +
+                             std::to_string(w.g * 255) + " " + std::to_string(w.b * 255) + " " +
+                             std::to_string(w.a * 255);
                 }
             }
         }
@@ -283,7 +379,9 @@ TEST_P(FilterTable, BuildsAndMatchesItsReference) {
 
     if (c.identityAtDefaults) {
         const Picture same = Filtered(source, &filter, 1.0f);
-        EXPECT_EQ(ShareOff(same, [&](int x, int y) { return Texel(source, x, y); }, 2, &where), 0.0)
+        EXPECT_EQ(ShareOff(
+                      same, [&](int x, int y) { return Texel(source, x, y); }, 2, &where),
+                  0.0)
             << "not the identity at its defaults; first " << where;
     }
 
@@ -319,8 +417,9 @@ TEST(FilterTableCoverage, EveryCatalogueFilterHasACase) {
         char name[64];
         VLD_GetAlgorithmName(index, name);
         const auto cases = Cases();
-        EXPECT_TRUE(std::any_of(cases.begin(), cases.end(), [&](const FilterCase& c) { return c.name == std::string(name); }))
-            << name;
+        EXPECT_TRUE(std::any_of(cases.begin(), cases.end(), [&](const FilterCase& c) {
+            return c.name == std::string(name);
+        })) << name;
     }
 }
 
@@ -397,8 +496,9 @@ TEST_F(BrokenShaders, FailingOrUniformlessShadersGiveInvalidOrQuietFilters) {
     EXPECT_EQ(gamma.GetValue(1).fValue, 1.0f); // the record is there: the layer can still name it
 
     // A shader that lacks a parameter's uniform: the filter works, the parameter is skipped.
-    Write("ContrastFilter.fsh", "varying vec2 v_texCoord; uniform float opacity;\n"
-                                "void main() { gl_FragColor = texture2D(CC_Texture0, v_texCoord) * opacity; }");
+    Write("ContrastFilter.fsh",
+          "varying vec2 v_texCoord; uniform float opacity;\n"
+          "void main() { gl_FragColor = texture2D(CC_Texture0, v_texCoord) * opacity; }");
     CImageFilter contrast(0, IMAGE_ALGORITHM_CONTRAST);
     ASSERT_TRUE(contrast.IsValid());
     VARIABLE_VALUE v = contrast.GetValue(1);

@@ -133,8 +133,7 @@ TEST_F(EventLog, ClassLookupIgnoresTheNumericLocale) {
 }
 
 TEST_F(EventLog, CutsAndRenumbering) {
-    for (int index = 1; index <= 10; ++index)
-        PutEvent(db(), index, 11, index);
+    for (int index = 1; index <= 10; ++index) PutEvent(db(), index, 11, index);
     for (auto [index, eventClass] : {std::pair{11, 5}, {12, 8}, {13, 3}, {14, 11}})
         PutEvent(db(), index, eventClass, 10);
     PutEvent(db(), 20, 11, 7);

@@ -18,8 +18,7 @@ std::string Dump(const std::string& path) {
         text += row[0] + "|" + row[1] + "|" + row[2] + "\n";
     for (const char* table : {"Layer", "StrokesDataInfo", "EventDataInfo"}) {
         for (const auto& row : Rows(raw.get(), std::string("SELECT * FROM ") + table + " ORDER BY 1, 2, 3")) {
-            for (const auto& value : row)
-                text += value + ",";
+            for (const auto& value : row) text += value + ",";
             text += "\n";
         }
     }
@@ -28,8 +27,7 @@ std::string Dump(const std::string& path) {
 
 std::vector<std::string> Columns(sqlite3* db, const std::string& table) {
     std::vector<std::string> names;
-    for (const auto& row : Rows(db, "pragma table_info('" + table + "')"))
-        names.push_back(row[1]);
+    for (const auto& row : Rows(db, "pragma table_info('" + table + "')")) names.push_back(row[1]);
     return names;
 }
 
@@ -227,8 +225,7 @@ TEST(StoreFormat, FilesThatAreNotDocumentsFailCleanly) {
         std::string cut = dir.File("cut.dwdb");
         {
             CDatabase store(cut.c_str(), 8000);
-            for (int x = 0; x < 20; ++x)
-                store.SaveCellInfo(CellPattern(1, x, 0).data(), x, 0, 1, 1);
+            for (int x = 0; x < 20; ++x) store.SaveCellInfo(CellPattern(1, x, 0).data(), x, 0, 1, 1);
         }
         std::filesystem::resize_file(cut, std::filesystem::file_size(cut) / 2);
         CDatabase store(cut.c_str(), 8000);
@@ -266,8 +263,7 @@ TEST(StoreFormat, LongPathsAndReopeningAnotherFile) {
     TempDir dir;
     auto deepPath = [&](size_t length) {
         std::string folder = dir.Path();
-        while (folder.size() + 70 < length)
-            folder += "/" + std::string(60, 'd');
+        while (folder.size() + 70 < length) folder += "/" + std::string(60, 'd');
         std::filesystem::create_directories(folder);
         return folder + "/" + std::string(length - folder.size() - 6, 'f') + ".dwdb";
     };

@@ -219,14 +219,12 @@ TEST_F(LayerRows, PastingABlockIntoCells) {
         CDatabase paste(path.c_str(), 8000);
         if (!c.existing.empty()) {
             std::vector<unsigned char> cell(CELL_DATA_SIZE);
-            for (size_t i = 0; i < cell.size(); ++i)
-                cell[i] = c.existing[i % 4];
+            for (size_t i = 0; i < cell.size(); ++i) cell[i] = c.existing[i % 4];
             paste.SaveCellInfo(cell.data(), 1, 0, 2, 1);
             paste.WaitFinfishSaving();
         }
         std::vector<unsigned char> block(static_cast<size_t>(c.width) * c.height * 4);
-        for (size_t i = 0; i < block.size(); ++i)
-            block[i] = c.block[i % 4];
+        for (size_t i = 0; i < block.size(); ++i) block[i] = c.block[i % 4];
         ASSERT_EQ(paste.PasteImageDataToLayer(c.x, c.y, 1, block.data(), c.width, c.height, 5), 0);
         paste.WaitFinfishSaving();
         auto rows = Rows(CDatabaseTestAccess::Connection(paste),

@@ -154,8 +154,7 @@ TEST_F(SaveThread, WaitingOnEmptyQueuesReturnsAtOnce) {
     EXPECT_EQ(store->WaitFinfishSaving(), 1);
     EXPECT_TRUE(store->BeSaved());
     // Generous: a wait on nothing must not sleep a poll period or more per call.
-    for (int i = 0; i < 50; ++i)
-        store->WaitFinfishSaving();
+    for (int i = 0; i < 50; ++i) store->WaitFinfishSaving();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
 }
 
@@ -221,8 +220,7 @@ TEST_F(SaveThread, RefusedWritesAreReportedAndTheRestSaved) {
                "SELECT RAISE(ROLLBACK, 'batch refused'); END;");
     StdoutCapture capture;
     CDatabaseTestAccess::Pause(*store, true);
-    for (int x = 10; x < 20; ++x)
-        store->SaveCellInfo(CellPattern(1, x, 0).data(), x, 0, 1, 1);
+    for (int x = 10; x < 20; ++x) store->SaveCellInfo(CellPattern(1, x, 0).data(), x, 0, 1, 1);
     myeventinfo event;
     event.EventIndex = 1;
     store->SaveEventInfo(&event);
@@ -272,8 +270,7 @@ TEST_F(SaveThread, ManyProducersAndAReader) {
             }
         });
     }
-    for (auto& producer : producers)
-        producer.join();
+    for (auto& producer : producers) producer.join();
     store->WaitFinfishSaving();
     stop = true;
     reader.join();
@@ -312,11 +309,9 @@ TEST(SaveThreadDurability, AKilledProcessLeavesAnIntactFileWithItsCompletedStrok
     close(pipeFds[1]);
     int completed = 0;
     int stroke = 0;
-    while (completed < 40 && read(pipeFds[0], &stroke, sizeof stroke) == sizeof stroke)
-        completed = stroke;
+    while (completed < 40 && read(pipeFds[0], &stroke, sizeof stroke) == sizeof stroke) completed = stroke;
     kill(child, SIGKILL);
-    while (read(pipeFds[0], &stroke, sizeof stroke) == sizeof stroke)
-        completed = stroke;
+    while (read(pipeFds[0], &stroke, sizeof stroke) == sizeof stroke) completed = stroke;
     close(pipeFds[0]);
     int status = 0;
     waitpid(child, &status, 0);

@@ -16,8 +16,7 @@ struct Snapshot {
 };
 
 void Fill(sqlite3* db, std::initializer_list<Snapshot> snapshots) {
-    for (const Snapshot& s : snapshots)
-        PutCell(db, s.stroke, s.posX, s.posY, s.layer);
+    for (const Snapshot& s : snapshots) PutCell(db, s.stroke, s.posX, s.posY, s.layer);
 }
 
 } // namespace
@@ -222,8 +221,7 @@ TEST_F(StrokeQueries, PruningAboveAndBelow) {
 
 TEST_F(StrokeQueries, StreamingARectangle) {
     Exec(db(), "BEGIN");
-    for (int i = 0; i < 600; ++i)
-        PutCell(db(), 1 + i % 3, i % 30, i / 30, 1);
+    for (int i = 0; i < 600; ++i) PutCell(db(), 1 + i % 3, i % 30, i / 30, 1);
     PutCell(db(), 9, 0, 0, 1);  // above the stroke asked for
     PutCell(db(), 1, 40, 0, 1); // outside the rectangle
     Exec(db(), "COMMIT");

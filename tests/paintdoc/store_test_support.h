@@ -44,8 +44,7 @@ using test_support::TempDir;
 inline std::vector<unsigned char> CellPattern(int stroke, int posX, int posY) {
     std::vector<unsigned char> cell(CELL_DATA_SIZE);
     unsigned seed = static_cast<unsigned>(stroke * 7919 + posX * 131 + posY * 17 + 1);
-    for (size_t i = 0; i < cell.size(); ++i)
-        cell[i] = static_cast<unsigned char>((seed + i * 31) >> 3);
+    for (size_t i = 0; i < cell.size(); ++i) cell[i] = static_cast<unsigned char>((seed + i * 31) >> 3);
     return cell;
 }
 

@@ -15,15 +15,13 @@ inline std::uint32_t crc32(const unsigned char* data, std::size_t size) {
     std::uint32_t crc = 0xFFFFFFFFu;
     for (std::size_t i = 0; i < size; ++i) {
         crc ^= data[i];
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
     }
     return ~crc;
 }
 
 inline void putBe32(std::vector<unsigned char>& out, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<unsigned char>(v >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(v >> shift));
 }
 
 inline void putChunk(std::vector<unsigned char>& png, const char* type,
@@ -108,8 +106,7 @@ inline bool writeGif(const std::string& path, int screenWidth, int screenHeight,
     if (!gif) return false;
     EGifSetGifVersion(gif, true);
     int entries = 2;
-    while (entries * 3 < int(palette.size()))
-        entries *= 2;
+    while (entries * 3 < int(palette.size())) entries *= 2;
     std::vector<GifColorType> colours(std::size_t(entries), GifColorType{0, 0, 0});
     for (std::size_t i = 0; i * 3 + 2 < palette.size(); ++i) {
         colours[i] = GifColorType{palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2]};
@@ -127,11 +124,9 @@ inline bool writeGif(const std::string& path, int screenWidth, int screenHeight,
         if (frame.interlaced) {
             const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
             for (int pass = 0; pass < 4; ++pass)
-                for (int y = start[pass]; y < frame.height; y += step[pass])
-                    rows.push_back(y);
+                for (int y = start[pass]; y < frame.height; y += step[pass]) rows.push_back(y);
         } else {
-            for (int y = 0; y < frame.height; ++y)
-                rows.push_back(y);
+            for (int y = 0; y < frame.height; ++y) rows.push_back(y);
         }
         for (int y : rows) {
             std::vector<GifPixelType> line(frame.indices.begin() + std::ptrdiff_t(y * frame.width),

@@ -17,7 +17,8 @@ namespace {
 
 class HeadlessGLEnvironment : public ::testing::Environment {
 public:
-    explicit HeadlessGLEnvironment(std::function<void()> beforeRelease) : m_beforeRelease(std::move(beforeRelease)) {}
+    explicit HeadlessGLEnvironment(std::function<void()> beforeRelease)
+        : m_beforeRelease(std::move(beforeRelease)) {}
     void SetUp() override {
         std::string error;
         m_context = cocos2d::CreateHeadlessScene(64, 64, &error);

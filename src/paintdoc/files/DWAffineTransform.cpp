@@ -9,9 +9,7 @@ DWAffineTransform DWAffineTransformMake(float a, float b, float c, float d, floa
     return DWAffineTransform{a, b, c, d, tx, ty};
 }
 
-DWAffineTransform DWAffineTransformMakeIdentity() {
-    return DWAffineTransform{1, 0, 0, 1, 0, 0};
-}
+DWAffineTransform DWAffineTransformMakeIdentity() { return DWAffineTransform{1, 0, 0, 1, 0, 0}; }
 
 dwpoint DWPointApplyAffineTransform(const dwpoint& p, const DWAffineTransform& t) {
     const double x = p.x, y = p.y;

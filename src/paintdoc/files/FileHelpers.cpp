@@ -12,8 +12,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "vld.h"
 #include "platform/base/resource_directory.h"
+#include "vld.h"
 
 namespace {
 

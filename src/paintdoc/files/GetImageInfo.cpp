@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "vld.h"
 #include "platform/imaging/imaging.h"
+#include "vld.h"
 
 int GetImageInfo(const char* path, int fromBundle, int* width, int* height, unsigned char* buffer,
                  int /*premultFlag*/) {

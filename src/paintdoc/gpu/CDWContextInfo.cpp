@@ -17,13 +17,14 @@ CDWContextInfo* s_CDWContextInfo = nullptr;
 
 // A text-style program from its two resource files; nullptr (with a message) when they are missing or
 // do not build.
-std::unique_ptr<cocos2d::CCGLProgram> BuildTextStyleProgram(const char* vertexName, const char* fragmentName) {
+std::unique_ptr<cocos2d::CCGLProgram> BuildTextStyleProgram(const char* vertexName,
+                                                            const char* fragmentName) {
     cocos2d::CCFileUtils* files = cocos2d::CCFileUtils::sharedFileUtils();
     std::string vertex, fragment;
     if (!files->getStringFromFile(files->fullPathForFilename(vertexName), &vertex) ||
         !files->getStringFromFile(files->fullPathForFilename(fragmentName), &fragment)) {
-        std::fprintf(stderr, "text style program: the shader files \"%s\" and \"%s\" cannot be read\n", vertexName,
-                     fragmentName);
+        std::fprintf(stderr, "text style program: the shader files \"%s\" and \"%s\" cannot be read\n",
+                     vertexName, fragmentName);
         return nullptr;
     }
     auto program = std::make_unique<cocos2d::CCGLProgram>();
@@ -71,14 +72,17 @@ void* CDWContextInfo::GetObjectOfContext(void* context, GLOABL_OBJECT_ID id) con
     return info ? info->object : nullptr;
 }
 
-bool CDWContextInfo::HasObject(GLOABL_OBJECT_ID id) const { return FindRecord(m_pCurrentContext, id) != nullptr; }
+bool CDWContextInfo::HasObject(GLOABL_OBJECT_ID id) const {
+    return FindRecord(m_pCurrentContext, id) != nullptr;
+}
 
 void CDWContextInfo::FreeAll(void* context) {
     // Take the records out before freeing: a free callback may reach the registry again.
     std::vector<OBJECT_INFO_SAVE> freed;
     auto owned = [context](const OBJECT_INFO_SAVE& info) { return info.context == context; };
     std::copy_if(m_vectorObject.begin(), m_vectorObject.end(), std::back_inserter(freed), owned);
-    m_vectorObject.erase(std::remove_if(m_vectorObject.begin(), m_vectorObject.end(), owned), m_vectorObject.end());
+    m_vectorObject.erase(std::remove_if(m_vectorObject.begin(), m_vectorObject.end(), owned),
+                         m_vectorObject.end());
     for (const OBJECT_INFO_SAVE& info : freed) {
         if (info.pfnFree) info.pfnFree(info.object);
     }
@@ -100,10 +104,11 @@ int InitMyProgram() {
     if (!registry->HasObject(OBJECT_DEFAULT_FILTER)) {
         filter = new CImageFilter(0, IMAGE_ALGORITHM_OPACITY);
         if (!filter->IsValid()) {
-            std::fprintf(stderr,
-                         "The default drawing filter could not be built (%s). Layers will be drawn without their "
-                         "opacity; reinstall the program's resource files.\n",
-                         filter->GetError().c_str());
+            std::fprintf(
+                stderr,
+                "The default drawing filter could not be built (%s). Layers will be drawn without their "
+                "opacity; reinstall the program's resource files.\n",
+                filter->GetError().c_str());
         }
         // Saved even when invalid, so the failure is reported once and not retried on every texture.
         registry->Save({OBJECT_DEFAULT_FILTER, nullptr, filter, FreeImageFilter});

@@ -19,7 +19,7 @@ enum GLOABL_OBJECT_ID : int32_t {
 
 struct OBJECT_INFO_SAVE {
     GLOABL_OBJECT_ID id;
-    void* context;              // the canvas the object belongs to; set by Save
+    void* context; // the canvas the object belongs to; set by Save
     void* object;
     void (*pfnFree)(void* object); // frees the object; nullptr: the object is not freed
 };

@@ -87,7 +87,8 @@ void CDisplayTexture::DrawInRect(float x, float y, float w, float h, float maxS,
     // The screen shows targets as they are: the filter program (and its opacity) is only for composing
     // into other targets.
     cocos2d::CCGLProgram* filterProgram = texture->getShaderProgram();
-    texture->setShaderProgram(cocos2d::CCShaderCache::sharedShaderCache()->programForKey(cocos2d::kCCShader_PositionTexture));
+    texture->setShaderProgram(
+        cocos2d::CCShaderCache::sharedShaderCache()->programForKey(cocos2d::kCCShader_PositionTexture));
     ScopedBlendState blend;
     blend.Premultiplied();
     texture->drawInRect(cocos2d::CCRect(x, VisibleHeight() - y - h, w, h));
@@ -100,13 +101,15 @@ void CDisplayTexture::Draw(float x, float y, float w, float h, float s0, float s
     const float bottom = VisibleHeight() - y - h;
     ScopedBlendState blend;
     blend.Premultiplied();
-    DrawTextureQuad(cocos2d::CCShaderCache::sharedShaderCache()->programForKey(cocos2d::kCCShader_PositionTexture),
-                    m_pRenderTexture->getTexture()->getName(), x, bottom, x + w, bottom + h, s0, 1.0f - t1, s1,
-                    1.0f - t0, transform);
+    DrawTextureQuad(
+        cocos2d::CCShaderCache::sharedShaderCache()->programForKey(cocos2d::kCCShader_PositionTexture),
+        m_pRenderTexture->getTexture()->getName(), x, bottom, x + w, bottom + h, s0, 1.0f - t1, s1, 1.0f - t0,
+        transform);
 }
 
-int CDisplayTexture::UpdateTextureToFBOInRect(CDisplayTexture* source, float x, float y, float w, float h, float maxS,
-                                              float maxT, bool /*blend*/, DWAffineTransform* transform) {
+int CDisplayTexture::UpdateTextureToFBOInRect(CDisplayTexture* source, float x, float y, float w, float h,
+                                              float maxS, float maxT, bool /*blend*/,
+                                              DWAffineTransform* transform) {
     if (!m_pRenderTexture || !source || !source->m_pRenderTexture) return -1;
     cocos2d::CCTexture2D* texture = source->m_pRenderTexture->getTexture();
     const float bottom = float(m_nValidHeight) - y - h;
@@ -114,15 +117,15 @@ int CDisplayTexture::UpdateTextureToFBOInRect(CDisplayTexture* source, float x, 
     {
         ScopedBlendState blend;
         blend.Premultiplied();
-        DrawTextureQuad(texture->getShaderProgram(), texture->getName(), x, bottom, x + w, bottom + h, 0.0f, 0.0f,
-                        maxS, maxT, transform);
+        DrawTextureQuad(texture->getShaderProgram(), texture->getName(), x, bottom, x + w, bottom + h, 0.0f,
+                        0.0f, maxS, maxT, transform);
     }
     m_pRenderTexture->end();
     return 0;
 }
 
-int CDisplayTexture::UpdateTextureToFBOInRect(CTexture2D* source, float x, float y, float w, float h, float maxS,
-                                              float maxT, bool blend) {
+int CDisplayTexture::UpdateTextureToFBOInRect(CTexture2D* source, float x, float y, float w, float h,
+                                              float maxS, float maxT, bool blend) {
     if (!m_pRenderTexture || !source) return -1;
     m_pRenderTexture->begin();
     {

@@ -6,8 +6,8 @@
 // pixels are read back bottom row first. Thread: the GL thread only.
 #pragma once
 
-#include "vld.h"
 #include "platform/scene/CCRenderTexture.h"
+#include "vld.h"
 
 #include <memory>
 
@@ -47,12 +47,12 @@ public:
     // Draws `source` (its region [0, maxS] x [0, maxT]) into the rectangle of this target (y from the top),
     // always blended, through the source's filter; positions mapped through `transform` when given.
     // `blend` is not consulted. 0, or -1 when either target is invalid.
-    int UpdateTextureToFBOInRect(CDisplayTexture* source, float x, float y, float w, float h, float maxS, float maxT,
-                                 bool blend, DWAffineTransform* transform);
+    int UpdateTextureToFBOInRect(CDisplayTexture* source, float x, float y, float w, float h, float maxS,
+                                 float maxT, bool blend, DWAffineTransform* transform);
     // Draws a texture into this target through the texture's filter: blended ("over") or, with blend
     // false, replacing the rectangle's pixels. 0, or -1 for an invalid target.
-    int UpdateTextureToFBOInRect(CTexture2D* source, float x, float y, float w, float h, float maxS, float maxT,
-                                 bool blend);
+    int UpdateTextureToFBOInRect(CTexture2D* source, float x, float y, float w, float h, float maxS,
+                                 float maxT, bool blend);
     // The controller's outline into this target: the four corners (canvas pixels) mapped through the view.
     int DrawTransformController(dwpoint* points, VL_RECT view);
     void TestProgram(int) {}

@@ -82,7 +82,8 @@ void CGPUImageFilter::InitImageFilter(ENUM_IMAGE_ALGORITHM id) {
     for (const UNI_VARIABLE& p : m_Algorithm.vectorParam) {
         const GLint location = m_pProgram->getUniformLocationForName(p.szName);
         if (location < 0) {
-            std::fprintf(stderr, "image filter \"%s\": the shader has no uniform \"%s\"; the parameter is ignored\n",
+            std::fprintf(stderr,
+                         "image filter \"%s\": the shader has no uniform \"%s\"; the parameter is ignored\n",
                          m_Algorithm.Name.c_str(), p.szName);
         }
         m_uniformLocations.push_back(location);
@@ -118,10 +119,12 @@ void CGPUImageFilter::Use() {
             break;
         case 3:
             if (location >= 0)
-                m_pProgram->setUniformLocationWith4f(location, channel(0), channel(8), channel(16), channel(24));
+                m_pProgram->setUniformLocationWith4f(location, channel(0), channel(8), channel(16),
+                                                     channel(24));
             break;
         case 4:
-            if (location >= 0) m_pProgram->setUniformLocationWith3f(location, channel(0), channel(8), channel(16));
+            if (location >= 0)
+                m_pProgram->setUniformLocationWith3f(location, channel(0), channel(8), channel(16));
             break;
         case 2:
         case 7:
@@ -134,7 +137,8 @@ void CGPUImageFilter::Use() {
     m_pProgram->updateUniforms();
 }
 
-CImageFilter::CImageFilter(int, ENUM_IMAGE_ALGORITHM id) : m_pGPUFilter(std::make_unique<CGPUImageFilter>(id)) {}
+CImageFilter::CImageFilter(int, ENUM_IMAGE_ALGORITHM id)
+    : m_pGPUFilter(std::make_unique<CGPUImageFilter>(id)) {}
 
 CImageFilter::CImageFilter(int, const std::string& name)
     : m_pGPUFilter(std::make_unique<CGPUImageFilter>(name)) {}

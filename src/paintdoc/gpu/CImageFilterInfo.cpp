@@ -112,8 +112,9 @@ void CImageFilterInfo::Init() {
                    FloatParam("blue", 1.0f, 0.0f, 2.0f)}),
         Algorithm(IMAGE_ALGORITHM_PIXELLATEPOSITION, "PixellatePosition", {}),
         Algorithm(IMAGE_ALGORITHM_SATURATION, "Saturation", {FloatParam("saturation", 0.5f, 0.0f, 1.0f)}),
-        Algorithm(IMAGE_ALGORITHM_WHITEBALANCE, "WhiteBallance",
-                  {FloatParam("temperature", 5000.0f, 1000.0f, 8000.0f), FloatParam("tint", 0.0f, -1.0f, 1.0f)}),
+        Algorithm(
+            IMAGE_ALGORITHM_WHITEBALANCE, "WhiteBallance",
+            {FloatParam("temperature", 5000.0f, 1000.0f, 8000.0f), FloatParam("tint", 0.0f, -1.0f, 1.0f)}),
         Algorithm(IMAGE_ALGORITHM_BULGEDISTORTION, "BulgeDistortion",
                   {FloatParam("aspectRatio", 1.0f, 0.0f, 2.0f), FloatParam("radius", 0.5f, 0.0f, 1.0f),
                    FloatParam("scale", 1.0f, 0.0f, 2.0f)}),
@@ -121,8 +122,8 @@ void CImageFilterInfo::Init() {
                   {FloatParam("crossHatchSpacing", 0.03f, 0.005f, 0.1f),
                    FloatParam("lineWidth", 0.003f, 0.00005f, 0.01f)}),
         Algorithm(IMAGE_ALGORITHM_HALFTONE, "HalfTone",
-                  {FloatParam("fractionalWidthOfPixel", 1.0f, 0.0f, 2.0f), FloatParam("aspectRatio", 1.0f, 0.0f, 2.0f),
-                   FloatParam("dotScaling", 1.0f, 0.0f, 2.0f)}),
+                  {FloatParam("fractionalWidthOfPixel", 1.0f, 0.0f, 2.0f),
+                   FloatParam("aspectRatio", 1.0f, 0.0f, 2.0f), FloatParam("dotScaling", 1.0f, 0.0f, 2.0f)}),
     };
 }
 
@@ -208,11 +209,14 @@ int VLD_GetAlgorithmParamCount(int index) { return VLD_GetParamCount(index); }
 UNI_VARIABLE VLD_GetParamInfo(int index, int paramIndex) {
     const _structAlgorithmItem* item = CImageFilterInfo::GetImageFilterInfoInstance()->GetItemAt(index);
     const long hidden = static_cast<long>(paramIndex) + 1;
-    if (!item || paramIndex < 0 || hidden >= static_cast<long>(item->vectorParam.size())) return UNI_VARIABLE{};
+    if (!item || paramIndex < 0 || hidden >= static_cast<long>(item->vectorParam.size()))
+        return UNI_VARIABLE{};
     return item->vectorParam[static_cast<size_t>(hidden)];
 }
 
-UNI_VARIABLE VLD_GetAlgorithmParamInfo(int index, int paramIndex) { return VLD_GetParamInfo(index, paramIndex); }
+UNI_VARIABLE VLD_GetAlgorithmParamInfo(int index, int paramIndex) {
+    return VLD_GetParamInfo(index, paramIndex);
+}
 
 int VLD_GetAlgorithmFromName(const char* name, int& index) {
     if (!name) return -1;

@@ -14,7 +14,7 @@
 struct _structAlgorithmItem {
     int nAlgorithm = -1; // ENUM_IMAGE_ALGORITHM, -1 in a fresh record
     std::string Name;
-    int Type = -1; // 0 for every catalogue algorithm
+    int Type = -1;                         // 0 for every catalogue algorithm
     std::vector<UNI_VARIABLE> vectorParam; // "opacity" first
 };
 

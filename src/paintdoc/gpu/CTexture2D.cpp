@@ -28,8 +28,8 @@ ScopedBlendState::ScopedBlendState() {
 }
 
 ScopedBlendState::~ScopedBlendState() {
-    glBlendFuncSeparate(static_cast<GLenum>(m_srcRGB), static_cast<GLenum>(m_dstRGB), static_cast<GLenum>(m_srcAlpha),
-                        static_cast<GLenum>(m_dstAlpha));
+    glBlendFuncSeparate(static_cast<GLenum>(m_srcRGB), static_cast<GLenum>(m_dstRGB),
+                        static_cast<GLenum>(m_srcAlpha), static_cast<GLenum>(m_dstAlpha));
     if (m_enabled)
         glEnable(GL_BLEND);
     else
@@ -43,8 +43,8 @@ void ScopedBlendState::Premultiplied() {
 
 void ScopedBlendState::Disable() { glDisable(GL_BLEND); }
 
-void DrawTextureQuad(cocos2d::CCGLProgram* program, GLuint texture, float x0, float y0, float x1, float y1, float s0,
-                     float t0, float s1, float t1, const DWAffineTransform* transform) {
+void DrawTextureQuad(cocos2d::CCGLProgram* program, GLuint texture, float x0, float y0, float x1, float y1,
+                     float s0, float t0, float s1, float t1, const DWAffineTransform* transform) {
     if (!program || !texture) return;
     dwpoint corners[4] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
     if (transform) {
@@ -79,7 +79,8 @@ CTexture2D::CTexture2D(const char* path, bool resource) {
     int width = 0;
     int height = 0;
     if (GetImageInfo(path, resource ? 1 : 0, &width, &height, nullptr, 1) == 0) {
-        std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+        std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                                          4);
         if (GetImageInfo(path, resource ? 1 : 0, &width, &height, pixels.data(), 1) == 0 &&
             InitTexture(width, height) == 0) {
             UpdateData(pixels.data(), width, height);
@@ -118,7 +119,8 @@ int CTexture2D::InitTexture(int width, int height) {
 }
 
 int CTexture2D::UpdateData(unsigned char* pixels, int width, int height) {
-    if (!m_nTexture || !pixels || width <= 0 || height <= 0 || width > m_nWidth || height > m_nHeight) return -1;
+    if (!m_nTexture || !pixels || width <= 0 || height <= 0 || width > m_nWidth || height > m_nHeight)
+        return -1;
     glBindTexture(GL_TEXTURE_2D, m_nTexture);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     return 0;
@@ -130,17 +132,17 @@ void CTexture2D::SetImageFilter(CImageFilter* filter, float opacity) {
 }
 
 void CTexture2D::DrawAt(int x, int y) {
-    DrawTextureQuad(m_pProgram, m_nTexture, float(x), float(y), float(x + m_nWidth), float(y + m_nHeight), 0.0f, 0.0f,
-                    1.0f, 1.0f);
+    DrawTextureQuad(m_pProgram, m_nTexture, float(x), float(y), float(x + m_nWidth), float(y + m_nHeight),
+                    0.0f, 0.0f, 1.0f, 1.0f);
 }
 
 void CTexture2D::DrawInRect(VL_RECT rect, float targetWidth, float targetHeight) {
-    DrawInRect(float(rect.x), float(rect.y), float(rect.width), float(rect.height), targetWidth, targetHeight, 1.0f,
-               1.0f);
+    DrawInRect(float(rect.x), float(rect.y), float(rect.width), float(rect.height), targetWidth, targetHeight,
+               1.0f, 1.0f);
 }
 
-void CTexture2D::DrawInRect(float x, float y, float w, float h, float /*targetWidth*/, float targetHeight, float maxS,
-                            float maxT) {
+void CTexture2D::DrawInRect(float x, float y, float w, float h, float /*targetWidth*/, float targetHeight,
+                            float maxS, float maxT) {
     const float bottom = targetHeight - y - h;
     DrawTextureQuad(m_pProgram, m_nTexture, x, bottom, x + w, bottom + h, 0.0f, 0.0f, maxS, maxT);
 }

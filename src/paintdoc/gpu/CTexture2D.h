@@ -6,8 +6,8 @@
 // target; both turn it into a bottom edge. Thread: the GL thread only.
 #pragma once
 
-#include "vld.h"
 #include "platform/scene/CCGLProgram.h"
+#include "vld.h"
 
 #include <epoxy/gl.h>
 
@@ -34,8 +34,8 @@ private:
 // One triangle strip over the rectangle (x0, y0)-(x1, y1) of the current space with texture coordinates
 // (s0, t0) at its bottom-left and (s1, t1) at its top-right, each position mapped through `transform` when
 // given. `program` is made current with its built-in uniforms; blending as the caller set it.
-void DrawTextureQuad(cocos2d::CCGLProgram* program, GLuint texture, float x0, float y0, float x1, float y1, float s0,
-                     float t0, float s1, float t1, const DWAffineTransform* transform = nullptr);
+void DrawTextureQuad(cocos2d::CCGLProgram* program, GLuint texture, float x0, float y0, float x1, float y1,
+                     float s0, float t0, float s1, float t1, const DWAffineTransform* transform = nullptr);
 
 // The program that draws through `filter` at `opacity` (written into the filter's parameter 0, which
 // loads it into the program at once); the plain textured program when the filter is missing or invalid.

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <system_error>
 
-#include "store/CSqlStatement.h"
 #include "platform/base/fatal_assert.h"
+#include "store/CSqlStatement.h"
 
 namespace {
 
@@ -60,9 +60,7 @@ CDatabase::CDatabase(const char* path, int cacheSize) {
     }
 }
 
-CDatabase::~CDatabase() {
-    CloseDB();
-}
+CDatabase::~CDatabase() { CloseDB(); }
 
 void CDatabase::CloseDB() {
     if (m_threadSave.joinable()) {
@@ -333,8 +331,7 @@ int CDatabase::WriteEventRow(CSqlStatement& insert, const myeventinfo& event) {
                           SQLITE_STATIC);
         const float params[] = {event.Para1, event.Para2, event.Para3, event.Para4, event.Para5,
                                 event.Para6, event.Para7, event.Para8, event.Para9};
-        for (int i = 0; i < 9; ++i)
-            sqlite3_bind_double(s, 6 + i, params[i]);
+        for (int i = 0; i < 9; ++i) sqlite3_bind_double(s, 6 + i, params[i]);
         sqlite3_bind_text(s, 15, event.FileNameFrom.c_str(), static_cast<int>(event.FileNameFrom.size()),
                           SQLITE_STATIC);
     });

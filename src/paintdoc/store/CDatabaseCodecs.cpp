@@ -33,16 +33,14 @@ template <class T> void DecodeValue(const std::string& token, T& field) {
 int CDatabase::DecodeStringToDrawingTextFormat(const std::string& text, DRAWING_TEXT_FORMAT* format) {
     std::istringstream tokens(text);
     std::string token[20];
-    for (std::string& one : token)
-        tokens >> one;
+    for (std::string& one : token) tokens >> one;
     DecodeValue(token[0], format->FontColor);
     DecodeValue(token[1], format->EdgeColor);
     DecodeValue(token[2], format->TxtMode);
     DecodeValue(token[3], format->Spacing);
     float* points[] = {&format->BPx0, &format->BPy0, &format->BPx1, &format->BPy1,
                        &format->BPx2, &format->BPy2, &format->BPx3, &format->BPy3};
-    for (int i = 0; i < 8; ++i)
-        DecodeValue(token[4 + i], *points[i]);
+    for (int i = 0; i < 8; ++i) DecodeValue(token[4 + i], *points[i]);
     DecodeValue(token[12], format->bEdge);
     DecodeValue(token[13], format->bEFilled);
     DecodeValue(token[14], format->EScale);

@@ -40,8 +40,7 @@ int CDatabase::ReadEvents(const std::string& sql, std::vector<myeventinfo>& even
         event.StrokeID = statement.ColumnInt(3);
         float* params[] = {&event.Para1, &event.Para2, &event.Para3, &event.Para4, &event.Para5,
                            &event.Para6, &event.Para7, &event.Para8, &event.Para9};
-        for (int i = 0; i < 9; ++i)
-            *params[i] = static_cast<float>(statement.ColumnDouble(4 + i));
+        for (int i = 0; i < 9; ++i) *params[i] = static_cast<float>(statement.ColumnDouble(4 + i));
         event.FileName = statement.ColumnText(13);
         event.FileNameFrom = statement.ColumnText(14);
         events.push_back(std::move(event));

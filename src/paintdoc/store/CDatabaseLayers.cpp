@@ -9,9 +9,9 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/base/fatal_assert.h"
 #include "store/CDatabase.h"
 #include "store/CSqlStatement.h"
-#include "platform/base/fatal_assert.h"
 
 namespace {
 
@@ -48,8 +48,7 @@ int CDatabase::UpdateOrCreateLayer(const dw_layer_info* layer) {
     sqlite3_bind_int(s, 1, before[0]);
     sqlite3_bind_int(s, 2, before[1]);
     sqlite3_bind_double(s, 3, layer->dOrder);
-    for (int i = 0; i < 11; ++i)
-        sqlite3_bind_int(s, 4 + i, after[i]);
+    for (int i = 0; i < 11; ++i) sqlite3_bind_int(s, 4 + i, after[i]);
     if (statement.Run() != SQLITE_DONE) {
         std::printf("Error9:layer %d not saved: %s\n", layer->layerID, sqlite3_errmsg(m_pDB));
         return -1;
@@ -65,9 +64,7 @@ int CDatabase::DeleteLayer(int layerID) {
     return RunChange(SqlFormat("DELETE FROM Layer WHERE layerID = %d", layerID));
 }
 
-int CDatabase::DeleteLayersInfo() {
-    return RunChange("DELETE FROM Layer");
-}
+int CDatabase::DeleteLayersInfo() { return RunChange("DELETE FROM Layer"); }
 
 int CDatabase::GetLayerInfo(int layerID, std::vector<dw_layer_info>& layers) {
     std::string sql = layerID < 0 ? kLayerColumns + std::string("where bDelete = 0")
@@ -83,8 +80,7 @@ int CDatabase::GetLayerInfo(int layerID, std::vector<dw_layer_info>& layers) {
         int32_t* rest[] = {&row.bVisible, &row.nOffsetX, &row.nOffsetY, &row.nAlpha,
                            &row.nMethod,  &row.bActive,  &row.bDelete,  &row.nLeft,
                            &row.nTop,     &row.nWidth,   &row.nHeight};
-        for (int i = 0; i < 11; ++i)
-            *rest[i] = statement.ColumnInt(3 + i);
+        for (int i = 0; i < 11; ++i) *rest[i] = statement.ColumnInt(3 + i);
         layers.push_back(row);
     }
     return layers.empty() ? -1 : 0;

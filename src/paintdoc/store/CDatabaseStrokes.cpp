@@ -25,8 +25,7 @@ int CDatabase::QueryInts(const std::string& sql, int* values, int count) {
     if (!statement.Prepared()) return -1;
     int rc = statement.Step();
     if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? 0 : -1;
-    for (int i = 0; i < count; ++i)
-        values[i] = statement.ColumnInt(i);
+    for (int i = 0; i < count; ++i) values[i] = statement.ColumnInt(i);
     return 1;
 }
 
@@ -359,8 +358,7 @@ int CDatabase::DeleteBelowStrokes(int stroke, int layer) {
         CSqlStatement statement(
             m_pDB, SqlFormat("SELECT DISTINCT layerID FROM StrokesDataInfo WHERE StrokeID <= %d", stroke));
         if (!statement.Prepared()) return -1;
-        while (statement.Step() == SQLITE_ROW)
-            layers.push_back(statement.ColumnInt(0));
+        while (statement.Step() == SQLITE_ROW) layers.push_back(statement.ColumnInt(0));
     }
     std::vector<NewestSnapshotMap> newest(layers.size());
     for (size_t i = 0; i < layers.size(); ++i) {

@@ -67,8 +67,7 @@ int CSqlStatement::Run() {
     int rc = SQLITE_MISUSE;
     for (int attempt = 0; attempt < kBusyAttempts; ++attempt) {
         rc = sqlite3_step(m_pStmt);
-        while (rc == SQLITE_ROW)
-            rc = sqlite3_step(m_pStmt);
+        while (rc == SQLITE_ROW) rc = sqlite3_step(m_pStmt);
         if (!IsBusy(rc)) break;
         sqlite3_reset(m_pStmt);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -19,10 +19,10 @@ namespace platform {
 } // namespace platform
 
 // FATAL_ASSERT(cond): aborts naming `cond` when it is false.
-#define FATAL_ASSERT(cond)                                                                               \
+#define FATAL_ASSERT(cond)                                                                                   \
     ((cond) ? static_cast<void>(0) : ::platform::fatal_assert_failed(#cond, __FILE__, __LINE__))
 
 // FATAL_ASSERT_MSG(cond, text): the same, naming the condition by `text`; for checks whose natural wording
 // (say, over pointers) differs from how the code writes them (over indices).
-#define FATAL_ASSERT_MSG(cond, text)                                                                     \
+#define FATAL_ASSERT_MSG(cond, text)                                                                         \
     ((cond) ? static_cast<void>(0) : ::platform::fatal_assert_failed(text, __FILE__, __LINE__))

@@ -22,7 +22,8 @@ void SetError(std::string* error, const std::string& text) {
 
 std::string EglErrorText(const char* what) {
     char buf[128];
-    std::snprintf(buf, sizeof buf, "%s failed (EGL error 0x%04x)", what, static_cast<unsigned>(eglGetError()));
+    std::snprintf(buf, sizeof buf, "%s failed (EGL error 0x%04x)", what,
+                  static_cast<unsigned>(eglGetError()));
     return buf;
 }
 
@@ -32,8 +33,8 @@ void PinDriverLibraries() {
     dl_iterate_phdr(
         [](dl_phdr_info* info, size_t, void*) {
             const char* name = info->dlpi_name;
-            if (name && (std::strstr(name, "_dri.so") || std::strstr(name, "libgallium") || std::strstr(name, "libLLVM") ||
-                         std::strstr(name, "libEGL_mesa"))) {
+            if (name && (std::strstr(name, "_dri.so") || std::strstr(name, "libgallium") ||
+                         std::strstr(name, "libLLVM") || std::strstr(name, "libEGL_mesa"))) {
                 // A second reference that is never dropped; RTLD_NOLOAD loads nothing new.
                 dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
             }
@@ -57,7 +58,8 @@ std::unique_ptr<HeadlessContext> HeadlessContext::Create(int width, int height, 
         return nullptr;
     }
     std::unique_ptr<HeadlessContext> ctx(new HeadlessContext);
-    EGLDisplay display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    EGLDisplay display =
+        eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) {
         SetError(error, EglErrorText("opening the surfaceless EGL display"));
         return nullptr;

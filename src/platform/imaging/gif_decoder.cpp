@@ -40,15 +40,13 @@ std::vector<int> rowOrder(int height, bool interlaced) {
     std::vector<int> rows;
     rows.reserve(std::size_t(height));
     if (!interlaced) {
-        for (int y = 0; y < height; ++y)
-            rows.push_back(y);
+        for (int y = 0; y < height; ++y) rows.push_back(y);
         return rows;
     }
     static const int start[4] = {0, 4, 2, 1};
     static const int step[4] = {8, 8, 4, 2};
     for (int pass = 0; pass < 4; ++pass) {
-        for (int y = start[pass]; y < height; y += step[pass])
-            rows.push_back(y);
+        for (int y = start[pass]; y < height; y += step[pass]) rows.push_back(y);
     }
     return rows;
 }

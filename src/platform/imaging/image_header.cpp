@@ -16,21 +16,11 @@ namespace {
 constexpr int kUpright = 1;
 constexpr std::size_t kFileWindow = 1 << 16;
 
-std::uint32_t be16(const unsigned char* p) {
-    return std::uint32_t(p[0]) << 8 | p[1];
-}
-std::uint32_t be32(const unsigned char* p) {
-    return be16(p) << 16 | be16(p + 2);
-}
-std::uint32_t le16(const unsigned char* p) {
-    return std::uint32_t(p[1]) << 8 | p[0];
-}
-std::uint32_t le32(const unsigned char* p) {
-    return le16(p + 2) << 16 | le16(p);
-}
-std::uint32_t le24(const unsigned char* p) {
-    return std::uint32_t(p[2]) << 16 | le16(p);
-}
+std::uint32_t be16(const unsigned char* p) { return std::uint32_t(p[0]) << 8 | p[1]; }
+std::uint32_t be32(const unsigned char* p) { return be16(p) << 16 | be16(p + 2); }
+std::uint32_t le16(const unsigned char* p) { return std::uint32_t(p[1]) << 8 | p[0]; }
+std::uint32_t le32(const unsigned char* p) { return le16(p + 2) << 16 | le16(p); }
+std::uint32_t le24(const unsigned char* p) { return std::uint32_t(p[2]) << 16 | le16(p); }
 
 bool startsWith(const unsigned char* bytes, const char* signature, std::size_t length) {
     return std::memcmp(bytes, signature, length) == 0;

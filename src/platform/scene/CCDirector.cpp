@@ -1,8 +1,8 @@
 // The director's screen geometry.
 #include "CCDirector.h"
 
-#include "platform/gl/context_host.h"
 #include "kazmath.h"
+#include "platform/gl/context_host.h"
 
 #include <epoxy/gl.h>
 
@@ -25,7 +25,8 @@ void CCDirector::setProjection2D() {
     else
         glViewport(0, 0, static_cast<GLsizei>(m_designSize.width), static_cast<GLsizei>(m_designSize.height));
     kmMat4 ortho;
-    kmMat4OrthographicProjection(&ortho, 0.0f, m_designSize.width, 0.0f, m_designSize.height, -1024.0f, 1024.0f);
+    kmMat4OrthographicProjection(&ortho, 0.0f, m_designSize.width, 0.0f, m_designSize.height, -1024.0f,
+                                 1024.0f);
     kmGLMatrixMode(KM_GL_PROJECTION);
     kmGLLoadMatrix(&ortho);
     kmGLMatrixMode(KM_GL_MODELVIEW);

@@ -17,8 +17,8 @@ void DrawVertices(const CCPoint* vertices, unsigned count, GLenum mode, const cc
     CCGLProgram* program = CCShaderCache::sharedShaderCache()->programForKey(kCCShader_Position_uColor);
     program->use();
     program->setUniformsForBuiltins();
-    program->setUniformLocationWith4f(program->getUniformLocationForName("u_color"), color.r, color.g, color.b,
-                                      color.a);
+    program->setUniformLocationWith4f(program->getUniformLocationForName("u_color"), color.r, color.g,
+                                      color.b, color.a);
     ccGLEnableVertexAttribs(false);
     // CCPoint is two packed floats, so the points are the vertex array as they stand.
     static_assert(sizeof(CCPoint) == 2 * sizeof(GLfloat));
@@ -66,7 +66,8 @@ void ccDrawSolidRect(CCPoint origin, CCPoint destination, ccColor4F color) {
     ccDrawSolidPoly(corners, 4, color);
 }
 
-void ccDrawCircle(const CCPoint& center, float radius, float angle, unsigned segments, bool drawLineToCenter) {
+void ccDrawCircle(const CCPoint& center, float radius, float angle, unsigned segments,
+                  bool drawLineToCenter) {
     if (segments == 0) return;
     std::vector<CCPoint> points;
     points.reserve(segments + 2);

@@ -1,14 +1,15 @@
 // Render targets over framebuffer objects.
 #include "CCRenderTexture.h"
 
-#include "platform/base/fatal_assert.h"
 #include "kazmath.h"
+#include "platform/base/fatal_assert.h"
 
 #include <cstdio>
 
 namespace cocos2d {
 
-std::unique_ptr<CCRenderTexture> CCRenderTexture::create(int width, int height, CCTexture2DPixelFormat format) {
+std::unique_ptr<CCRenderTexture> CCRenderTexture::create(int width, int height,
+                                                         CCTexture2DPixelFormat format) {
     if (width <= 0 || height <= 0) {
         std::fprintf(stderr, "render target: invalid size %d x %d\n", width, height);
         return nullptr;
@@ -17,7 +18,8 @@ std::unique_ptr<CCRenderTexture> CCRenderTexture::create(int width, int height, 
     target->m_texture = std::make_unique<CCTexture2D>();
     const auto w = static_cast<unsigned>(width), h = static_cast<unsigned>(height);
     if (!target->m_texture->initWithData(nullptr, format, w, h, CCSize(float(width), float(height)))) {
-        std::fprintf(stderr, "render target: %d x %d is beyond what this GL driver supports\n", width, height);
+        std::fprintf(stderr, "render target: %d x %d is beyond what this GL driver supports\n", width,
+                     height);
         return nullptr;
     }
     target->m_width = width;
@@ -27,11 +29,13 @@ std::unique_ptr<CCRenderTexture> CCRenderTexture::create(int width, int height, 
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &oldFbo);
     glGenFramebuffers(1, &target->m_fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, target->m_fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target->m_texture->getName(), 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target->m_texture->getName(),
+                           0);
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(oldFbo));
     if (status != GL_FRAMEBUFFER_COMPLETE) {
-        std::fprintf(stderr, "render target: the %d x %d framebuffer is incomplete (0x%04x)\n", width, height, status);
+        std::fprintf(stderr, "render target: the %d x %d framebuffer is incomplete (0x%04x)\n", width, height,
+                     status);
         return nullptr;
     }
     return target;

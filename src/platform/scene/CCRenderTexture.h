@@ -18,8 +18,8 @@ class CCRenderTexture {
 public:
     // nullptr (and a line on the standard error) when the size is not positive, exceeds the GL limits or
     // the framebuffer cannot be completed.
-    static std::unique_ptr<CCRenderTexture> create(int width, int height,
-                                                   CCTexture2DPixelFormat format = kCCTexture2DPixelFormat_RGBA8888);
+    static std::unique_ptr<CCRenderTexture>
+    create(int width, int height, CCTexture2DPixelFormat format = kCCTexture2DPixelFormat_RGBA8888);
     ~CCRenderTexture();
     CCRenderTexture(const CCRenderTexture&) = delete;
     CCRenderTexture& operator=(const CCRenderTexture&) = delete;

@@ -74,7 +74,8 @@ void CCShaderCache::purgeSharedShaderCache() {
 void CCShaderCache::loadDefaultShaders() {
     addProgram(Build(kPositionTextureVert, kPositionTextureFrag, true), kCCShader_PositionTexture);
     addProgram(Build(kPositionUColorVert, kPositionUColorFrag, false), kCCShader_Position_uColor);
-    addProgram(Build(kPositionTextureVert, kPositionTextureUColorFrag, true), kCCShader_PositionTexture_uColor);
+    addProgram(Build(kPositionTextureVert, kPositionTextureUColorFrag, true),
+               kCCShader_PositionTexture_uColor);
 }
 
 CCGLProgram* CCShaderCache::programForKey(const char* key) {

@@ -15,7 +15,8 @@ bool CCTexture2D::initWithData(const void* data, CCTexture2DPixelFormat format, 
     if (format != kCCTexture2DPixelFormat_RGBA8888 || pixelsWide == 0 || pixelsHigh == 0) return false;
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-    if (pixelsWide > static_cast<unsigned>(maxSize) || pixelsHigh > static_cast<unsigned>(maxSize)) return false;
+    if (pixelsWide > static_cast<unsigned>(maxSize) || pixelsHigh > static_cast<unsigned>(maxSize))
+        return false;
 
     if (m_name) glDeleteTextures(1, &m_name);
     glGenTextures(1, &m_name);
@@ -25,13 +26,14 @@ bool CCTexture2D::initWithData(const void* data, CCTexture2DPixelFormat format, 
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(pixelsWide), static_cast<GLsizei>(pixelsHigh), 0,
-                 GL_RGBA, GL_UNSIGNED_BYTE, data);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(pixelsWide),
+                 static_cast<GLsizei>(pixelsHigh), 0, GL_RGBA, GL_UNSIGNED_BYTE, data);
     m_pixelsWide = pixelsWide;
     m_pixelsHigh = pixelsHigh;
     m_contentSize = contentSize;
     m_maxS = m_maxT = 1.0f;
-    if (!m_shaderProgram) m_shaderProgram = CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTexture);
+    if (!m_shaderProgram)
+        m_shaderProgram = CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTexture);
     return true;
 }
 

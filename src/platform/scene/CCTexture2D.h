@@ -24,8 +24,8 @@ public:
     // Allocates a pixelsWide x pixelsHigh texture (exactly that size), filled from `data` (rows of
     // pixelsWide * 4 bytes, first row drawn at the bottom) or undefined when `data` is null. Linear
     // filtering, clamped edges. false when the size is not positive or above the GL limit.
-    bool initWithData(const void* data, CCTexture2DPixelFormat format, unsigned pixelsWide, unsigned pixelsHigh,
-                      const CCSize& contentSize);
+    bool initWithData(const void* data, CCTexture2DPixelFormat format, unsigned pixelsWide,
+                      unsigned pixelsHigh, const CCSize& contentSize);
 
     // Draws the texture's [0, maxS] x [0, maxT] region into `rect` (current space, y up) with its shader
     // program (by default "ShaderPositionTexture"); blending as the caller set it.

@@ -6,7 +6,8 @@
 
 namespace cocos2d {
 
-std::unique_ptr<platform::gl::HeadlessContext> CreateHeadlessScene(int width, int height, std::string* error) {
+std::unique_ptr<platform::gl::HeadlessContext> CreateHeadlessScene(int width, int height,
+                                                                   std::string* error) {
     auto context = platform::gl::HeadlessContext::Create(width, height, error);
     if (context) CCDirector::sharedDirector()->setDesignResolutionSize(float(width), float(height));
     return context;

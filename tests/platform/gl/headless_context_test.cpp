@@ -19,7 +19,8 @@ TEST(HeadlessContext, RunsOnSoftwareRendererWithScreenFramebuffer) {
     ASSERT_NE(ctx, nullptr) << error;
     EXPECT_EQ(GetContextHost(), ctx.get());
     const std::string renderer = ctx->Renderer();
-    EXPECT_TRUE(renderer.find("llvmpipe") != std::string::npos || renderer.find("softpipe") != std::string::npos)
+    EXPECT_TRUE(renderer.find("llvmpipe") != std::string::npos ||
+                renderer.find("softpipe") != std::string::npos)
         << renderer;
     EXPECT_GE(epoxy_gl_version(), 21);
 

@@ -111,8 +111,7 @@ TEST(ReadImageSize, ImagesBeyondTheLimitsAreRefusedBeforeDecoding) {
     const cv::Mat small = gradient(4, 4, CV_8UC3);
     std::vector<unsigned char> jpeg = encode(".jpg", small);
     std::size_t sof = 2;
-    while (!(jpeg[sof] == 0xFF && jpeg[sof + 1] == 0xC0))
-        ++sof;
+    while (!(jpeg[sof] == 0xFF && jpeg[sof + 1] == 0xC0)) ++sof;
     struct Case {
         const char* name;
         std::vector<unsigned char> bytes;
@@ -178,8 +177,7 @@ TEST(ToPremultipliedRGBA, RowOrderPremultiplicationAndScaling) {
     EXPECT_EQ(std::memcmp(top.data() + 12, blue, 4), 0);
     EXPECT_EQ(std::memcmp(bottom.data(), blue, 4), 0);
     EXPECT_EQ(std::memcmp(bottom.data() + 16, red, 4), 0);
-    for (int c = 0; c < 4; ++c)
-        EXPECT_NEAR(top[std::size_t(c)], 128, 1) << c;
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(top[std::size_t(c)], 128, 1) << c;
 
     // 16-bit grey with alpha, scaled down 4 times: every pixel stays premultiplied.
     cv::Mat deep(40, 60, CV_16UC4);

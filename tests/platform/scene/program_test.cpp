@@ -92,7 +92,8 @@ TEST(GLProgram, ReportsCompileAndLinkFailures) {
 
 TEST(ShaderCache, HoldsTheStandardPrograms) {
     CCShaderCache* cache = CCShaderCache::sharedShaderCache();
-    for (const char* key : {"ShaderPositionTexture", "ShaderPosition_uColor", "ShaderPositionTexture_uColor"}) {
+    for (const char* key :
+         {"ShaderPositionTexture", "ShaderPosition_uColor", "ShaderPositionTexture_uColor"}) {
         CCGLProgram* program = cache->programForKey(key);
         ASSERT_NE(program, nullptr) << key;
         EXPECT_TRUE(program->isLinked()) << key;

@@ -28,7 +28,8 @@ TEST(RenderTexture, AllocatesExactlyAndRefusesImpossibleSizes) {
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
     EXPECT_EQ(width, 100);
     for (const auto& size : {std::pair{0, 10}, std::pair{10, -1}, std::pair{1 << 20, 4}}) {
-        EXPECT_EQ(CCRenderTexture::create(size.first, size.second), nullptr) << size.first << " x " << size.second;
+        EXPECT_EQ(CCRenderTexture::create(size.first, size.second), nullptr)
+            << size.first << " x " << size.second;
     }
 }
 
@@ -56,7 +57,8 @@ TEST(RenderTexture, BeginAndEndPutBackFramebufferViewportAndMatrices) {
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &after);
     glGetIntegerv(GL_VIEWPORT, viewportAfter);
     EXPECT_EQ(after, screenFbo);
-    EXPECT_EQ(std::vector<GLint>(viewportAfter, viewportAfter + 4), std::vector<GLint>(viewport, viewport + 4));
+    EXPECT_EQ(std::vector<GLint>(viewportAfter, viewportAfter + 4),
+              std::vector<GLint>(viewport, viewport + 4));
     kmMat4 projectionAfter;
     kmGLGetMatrix(KM_GL_PROJECTION, &projectionAfter);
     EXPECT_EQ(0, std::memcmp(&projectionBefore, &projectionAfter, sizeof(kmMat4)));
@@ -123,11 +125,11 @@ TEST(DrawingPrimitives, FillOutlineAndCircleInTheirColours) {
         int x, y;
         Rgba expected;
     } cases[] = {
-        {8, 8, {0, 255, 0, 255}},     // inside the filled square
-        {2, 2, {0, 0, 0, 0}},         // outside it
-        {16, 22, {255, 0, 0, 255}},   // on the outline's left edge
-        {22, 22, {0, 0, 0, 0}},       // inside the outline: not filled
-        {8, 24, {0, 0, 0, 0}},        // the circle's centre: no line to it
+        {8, 8, {0, 255, 0, 255}},   // inside the filled square
+        {2, 2, {0, 0, 0, 0}},       // outside it
+        {16, 22, {255, 0, 0, 255}}, // on the outline's left edge
+        {22, 22, {0, 0, 0, 0}},     // inside the outline: not filled
+        {8, 24, {0, 0, 0, 0}},      // the circle's centre: no line to it
     };
     for (const auto& c : cases) {
         const Rgba px = PixelAt(read, 32, c.x, c.y);
@@ -137,7 +139,8 @@ TEST(DrawingPrimitives, FillOutlineAndCircleInTheirColours) {
     }
     // Some pixel of the circle's rightmost column (x = 14) is red.
     bool circle = false;
-    for (int y = 21; y <= 27; ++y) circle = circle || PixelAt(read, 32, 13, y).r == 255 || PixelAt(read, 32, 14, y).r == 255;
+    for (int y = 21; y <= 27; ++y)
+        circle = circle || PixelAt(read, 32, 13, y).r == 255 || PixelAt(read, 32, 14, y).r == 255;
     EXPECT_TRUE(circle);
 }
 

@@ -1,8 +1,8 @@
 // What the scene tests share: the headless GL context of the test process and a read-back helper.
 #pragma once
 
-#include "support/gl_environment.h"
 #include "platform/scene/scene.h"
+#include "support/gl_environment.h"
 
 #include <gtest/gtest.h>
 
