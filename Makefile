@@ -4,8 +4,10 @@ EVAL_DIR  ?= $(abspath ../shared/eval)
 CMAKE_GEN := -G Ninja
 
 FUZZ_SECONDS ?= 120
+# Extra CMake settings for every build folder (CI passes -DWERROR=ON).
+CMAKE_OPTS ?=
 
-.PHONY: all deps deps-bench deps-fuzz build run test test-asan test-fuzz bench clean
+.PHONY: all deps deps-bench deps-fuzz build run test test-asan test-tsan test-fuzz bench format-check clean
 
 all: build
 
@@ -19,7 +21,7 @@ deps-fuzz:
 	@scripts/install-deps --fuzz
 
 build: deps
-	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_OPTS)
 	cmake --build build -j $(JOBS)
 
 run: build
@@ -29,9 +31,19 @@ test: build
 	ctest --test-dir build --output-on-failure -j $(JOBS)
 
 test-asan: deps
-	cmake -S . -B build-asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON
+	cmake -S . -B build-asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON $(CMAKE_OPTS)
 	cmake --build build-asan -j $(JOBS)
 	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+
+# The tests labelled "threads" (executables that start threads of their own) under ThreadSanitizer.
+test-tsan: deps
+	cmake -S . -B build-tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTSAN=ON $(CMAKE_OPTS)
+	cmake --build build-tsan -j $(JOBS)
+	ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -L threads
+
+# Every C++ source formatted as .clang-format says.
+format-check: deps
+	clang-format --dry-run -Werror $$(git ls-files '*.cpp' '*.h')
 
 # Each fuzz target runs FUZZ_SECONDS from its committed seeds; new inputs go to build-fuzz/corpus (the
 # corpus folder comes first: libFuzzer writes into the first folder it is given).
@@ -39,7 +51,7 @@ FUZZ_TARGETS := tests/platform/imaging/decode_fuzz:tests/platform/imaging/fuzz_s
                 tests/brush/setting_file_fuzz:tests/brush/fuzz_seeds/setting_file \
                 tests/brush/history_fuzz:tests/brush/fuzz_seeds/history
 test-fuzz: deps-fuzz
-	cmake -S . -B build-fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DFUZZ=ON
+	cmake -S . -B build-fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DFUZZ=ON $(CMAKE_OPTS)
 	cmake --build build-fuzz -j $(JOBS) --target $(foreach t,$(FUZZ_TARGETS),$(notdir $(word 1,$(subst :, ,$(t)))))
 	@for t in $(FUZZ_TARGETS); do \
 		target=$${t%%:*}; seeds=$${t#*:}; corpus=build-fuzz/corpus/$$(basename $$target); \
@@ -48,11 +60,11 @@ test-fuzz: deps-fuzz
 	done
 
 bench: deps-bench
-	cmake -S . -B build-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DBUILD_BENCH=ON
+	cmake -S . -B build-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DBUILD_BENCH=ON $(CMAKE_OPTS)
 	cmake --build build-bench -j $(JOBS)
 	@for b in build-bench/bench/*_bench; do \
 		echo "== $$b"; EVAL_DIR="$(EVAL_DIR)" $$b --benchmark_counters_tabular=true || exit 1; \
 	done
 
 clean:
-	rm -rf build build-asan build-bench build-fuzz
+	rm -rf build build-asan build-tsan build-bench build-fuzz

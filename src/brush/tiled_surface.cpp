@@ -19,6 +19,15 @@
 #include <numbers>
 #include <optional>
 
+// The row kernels are compiled twice, for AVX2 and for any x86-64, and the version is chosen when the
+// program loads. ThreadSanitizer builds keep one version: the chooser runs before the sanitizer's
+// run time is ready and would crash the program at start-up.
+#if defined(__SANITIZE_THREAD__)
+#define DAB_ROW_CLONES
+#else
+#define DAB_ROW_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+
 namespace brush {
 namespace {
 
@@ -136,8 +145,8 @@ struct RowQuadratic {
 
     // The columns lo..hi of n rows, where column px has offset xx = px - shift. Straight-line code, so
     // that the rows vectorise, four at a time where the processor has AVX2 (chosen when the program loads).
-    __attribute__((target_clones("avx2", "default"))) void
-    columns(const float* yy, int n, double shift, int lo, int hi, bool wantInside, RowColumns* out) const {
+    DAB_ROW_CLONES void columns(const float* yy, int n, double shift, int lo, int hi, bool wantInside,
+                                RowColumns* out) const {
         if (!trusted) {
             for (int i = 0; i < n; i++) out[i] = {lo, hi, lo, lo - 1};
             return;

@@ -291,6 +291,9 @@ void with_small_address_space(const std::function<void()>& body) {
 } // namespace
 
 TEST(GraphMemoryDeathTest, ExhaustionCallsTheCallbackThenThrowsAndKeepsTheGraph) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer's shadow memory does not fit under an address-space limit";
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     with_small_address_space([] {
         g_error_calls = 0;

@@ -215,6 +215,9 @@ TEST_F(MattingRun, AStopAtAnyPlaceKeepsTheLastMatteAndShowsNothing) {
 }
 
 TEST_F(MattingRun, ParallelStagesGiveTheSingleThreadResultBitForBit) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "OpenCV's thread pool is invisible to ThreadSanitizer: its loops run serially here";
+#endif
     // 400 x 300 expands with radius 2.
     const KnownMatte m = matting_fixtures::softDisc(400, 300, 4);
     const int threads = cv::getNumThreads();

@@ -1,0 +1,36 @@
+// Settings of the sanitizer runs, compiled into every test executable (test_support's interface source).
+// - Mesa's software renderer draws on the calling thread: its worker threads are not instrumented.
+// - Under ThreadSanitizer OpenCV's parallel loops run serially: its thread pool's joins are invisible to the
+//   sanitizer, which would report every parallel loop. ThreadSanitizer stops at the first report; lock
+//   orders inside GDAL (reached by OpenCV's codecs, never with our locks held) are its own affair. Death
+//   tests start a fresh copy of the test program (the process has threads: the save thread, the GL
+//   driver's), and a forked child of a test may start threads of its own.
+#include <gtest/gtest.h>
+#include <opencv2/core/utility.hpp>
+
+#include <cstdlib>
+
+#if defined(__SANITIZE_THREAD__)
+extern "C" const char* __tsan_default_options() {
+    return "halt_on_error=1:second_deadlock_stack=1:die_after_fork=0";
+}
+extern "C" const char* __tsan_default_suppressions() { return "deadlock:libgdal.so\n"; }
+#endif
+
+namespace {
+
+struct SanitizerSettings {
+    SanitizerSettings() {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+        setenv("LP_NUM_THREADS", "0", 0);
+#endif
+#if defined(__SANITIZE_THREAD__)
+        cv::setNumThreads(1);
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+#endif
+    }
+};
+
+const SanitizerSettings g_settings;
+
+} // namespace
