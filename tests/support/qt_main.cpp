@@ -1,5 +1,5 @@
-// The platform services are tested inside a real application object with Qt's offscreen platform, so the
-// deferred calls, modal runs and widgets run on Qt's own event loop without a display.
+// The main function of the test programs of Qt code: an application object on Qt's offscreen platform,
+// so widgets, timers, modal runs and drag-and-drop events run on Qt's own event loop without a display.
 #include <QApplication>
 
 #include <gtest/gtest.h>

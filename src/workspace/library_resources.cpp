@@ -1,0 +1,18 @@
+// Pictures are read through Qt's image readers (they are the program's own PNG files, not photos).
+#include "library_resources.h"
+
+#include "platform/ui/bundle.h"
+
+#include <QCoreApplication>
+
+QString myLibraryResourcesBundle() { return ui::resourceFolder(); }
+
+QImage myLibraryImageNamed(const QString& name) {
+    const QString folder = ui::resourceFolder();
+    if (folder.isEmpty() || name.isEmpty()) return {};
+    return QImage(folder + QLatin1Char('/') + name);
+}
+
+QString myLibraryLocalizedString(const QString& key) {
+    return QCoreApplication::translate("InfoPlist", key.toUtf8().constData());
+}

@@ -1,0 +1,36 @@
+// The names of the platform notifications that the cut-out workspace posts or observes, and the keys of
+// their dictionaries. "openImage" and "KestravWindowResize" are posted by the application shell.
+#pragma once
+
+namespace workspace {
+
+// Files to open as the photo; user info {kFileNamesKey: list of paths}, the first one is used.
+inline constexpr const char* kOpenImageNotification = "openImage";
+// The main window was resized; no payload.
+inline constexpr const char* kWindowResizeNotification = "KestravWindowResize";
+// The tutorial window's check box; object: a boolean, true when ticked.
+inline constexpr const char* kHideHelpWindowNotification = "hideHelpWindow";
+// A matte result for display; object: the image.
+inline constexpr const char* kDisplayMattImageNotification = "displayMattImage";
+// Trimap masks; user info {"data", "width", "height"}.
+inline constexpr const char* kRefreshTrimapMaskNotification = "refreshTrimapMask";
+inline constexpr const char* kRefreshExpandTrimapMaskNotification = "refreshExpandTrimapMask";
+// The status line's text; object: the text ("" clears it).
+inline constexpr const char* kRefreshInfoStatusNotification = "refreshInfoStatus";
+inline constexpr const char* kSetZoomNotification = "setZoom";
+inline constexpr const char* kSaveOriginalImageNotification = "saveOriginalImage";
+inline constexpr const char* kStopCutOutThreadNotification = "stopCutOutThread";
+inline constexpr const char* kChangeTrimapNotification = "changeTrimap";
+inline constexpr const char* kChangeGrabcutViewFrameNotification = "changeGrabcutViewFrame";
+// A handle of the target rectangle pressed (its tag) or released (-1); object: the integer.
+inline constexpr const char* kCustomBtnMouseDownNotification = "customBtnMouseDown";
+// A handle dragged; object: {"deltaX", "deltaY", "tag"}.
+inline constexpr const char* kMoveCustomButtonNotification = "moveCustomButton";
+inline constexpr const char* kMouseRangeOutNotification = "mouseRangeOut";
+// Files dropped as the result pane's background; user info {kFileNamesKey: list of paths}.
+inline constexpr const char* kSetBackgroundImageNotification = "setBackgroundImage";
+
+// The user info key of the dropped or opened files' paths (a list of path strings).
+inline constexpr const char* kFileNamesKey = "fileNames";
+
+} // namespace workspace
