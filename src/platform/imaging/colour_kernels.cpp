@@ -67,17 +67,10 @@ void vibrance(const cv::Mat& src, cv::Mat& dst, float amount) {
 
 // c -> 1 - c on the straight colour, which on premultiplied values is a - c: exact, and its own inverse.
 void colorInvert(const cv::Mat& src, cv::Mat& dst) {
-    CV_Assert(src.type() == CV_8UC4);
-    cv::Mat out(src.size(), CV_8UC4);
-    for (int y = 0; y < src.rows; ++y) {
-        const std::uint8_t* in = src.ptr<std::uint8_t>(y);
-        std::uint8_t* o = out.ptr<std::uint8_t>(y);
-        for (int x = 0; x < src.cols; ++x, in += 4, o += 4) {
-            for (int k = 0; k < 3; ++k) o[k] = static_cast<std::uint8_t>(std::max(0, in[3] - in[k]));
-            o[3] = in[3];
-        }
-    }
-    dst = out;
+    mapPixels(src, dst, [](const std::uint8_t* in, std::uint8_t* o, int, int) {
+        for (int k = 0; k < 3; ++k) o[k] = static_cast<std::uint8_t>(std::max(0, in[3] - in[k]));
+        o[3] = in[3];
+    });
 }
 
 // Each channel rounded to the nearest of `levels` evenly spaced values (at least 2: black and full).
@@ -101,24 +94,15 @@ void sepiaTone(const cv::Mat& src, cv::Mat& dst, float intensity) {
 // Colour (and not alpha) times 1 - intensity x smoothstep(distance / radius), the distance from the
 // centre measured in half diagonals; beyond the radius the full intensity applies.
 void vignette(const cv::Mat& src, cv::Mat& dst, float radius, float intensity) {
-    CV_Assert(src.type() == CV_8UC4);
-    cv::Mat out(src.size(), CV_8UC4);
     const float cx = src.cols / 2.0f, cy = src.rows / 2.0f;
     const float halfDiagonal = std::max(std::hypot(cx, cy), 1e-6f);
-    cv::parallel_for_(cv::Range(0, src.rows), [&](const cv::Range& rows) {
-        for (int y = rows.start; y < rows.end; ++y) {
-            const std::uint8_t* in = src.ptr<std::uint8_t>(y);
-            std::uint8_t* o = out.ptr<std::uint8_t>(y);
-            for (int x = 0; x < src.cols; ++x, in += 4, o += 4) {
-                const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy) / halfDiagonal;
-                const float t = radius > 0 ? clamp01(d / radius) : 1.0f;
-                const float factor = clamp01(1.0f - intensity * t * t * (3.0f - 2.0f * t));
-                for (int k = 0; k < 3; ++k) o[k] = static_cast<std::uint8_t>(in[k] * factor + 0.5f);
-                o[3] = in[3];
-            }
-        }
+    mapPixels(src, dst, [=](const std::uint8_t* in, std::uint8_t* o, int x, int y) {
+        const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy) / halfDiagonal;
+        const float t = radius > 0 ? clamp01(d / radius) : 1.0f;
+        const float factor = clamp01(1.0f - intensity * t * t * (3.0f - 2.0f * t));
+        for (int k = 0; k < 3; ++k) o[k] = static_cast<std::uint8_t>(in[k] * factor + 0.5f);
+        o[3] = in[3];
     });
-    dst = out;
 }
 
 } // namespace imaging::detail

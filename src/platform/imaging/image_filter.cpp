@@ -93,6 +93,12 @@ std::unique_ptr<ImageFilter> ImageFilter::withName(std::string_view name) {
     return nullptr;
 }
 
+std::vector<std::string> ImageFilter::names() {
+    std::vector<std::string> all;
+    for (const Definition& definition : definitions()) all.push_back(definition.name);
+    return all;
+}
+
 const std::string& ImageFilter::name() const { return m_definition->name; }
 
 std::vector<std::string> ImageFilter::inputKeys() const {

@@ -23,6 +23,9 @@ public:
     // The filter of that name with its parameters at their defaults, or null for a name not provided.
     static std::unique_ptr<ImageFilter> withName(std::string_view name);
 
+    // The names of the filters provided, in a fixed order.
+    static std::vector<std::string> names();
+
     const std::string& name() const;
     // The parameters' keys ("inputRadius", ...), in a fixed order.
     std::vector<std::string> inputKeys() const;

@@ -17,27 +17,18 @@ const std::uint8_t* straightTable(int alpha) {
 }
 
 void applyCurves(const cv::Mat& src, cv::Mat& dst, const ChannelCurves& curves) {
-    CV_Assert(src.type() == CV_8UC4);
-    cv::Mat out(src.size(), CV_8UC4);
-    cv::parallel_for_(cv::Range(0, src.rows), [&](const cv::Range& rows) {
-        for (int y = rows.start; y < rows.end; ++y) {
-            const std::uint8_t* in = src.ptr<std::uint8_t>(y);
-            std::uint8_t* o = out.ptr<std::uint8_t>(y);
-            for (int x = 0; x < src.cols; ++x, in += 4, o += 4) {
-                const int a = in[3];
-                if (a == 255) {
-                    for (int k = 0; k < 3; ++k) o[k] = curves[k][in[k]];
-                } else if (a == 0) {
-                    o[0] = o[1] = o[2] = 0;
-                } else {
-                    const std::uint8_t* straight = straightTable(a);
-                    for (int k = 0; k < 3; ++k) o[k] = premultiply(curves[k][straight[in[k]]], a);
-                }
-                o[3] = static_cast<std::uint8_t>(a);
-            }
+    mapPixels(src, dst, [&curves](const std::uint8_t* in, std::uint8_t* o, int, int) {
+        const int a = in[3];
+        if (a == 255) {
+            for (int k = 0; k < 3; ++k) o[k] = curves[k][in[k]];
+        } else if (a == 0) {
+            o[0] = o[1] = o[2] = 0;
+        } else {
+            const std::uint8_t* straight = straightTable(a);
+            for (int k = 0; k < 3; ++k) o[k] = premultiply(curves[k][straight[in[k]]], a);
         }
+        o[3] = static_cast<std::uint8_t>(a);
     });
-    dst = out;
 }
 
 } // namespace imaging::detail
