@@ -1,6 +1,12 @@
-// The director's screen geometry.
+// The director's geometry, scene and tick.
 #include "CCDirector.h"
 
+#include "CCActionManager.h"
+#include "CCEGLView.h"
+#include "CCPoolManager.h"
+#include "CCScene.h"
+#include "CCScheduler.h"
+#include "CCTouchDispatcher.h"
 #include "kazmath.h"
 #include "platform/gl/context_host.h"
 
@@ -8,14 +14,19 @@
 
 namespace cocos2d {
 
+CCDirector::CCDirector()
+    : m_pScheduler(new CCScheduler), m_pActionManager(new CCActionManager),
+      m_pTouchDispatcher(new CCTouchDispatcher) {}
+
 CCDirector* CCDirector::sharedDirector() {
-    static CCDirector director;
-    return &director;
+    // Never destroyed: nodes released by other static objects at exit still reach the scheduler.
+    static CCDirector* director = new CCDirector;
+    return director;
 }
 
 void CCDirector::setDesignResolutionSize(float width, float height) {
     m_designSize = CCSize(width, height);
-    setProjection2D();
+    if (platform::gl::GetContextHost()) setProjection2D();
 }
 
 void CCDirector::setProjection2D() {
@@ -31,6 +42,98 @@ void CCDirector::setProjection2D() {
     kmGLLoadMatrix(&ortho);
     kmGLMatrixMode(KM_GL_MODELVIEW);
     kmGLLoadIdentity();
+}
+
+void CCDirector::setProjection(ccDirectorProjection projection) {
+    if (projection == kCCDirectorProjection2D) setProjection2D();
+}
+
+CCSize CCDirector::getVisibleSize() const {
+    return m_pobOpenGLView ? m_pobOpenGLView->getVisibleSize() : m_designSize;
+}
+
+CCPoint CCDirector::getVisibleOrigin() const {
+    return m_pobOpenGLView ? m_pobOpenGLView->getVisibleOrigin() : CCPointZero;
+}
+
+CCPoint CCDirector::convertToGL(const CCPoint& uiPoint) const {
+    return CCPoint(uiPoint.x, m_designSize.height - uiPoint.y);
+}
+
+CCPoint CCDirector::convertToUI(const CCPoint& glPoint) const {
+    return CCPoint(glPoint.x, m_designSize.height - glPoint.y);
+}
+
+void CCDirector::setOpenGLView(CCEGLView* view) { m_pobOpenGLView = view; }
+
+void CCDirector::runWithScene(CCScene* scene) {
+    if (scene == m_pRunningScene) return;
+    if (scene) scene->retain();
+    CCScene* previous = m_pRunningScene;
+    m_pRunningScene = scene;
+    if (previous) {
+        previous->onExit();
+        previous->cleanup();
+        previous->release();
+    }
+    if (scene) {
+        scene->onEnter();
+        scene->onEnterTransitionDidFinish();
+    }
+}
+
+void CCDirector::end() {
+    stopAnimation();
+    runWithScene(nullptr);
+    if (m_pobOpenGLView) m_pobOpenGLView->end();
+}
+
+void CCDirector::mainLoop() {
+    const auto now = std::chrono::steady_clock::now();
+    const float dt = m_bHasLastTick ? std::chrono::duration<float>(now - m_lastTick).count() : 0.0f;
+    m_lastTick = now;
+    m_bHasLastTick = true;
+    mainLoop(dt);
+}
+
+void CCDirector::mainLoop(float dt) {
+    if (!m_bPaused) {
+        m_pActionManager->update(dt);
+        m_pScheduler->update(dt);
+    }
+    drawScene();
+    CCPoolManager::sharedPoolManager()->drain();
+}
+
+void CCDirector::drawScene() {
+    if (!m_pRunningScene || !platform::gl::GetContextHost()) return;
+    if (m_pobOpenGLView && !m_pobOpenGLView->isOpenGLReady()) return;
+    glClear(GL_COLOR_BUFFER_BIT);
+    kmGLMatrixMode(KM_GL_MODELVIEW);
+    kmGLPushMatrix();
+    m_pRunningScene->visit();
+    kmGLPopMatrix();
+    if (m_pobOpenGLView) m_pobOpenGLView->swapBuffers();
+}
+
+void CCDirector::setAnimationInterval(double interval) {
+    m_dAnimationInterval = interval;
+    if (m_bAnimating) {
+        stopAnimation();
+        startAnimation();
+    }
+}
+
+void CCDirector::startAnimation() {
+    m_bAnimating = true;
+    m_bHasLastTick = false;
+    if (m_pobOpenGLView) m_pobOpenGLView->startMainLoop(m_dAnimationInterval);
+}
+
+void CCDirector::stopAnimation() {
+    if (!m_bAnimating) return;
+    m_bAnimating = false;
+    if (m_pobOpenGLView) m_pobOpenGLView->stopMainLoop();
 }
 
 } // namespace cocos2d

@@ -1,9 +1,12 @@
 // A GL texture of 8-bit RGBA pixels that can draw itself into a rectangle.
 //
-// The texture's first row is its bottom row when drawn. Thread: the GL thread only.
+// The texture's first row is its bottom row when drawn. Ownership: reference counted (sprites retain the
+// texture they draw); a texture held by a std::unique_ptr must never be handed to a sprite. Thread: the GL
+// thread only.
 #pragma once
 
 #include "CCGLProgram.h"
+#include "CCObject.h"
 #include "ccTypes.h"
 
 #include <epoxy/gl.h>
@@ -14,12 +17,10 @@ enum CCTexture2DPixelFormat {
     kCCTexture2DPixelFormat_RGBA8888,
 };
 
-class CCTexture2D {
+class CCTexture2D : public CCObject {
 public:
     CCTexture2D() = default;
-    ~CCTexture2D();
-    CCTexture2D(const CCTexture2D&) = delete;
-    CCTexture2D& operator=(const CCTexture2D&) = delete;
+    ~CCTexture2D() override;
 
     // Allocates a pixelsWide x pixelsHigh texture (exactly that size), filled from `data` (rows of
     // pixelsWide * 4 bytes, first row drawn at the bottom) or undefined when `data` is null. Linear

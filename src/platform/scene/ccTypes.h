@@ -8,6 +8,11 @@ struct CCPoint {
     float y = 0.0f;
     CCPoint() = default;
     CCPoint(float px, float py) : x(px), y(py) {}
+
+    bool equals(const CCPoint& other) const { return x == other.x && y == other.y; }
+    CCPoint operator+(const CCPoint& other) const { return CCPoint(x + other.x, y + other.y); }
+    CCPoint operator-(const CCPoint& other) const { return CCPoint(x - other.x, y - other.y); }
+    CCPoint operator*(float factor) const { return CCPoint(x * factor, y * factor); }
 };
 
 struct CCSize {
@@ -15,6 +20,8 @@ struct CCSize {
     float height = 0.0f;
     CCSize() = default;
     CCSize(float w, float h) : width(w), height(h) {}
+
+    bool equals(const CCSize& other) const { return width == other.width && height == other.height; }
 };
 
 // origin is the bottom-left corner in a y-up space.
@@ -23,6 +30,25 @@ struct CCRect {
     CCSize size;
     CCRect() = default;
     CCRect(float x, float y, float w, float h) : origin(x, y), size(w, h) {}
+
+    float getMinX() const { return origin.x; }
+    float getMaxX() const { return origin.x + size.width; }
+    float getMidX() const { return origin.x + size.width * 0.5f; }
+    float getMinY() const { return origin.y; }
+    float getMaxY() const { return origin.y + size.height; }
+    float getMidY() const { return origin.y + size.height * 0.5f; }
+    bool equals(const CCRect& other) const { return origin.equals(other.origin) && size.equals(other.size); }
+    // Edges included.
+    bool containsPoint(const CCPoint& point) const {
+        return point.x >= getMinX() && point.x <= getMaxX() && point.y >= getMinY() && point.y <= getMaxY();
+    }
+};
+
+// Components 0 to 255.
+struct ccColor3B {
+    unsigned char r = 0;
+    unsigned char g = 0;
+    unsigned char b = 0;
 };
 
 // Components 0 to 1.
@@ -34,8 +60,17 @@ struct ccColor4F {
 };
 
 inline CCPoint ccp(float x, float y) { return CCPoint(x, y); }
+inline CCPoint ccpAdd(const CCPoint& a, const CCPoint& b) { return a + b; }
+inline CCPoint ccpSub(const CCPoint& a, const CCPoint& b) { return a - b; }
 inline CCSize CCSizeMake(float w, float h) { return CCSize(w, h); }
 inline CCRect CCRectMake(float x, float y, float w, float h) { return CCRect(x, y, w, h); }
 inline ccColor4F ccc4f(float r, float g, float b, float a) { return ccColor4F{r, g, b, a}; }
+inline ccColor3B ccc3(unsigned char r, unsigned char g, unsigned char b) { return ccColor3B{r, g, b}; }
+
+inline const CCPoint CCPointZero;
+inline const CCSize CCSizeZero;
+inline const CCRect CCRectZero;
+inline const ccColor3B ccWHITE{255, 255, 255};
+inline const ccColor3B ccBLACK{0, 0, 0};
 
 } // namespace cocos2d

@@ -3,6 +3,7 @@
 
 #include "CCDirector.h"
 #include "CCShaderCache.h"
+#include "CCTextureCache.h"
 
 namespace cocos2d {
 
@@ -14,6 +15,7 @@ std::unique_ptr<platform::gl::HeadlessContext> CreateHeadlessScene(int width, in
 }
 
 void ReleaseHeadlessScene(std::unique_ptr<platform::gl::HeadlessContext>& context) {
+    CCTextureCache::purgeSharedTextureCache();
     CCShaderCache::purgeSharedShaderCache();
     context.reset();
 }

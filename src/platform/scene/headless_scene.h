@@ -11,7 +11,7 @@ namespace cocos2d {
 
 // nullptr and a sentence in `error` when no headless context can be made.
 std::unique_ptr<platform::gl::HeadlessContext> CreateHeadlessScene(int width, int height, std::string* error);
-// Deletes the shader cache's programs, then the context.
+// Releases the cached textures and the shader cache's programs, then the context.
 void ReleaseHeadlessScene(std::unique_ptr<platform::gl::HeadlessContext>& context);
 
 } // namespace cocos2d

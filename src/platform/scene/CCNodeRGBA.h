@@ -1,0 +1,23 @@
+// A node with a colour tint and an opacity, which its drawing multiplies in (white and 255: unchanged).
+#pragma once
+
+#include "CCNode.h"
+
+namespace cocos2d {
+
+class CCNodeRGBA : public CCNode {
+public:
+    virtual void setColor(const ccColor3B& color) { m_tColor = color; }
+    virtual const ccColor3B& getColor() const { return m_tColor; }
+    virtual void setOpacity(unsigned char opacity) { m_cOpacity = opacity; }
+    virtual unsigned char getOpacity() const { return m_cOpacity; }
+
+protected:
+    ccColor3B m_tColor = ccWHITE;
+    unsigned char m_cOpacity = 255;
+};
+
+// The tint as premultiplied colour components 0 to 1, for a shader's u_color.
+ccColor4F PremultipliedTint(const ccColor3B& color, unsigned char opacity);
+
+} // namespace cocos2d

@@ -1,0 +1,139 @@
+// Drawing the scene: a sprite from a picture file lands upright where it is placed and takes its tint, a
+// nine-slice sprite keeps its corners while it stretches, and a label draws its text; all drawn into a
+// render target and read back.
+#include "scene_test_support.h"
+
+#include "platform/scene/CCScale9Sprite.h"
+#include "support/temp_dir.h"
+
+#include <opencv2/imgcodecs.hpp>
+
+namespace cocos2d {
+namespace {
+
+using scene_test::ReadPixels;
+using scene_test::RunningSceneTest;
+
+struct Rgba {
+    int r, g, b, a;
+};
+
+class SpriteTest : public RunningSceneTest {
+protected:
+    void SetUp() override {
+        RunningSceneTest::SetUp();
+        m_target = CCRenderTexture::create(64, 64);
+        ASSERT_NE(m_target, nullptr);
+    }
+    void TearDown() override {
+        CCTextureCache::sharedTextureCache()->removeAllTextures();
+        RunningSceneTest::TearDown();
+    }
+    // Writes a picture (BGR rows, top first) and returns its path.
+    std::string WritePicture(const std::string& name, const cv::Mat& bgr) {
+        const std::string path = m_dir.File(name);
+        cv::imwrite(path, bgr);
+        return path;
+    }
+    // Draws the scene into the target and reads the whole target back (bottom row first).
+    std::vector<unsigned char> Render() {
+        m_target->beginWithClear(0, 0, 0, 0);
+        m_scene->visit();
+        std::vector<unsigned char> pixels = ReadPixels(0, 0, 64, 64);
+        m_target->end();
+        return pixels;
+    }
+    static Rgba At(const std::vector<unsigned char>& pixels, int x, int y) {
+        const size_t i = (static_cast<size_t>(y) * 64 + x) * 4;
+        return Rgba{pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
+    }
+
+    test_support::TempDir m_dir{"scene_sprites"};
+    std::unique_ptr<CCRenderTexture> m_target;
+};
+
+void ExpectColour(const Rgba& got, int r, int g, int b, int a, const char* where) {
+    EXPECT_NEAR(got.r, r, 2) << where;
+    EXPECT_NEAR(got.g, g, 2) << where;
+    EXPECT_NEAR(got.b, b, 2) << where;
+    EXPECT_NEAR(got.a, a, 2) << where;
+}
+
+TEST_F(SpriteTest, APictureSpriteDrawsUprightAtItsPlaceWithItsTint) {
+    // 8 x 4: the top half red, the bottom half blue.
+    cv::Mat picture(4, 8, CV_8UC3, cv::Scalar(255, 0, 0));
+    picture.rowRange(0, 2).setTo(cv::Scalar(0, 0, 255));
+    CCSprite* sprite = CCSprite::create(WritePicture("halves.png", picture).c_str());
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->getContentSize().width, 8.0f);
+    sprite->setPosition(CCPoint(20, 10)); // centred: covers x 16..23, y 8..11
+    m_scene->addChild(sprite);
+
+    std::vector<unsigned char> pixels = Render();
+    ExpectColour(At(pixels, 17, 11), 255, 0, 0, 255, "top row");
+    ExpectColour(At(pixels, 22, 8), 0, 0, 255, 255, "bottom row");
+    ExpectColour(At(pixels, 15, 9), 0, 0, 0, 0, "left of it");
+    ExpectColour(At(pixels, 17, 12), 0, 0, 0, 0, "above it");
+
+    sprite->setColor(ccc3(255, 0, 0));
+    sprite->setOpacity(128);
+    pixels = Render();
+    ExpectColour(At(pixels, 17, 11), 128, 0, 0, 128, "red tinted half transparent");
+    ExpectColour(At(pixels, 17, 8), 0, 0, 0, 128, "blue times red");
+
+    EXPECT_EQ(CCSprite::create(m_dir.File("missing.png").c_str()), nullptr);
+}
+
+TEST_F(SpriteTest, ANineSliceSpriteKeepsItsCornersWhileItStretches) {
+    // 9 x 9 in 3 x 3 cells: the corner cells red, everything else green.
+    cv::Mat picture(9, 9, CV_8UC3, cv::Scalar(0, 255, 0));
+    for (int y : {0, 6})
+        for (int x : {0, 6}) picture(cv::Rect(x, y, 3, 3)).setTo(cv::Scalar(0, 0, 255));
+    const std::string path = WritePicture("nine.png", picture);
+    auto* nine = extension::CCScale9Sprite::create(path.c_str(), CCRect(0, 0, 9, 9), CCRect(3, 3, 3, 3));
+    ASSERT_NE(nine, nullptr);
+    nine->setAnchorPoint(CCPointZero);
+    nine->setPreferredSize(CCSize(40, 20));
+    m_scene->addChild(nine);
+
+    const std::vector<unsigned char> pixels = Render();
+    ExpectColour(At(pixels, 1, 1), 255, 0, 0, 255, "bottom-left corner");
+    ExpectColour(At(pixels, 38, 18), 255, 0, 0, 255, "top-right corner");
+    ExpectColour(At(pixels, 20, 1), 0, 255, 0, 255, "bottom edge");
+    ExpectColour(At(pixels, 20, 10), 0, 255, 0, 255, "centre");
+    ExpectColour(At(pixels, 41, 10), 0, 0, 0, 0, "outside");
+
+    // Smaller than its caps: the caps shrink and nothing spills outside.
+    nine->setPreferredSize(CCSize(4, 4));
+    const std::vector<unsigned char> small = Render();
+    ExpectColour(At(small, 0, 0), 255, 0, 0, 255, "shrunk corner");
+    ExpectColour(At(small, 4, 4), 0, 0, 0, 0, "nothing past the size");
+}
+
+TEST_F(SpriteTest, ALabelDrawsItsTextInItsColour) {
+    CCLabelTTF* label = CCLabelTTF::create("Hi", "Arial", 13);
+    EXPECT_STREQ(label->getString(), "Hi");
+    EXPECT_GT(label->getContentSize().width, 4.0f);
+    EXPECT_GT(label->getContentSize().height, 8.0f);
+    label->setColor(ccc3(0, 0, 255));
+    label->setPosition(CCPoint(32, 32));
+    m_scene->addChild(label);
+    const std::vector<unsigned char> pixels = Render();
+    int inked = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const Rgba p = At(pixels, x, y);
+            if (p.a > 128) {
+                ++inked;
+                EXPECT_EQ(p.r, 0);
+                EXPECT_EQ(p.b, p.a);
+            }
+        }
+    EXPECT_GT(inked, 5);
+    const float wide = label->getContentSize().width;
+    label->setString("Hi there");
+    EXPECT_GT(label->getContentSize().width, wide);
+}
+
+} // namespace
+} // namespace cocos2d
