@@ -3,7 +3,8 @@
 //
 // The resource folder is the first "resources" folder found beside the executable or up to three
 // folders above it (the build tree), else "<prefix>/share/photocutout/resources" for an installed
-// program. Resource names are looked up in that folder and then in its "shaders" subfolder.
+// program. Resource names are looked up in that folder and then in its "shaders" and "pictures"
+// subfolders.
 #pragma once
 
 #include <filesystem>
@@ -38,7 +39,8 @@ inline const std::string& programResourceDirectory() {
 inline std::vector<std::string> resourceSearchFolders() {
     const std::string& root = programResourceDirectory();
     if (root.empty()) return {};
-    return {root, (std::filesystem::path(root) / "shaders").string()};
+    return {root, (std::filesystem::path(root) / "shaders").string(),
+            (std::filesystem::path(root) / "pictures").string()};
 }
 
 // The full path of the resource file `fileName` (a plain file name), or "" when no search folder holds

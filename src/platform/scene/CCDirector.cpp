@@ -26,7 +26,8 @@ CCDirector* CCDirector::sharedDirector() {
 
 void CCDirector::setDesignResolutionSize(float width, float height) {
     m_designSize = CCSize(width, height);
-    if (platform::gl::GetContextHost()) setProjection2D();
+    platform::gl::ContextHost* host = platform::gl::GetContextHost();
+    if (host && host->MakeCurrent()) setProjection2D();
 }
 
 void CCDirector::setProjection2D() {

@@ -9,7 +9,8 @@ namespace ui {
 QString resourceFolder();
 
 // The full path of the resource "name.type" ("name" alone when `type` is empty, a type given without its
-// dot), looked up in the resource folder and then its "shaders" subfolder; "" when there is no such file.
+// dot), looked up in the resource folder and then its "shaders" and "pictures" subfolders; "" when there is
+// no such file.
 QString pathForResource(const QString& name, const QString& type);
 
 // The program's information value for `key`: "CFBundleName" (the name the program's texts use),

@@ -1,0 +1,250 @@
+// The input view: GL, the director's tick, mouse, wheel, tablet and drops. Tooltips and tracking areas are
+// in CIEAGLView_areas.cpp.
+#include "CIEAGLView.h"
+
+#include "platform/scene/CCDictionary.h"
+#include "platform/scene/CCDirector.h"
+#include "platform/scene/CCFloat.h"
+#include "platform/scene/CCNotificationCenter.h"
+#include "platform/scene/CCSet.h"
+#include "platform/scene/CCShaderCache.h"
+#include "platform/scene/CCTextureCache.h"
+#include "platform/scene/CCTouch.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QOpenGLContext>
+#include <QTabletEvent>
+#include <QUrl>
+#include <QWheelEvent>
+
+using namespace cocos2d;
+
+namespace {
+
+constexpr const char* kTabletPressure = "notificationTabletPressure";
+constexpr const char* kRightMouseDown = "notificationRightMouseDown";
+constexpr const char* kRightMouseMove = "notificationRightMouseMove";
+constexpr const char* kRightMouseUp = "notificationRightMouseUp";
+constexpr const char* kScrollWheel = "notificationScrollWheel";
+
+// The local files among a drag's URLs.
+QStringList LocalFiles(const QMimeData* data) {
+    QStringList files;
+    if (!data || !data->hasUrls()) return files;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) files << url.toLocalFile();
+    return files;
+}
+
+} // namespace
+
+CIEAGLView::CIEAGLView(QWidget* parent) : QOpenGLWidget(parent) {
+    setFrameSize(float(width()), float(height()));
+    m_pTrackingAreaBounds = CCRect(0.0f, 0.0f, float(width()), float(height()));
+    setAcceptDrops(true);
+    setMouseTracking(true); // keyed tracking areas follow the mouse without a button held
+    setAttribute(Qt::WA_TabletTracking);
+    m_tick.setTimerType(Qt::PreciseTimer);
+    connect(&m_tick, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    qApp->installEventFilter(this); // tablet proximity is announced to the application, not to widgets
+}
+
+CIEAGLView::~CIEAGLView() {
+    m_tick.stop();
+    releaseGLObjects();
+    if (qApp) qApp->removeEventFilter(this);
+    if (CCDirector::sharedDirector()->getOpenGLView() == this)
+        CCDirector::sharedDirector()->setOpenGLView(nullptr);
+    if (platform::gl::GetContextHost() == this) platform::gl::SetContextHost(nullptr);
+}
+
+bool CIEAGLView::isOpenGLReady() { return m_contextReady && isValid(); }
+
+void CIEAGLView::startMainLoop(double interval) { m_tick.start(std::max(1, int(interval * 1000.0 + 0.5))); }
+
+void CIEAGLView::stopMainLoop() { m_tick.stop(); }
+
+void CIEAGLView::end() { m_tick.stop(); }
+
+bool CIEAGLView::MakeCurrent() {
+    if (!isValid()) return false;
+    makeCurrent();
+    return true;
+}
+
+void CIEAGLView::DoneCurrent() { doneCurrent(); }
+
+unsigned CIEAGLView::DefaultFramebuffer() const { return defaultFramebufferObject(); }
+
+int CIEAGLView::Width() const { return int(width() * devicePixelRatioF()); }
+
+int CIEAGLView::Height() const { return int(height() * devicePixelRatioF()); }
+
+void CIEAGLView::initializeGL() {
+    m_contextReady = true;
+    platform::gl::SetContextHost(this);
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &CIEAGLView::releaseGLObjects,
+            Qt::DirectConnection);
+}
+
+// The scene layer's caches hold programs and textures of this context: they go with it.
+void CIEAGLView::releaseGLObjects() {
+    if (!m_contextReady) return;
+    makeCurrent();
+    CCTextureCache::purgeSharedTextureCache();
+    CCShaderCache::purgeSharedShaderCache();
+    doneCurrent();
+    m_contextReady = false;
+    if (platform::gl::GetContextHost() == this) platform::gl::SetContextHost(nullptr);
+}
+
+void CIEAGLView::resizeGL(int w, int h) {
+    (void)w;
+    (void)h;
+}
+
+// The design keeps its launch size and stays anchored at the bottom left: a smaller view shows less of
+// it, rescaled never (the workspace maps its points on that assumption).
+void CIEAGLView::paintGL() {
+    CCDirector* director = CCDirector::sharedDirector();
+    if (director->getOpenGLView() != this) return;
+    director->setProjection2D();
+    const CCSize design = director->getWinSize();
+    const qreal ratio = devicePixelRatioF();
+    glViewport(0, 0, GLsizei(design.width * ratio), GLsizei(design.height * ratio));
+    if (director->isAnimating())
+        director->mainLoop();
+    else
+        director->drawScene();
+}
+
+void CIEAGLView::resizeEvent(QResizeEvent* event) {
+    QOpenGLWidget::resizeEvent(event);
+    setFrameSize(float(width()), float(height()));
+}
+
+CCPoint CIEAGLView::viewPoint(const QPointF& widgetPoint) const {
+    return CCPoint(float(widgetPoint.x()), float(height() - widgetPoint.y()));
+}
+
+CCPoint CIEAGLView::touchPoint(const QPointF& widgetPoint) const {
+    const CCPoint p = viewPoint(widgetPoint);
+    const float zoom = getFrameZoomFactor();
+    return CCPoint(p.x / zoom, (float(getHeight()) - p.y) / zoom);
+}
+
+void CIEAGLView::leftMouse(Phase phase, const QPointF& widgetPoint) {
+    if (phase == Phase::Began) m_leftPressId = m_nextPressId++;
+    int id = m_leftPressId;
+    const CCPoint p = touchPoint(widgetPoint);
+    if (m_isEnteringProximity) {
+        CCFloat pressure{float(m_lastPressure)};
+        CCNotificationCenter::sharedNotificationCenter()->postNotification(kTabletPressure, &pressure);
+    }
+    CCEGLView* glView = CCDirector::sharedDirector()->getOpenGLView();
+    if (!glView) return;
+    float x = p.x, y = p.y;
+    if (phase == Phase::Began)
+        glView->handleTouchesBegin(1, &id, &x, &y);
+    else if (phase == Phase::Moved)
+        glView->handleTouchesMove(1, &id, &x, &y);
+    else
+        glView->handleTouchesEnd(1, &id, &x, &y);
+}
+
+void CIEAGLView::rightMouse(Phase phase, const QPointF& widgetPoint) {
+    if (phase == Phase::Began) m_rightPressId = m_nextPressId++;
+    const CCPoint p = touchPoint(widgetPoint);
+    auto* touch = new CCTouch;
+    touch->setTouchInfo(m_rightPressId, p.x, p.y);
+    auto* touches = new CCSet;
+    touches->addObject(touch);
+    touch->release();
+    const char* name = phase == Phase::Began   ? kRightMouseDown
+                       : phase == Phase::Moved ? kRightMouseMove
+                                               : kRightMouseUp;
+    CCNotificationCenter::sharedNotificationCenter()->postNotification(name, touches);
+    touches->release();
+}
+
+void CIEAGLView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && !m_leftPressId)
+        leftMouse(Phase::Began, event->position());
+    else if (event->button() == Qt::RightButton && !m_rightPressId)
+        rightMouse(Phase::Began, event->position());
+}
+
+void CIEAGLView::mouseMoveEvent(QMouseEvent* event) {
+    if (m_leftPressId) leftMouse(Phase::Moved, event->position());
+    if (m_rightPressId) rightMouse(Phase::Moved, event->position());
+    trackMouse(event->position());
+}
+
+void CIEAGLView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && m_leftPressId) {
+        leftMouse(Phase::Ended, event->position());
+        m_leftPressId = 0;
+    } else if (event->button() == Qt::RightButton && m_rightPressId) {
+        rightMouse(Phase::Ended, event->position());
+        m_rightPressId = 0;
+    }
+}
+
+void CIEAGLView::wheelEvent(QWheelEvent* event) {
+    const CCPoint p = viewPoint(event->position());
+    const float zoom = getFrameZoomFactor();
+    const QPointF delta =
+        !event->pixelDelta().isNull() ? QPointF(event->pixelDelta()) : QPointF(event->angleDelta()) / 120.0;
+    auto* info = new CCDictionary;
+    info->setObject(CCFloat::create(p.x / zoom), "MousePositionX");
+    info->setObject(CCFloat::create(p.y / zoom), "MousePositionY");
+    info->setObject(CCFloat::create(float(delta.x())), "WheelDeltaX");
+    info->setObject(CCFloat::create(float(delta.y())), "WheelDeltaY");
+    CCNotificationCenter::sharedNotificationCenter()->postNotification(kScrollWheel, info);
+    info->release();
+    event->accept();
+}
+
+// The pen's pressure is kept for the mouse events Qt makes from the ignored tablet event.
+void CIEAGLView::tabletEvent(QTabletEvent* event) {
+    m_lastPressure = event->pressure();
+    event->ignore();
+}
+
+bool CIEAGLView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::TabletEnterProximity) m_isEnteringProximity = true;
+    if (event->type() == QEvent::TabletLeaveProximity) m_isEnteringProximity = false;
+    return QOpenGLWidget::eventFilter(watched, event);
+}
+
+void CIEAGLView::dragEnterEvent(QDragEnterEvent* event) {
+    if (LocalFiles(event->mimeData()).isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void CIEAGLView::dragMoveEvent(QDragMoveEvent* event) {
+    if (LocalFiles(event->mimeData()).isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+// Only a single file can be opened; a drop that opens nothing is refused, so the source keeps its data.
+void CIEAGLView::dropEvent(QDropEvent* event) {
+    const QStringList files = LocalFiles(event->mimeData());
+    if (files.size() == 1 && m_openFile && m_openFile(files.front())) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
