@@ -1,0 +1,13 @@
+// Pictures of the widget kit: nine-slice sprites whose cap insets depend on the picture's own size, and
+// sprites stretched to a size. A missing picture gives nullptr, and the widget goes without it.
+#pragma once
+
+#include "platform/scene/CCScale9Sprite.h"
+#include "platform/scene/CCSprite.h"
+
+// The whole picture `file`, cut by the insets (x, y, width, height of the centre cell, top-left origin)
+// that `insets` makes from the picture's width and height; autoreleased.
+cocos2d::extension::CCScale9Sprite*
+NineSliceFromPicture(const char* file, cocos2d::CCRect (*insets)(float width, float height));
+// The picture `file` scaled on each axis to `size`, centred on (size / 2); autoreleased.
+cocos2d::CCSprite* SpriteFittedTo(const char* file, const cocos2d::CCSize& size);

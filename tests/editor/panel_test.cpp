@@ -1,0 +1,214 @@
+// Floating panels: showing and hiding in their parent with the tracking area and tooltips following,
+// the style's layout, dragging by the title bar inside the visible area, the close and done buttons, and
+// the touches a panel swallows.
+#include "kit_test_support.h"
+
+#include "editor/kit/CIPanel.h"
+#include "editor/kit/CIToolTip.h"
+#include "platform/scene/CCControlButton.h"
+
+using namespace cocos2d;
+
+namespace {
+
+using kit_test::KitTest;
+
+// A panel 100 x 80 with a 23-point bar, at (50, 50) in the root layer.
+class PanelTest : public KitTest {
+protected:
+    CIPanel* MakePanel(const char* className, int tag = 5, tagPanelStyle style = kPanelStyleNormal) {
+        auto* panel = new CIPanel;
+        panel->autorelease();
+        panel->setTag(tag);
+        panel->setClassName(className);
+        panel->setStyle(style);
+        panel->setContentSize(CCSize(100, 80));
+        panel->setPanelDelegate(&delegate);
+        panel->setParentLayer(root);
+        panel->setPosition(CCPoint(50, 50));
+        return panel;
+    }
+};
+
+// Claims every touch it is offered, below the panels (priority 1).
+class Underneath : public CCLayer {
+public:
+    static Underneath* create() {
+        auto* layer = new Underneath;
+        layer->init();
+        layer->setTouchMode(kCCTouchesOneByOne);
+        layer->setTouchPriority(1);
+        layer->setTouchEnabled(true);
+        layer->autorelease();
+        return layer;
+    }
+    bool ccTouchBegan(CCTouch*, CCEvent*) override {
+        ++touches;
+        return true;
+    }
+    int touches = 0;
+};
+
+TEST_F(PanelTest, AnUnnamedPanelNeverTouchesTheTrackingAreas) {
+    CIPanel* panel = MakePanel("");
+    panel->setPositionX(10);
+    panel->setPositionY(20);
+    panel->enable(false);
+    panel->enable(true);
+    panel->closePanel();
+    EXPECT_TRUE(Entries("area").empty());
+    EXPECT_EQ(panel->getPosition().x, 10.0f);
+    EXPECT_EQ(panel->getPosition().y, 20.0f);
+}
+
+TEST_F(PanelTest, ANamedPanelAnnouncesItsRectangleOnEveryMoveAndShowAndWithdrawsOnHide) {
+    CIPanel* panel = MakePanel("ToolPanel");
+    log.clear();
+    panel->setPosition(10, 20);
+    panel->setPositionX(30);
+    panel->setPositionY(40);
+    EXPECT_EQ(Entries("area"),
+              (std::vector<std::string>{"area ToolPanel 10,20 100x80", "area ToolPanel 30,20 100x80",
+                                        "area ToolPanel 30,40 100x80"}));
+    log.clear();
+    panel->enable(false);
+    EXPECT_EQ(Entries("area"), std::vector<std::string>{"area ToolPanel removed"});
+    EXPECT_EQ(panel->getParent(), nullptr);
+    panel->setPosition(1, 2); // hidden panels still announce their moves
+    panel->enable(true);
+    EXPECT_EQ(panel->getParent(), root);
+    EXPECT_EQ(Entries("area").back(), "area ToolPanel 1,2 100x80");
+}
+
+TEST_F(PanelTest, SettingTheSameParentAgainAddsThePanelOnce) {
+    CIPanel* panel = MakePanel("ColorPanel");
+    EXPECT_EQ(panel->setParentLayer(root), 0);
+    EXPECT_EQ(root->getChildrenCount(), 1u);
+    CCLayer* other = CCLayer::create();
+    scene->addChild(other);
+    panel->setParentLayer(other);
+    EXPECT_EQ(root->getChildrenCount(), 0u);
+    EXPECT_EQ(panel->getParent(), other);
+}
+
+TEST_F(PanelTest, TheStyleDecidesBarHeightPicturesAndTitle) {
+    CIPanel* normal = MakePanel("", 1, kPanelStyleNormal);
+    EXPECT_EQ(normal->getPanelBarHeight(), 23.0f);
+    EXPECT_EQ(normal->getPanelBar()->getPositionY(), 57.0f);
+    EXPECT_EQ(normal->getChildrenCount(), 3u); // bar, background, backdrop
+    normal->setTitle("Layers");
+    ASSERT_NE(normal->getPanelBar()->getTitleLabel(), nullptr);
+    EXPECT_EQ(normal->getPanelBar()->getTitleLabel()->getFontSize(), 13.0f);
+    // A style set after the layout changes the bar height, not what is laid out.
+    normal->setStyle(kPanelStyleCompact);
+    EXPECT_EQ(normal->getPanelBarHeight(), 20.0f);
+    EXPECT_EQ(normal->getChildrenCount(), 3u);
+
+    CIPanel* bare = MakePanel("", 2, static_cast<tagPanelStyle>(2));
+    EXPECT_EQ(bare->getPanelBarHeight(), 0.0f);
+    EXPECT_EQ(bare->getChildrenCount(), 1u); // the bar only, with nothing in it
+    EXPECT_EQ(bare->getPanelBar()->getChildrenCount(), 0u);
+    bare->setTitle("ignored");
+    EXPECT_EQ(bare->getPanelBar()->getTitleLabel(), nullptr);
+    normal->enable(false);
+    Press(1, 60, 60); // inside the bare panel: still claimed
+    Release(1, 60, 60);
+    Underneath* under = Underneath::create();
+    scene->addChild(under);
+    Press(2, 60, 60);
+    Release(2, 60, 60);
+    EXPECT_EQ(under->touches, 0);
+}
+
+TEST_F(PanelTest, TouchesInsideThePanelAreSwallowedAndOthersPassOn) {
+    MakePanel("");
+    Underneath* under = Underneath::create();
+    scene->addChild(under);
+    const struct {
+        float x, y;
+        int underneath;
+    } cases[] = {{50, 50, 0}, {150, 130, 0}, {100, 100, 0}, {49, 50, 1}, {151, 100, 1}, {100, 131, 1}};
+    for (const auto& c : cases) {
+        under->touches = 0;
+        Press(1, c.x, c.y);
+        Release(1, c.x, c.y);
+        EXPECT_EQ(under->touches, c.underneath) << c.x << "," << c.y;
+    }
+}
+
+TEST_F(PanelTest, DraggingTheBarKeepsThePanelInsideTheVisibleArea) {
+    CIPanel* panel = MakePanel("");
+    // Visible 400 x 300, panel 100 x 80: x within [0, 300], y within [0, 170].
+    const struct {
+        float dx, dy;
+        float x, y; // the panel's corner afterwards
+    } steps[] =
+        {
+            {10, 5, 60, 55},      {-60, 0, 0, 55},    {-1, 0, 0, 55},   {300, 0, 300, 55},
+            {1, 0, 300, 55},      {0, 115, 300, 170}, {0, 1, 300, 170}, {-1000, -1000, 300, 170},
+            {-10, -10, 290, 160}, // no jump back after the refused step
+        };
+    float x = 100, y = 50 + 57 + 10; // on the bar, between its buttons
+    Press(1, x, y);
+    for (const auto& step : steps) {
+        x += step.dx;
+        y += step.dy;
+        Drag(1, x, y);
+        EXPECT_EQ(panel->getPositionX(), step.x) << step.dx << "," << step.dy;
+        EXPECT_EQ(panel->getPositionY(), step.y) << step.dx << "," << step.dy;
+    }
+    // A second touch on the bar during the drag is not the bar's: moving it moves nothing.
+    const CCPoint corner = panel->getPosition();
+    Press(2, corner.x + 20, corner.y + 70);
+    Drag(2, corner.x + 40, corner.y + 70);
+    EXPECT_TRUE(panel->getPosition().equals(corner));
+    Release(2, corner.x + 40, corner.y + 70);
+    Release(1, x, y);
+
+    // After a cancelled drag the bar can be dragged again.
+    Press(3, corner.x + 20, corner.y + 70);
+    Cancel(3, corner.x + 20, corner.y + 70);
+    Press(4, corner.x + 20, corner.y + 70);
+    Drag(4, corner.x + 10, corner.y + 70);
+    EXPECT_EQ(panel->getPositionX(), corner.x - 10);
+    Release(4, corner.x + 10, corner.y + 70);
+}
+
+TEST_F(PanelTest, CloseWithdrawsTheTooltipsBeforeTheDelegateHearsAndDoneLeavesThem) {
+    CIPanel* panel = MakePanel("");
+    CCLayer* control = CCLayer::create();
+    control->setContentSize(CCSize(10, 10));
+    control->setPosition(CCPoint(5, 5));
+    panel->addChild(control);
+    panel->addToolTip(control, "a control");
+    log.clear();
+
+    // The done button sits at the bar's right end, in its lower half: (100 - 5.75, 5.75) in the bar.
+    Press(1, 50 + 94.25f, 50 + 57 + 5.75f);
+    Release(1, 50 + 94.25f, 50 + 57 + 5.75f);
+    EXPECT_EQ(log, std::vector<std::string>{"delegate done"});
+
+    log.clear();
+    // The close button: (5 + 5.75, 11.5) in the bar.
+    Press(2, 50 + 10.75f, 50 + 57 + 11.5f);
+    Release(2, 50 + 10.75f, 50 + 57 + 11.5f);
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].rfind("tip ", 0), 0u);
+    EXPECT_NE(log[0].find(" off 55,55 10x10"), std::string::npos);
+    EXPECT_EQ(log[1], "delegate close");
+}
+
+TEST_F(PanelTest, ARemovedDoneButtonStaysGone) {
+    CIPanel* panel = MakePanel("");
+    ASSERT_NE(panel->getPanelBar()->getDoneButton(), nullptr);
+    const unsigned children = panel->getPanelBar()->getChildrenCount();
+    panel->removeButtonDone();
+    EXPECT_EQ(panel->getPanelBar()->getDoneButton(), nullptr);
+    EXPECT_EQ(panel->getPanelBar()->getChildrenCount(), children - 1);
+    panel->setContentSize(CCSize(120, 90));
+    EXPECT_EQ(panel->getPanelBar()->getDoneButton(), nullptr);
+    EXPECT_NE(panel->getPanelBar()->getCloseButton(), nullptr);
+    EXPECT_EQ(panel->getPanelBar()->getCloseButton()->getPositionY(), 11.5f);
+}
+
+} // namespace
