@@ -57,25 +57,15 @@ void KitTest::TearDown() {
     BrushConfig::purgeSharedBrushConfig();
 }
 
-void KitTest::Press(int id, float x, float y) {
-    float vy = 300 - y;
-    view.handleTouchesBegin(1, &id, &x, &vy);
+void KitTest::Send(void (CCEGLView::*phase)(int, int[], float[], float[]), int id, float x, float y) {
+    float viewY = 300 - y; // the view counts from its top
+    (view.*phase)(1, &id, &x, &viewY);
 }
 
-void KitTest::Drag(int id, float x, float y) {
-    float vy = 300 - y;
-    view.handleTouchesMove(1, &id, &x, &vy);
-}
-
-void KitTest::Release(int id, float x, float y) {
-    float vy = 300 - y;
-    view.handleTouchesEnd(1, &id, &x, &vy);
-}
-
-void KitTest::Cancel(int id, float x, float y) {
-    float vy = 300 - y;
-    view.handleTouchesCancel(1, &id, &x, &vy);
-}
+void KitTest::Press(int id, float x, float y) { Send(&CCEGLView::handleTouchesBegin, id, x, y); }
+void KitTest::Drag(int id, float x, float y) { Send(&CCEGLView::handleTouchesMove, id, x, y); }
+void KitTest::Release(int id, float x, float y) { Send(&CCEGLView::handleTouchesEnd, id, x, y); }
+void KitTest::Cancel(int id, float x, float y) { Send(&CCEGLView::handleTouchesCancel, id, x, y); }
 
 std::vector<std::string> KitTest::Entries(const std::string& prefix) const {
     std::vector<std::string> found;

@@ -45,6 +45,7 @@ protected:
     void TearDown() override;
 
     // Touches at design points (y up).
+    void Send(void (cocos2d::CCEGLView::*phase)(int, int[], float[], float[]), int id, float x, float y);
     void Press(int id, float x, float y);
     void Drag(int id, float x, float y);
     void Release(int id, float x, float y);

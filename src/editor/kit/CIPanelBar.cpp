@@ -51,24 +51,10 @@ void CIPanelBar::setContentSize(const CCSize& size) {
 // right end in the bar's lower half.
 void CIPanelBar::layOutButtons(const CCSize& size) {
     const float s = size.height / 2;
-    if (!m_pCloseButton) {
-        m_pCloseButton = CCControlButton::create(NineSliceFromPicture("cipanel_close.png", WholePicture));
-        if (m_pCloseButton) {
-            addChild(m_pCloseButton, 0);
-            m_pCloseButton->addTargetWithActionForControlEvents(
-                this, cccontrol_selector(CIPanelBar::onClosePanel), CCControlEventTouchUpInside);
-            m_pCloseButton->setTouchPriority(kButtonTouchPriority);
-        }
-    }
-    if (!m_pDoneButton && !m_bDoneRemoved) {
-        m_pDoneButton = CCControlButton::create(NineSliceFromPicture("Icon.png", WholePicture));
-        if (m_pDoneButton) {
-            addChild(m_pDoneButton, 0);
-            m_pDoneButton->addTargetWithActionForControlEvents(
-                this, cccontrol_selector(CIPanelBar::onDonePanel), CCControlEventTouchUpInside);
-            m_pDoneButton->setTouchPriority(kButtonTouchPriority);
-        }
-    }
+    if (!m_pCloseButton)
+        m_pCloseButton = makeButton("cipanel_close.png", cccontrol_selector(CIPanelBar::onClosePanel));
+    if (!m_pDoneButton && !m_bDoneRemoved)
+        m_pDoneButton = makeButton("Icon.png", cccontrol_selector(CIPanelBar::onDonePanel));
     if (m_pCloseButton) {
         m_pCloseButton->setPreferredSize(CCSize(s, s));
         m_pCloseButton->setPosition(CCPoint(5 + s / 2, size.height / 2));
@@ -77,6 +63,16 @@ void CIPanelBar::layOutButtons(const CCSize& size) {
         m_pDoneButton->setPreferredSize(CCSize(s, s));
         m_pDoneButton->setPosition(CCPoint(size.width - s / 2, s / 2));
     }
+}
+
+// A button over the whole picture, answering touch-up-inside, before the bar in the touch order.
+CCControlButton* CIPanelBar::makeButton(const char* picture, SEL_CCControlHandler action) {
+    CCControlButton* button = CCControlButton::create(NineSliceFromPicture(picture, WholePicture));
+    if (!button) return nullptr;
+    addChild(button, 0);
+    button->addTargetWithActionForControlEvents(this, action, CCControlEventTouchUpInside);
+    button->setTouchPriority(kButtonTouchPriority);
+    return button;
 }
 
 void CIPanelBar::setTitle(const char* text) {

@@ -64,6 +64,8 @@ public:
 
 private:
     void layOutButtons(const cocos2d::CCSize& size);
+    cocos2d::extension::CCControlButton* makeButton(const char* picture,
+                                                    cocos2d::extension::SEL_CCControlHandler action);
 
     int m_nReady = 1; // 1 idle, 0 dragging
     cocos2d::CCPoint m_ptCurrent;

@@ -1,23 +1,13 @@
-// A boxed bool, as carried in notifications, sets and dictionaries.
+// A boxed bool.
 #pragma once
 
-#include "CCObject.h"
+#include "CCBoxedValue.h"
 
 namespace cocos2d {
 
-class CCBool : public CCObject {
+class CCBool : public CCBoxedValue<bool, CCBool> {
 public:
-    explicit CCBool(bool v) : m_value(v) {}
-    // Autoreleased.
-    static CCBool* create(bool v) {
-        CCBool* boxed = new CCBool(v);
-        boxed->autorelease();
-        return boxed;
-    }
-    bool getValue() const { return m_value; }
-
-private:
-    bool m_value;
+    using CCBoxedValue::CCBoxedValue;
 };
 
 } // namespace cocos2d

@@ -4,6 +4,8 @@
 
 #include "CCAction.h"
 
+#include <functional>
+
 namespace cocos2d {
 
 class CCCallFunc : public CCActionInstant {
@@ -14,22 +16,18 @@ public:
     void update(float time) override;
 
 protected:
-    void setSelectorTarget(CCObject* target);
-
-    CCObject* m_pSelectorTarget = nullptr;
+    // Takes a reference to `target` and calls `call` with it and the action's node on update.
+    void setCall(CCObject* target, std::function<void(CCObject*, CCNode*)> call);
 
 private:
-    SEL_CallFunc m_pCallFunc = nullptr;
+    CCObject* m_pSelectorTarget = nullptr;
+    std::function<void(CCObject*, CCNode*)> m_call;
 };
 
 class CCCallFuncN : public CCCallFunc {
 public:
     // Autoreleased.
     static CCCallFuncN* create(CCObject* target, SEL_CallFuncN selector);
-    void update(float time) override;
-
-private:
-    SEL_CallFuncN m_pCallFuncN = nullptr;
 };
 
 } // namespace cocos2d

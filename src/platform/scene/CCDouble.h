@@ -1,23 +1,13 @@
-// A boxed double, as carried in notifications, sets and dictionaries.
+// A boxed double.
 #pragma once
 
-#include "CCObject.h"
+#include "CCBoxedValue.h"
 
 namespace cocos2d {
 
-class CCDouble : public CCObject {
+class CCDouble : public CCBoxedValue<double, CCDouble> {
 public:
-    explicit CCDouble(double v) : m_value(v) {}
-    // Autoreleased.
-    static CCDouble* create(double v) {
-        CCDouble* boxed = new CCDouble(v);
-        boxed->autorelease();
-        return boxed;
-    }
-    double getValue() const { return m_value; }
-
-private:
-    double m_value;
+    using CCBoxedValue::CCBoxedValue;
 };
 
 } // namespace cocos2d

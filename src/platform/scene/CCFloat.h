@@ -1,23 +1,13 @@
-// A boxed float, as carried in notifications, sets and dictionaries.
+// A boxed float.
 #pragma once
 
-#include "CCObject.h"
+#include "CCBoxedValue.h"
 
 namespace cocos2d {
 
-class CCFloat : public CCObject {
+class CCFloat : public CCBoxedValue<float, CCFloat> {
 public:
-    explicit CCFloat(float v) : m_value(v) {}
-    // Autoreleased.
-    static CCFloat* create(float v) {
-        CCFloat* boxed = new CCFloat(v);
-        boxed->autorelease();
-        return boxed;
-    }
-    float getValue() const { return m_value; }
-
-private:
-    float m_value;
+    using CCBoxedValue::CCBoxedValue;
 };
 
 } // namespace cocos2d

@@ -1,23 +1,13 @@
-// A boxed int, as carried in notifications, sets and dictionaries.
+// A boxed int.
 #pragma once
 
-#include "CCObject.h"
+#include "CCBoxedValue.h"
 
 namespace cocos2d {
 
-class CCInteger : public CCObject {
+class CCInteger : public CCBoxedValue<int, CCInteger> {
 public:
-    explicit CCInteger(int v) : m_value(v) {}
-    // Autoreleased.
-    static CCInteger* create(int v) {
-        CCInteger* boxed = new CCInteger(v);
-        boxed->autorelease();
-        return boxed;
-    }
-    int getValue() const { return m_value; }
-
-private:
-    int m_value;
+    using CCBoxedValue::CCBoxedValue;
 };
 
 } // namespace cocos2d

@@ -141,37 +141,32 @@ void CCNode::reorderChild(CCNode* child, int zOrder) {
     insertChild(child, zOrder);
 }
 
-void CCNode::onEnter() {
+// Calls `step` on each child that is still a child when its turn comes; the children stay alive meanwhile.
+void CCNode::forEachChild(void (CCNode::*step)()) {
     const std::vector<CCNode*> children = RetainedCopy(m_children);
     for (CCNode* child : children)
-        if (child->m_pParent == this) child->onEnter();
+        if (child->m_pParent == this) (child->*step)();
     ReleaseAll(children);
+}
+
+void CCNode::onEnter() {
+    forEachChild(&CCNode::onEnter);
     resumeSchedulerAndActions();
     m_bRunning = true;
 }
 
-void CCNode::onEnterTransitionDidFinish() {
-    const std::vector<CCNode*> children = RetainedCopy(m_children);
-    for (CCNode* child : children)
-        if (child->m_pParent == this) child->onEnterTransitionDidFinish();
-    ReleaseAll(children);
-}
+void CCNode::onEnterTransitionDidFinish() { forEachChild(&CCNode::onEnterTransitionDidFinish); }
 
 void CCNode::onExit() {
     pauseSchedulerAndActions();
     m_bRunning = false;
-    const std::vector<CCNode*> children = RetainedCopy(m_children);
-    for (CCNode* child : children)
-        if (child->m_pParent == this) child->onExit();
-    ReleaseAll(children);
+    forEachChild(&CCNode::onExit);
 }
 
 void CCNode::cleanup() {
     stopAllActions();
     unscheduleAllSelectors();
-    const std::vector<CCNode*> children = RetainedCopy(m_children);
-    for (CCNode* child : children) child->cleanup();
-    ReleaseAll(children);
+    forEachChild(&CCNode::cleanup);
 }
 
 void CCNode::visit() {

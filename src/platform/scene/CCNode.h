@@ -136,6 +136,7 @@ public:
 
 protected:
     void insertChild(CCNode* child, int zOrder);
+    void forEachChild(void (CCNode::*step)());
     void detachChild(CCNode* child, bool cleanup);
 
     CCPoint m_obPosition;

@@ -19,5 +19,8 @@ protected:
 
 // The tint as premultiplied colour components 0 to 1, for a shader's u_color.
 ccColor4F PremultipliedTint(const ccColor3B& color, unsigned char opacity);
+// Makes the tinted-texture program current with the matrices and the tint, and sets premultiplied
+// blending: what a textured node does before it draws its quads.
+void UseTintedTextureProgram(const ccColor3B& color, unsigned char opacity);
 
 } // namespace cocos2d

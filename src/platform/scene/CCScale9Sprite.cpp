@@ -2,7 +2,6 @@
 #include "CCScale9Sprite.h"
 
 #include "CCDrawingPrimitives.h"
-#include "CCShaderCache.h"
 #include "CCTexture2D.h"
 #include "CCTextureCache.h"
 
@@ -80,15 +79,7 @@ void CCScale9Sprite::setCapInsets(const CCRect& capInsets) {
 
 void CCScale9Sprite::draw() {
     if (!m_pTexture || !m_pTexture->getName()) return;
-    CCGLProgram* program =
-        CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTexture_uColor);
-    program->use();
-    program->setUniformsForBuiltins();
-    const ccColor4F tint = PremultipliedTint(m_tColor, m_cOpacity);
-    program->setUniformLocationWith4f(program->getUniformLocationForName("u_color"), tint.r, tint.g, tint.b,
-                                      tint.a);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    UseTintedTextureProgram(m_tColor, m_cOpacity);
 
     const float left = m_capInsets.origin.x - m_spriteRect.origin.x;
     const float top = m_capInsets.origin.y - m_spriteRect.origin.y;

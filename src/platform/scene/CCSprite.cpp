@@ -15,6 +15,18 @@ ccColor4F PremultipliedTint(const ccColor3B& color, unsigned char opacity) {
     return ccc4f(color.r / 255.0f * alpha, color.g / 255.0f * alpha, color.b / 255.0f * alpha, alpha);
 }
 
+void UseTintedTextureProgram(const ccColor3B& color, unsigned char opacity) {
+    CCGLProgram* program =
+        CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTexture_uColor);
+    program->use();
+    program->setUniformsForBuiltins();
+    const ccColor4F tint = PremultipliedTint(color, opacity);
+    program->setUniformLocationWith4f(program->getUniformLocationForName("u_color"), tint.r, tint.g, tint.b,
+                                      tint.a);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
 CCSprite::CCSprite() { m_obAnchorPoint = CCPoint(0.5f, 0.5f); }
 
 CCSprite::~CCSprite() { CC_SAFE_RELEASE(m_pobTexture); }
@@ -67,15 +79,7 @@ void CCSprite::setTextureRect(const CCRect& rect) {
 
 void CCSprite::draw() {
     if (!m_pobTexture || !m_pobTexture->getName()) return;
-    CCGLProgram* program =
-        CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTexture_uColor);
-    program->use();
-    program->setUniformsForBuiltins();
-    const ccColor4F tint = PremultipliedTint(m_tColor, m_cOpacity);
-    program->setUniformLocationWith4f(program->getUniformLocationForName("u_color"), tint.r, tint.g, tint.b,
-                                      tint.a);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    UseTintedTextureProgram(m_tColor, m_cOpacity);
 
     // Texture rows run bottom first, the rectangle top first.
     const float texWidth = float(m_pobTexture->getPixelsWide()),

@@ -162,6 +162,7 @@ TEST_F(SchedulerTest, SequencesMoveThenCallBack) {
 
 TEST_F(SchedulerTest, ABlinkForeverTogglesAndStopsWithCleanup) {
     Recorder* caret = Recorder::create();
+    caret->retain(); // the ticks drain the pool; the test keeps its own reference
     m_scene->addChild(caret);
     caret->runAction(CCRepeatForever::create(CCBlink::create(1.0f, 1)));
     std::vector<bool> seen;
@@ -173,6 +174,7 @@ TEST_F(SchedulerTest, ABlinkForeverTogglesAndStopsWithCleanup) {
     EXPECT_EQ(seen, (std::vector<bool>{false, true, true, false, false, true, true, false}));
     caret->removeFromParentAndCleanup(true);
     EXPECT_EQ(caret->numberOfRunningActions(), 0u);
+    caret->release();
 }
 
 TEST_F(SchedulerTest, ACallbackMayRemoveTheNodeThatRunsIt) {
