@@ -55,6 +55,7 @@ CIEAGLView::CIEAGLView(QWidget* parent) : QOpenGLWidget(parent) {
 CIEAGLView::~CIEAGLView() {
     m_tick.stop();
     releaseGLObjects();
+    disconnect(m_contextGoing); // the base class destroys the context after this part of the view is gone
     if (qApp) qApp->removeEventFilter(this);
     if (CCDirector::sharedDirector()->getOpenGLView() == this)
         CCDirector::sharedDirector()->setOpenGLView(nullptr);
@@ -86,8 +87,8 @@ int CIEAGLView::Height() const { return int(height() * devicePixelRatioF()); }
 void CIEAGLView::initializeGL() {
     m_contextReady = true;
     platform::gl::SetContextHost(this);
-    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &CIEAGLView::releaseGLObjects,
-            Qt::DirectConnection);
+    m_contextGoing = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this,
+                             &CIEAGLView::releaseGLObjects, Qt::DirectConnection);
 }
 
 // The scene layer's caches hold programs and textures of this context: they go with it.
@@ -220,14 +221,8 @@ bool CIEAGLView::eventFilter(QObject* watched, QEvent* event) {
     return QOpenGLWidget::eventFilter(watched, event);
 }
 
-void CIEAGLView::dragEnterEvent(QDragEnterEvent* event) {
-    if (LocalFiles(event->mimeData()).isEmpty()) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-}
+// A drag that carries file names is offered a copy.
+void CIEAGLView::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
 
 void CIEAGLView::dragMoveEvent(QDragMoveEvent* event) {
     if (LocalFiles(event->mimeData()).isEmpty()) {

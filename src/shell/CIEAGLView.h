@@ -156,4 +156,5 @@ private:
     int m_rightPressId = 0;
     QTimer m_tick;
     bool m_contextReady = false;
+    QMetaObject::Connection m_contextGoing;
 };

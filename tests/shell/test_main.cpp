@@ -9,6 +9,25 @@
 #include <cstdio>
 #include <memory>
 
+#include <dlfcn.h>
+#include <link.h>
+
+namespace {
+
+// Qt unloads its platform plugins, and with them the GL driver, when the application goes; what they
+// still hold would then look leaked to the leak checker. Every loaded library stays mapped instead.
+void KeepLibrariesLoaded() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name && *info->dlpi_name)
+                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
@@ -22,6 +41,7 @@ int main(int argc, char** argv) {
     {
         QApplication app(argc, argv);
         result = RUN_ALL_TESTS();
+        KeepLibrariesLoaded();
     }
     return result;
 }

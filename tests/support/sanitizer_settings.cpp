@@ -1,4 +1,5 @@
 // Settings of the sanitizer runs, compiled into every test executable (test_support's interface source).
+// - Leaks that system libraries keep until exit are not reported.
 // - Mesa's software renderer draws on the calling thread: its worker threads are not instrumented.
 // - Under ThreadSanitizer OpenCV's parallel loops run serially: its thread pool's joins are invisible to the
 //   sanitizer, which would report every parallel loop. ThreadSanitizer stops at the first report; lock
@@ -9,6 +10,12 @@
 #include <opencv2/core/utility.hpp>
 
 #include <cstdlib>
+
+#if defined(__SANITIZE_ADDRESS__)
+// What system libraries keep for the life of the process: fontconfig's configuration (labels look fonts
+// up) and the desktop bus client that Qt's X platform loads.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
+#endif
 
 #if defined(__SANITIZE_THREAD__)
 extern "C" const char* __tsan_default_options() {
