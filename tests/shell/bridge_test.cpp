@@ -6,6 +6,7 @@
 #include "shell/bridge.h"
 
 #include "platform/ui/notification_center.h"
+#include "support/notification_capture.h"
 
 #include <QTest>
 
@@ -16,28 +17,26 @@
 
 namespace {
 
-struct Posted {
-    QString name;
-    QVariant value;
-    bool hadUserInfo = false;
-};
+const QStringList kBridgeNames = {
+    shell::kCloseToolPanel,          shell::kCloseColorPanel,    shell::kCloseLayerPanel,
+    shell::kImportBackgroundImage,   shell::kClearLayer,         shell::kAddMouseTrackingArea,
+    shell::kRemoveMouseTrackingArea, shell::kSetDaubworkState,   shell::kRefreshToolTipArea,
+    shell::kSetWindowTitle,          shell::kAlertApplyTransform};
 
 class BridgeTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        for (const char* name :
-             {shell::kCloseToolPanel, shell::kCloseColorPanel, shell::kCloseLayerPanel,
-              shell::kImportBackgroundImage, shell::kClearLayer, shell::kAddMouseTrackingArea,
-              shell::kRemoveMouseTrackingArea, shell::kSetDaubworkState, shell::kRefreshToolTipArea,
-              shell::kSetWindowTitle, shell::kAlertApplyTransform})
-            ui::NotificationCenter::defaultCenter().addObserver(
-                this, name, [this](const ui::Notification& n) {
-                    posted.push_back(Posted{n.name, n.value, !n.userInfo.isEmpty()});
-                });
+    // What was posted since the last call.
+    std::vector<ui::Notification> Posted() {
+        std::vector<ui::Notification> all = capture.received();
+        std::vector<ui::Notification> fresh(all.begin() + static_cast<long>(m_seen), all.end());
+        m_seen = all.size();
+        return fresh;
     }
-    void TearDown() override { ui::NotificationCenter::defaultCenter().removeObserver(this); }
 
-    std::vector<Posted> posted;
+    test_support::NotificationCapture capture{kBridgeNames};
+
+private:
+    size_t m_seen = 0;
 };
 
 TEST_F(BridgeTest, EachFunctionPostsItsNameWithItsValue) {
@@ -67,8 +66,9 @@ TEST_F(BridgeTest, EachFunctionPostsItsNameWithItsValue) {
         {"tooltip without delegate", [] { refreshToolTipArea(1, 1, 0, 0, 5, 5, "tip"); }, nullptr, {}},
     };
     for (const auto& c : cases) {
-        posted.clear();
+        Posted();
         c.call();
+        const std::vector<ui::Notification> posted = Posted();
         if (!c.name) {
             EXPECT_TRUE(posted.empty()) << c.what;
             continue;
@@ -76,12 +76,13 @@ TEST_F(BridgeTest, EachFunctionPostsItsNameWithItsValue) {
         ASSERT_EQ(posted.size(), 1u) << c.what;
         EXPECT_EQ(posted[0].name, c.name) << c.what;
         EXPECT_EQ(posted[0].value, c.value) << c.what;
-        EXPECT_FALSE(posted[0].hadUserInfo) << c.what;
+        EXPECT_TRUE(posted[0].userInfo.isEmpty()) << c.what;
     }
 }
 
 TEST_F(BridgeTest, ATrackingAreaIsAnnouncedWithFiveKeysOfNumbers) {
     addMouseTrackingArea("PropertyBar", 0, 718, 1440, 50);
+    const std::vector<ui::Notification> posted = Posted();
     ASSERT_EQ(posted.size(), 1u);
     const QVariantMap area = posted[0].value.toMap();
     EXPECT_EQ(area.size(), 5);
@@ -125,10 +126,10 @@ TEST_F(BridgeTest, TheDelegateRetitlesTheWindowAndKeepsAreasAndTooltipsOnTheView
 
     bridge.reset();
     EXPECT_EQ(s_appControllerInstance, nullptr);
-    posted.clear();
+    Posted();
     setWindowTitle("After");
     EXPECT_EQ(window.windowTitle(), "Untitled");
-    EXPECT_EQ(posted.size(), 1u); // still posted, no longer handled
+    EXPECT_EQ(Posted().size(), 1u); // still posted, no longer handled
 }
 
 } // namespace
