@@ -28,10 +28,18 @@ struct myeventinfo {
     std::string FileNameFrom; // second text argument (as a rule the previous value), empty when none
 };
 
+// The kind of a layer (the layer table's layerType).
+enum LAYER_TYPE : int32_t {
+    PAINT_LAYER = 0,
+    TEXT_LAYER = 1,
+    IMAGE_LAYER = 2,
+    SELECTION_LAYER = 3,
+};
+
 // One row of the document's layer table. Ordinary layers have ids below 99999; 99999 is the selection layer.
 struct dw_layer_info {
     int32_t layerID;
-    int32_t layerType; // 0 paint, 1 text, 2 image, 3 selection
+    int32_t layerType; // LAYER_TYPE
     double dOrder;     // stacking key
     int32_t bVisible;
     int32_t nOffsetX; // canvas pixels
