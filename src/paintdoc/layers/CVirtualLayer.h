@@ -173,6 +173,8 @@ protected:
     VL_RECT GetDrawingView() const;
     // After a complete refresh: the rendered view becomes the view to be drawn. Main thread.
     void SetRenderedViewToView();
+    // The view to be drawn becomes `view`, the rendered view stays. Main thread.
+    void SetViewToDraw(VL_RECT view);
 
     CDatabase* m_pDatabase;
     int m_nLayerID;

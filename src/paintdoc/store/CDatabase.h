@@ -43,10 +43,44 @@
 #include <thread>
 #include <vector>
 
+#include "gpu/CImageFilterInfo.h"
 #include "vld.h"
 
 struct sqlite3;
 class CSqlStatement;
+
+// The classes of the event log's events (EventClass): what changed, and which fields carry what.
+enum EVENT_CLASS : int32_t {
+    EVENT_BRUSH_CREATE = 3,
+    EVENT_STROKE_POINT = 5,
+    EVENT_BACKGROUND_LEGACY = 6,
+    EVENT_BRUSH_DESTROY = 7,
+    EVENT_BRUSH_PARAM = 8,
+    EVENT_BACKGROUND_OLD = 9,
+    EVENT_STROKE_BEGIN = 10,
+    EVENT_STROKE_END = 11,
+    EVENT_BACKGROUND = 12,
+    EVENT_BACKGROUND_RATIO = 14,
+    EVENT_SELECTION = 15,
+    EVENT_LAYER_ADD = 30,
+    EVENT_LAYER_COPY = 31,
+    EVENT_LAYER_DELETE = 32,
+    EVENT_LAYER_ACTIVE = 34,
+    EVENT_LAYER_ORDER = 35,
+    EVENT_LAYER_VISIBLE = 36,
+    EVENT_LAYER_OFFSET = 37,
+    EVENT_LAYER_ALPHA = 38,
+    EVENT_LAYER_CLEAR = 40,
+    EVENT_LAYER_CONVERT = 41,
+    EVENT_LAYER_LIMIT = 42,
+    EVENT_SELECTION_MASK = 44,
+    EVENT_TEXT_FONT = 60,
+    EVENT_TEXT = 61,
+    EVENT_TEXT_FORMAT = 62,
+    EVENT_LAYER_FILTERS = 70, // FileName: the layer's new filter list; FileNameFrom: the list before
+    EVENT_IMAGE_IMPORT = 80,
+    EVENT_PLUGIN = 90,
+};
 
 // Bytes of one cell snapshot: 64 rows of 64 premultiplied RGBA8 pixels, top row first.
 constexpr int CELL_DATA_SIZE = 64 * 64 * 4;
@@ -242,10 +276,30 @@ public:
     int TEXT_GetFormat(DRAWING_TEXT_FORMAT* format, int layerID, int stroke);
 
     // ---- codecs ----
+    // Text forms carried in events' FileName and FileNameFrom: tokens "key=value" separated by single
+    // blanks, read by position (keys are not compared). Numbers are written and read the same in every
+    // locale: "%u", "%d", and "%f" with six decimals.
 
+    // The twenty fields in order, "FontColor=%u EdgeColor=%u TxtMode=%d Spacing=%f BPx0=%f ... LineS=%f
+    // TextStyleIndex=%d", without a trailing blank.
+    static std::string SerialStringDrawingTextFormat(const DRAWING_TEXT_FORMAT* format);
     // Overwrites `format`'s fields from the twenty "key=value" tokens of `text`, in field order; a token
-    // whose value does not convert leaves its field. 0.
+    // whose value does not convert, or that is missing, leaves its field. 0.
     static int DecodeStringToDrawingTextFormat(const std::string& text, DRAWING_TEXT_FORMAT* format);
+    // "FiltersCount=%d ", then per filter "nAlgorithm=%d Name=%s Type=%d ParamsCount=%d " and per parameter
+    // "ParaType=%d " and its value token by type: 0 "name=%d", 1 "name=%f", 2 and 8 "name=text", 3 and 4
+    // "name=%u" (all 32 bits), 5, 6 and invalid codes a second "ParaType=%d" (no value); each token ends
+    // with a blank. A parameter of the reserved type 7 is a programming error.
+    static std::string SerialStringAlgorithms(const std::vector<_structAlgorithmItem>& filters);
+    // Appends the filters of a filter list to `filters`, each checked against the filter catalogue: its
+    // name must name an algorithm of that id with that many parameters, each parameter of the catalogue's
+    // type; the values start from the catalogue's and are read by type (types 5, 6 and invalid codes keep
+    // the catalogue's value). 0 (a count of 0 or less appends nothing), or -1 with nothing appended and a
+    // message on the standard output when the list does not match the catalogue or ends early.
+    static int DecodeStringToAlgorithms(const std::string& text, std::vector<_structAlgorithmItem>& filters);
+    // The same against the algorithms of `catalogue` (in registry order) instead of the filter catalogue.
+    static int DecodeStringToAlgorithms(const std::string& text, std::vector<_structAlgorithmItem>& filters,
+                                        const std::vector<_structAlgorithmItem>& catalogue);
 
 private:
     // A row written in the open batch, kept until the batch commits so a rollback can be repaired.
