@@ -94,6 +94,29 @@ TEST_F(CellCacheTest, LendingReadsTheNewestSnapshotRefreshReadsTheExactOne) {
     EXPECT_EQ(Bytes(cell, cell + CELL_DATA_SIZE), CellPattern(5, 0, 0));
 }
 
+TEST_F(CellCacheTest, PixelsComeFromTheResidentCellOrTheExactSnapshot) {
+    Put(4, -1, -2);
+    Put(6, -1, -2);
+    auto cache = Cache(6);
+    // Layer pixel (-1, -65) lies in cell (-1, -2) at column 63, row 63.
+    const Bytes four = CellPattern(4, -1, -2), six = CellPattern(6, -1, -2);
+    auto pixelOf = [](const Bytes& cell) {
+        unsigned int p;
+        std::memcpy(&p, &cell[(63 * 64 + 63) * 4], 4);
+        return p;
+    };
+    unsigned int pixel = 0;
+    EXPECT_EQ(cache->GetPixelValue(-1, -65, 5, pixel), -1); // no snapshot of exactly stroke 5
+    EXPECT_EQ(cache->GetPixelValue(-1, -65, 4, pixel), 0);
+    EXPECT_EQ(pixel, pixelOf(four));
+    EXPECT_FALSE(cache->IsResident(-1, -2)); // not the snapshot the map names
+    EXPECT_EQ(cache->GetPixelValue(-1, -65, 6, pixel), 0);
+    EXPECT_EQ(pixel, pixelOf(six));
+    EXPECT_TRUE(cache->IsResident(-1, -2));
+    EXPECT_EQ(cache->GetPixelValue(-1, -65, 4, pixel), 0); // resident: whatever stroke it holds
+    EXPECT_EQ(pixel, pixelOf(six));
+}
+
 TEST_F(CellCacheTest, PaintingModeKeepsRefreshReadsOutOfTheResidentSet) {
     Put(1, 2, 2);
     auto cache = Cache(1);

@@ -73,11 +73,18 @@ const int paintdoc_cell_provider_anchor = 1;
 // ---- copies for any thread ----
 
 int CCellBufferCache::GetCellBuffer(int cx, int cy, int stroke, unsigned char* out) {
+    // Painting keeps the resident set to the cells it writes.
+    return ReadExact(cx, cy, stroke, true,
+                     [out](const unsigned char* cell) { std::memcpy(out, cell, CELL_DATA_SIZE); });
+}
+
+int CCellBufferCache::ReadExact(int cx, int cy, int stroke, bool refresh,
+                                const std::function<void(const unsigned char*)>& reader) {
     std::unique_lock<std::mutex> lock(m_mutexCache);
-    if (m_mapMaxStroke.count(STROKE_POSXY{cx, cy}) == 0) return -1;
+    if (refresh && m_mapMaxStroke.count(STROKE_POSXY{cx, cy}) == 0) return -1;
     WaitForWholeCells(lock);
     if (const unsigned char* resident = FindResident(cx, cy)) {
-        std::memcpy(out, resident, CELL_DATA_SIZE);
+        reader(resident);
         return 0;
     }
     const uint64_t generation = m_nGeneration;
@@ -87,63 +94,53 @@ int CCellBufferCache::GetCellBuffer(int cx, int cy, int stroke, unsigned char* o
     lock.lock();
     WaitForWholeCells(lock);
     if (const unsigned char* resident = FindResident(cx, cy)) {
-        std::memcpy(out, resident, CELL_DATA_SIZE);
+        reader(resident);
         return 0;
     }
     if (!found) return -1;
-    std::memcpy(out, loaded.get(), CELL_DATA_SIZE);
-    // Painting keeps the resident set to the cells it writes; a load the cache has moved past, or that is
-    // not the snapshot the map names, would break the invariant of resident buffers.
-    if (!m_bPainting && generation == m_nGeneration && GetCellMaxStroke(cx, cy) == stroke)
+    reader(loaded.get());
+    // A load the cache has moved past, or that is not the snapshot the map names, would break the
+    // invariant of resident buffers.
+    if (!(refresh && m_bPainting) && generation == m_nGeneration && GetCellMaxStroke(cx, cy) == stroke)
         AddCellBufferToCache(cx, cy, std::move(loaded));
     return 0;
 }
 
-const unsigned char* CCellBufferCache::AcquireForRead(int cx, int cy, std::unique_lock<std::mutex>& lock,
-                                                      CellBuffer& spare) {
-    WaitForWholeCells(lock);
-    if (const unsigned char* resident = FindResident(cx, cy)) return resident;
-    const int stroke = m_nStroke;
-    const uint64_t generation = m_nGeneration;
-    lock.unlock();
-    CellBuffer loaded = LoadNewest(cx, cy, stroke);
-    lock.lock();
-    WaitForWholeCells(lock);
-    if (const unsigned char* resident = FindResident(cx, cy)) return resident;
-    if (generation == m_nGeneration) {
-        const unsigned char* cell = loaded.get();
-        AddCellBufferToCache(cx, cy, std::move(loaded));
-        return cell;
+void CCellBufferCache::AcquireForRead(const std::vector<STROKE_POSXY>& positions,
+                                      std::vector<const unsigned char*>& cells,
+                                      std::unique_lock<std::mutex>& lock, std::vector<CellBuffer>& spares) {
+    spares.resize(positions.size());
+    cells.assign(positions.size(), nullptr);
+    for (;;) {
+        // Every round looks every position up again: buffers may have been freed while the lock was out.
+        WaitForWholeCells(lock);
+        std::vector<size_t> missing;
+        for (size_t i = 0; i < positions.size(); ++i) {
+            const unsigned char* resident = FindResident(positions[i].posX, positions[i].posY);
+            cells[i] = resident != nullptr ? resident : spares[i].get();
+            if (cells[i] == nullptr) missing.push_back(i);
+        }
+        if (missing.empty()) return;
+        const int stroke = m_nStroke;
+        const uint64_t generation = m_nGeneration;
+        lock.unlock();
+        for (size_t i : missing) spares[i] = LoadNewest(positions[i].posX, positions[i].posY, stroke);
+        lock.lock();
+        // When the cache moved meanwhile, the loads stay copies: the cells as they were when the read began.
+        if (generation != m_nGeneration) continue;
+        for (size_t i : missing) {
+            if (FindResident(positions[i].posX, positions[i].posY) == nullptr)
+                AddCellBufferToCache(positions[i].posX, positions[i].posY, std::move(spares[i]));
+            spares[i].reset();
+        }
     }
-    // The cache moved while the cell was read: the copy shows the cell as it was when the read began.
-    spare = std::move(loaded);
-    return spare.get();
 }
 
 int CCellBufferCache::GetPixelValue(int x, int y, int stroke, unsigned int& pixel) {
     const int cx = x >> kCellShift, cy = y >> kCellShift;
     const size_t offset = (static_cast<size_t>(y - (cy << kCellShift)) * 64 + (x - (cx << kCellShift))) * 4;
-    std::unique_lock<std::mutex> lock(m_mutexCache);
-    WaitForWholeCells(lock);
-    if (const unsigned char* resident = FindResident(cx, cy)) {
-        std::memcpy(&pixel, resident + offset, 4);
-        return 0;
-    }
-    const uint64_t generation = m_nGeneration;
-    lock.unlock();
-    CellBuffer loaded = std::make_unique_for_overwrite<unsigned char[]>(CELL_DATA_SIZE);
-    const bool found = m_pDatabase->GetCellInfoDirect(loaded.get(), cx, cy, stroke) == 0;
-    lock.lock();
-    WaitForWholeCells(lock);
-    if (const unsigned char* resident = FindResident(cx, cy)) {
-        std::memcpy(&pixel, resident + offset, 4);
-        return 0;
-    }
-    if (!found) return -1;
-    std::memcpy(&pixel, loaded.get() + offset, 4);
-    if (generation == m_nGeneration && GetCellMaxStroke(cx, cy) == stroke)
-        AddCellBufferToCache(cx, cy, std::move(loaded));
-    return 0;
+    return ReadExact(cx, cy, stroke, false,
+                     [&pixel, offset](const unsigned char* cell) { std::memcpy(&pixel, cell + offset, 4); });
 }
 
 int CCellBufferCache::GetMaxStrokesInfo(NewestSnapshotMap& out) {

@@ -43,6 +43,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -93,10 +94,15 @@ public:
     // the cache is in painting mode. 0, or -1 when the position has no map entry (even when resident) or
     // the snapshot does not exist.
     int GetCellBuffer(int cx, int cy, int stroke, unsigned char* out);
-    // Runs `reader(const unsigned char* cell)` on the bytes of cell (cx, cy) within one hold of the lock:
-    // the resident buffer, or the newest snapshot at or below the current stroke (zeros when none), which
-    // becomes resident (read access: the map is not changed). `reader` must not call the cache.
-    template <class Reader> void ReadCell(int cx, int cy, Reader&& reader);
+    // Runs `reader(const unsigned char* const* cells)` within one hold of the lock, cells[i] holding the
+    // bytes of positions[i]: its resident buffer, or the newest snapshot at or below the current stroke
+    // (zeros when none), which becomes resident (read access: the map is not changed). A row of cells is
+    // copied at once this way. `reader` must not call the cache.
+    template <class Reader> void ReadCells(const std::vector<STROKE_POSXY>& positions, Reader&& reader);
+    // The same for one cell: `reader(const unsigned char* cell)`.
+    template <class Reader> void ReadCell(int cx, int cy, Reader&& reader) {
+        ReadCells({STROKE_POSXY{cx, cy}}, [&](const unsigned char* const* cells) { reader(cells[0]); });
+    }
     // The 32-bit pixel (bytes R, G, B, A as stored) at layer pixel (x, y): from the resident buffer of its
     // cell whatever stroke it holds, else from the snapshot of exactly `stroke`, which becomes resident.
     // 0, or -1 when the cell is not resident and that snapshot does not exist.
@@ -175,14 +181,19 @@ private:
     void AddCellBufferToCache(int cx, int cy, CellBuffer buffer);
     // The resident buffer of (cx, cy), nullptr when none. Lock held.
     unsigned char* FindResident(int cx, int cy) const;
+    // Runs `reader` under the lock on the resident buffer of (cx, cy), else on the snapshot of exactly
+    // `stroke`, which then becomes resident when the map names it (for a refresh: not in painting mode).
+    // A refresh read of a position without a map entry gets -1. 0, or -1 when there is nothing to read.
+    int ReadExact(int cx, int cy, int stroke, bool refresh,
+                  const std::function<void(const unsigned char*)>& reader);
     // Waits until no write batch of another thread is open. Lock held (through `lock`).
     void WaitForWholeCells(std::unique_lock<std::mutex>& lock) const;
     // A new buffer holding the newest snapshot at or below `stroke`, zeros when there is none. No lock.
     CellBuffer LoadNewest(int cx, int cy, int stroke) const;
-    // The cell ReadCell hands to its reader, with `lock` held on return: the resident buffer, or `spare`
-    // when the cell loaded for it could not become resident.
-    const unsigned char* AcquireForRead(int cx, int cy, std::unique_lock<std::mutex>& lock,
-                                        CellBuffer& spare);
+    // The cells ReadCells hands to its reader, with `lock` held on return: resident buffers, or the
+    // copies in `spares` of cells that could not become resident because the cache moved meanwhile.
+    void AcquireForRead(const std::vector<STROKE_POSXY>& positions, std::vector<const unsigned char*>& cells,
+                        std::unique_lock<std::mutex>& lock, std::vector<CellBuffer>& spares);
     // Frees every resident buffer and advances the generation. Lock held.
     void FreeAllLocked();
     void AssertMainThread() const;
@@ -222,8 +233,11 @@ private:
     CCellBufferCache& m_cache;
 };
 
-template <class Reader> void CCellBufferCache::ReadCell(int cx, int cy, Reader&& reader) {
-    CellBuffer spare;
+template <class Reader>
+void CCellBufferCache::ReadCells(const std::vector<STROKE_POSXY>& positions, Reader&& reader) {
+    std::vector<CellBuffer> spares; // freed after the lock is released
+    std::vector<const unsigned char*> cells;
     std::unique_lock<std::mutex> lock(m_mutexCache);
-    reader(static_cast<const unsigned char*>(AcquireForRead(cx, cy, lock, spare)));
+    AcquireForRead(positions, cells, lock, spares);
+    reader(static_cast<const unsigned char* const*>(cells.data()));
 }

@@ -314,24 +314,32 @@ int CPaintLayer::CopyToContinuousMemory(VL_RECT rect, unsigned char* out) {
     const CellSpan xs = CellsOf(rect.x, rect.width), ys = CellsOf(rect.y, rect.height);
     const long long right = static_cast<long long>(rect.x) + rect.width;
     const long long bottom = static_cast<long long>(rect.y) + rect.height;
+    std::vector<STROKE_POSXY> band;
+    std::vector<CellPart> columns;
     for (long long cy = ys.first; cy <= ys.last; ++cy) {
-        const CellPart rows = PartOf(cy, rect.y, bottom);
-        // Only cells with content, found along the row of the map (ordered by row, then column).
+        // The cells with content in this row of cells, copied in one hold of the cache lock, so that each
+        // output row is written from left to right.
+        band.clear();
+        columns.clear();
         auto it = cells.lower_bound(STROKE_POSXY{static_cast<int>(xs.first), static_cast<int>(cy)});
         for (; it != cells.end() && it->first.posY == cy && it->first.posX <= xs.last; ++it) {
-            const long long cx = it->first.posX;
-            const CellPart columns = PartOf(cx, rect.x, right);
-            const size_t bytes = static_cast<size_t>(columns.to - columns.from) * 4;
-            m_pCellCache->ReadCell(static_cast<int>(cx), static_cast<int>(cy),
-                                   [&](const unsigned char* cell) {
-                                       for (int k = rows.from; k < rows.to; ++k) {
-                                           const long long r = bottom - 1 - (cy * kCell + k);
-                                           const long long c = cx * kCell + columns.from - rect.x;
-                                           std::memcpy(out + (r * rect.width + c) * 4,
-                                                       cell + k * kRowBytes + columns.from * 4, bytes);
-                                       }
-                                   });
+            band.push_back(it->first);
+            columns.push_back(PartOf(it->first.posX, rect.x, right));
         }
+        if (band.empty()) continue;
+        const CellPart rows = PartOf(cy, rect.y, bottom);
+        m_pCellCache->ReadCells(band, [&](const unsigned char* const* bytes) {
+            for (int k = rows.from; k < rows.to; ++k) {
+                // Output row 0 is the rectangle's bottom row.
+                unsigned char* line = out + (bottom - 1 - (cy * kCell + k)) * rect.width * 4;
+                for (size_t i = 0; i < band.size(); ++i) {
+                    const long long c =
+                        static_cast<long long>(band[i].posX) * kCell + columns[i].from - rect.x;
+                    std::memcpy(line + c * 4, bytes[i] + k * kRowBytes + columns[i].from * 4,
+                                static_cast<size_t>(columns[i].to - columns[i].from) * 4);
+                }
+            }
+        });
     }
     return 0;
 }
