@@ -15,7 +15,7 @@
 //     one stroke call, a layer operation within itself, a caller of the cell-access functions until the
 //     next refresh-pump step, undo or redo. No other thread ever holds a cell pointer.
 //  3. Other threads copy. The refresh threads (GetCellBuffer, GetMaxStrokesInfo) and the cut-out worker
-//     (ReadCell through the layer's copy-out) copy a cell's bytes within one hold of m_mutexCache and
+//     (ReadCells, through the layer's copy-out) copy whole cells within one hold of m_mutexCache and
 //     never free anything. A refresh thread that wants the layer's buffers given back posts a request
 //     (PostReleaseCache); the main thread carries it out (ReleaseCacheIfPosted, from the refresh pump).
 //  4. Whole writes. The main thread writes resident cells inside write batches (CellWriteBatch: one
@@ -33,11 +33,12 @@
 //     s, or as written since in the current stroke; a resident buffer of an unmapped position holds the
 //     newest snapshot at or below m_nStroke (zeros when none) or what the current stroke wrote.
 //  8. Locks. m_mutexCache is taken alone: never with the layer's hand-over lock, never around a store
-//     call (so never with the store's queue lock either), never while calling out of the cache.
+//     call (so never with the store's queue lock either); the only code run under it from outside is a
+//     ReadCells reader, which copies bytes and calls nothing.
 //
 // Thread: the main thread (the thread that constructed the cache) for everything but GetCellBuffer,
-// ReadCell, GetPixelValue, GetMaxStrokesInfo, Compare, PostReleaseCache and the observers, which any
-// thread may call. Main-thread-only calls check their thread.
+// ReadCells, ReadCell, GetPixelValue, GetMaxStrokesInfo, Compare, PostReleaseCache and the observers, which
+// any thread may call. Main-thread-only calls check their thread.
 #pragma once
 
 #include <condition_variable>
