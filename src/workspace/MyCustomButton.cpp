@@ -2,8 +2,8 @@
 // rectangle's resize rules expect whatever the handle's own position.
 #include "MyCustomButton.h"
 
-#include "WorkspaceNotifications.h"
 #include "YUpFrame.h"
+#include "workspace_notifications.h"
 
 #include "platform/ui/bundle.h"
 #include "platform/ui/notification_center.h"
@@ -15,7 +15,7 @@ MyCustomButton::MyCustomButton(int tag, QWidget* parent) : QWidget(parent), m_ta
     resize(kSide, kSide);
     const QString path = ui::pathForResource(QStringLiteral("mat-button"), QStringLiteral("png"));
     if (!path.isEmpty()) m_picture.load(path);
-    ui::NotificationCenter::defaultCenter().addObserver(this, workspace::kMouseRangeOut,
+    ui::NotificationCenter::defaultCenter().addObserver(this, workspace::kMouseRangeOutNotification,
                                                         [this](const ui::Notification&) { mouseUp(); });
 }
 
@@ -23,8 +23,8 @@ MyCustomButton::~MyCustomButton() { ui::NotificationCenter::defaultCenter().remo
 
 void MyCustomButton::mouseDown(const QMouseEvent& event) {
     auto& center = ui::NotificationCenter::defaultCenter();
-    center.postNotification(workspace::kStopCutOutThread);
-    center.postNotification(workspace::kCustomBtnMouseDown, this, m_tag);
+    center.postNotification(workspace::kStopCutOutThreadNotification);
+    center.postNotification(workspace::kCustomBtnMouseDownNotification, this, m_tag);
     m_prePoint = workspace::windowPointUp(*this, event.position());
 }
 
@@ -32,21 +32,22 @@ void MyCustomButton::mouseDragged(const QMouseEvent& event) {
     if (!m_prePoint) return;
     const workspace::ViewPoint at = workspace::windowPointUp(*this, event.position());
     ui::NotificationCenter::defaultCenter().postNotification(
-        workspace::kMoveCustomButton, this, {},
-        {{workspace::kDeltaX, float(at.x - m_prePoint->x)},
-         {workspace::kDeltaY, float(at.y - m_prePoint->y)},
-         {workspace::kTag, m_tag}});
+        workspace::kMoveCustomButtonNotification, this, {},
+        {{workspace::kDeltaXKey, float(at.x - m_prePoint->x)},
+         {workspace::kDeltaYKey, float(at.y - m_prePoint->y)},
+         {workspace::kTagKey, m_tag}});
 }
 
 void MyCustomButton::mouseUp() {
     if (!m_prePoint) return;
     m_prePoint.reset();
-    ui::NotificationCenter::defaultCenter().postNotification(workspace::kCustomBtnMouseDown, this, -1);
+    ui::NotificationCenter::defaultCenter().postNotification(workspace::kCustomBtnMouseDownNotification, this,
+                                                             -1);
     postChangeTrimp();
 }
 
 void MyCustomButton::postChangeTrimp() {
-    ui::NotificationCenter::defaultCenter().postNotification(workspace::kChangeTrimap);
+    ui::NotificationCenter::defaultCenter().postNotification(workspace::kChangeTrimapNotification);
 }
 
 void MyCustomButton::paintEvent(QPaintEvent*) {

@@ -6,7 +6,7 @@
 #include "MouseForwarding.h"
 #include "MyCustomButton.h"
 #include "ScribblePane.h"
-#include "WorkspaceNotifications.h"
+#include "workspace_notifications.h"
 
 #include "platform/ui/notification_center.h"
 #include "platform/ui/run_loop.h"
@@ -47,9 +47,9 @@ RectangleMarkerView::RectangleMarkerView(QWidget* parent) : QWidget(parent) {
     m_btnRightTop = new MyCustomButton(kRightTop, this);
     m_btnRightBottom = new MyCustomButton(kRightBottom, this);
     auto& center = ui::NotificationCenter::defaultCenter();
-    center.addObserver(this, workspace::kCustomBtnMouseDown,
+    center.addObserver(this, workspace::kCustomBtnMouseDownNotification,
                        [this](const ui::Notification& n) { customBtnMouseDown(n); });
-    center.addObserver(this, workspace::kMoveCustomButton,
+    center.addObserver(this, workspace::kMoveCustomButtonNotification,
                        [this](const ui::Notification& n) { changeRectangleRect(n); });
 }
 
@@ -89,9 +89,9 @@ void RectangleMarkerView::customBtnMouseDown(const ui::Notification& notificatio
 
 void RectangleMarkerView::changeRectangleRect(const ui::Notification& notification) {
     const QVariantMap& info = notification.userInfo;
-    const ViewRect rect =
-        resizedByHandle(m_prevRectangleRect, info.value(workspace::kTag).toInt(),
-                        info.value(workspace::kDeltaX).toDouble(), info.value(workspace::kDeltaY).toDouble());
+    const ViewRect rect = resizedByHandle(m_prevRectangleRect, info.value(workspace::kTagKey).toInt(),
+                                          info.value(workspace::kDeltaXKey).toDouble(),
+                                          info.value(workspace::kDeltaYKey).toDouble());
     if (rect.width <= kMinSide || rect.height <= kMinSide) return;
     setRectangleRect(rect);
 }
@@ -128,7 +128,7 @@ void RectangleMarkerView::passToScribblePane(const QMouseEvent& event) {
 
 void RectangleMarkerView::mousePressEvent(QMouseEvent* event) {
     if (!m_bCanMove) return passToScribblePane(*event);
-    ui::NotificationCenter::defaultCenter().postNotification(workspace::kStopCutOutThread);
+    ui::NotificationCenter::defaultCenter().postNotification(workspace::kStopCutOutThreadNotification);
     m_prevPoint = workspace::windowPointUp(*this, event->position());
     m_prevRectangleRect = m_rectangleRect;
 }
@@ -151,5 +151,5 @@ void RectangleMarkerView::mouseMoveEvent(QMouseEvent* event) {
 void RectangleMarkerView::mouseReleaseEvent(QMouseEvent* event) {
     if (!m_bCanMove) return passToScribblePane(*event);
     m_prevRectangleRect = ViewRect{};
-    ui::NotificationCenter::defaultCenter().postNotification(workspace::kChangeTrimap);
+    ui::NotificationCenter::defaultCenter().postNotification(workspace::kChangeTrimapNotification);
 }

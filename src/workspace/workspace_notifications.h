@@ -32,5 +32,10 @@ inline constexpr const char* kSetBackgroundImageNotification = "setBackgroundIma
 
 // The user info key of the dropped or opened files' paths (a list of path strings).
 inline constexpr const char* kFileNamesKey = "fileNames";
+// The keys of "moveCustomButton": the handle's total movement since its press (floats, points, y up) and
+// its tag (an integer).
+inline constexpr const char* kDeltaXKey = "deltaX";
+inline constexpr const char* kDeltaYKey = "deltaY";
+inline constexpr const char* kTagKey = "tag";
 
 } // namespace workspace
