@@ -5,7 +5,7 @@
 #include "workspace_notifications.h"
 
 #include "fake_scribble_pane.h"
-#include "notification_recorder.h"
+#include "support/notification_capture.h"
 #include "widget_test_support.h"
 
 #include <QTest>
@@ -90,45 +90,45 @@ TEST_F(RectangleMarkerTest, EachHandleResizesFromTheOppositeCornerAndSmallSidesA
 }
 
 TEST_F(RectangleMarkerTest, PressStopsTheCutAndReleaseAsksForOneNewCut) {
-    NotificationRecorder recorder({names::kStopCutOutThreadNotification,
-                                   names::kCustomBtnMouseDownNotification, names::kChangeTrimapNotification,
-                                   names::kMoveCustomButtonNotification});
+    test_support::NotificationCapture recorder(
+        {names::kStopCutOutThreadNotification, names::kCustomBtnMouseDownNotification,
+         names::kChangeTrimapNotification, names::kMoveCustomButtonNotification});
     MyCustomButton* handle = marker->handle(RectangleMarkerView::kRightTop);
     QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(15, 15));
-    EXPECT_EQ(recorder.names(),
+    EXPECT_EQ(test_widgets::namesOf(recorder),
               (QStringList{names::kStopCutOutThreadNotification, names::kCustomBtnMouseDownNotification}));
-    EXPECT_EQ(recorder.posted[1].value.toInt(), RectangleMarkerView::kRightTop);
+    EXPECT_EQ(recorder.received()[1].value.toInt(), RectangleMarkerView::kRightTop);
     EXPECT_EQ(marker->getResponserViewTag(), RectangleMarkerView::kRightTop);
 
     QTest::mouseMove(handle, QPoint(25, 10));
-    ASSERT_EQ(recorder.count(names::kMoveCustomButtonNotification), 1);
-    const QVariantMap& info = recorder.posted.back().userInfo;
+    ASSERT_EQ(test_widgets::countOf(recorder, names::kMoveCustomButtonNotification), 1);
+    const QVariantMap info = recorder.received().back().userInfo;
     EXPECT_EQ(info.value(names::kDeltaXKey).toFloat(), 10.f);
     EXPECT_EQ(info.value(names::kDeltaYKey).toFloat(), 5.f); // upward on screen
     EXPECT_EQ(info.value(names::kTagKey).toInt(), RectangleMarkerView::kRightTop);
 
-    recorder.posted.clear();
     QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(25, 10));
-    EXPECT_EQ(recorder.names(),
+    EXPECT_EQ(test_widgets::namesOf(recorder).mid(3),
               (QStringList{names::kCustomBtnMouseDownNotification, names::kChangeTrimapNotification}));
-    EXPECT_EQ(recorder.posted[0].value.toInt(), -1);
+    EXPECT_EQ(recorder.received()[3].value.toInt(), -1);
     EXPECT_EQ(marker->getRectangleRect(), (ViewRect{100, 100, 210, 155}));
 }
 
 TEST_F(RectangleMarkerTest, MouseLeavingTheHandleEndsItsDragWithOneNewCut) {
-    NotificationRecorder recorder({names::kChangeTrimapNotification, names::kCustomBtnMouseDownNotification});
+    test_support::NotificationCapture recorder(
+        {names::kChangeTrimapNotification, names::kCustomBtnMouseDownNotification});
     MyCustomButton* handle = marker->handle(RectangleMarkerView::kLeftTop);
     QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(15, 15));
     QTest::mouseMove(handle, QPoint(65, 45));
     ui::NotificationCenter::defaultCenter().postNotification(names::kMouseRangeOutNotification);
-    EXPECT_EQ(recorder.count(names::kChangeTrimapNotification), 1);
+    EXPECT_EQ(test_widgets::countOf(recorder, names::kChangeTrimapNotification), 1);
     EXPECT_EQ(marker->getResponserViewTag(), -1);
 
     // The drag is over: later movement of the same press changes nothing, the release asks nothing.
     QTest::mouseMove(handle, QPoint(95, 45));
     QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(95, 45));
     EXPECT_EQ(marker->getRectangleRect(), (ViewRect{150, 100, 150, 120}));
-    EXPECT_EQ(recorder.count(names::kChangeTrimapNotification), 1);
+    EXPECT_EQ(test_widgets::countOf(recorder, names::kChangeTrimapNotification), 1);
 }
 
 TEST_F(RectangleMarkerTest, DragReachingTheViewGoesToTheHeldHandle) {
@@ -142,18 +142,19 @@ TEST_F(RectangleMarkerTest, DragReachingTheViewGoesToTheHeldHandle) {
 }
 
 TEST_F(RectangleMarkerTest, MoveModeMovesByWholePointsAndAsksForACutOnRelease) {
-    NotificationRecorder recorder({names::kStopCutOutThreadNotification, names::kChangeTrimapNotification});
+    test_support::NotificationCapture recorder(
+        {names::kStopCutOutThreadNotification, names::kChangeTrimapNotification});
     marker->setCanMove(true);
     const QPointF press(300, 200);
     sendMouse(marker, QEvent::MouseButtonPress, press);
-    EXPECT_EQ(recorder.names(), QStringList{names::kStopCutOutThreadNotification});
+    EXPECT_EQ(test_widgets::namesOf(recorder), QStringList{names::kStopCutOutThreadNotification});
     // (10.7, -3.9) in y-up points: right and down on screen.
     sendMouse(marker, QEvent::MouseMove, press + QPointF(10.7, 3.9));
     EXPECT_EQ(marker->getRectangleRect(), (ViewRect{110, 97, 200, 150}));
     sendMouse(marker, QEvent::MouseMove, press + QPointF(-5.5, -20.2));
     EXPECT_EQ(marker->getRectangleRect(), (ViewRect{95, 120, 200, 150}));
     sendMouse(marker, QEvent::MouseButtonRelease, press + QPointF(-5.5, -20.2));
-    EXPECT_EQ(recorder.names(),
+    EXPECT_EQ(test_widgets::namesOf(recorder),
               (QStringList{names::kStopCutOutThreadNotification, names::kChangeTrimapNotification}));
     // After the release a stray drag moves nothing.
     sendMouse(marker, QEvent::MouseMove, press + QPointF(50, 50));

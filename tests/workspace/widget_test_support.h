@@ -9,7 +9,10 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QMouseEvent>
+#include <QStringList>
 #include <QWidget>
+
+#include "support/notification_capture.h"
 
 #include <string>
 
@@ -41,6 +44,17 @@ inline void sendMouse(QWidget* widget, QEvent::Type type, const QPointF& local) 
 }
 
 inline QColor pixel(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
+
+// The names of the notifications captured so far, in order.
+inline QStringList namesOf(const test_support::NotificationCapture& capture) {
+    QStringList names;
+    for (const auto& n : capture.received()) names << n.name;
+    return names;
+}
+
+inline int countOf(const test_support::NotificationCapture& capture, const QString& name) {
+    return int(namesOf(capture).count(name));
+}
 
 // Writes `image` as RENDER_DIR/name.png for a look by eye.
 inline void writeRender(const QImage& image, const std::string& name) {
