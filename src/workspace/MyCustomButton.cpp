@@ -3,9 +3,9 @@
 #include "MyCustomButton.h"
 
 #include "YUpFrame.h"
+#include "library_resources.h"
 #include "workspace_notifications.h"
 
-#include "platform/ui/bundle.h"
 #include "platform/ui/notification_center.h"
 
 #include <QMouseEvent>
@@ -13,8 +13,7 @@
 
 MyCustomButton::MyCustomButton(int tag, QWidget* parent) : QWidget(parent), m_tag(tag) {
     resize(kSide, kSide);
-    const QString path = ui::pathForResource(QStringLiteral("mat-button"), QStringLiteral("png"));
-    if (!path.isEmpty()) m_picture.load(path);
+    m_picture = myLibraryImageNamed(QStringLiteral("mat-button.png"));
     ui::NotificationCenter::defaultCenter().addObserver(this, workspace::kMouseRangeOutNotification,
                                                         [this](const ui::Notification&) { mouseUp(); });
 }

@@ -5,6 +5,7 @@
 // format or beyond the size limits never reaches a codec.
 #include "imaging.h"
 
+#include <cctype>
 #include <cstdio>
 #include <memory>
 
@@ -161,6 +162,21 @@ cv::Mat decodeImage(const std::vector<unsigned char>& encoded, DecodeChannels ch
     if (image.cols != header.width || image.rows != header.height) return {};
     applyExifOrientation(image, header.orientation);
     return image;
+}
+
+const std::vector<std::string>& imageFileTypes() {
+    static const std::vector<std::string> types = {"png", "jpg", "jpeg", "jpe", "bmp", "dib", "tif", "tiff", "gif",
+                                                   "webp", "jp2", "j2k", "jpf", "jpx"};
+    return types;
+}
+
+bool hasImageFileType(const std::string& path) {
+    std::string lower = path;
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (const std::string& type : imageFileTypes())
+        if (lower.size() >= type.size() && lower.compare(lower.size() - type.size(), type.size(), type) == 0)
+            return true;
+    return false;
 }
 
 cv::Mat decodeImageFile(const std::string& path, DecodeChannels channels) {

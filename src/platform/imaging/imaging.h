@@ -28,6 +28,14 @@ enum class DecodeChannels {
     AsStored, // the channels and depth the file holds (1, 3 or 4 channels; 8 or 16 bits, or float)
 };
 
+// The file name extensions of the formats the decoder reads, lower case and without the dot ("png",
+// "jpg", "tiff", ...): the names under which the program offers and accepts image files.
+const std::vector<std::string>& imageFileTypes();
+
+// True when `path`, lower-cased, ends with one of imageFileTypes() (a plain suffix test on the name; the
+// content decides the format when the file is read).
+bool hasImageFileType(const std::string& path);
+
 // Decodes the image file at `path`, rows top first, turned upright by its EXIF orientation.
 // Returns an empty matrix when the file is missing, unreadable, not an image of a known format, damaged
 // or larger than the limits; never throws for a bad file.

@@ -145,3 +145,28 @@ TEST(ReadExifOrientation, MalformedDataReadsAsUpright) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ImageFileTypes, NamesAreMatchedBySuffixWhateverTheCase) {
+    const std::pair<const char*, bool> cases[] = {
+        {"/photos/a.png", true},   {"/photos/A.PNG", true},     {"b.JpEg", true},      {"c.tif", true},
+        {"d.TIFF", true},          {"e.jp2", true},             {"f.webp", true},      {"g.gif", true},
+        {"h.bmp", true},           {"notes.txt", false},        {"i.png.bak", false},  {"", false},
+        {"/photos/jpg", true}, // a plain suffix test: no dot needed
+    };
+    for (const auto& [path, expected] : cases) EXPECT_EQ(imaging::hasImageFileType(path), expected) << path;
+}
+
+TEST(ImageFileTypes, EveryListedFormatThatOpenCVWritesIsDecoded) {
+    TempDir dir("types");
+    const cv::Mat image = photo_fixture::quadrantPhoto();
+    for (const char* type : {"png", "jpg", "jpeg", "bmp", "tif", "tiff", "webp", "jp2"}) {
+        const std::string path = dir.File(std::string("photo.") + type);
+        ASSERT_TRUE(cv::imwrite(path, image)) << type;
+        EXPECT_TRUE(imaging::hasImageFileType(path)) << type;
+        EXPECT_FALSE(decodeImageFile(path, DecodeChannels::Colour).empty()) << type;
+    }
+}
+
+} // namespace

@@ -1,0 +1,341 @@
+// The result pane: what it draws in each background mode (golden pixels of offscreen renders), the
+// background photos it imports and fits, the algorithm switch, drops and the events it passes on.
+#include "pane_fixture.h"
+
+#include "SegmentedControl.h"
+#include "workspace_notifications.h"
+
+#include "support/notification_capture.h"
+#include "support/temp_dir.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QToolButton>
+#include <QWheelEvent>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <fstream>
+
+using test_widgets::spinFor;
+using test_widgets::spinUntil;
+using workspace::ViewRect;
+namespace names = workspace;
+
+namespace {
+
+const QColor kGrey = QColor::fromRgbF(0.859f, 0.859f, 0.859f);
+
+::testing::AssertionResult near(const QColor& got, const QColor& expected, int tolerance = 2) {
+    const int d =
+        std::max({std::abs(got.red() - expected.red()), std::abs(got.green() - expected.green()),
+                  std::abs(got.blue() - expected.blue()), std::abs(got.alpha() - expected.alpha())});
+    if (d <= tolerance) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got " << got.name(QColor::HexArgb).toStdString() << ", expected "
+                                         << expected.name(QColor::HexArgb).toStdString();
+}
+
+// A photo of four flat quadrants: top-left red, top-right green, bottom-left blue, bottom-right white.
+cv::Mat quadrants(int width, int height) {
+    cv::Mat bgr(height, width, CV_8UC3, cv::Scalar(255, 255, 255));
+    bgr(cv::Rect(0, 0, width / 2, height / 2)).setTo(cv::Scalar(0, 0, 255));
+    bgr(cv::Rect(width / 2, 0, width - width / 2, height / 2)).setTo(cv::Scalar(0, 255, 0));
+    bgr(cv::Rect(0, height / 2, width / 2, height - height / 2)).setTo(cv::Scalar(255, 0, 0));
+    return bgr;
+}
+
+// The pane's height: y-up rows of the pane become Qt rows through it.
+int qtRow(double yUp) { return PaneTest::kHeight - 1 - int(yUp); }
+
+using ShowImageViewTest = PaneTest;
+
+TEST_F(ShowImageViewTest, NothingIsDrawnBeforeACutOutInAnyMode) {
+    pane->changeImageRect({10, 10, 200, 100});
+    pane->changeColor(Qt::blue);
+    for (int mode = 0; mode <= 4; ++mode) {
+        pane->setBackgroundMode(mode);
+        const QImage image = render();
+        EXPECT_TRUE(
+            std::all_of(reinterpret_cast<const quint32*>(image.constBits()),
+                        reinterpret_cast<const quint32*>(image.constBits()) + image.width() * image.height(),
+                        [](quint32 p) { return p == 0; }))
+            << "mode " << mode;
+    }
+}
+
+TEST_F(ShowImageViewTest, CheckerboardCellsOfTenPointsFromTheTruncatedCorner) {
+    showCutOut(ui::RgbaImage(100, 50), {15.5, 20, 100, 50}); // a fully transparent cut-out
+    pane->onTransparentBackground();
+    const QImage image = render();
+    test_widgets::writeRender(image, "pane_checkerboard");
+    struct Case {
+        int x;
+        double yUp;
+        QColor expected;
+    };
+    const Case cases[] = {
+        {15, 25, kGrey},
+        {24, 21, kGrey},
+        {25, 25, Qt::transparent},
+        {35, 25, kGrey},
+        {105, 25, Qt::transparent},
+        {114, 25, Qt::transparent}, // 105 is even; 115 is 0 wide
+        {15, 35, Qt::transparent},
+        {25, 35, kGrey},
+        {15, 65, kGrey},
+        {15, 69.5, kGrey},
+        {15, 70.5, Qt::transparent},
+        {14, 25, Qt::transparent}, // nothing outside the rectangle
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(near(image.pixelColor(c.x, qtRow(c.yUp)), c.expected)) << c.x << "," << c.yUp;
+}
+
+TEST_F(ShowImageViewTest, EachModeDrawsItsBackgroundAndKeepsTheCutOut) {
+    test_support::TempDir dir("pane");
+    ASSERT_TRUE(cv::imwrite(dir.File("photo.png"), quadrants(800, 600)));
+    openPhoto(50, 50, QString::fromStdString(dir.File("photo.png")));
+    showCutOut(halfCutOut(100, 50, {0, 0, 0, 255}), {200, 200, 100, 50});
+    const int cutRow = qtRow(225), cutX = 220, beside = 280; // inside the black half, inside the clear half
+
+    pane->onTransparentBackground();
+    QImage image = render();
+    EXPECT_TRUE(near(image.pixelColor(cutX, cutRow), Qt::black));
+    EXPECT_TRUE(near(image.pixelColor(50, 50), Qt::transparent)); // the checkerboard stays in the rectangle
+
+    pane->changeColor(QColor(0, 128, 255));
+    EXPECT_EQ(pane->getBackgroundMode(), ShowImageView::kBackgroundColor);
+    image = render();
+    test_widgets::writeRender(image, "pane_colour");
+    EXPECT_TRUE(near(image.pixelColor(cutX, cutRow), Qt::black));
+    EXPECT_TRUE(near(image.pixelColor(beside, cutRow), QColor(0, 128, 255)));
+    EXPECT_TRUE(near(image.pixelColor(195, cutRow), Qt::transparent)); // the colour fills the rectangle only
+
+    pane->onImageBackground();
+    EXPECT_EQ(pane->getBackgroundMode(), ShowImageView::kBackgroundPhoto);
+    ASSERT_TRUE(spinUntil([&] { return !pane->filteredBackground().isNull(); }));
+    image = render();
+    test_widgets::writeRender(image, "pane_photo");
+    EXPECT_TRUE(near(image.pixelColor(cutX, cutRow), Qt::black));
+    EXPECT_TRUE(near(image.pixelColor(100, 100), Qt::red, 4)); // top-left quadrant at the top left
+    EXPECT_TRUE(near(image.pixelColor(500, 100), Qt::green, 4));
+    EXPECT_TRUE(near(image.pixelColor(100, 350), Qt::blue, 4));
+    EXPECT_TRUE(near(image.pixelColor(beside + 200, 350), Qt::white, 4));
+    EXPECT_TRUE(pane->hasImage());
+}
+
+TEST_F(ShowImageViewTest, BackgroundsAreCappedFittedAndCentred) {
+    test_support::TempDir dir("pane");
+    struct Case {
+        int width, height;
+        cv::Size held;
+        ViewRect shown;
+        double ratio; // file width over held width: the disc blur's range is divided by it
+    };
+    // The pane is 600 x 450: a 3:2 photo fits its width, a 4:3 one fills it, a tall one fits its height.
+    const Case cases[] = {
+        {3000, 2000, {1472, 981}, {0, 25, 600, 400}, 3000.0 / 1472},
+        {800, 600, {800, 600}, {0, 0, 600, 450}, 1},
+        {301, 901, {301, 901}, {225, 0, 150, 450}, 1},
+    };
+    openPhoto();
+    showCutOut(halfCutOut(100, 50), {0, 0, 100, 50});
+    for (const Case& c : cases) {
+        const std::string path = dir.File("bg" + std::to_string(c.width) + ".png");
+        ASSERT_TRUE(cv::imwrite(path, quadrants(c.width, c.height)));
+        pane->dealOpenBgImage(QString::fromStdString(path));
+        EXPECT_EQ(pane->filteredBackground().size(), c.held) << c.width;
+        EXPECT_EQ(pane->bgImageRect(), (ViewRect{0, 0, double(c.held.width), double(c.held.height)}))
+            << c.width;
+        EXPECT_EQ(pane->scaleBgImageRect(), c.shown) << c.width;
+        EXPECT_DOUBLE_EQ(pane->filterSlider()->maxValue(), 20 / c.ratio) << c.width;
+        pane->finishFilterPreviews();
+        EXPECT_EQ(pane->backgroundPreview().size(), QSize(int(c.shown.width), int(c.shown.height)))
+            << c.width;
+    }
+    pane->changebgImageOffset(10.5, -4);
+    EXPECT_EQ(pane->scaleBgImageRect(), (ViewRect{235.5, -4, 150, 450}));
+}
+
+TEST_F(ShowImageViewTest, LeavingAPhotoBackgroundDisablesItsFiltersAndARepeatedChoiceDoesNothing) {
+    test_support::TempDir dir("pane");
+    ASSERT_TRUE(cv::imwrite(dir.File("photo.png"), quadrants(64, 48)));
+    openPhoto(50, 50, QString::fromStdString(dir.File("photo.png")));
+    showCutOut(halfCutOut(100, 50), {0, 0, 100, 50});
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int mode;
+        bool filtersEnabled;
+    };
+    const Step steps[] = {
+        {"photo", [&] { pane->onImageBackground(); }, 3, true},
+        {"colour", [&] { pane->changeColor(Qt::yellow); }, 2, false},
+        {"photo again", [&] { pane->onImageBackground(); }, 3, true},
+        {"transparent", [&] { pane->onTransparentBackground(); }, 1, false},
+        {"photo once more", [&] { pane->onImageBackground(); }, 3, true},
+        // A mode set behind the buttons' back: choosing transparent again changes nothing.
+        {"transparent twice",
+         [&] {
+             pane->setBackgroundMode(ShowImageView::kBackgroundTransparent);
+             pane->onTransparentBackground();
+         },
+         1, true},
+        {"no dropped photo yet", [&] { pane->onDragedBackgroundPhoto(); }, 1, true},
+    };
+    for (const Step& s : steps) {
+        s.act();
+        spinFor(0.1); // the photo is read 0.05 s after the choice
+        EXPECT_EQ(pane->getBackgroundMode(), s.mode) << s.what;
+        EXPECT_EQ(pane->filterPopup()->isEnabled(), s.filtersEnabled) << s.what;
+        EXPECT_EQ(pane->filterSlider()->isEnabled(), s.filtersEnabled) << s.what;
+    }
+}
+
+TEST_F(ShowImageViewTest, ThePhotoBackgroundIsReadFromTheFullSizeFile) {
+    test_support::TempDir dir("pane");
+    ASSERT_TRUE(cv::imwrite(dir.File("original.png"), quadrants(2944, 1000)));
+    ASSERT_TRUE(cv::imwrite(dir.File("working.png"), quadrants(1472, 500)));
+    openPhoto(500, 1000, QString::fromStdString(dir.File("working.png")));
+    scribble->imageFileOriginalPath = QString::fromStdString(dir.File("original.png"));
+    showCutOut(halfCutOut(100, 50), {0, 0, 100, 50});
+    test_support::NotificationCapture status({names::kRefreshInfoStatusNotification});
+    pane->onImageBackground();
+    EXPECT_EQ(pane->backgroundPath(), scribble->imageFileOriginalPath);
+    ASSERT_TRUE(spinUntil([&] { return !pane->filteredBackground().isNull(); }));
+    EXPECT_EQ(pane->filteredBackground().size(), cv::Size(1472, 500));
+    ASSERT_EQ(status.received().size(), 2u);
+    EXPECT_EQ(status.received()[0].value.toString(), QStringLiteral("Background Image is being imported."));
+    EXPECT_EQ(status.received()[1].value.toString(), QString());
+}
+
+// The sheet the pane opened on its window, or null.
+QMessageBox* openSheet() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) return box;
+    return nullptr;
+}
+
+TEST_F(ShowImageViewTest, DropsTakeTheFirstReadablePhotoAndRefuseTheRest) {
+    test_support::TempDir dir("drops");
+    ASSERT_TRUE(cv::imwrite(dir.File("first.png"), quadrants(64, 48)));
+    ASSERT_TRUE(cv::imwrite(dir.File("second.png"), quadrants(32, 32)));
+    std::ofstream(dir.File("damaged.jpg")) << "\xff\xd8\xff not a photo";
+    std::ofstream(dir.File("notes.txt")) << "text";
+    const auto drop = [&](std::initializer_list<const char*> files) {
+        QStringList paths;
+        for (const char* f : files) paths << QString::fromStdString(dir.File(f));
+        ui::NotificationCenter::defaultCenter().postNotification(
+            names::kSetBackgroundImageNotification, nullptr, {}, {{names::kFileNamesKey, paths}});
+    };
+
+    drop({"first.png"}); // no photo open yet
+    QMessageBox* sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->informativeText(), QStringLiteral("Drag-and-drop your image into Kestrav."));
+    EXPECT_TRUE(sheet->text().isEmpty());
+    sheet->close();
+    spinFor(0.01);
+    EXPECT_EQ(pane->getBackgroundMode(), ShowImageView::kBackgroundNone);
+
+    openPhoto();
+    showCutOut(halfCutOut(100, 50), {0, 0, 100, 50});
+    drop({"notes.txt", "first.png"}); // only the first counts: not an image name
+    drop({"missing.png"});
+    EXPECT_EQ(openSheet(), nullptr);
+    drop({"damaged.jpg"});
+    sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->text(), QStringLiteral("Attention"));
+    EXPECT_EQ(sheet->informativeText(),
+              QStringLiteral("The picture is likely to be damaged, please import the correct picture."));
+    sheet->close();
+    spinFor(0.01);
+    EXPECT_EQ(pane->getBackgroundMode(), ShowImageView::kBackgroundNone);
+
+    drop({"first.png", "second.png", "notes.txt"});
+    EXPECT_EQ(pane->getBackgroundMode(), ShowImageView::kBackgroundDropped);
+    EXPECT_EQ(pane->dragedBackgroundImagePath(), QString::fromStdString(dir.File("first.png")));
+    EXPECT_TRUE(pane->filteredBackground().isNull()); // read 0.1 s later
+    ASSERT_TRUE(spinUntil([&] { return !pane->filteredBackground().isNull(); }));
+    EXPECT_EQ(pane->filteredBackground().size(), cv::Size(64, 48));
+
+    // Back to the dropped photo after another background: read again from its path.
+    pane->onTransparentBackground();
+    pane->onDragedBackgroundPhoto();
+    EXPECT_EQ(pane->getBackgroundMode(), ShowImageView::kBackgroundDropped);
+    EXPECT_EQ(pane->backgroundPath(), QString::fromStdString(dir.File("first.png")));
+}
+
+TEST_F(ShowImageViewTest, AlgorithmSwitchActsOnlyWithAPhotoAndAsksForACutOfTheOtherKind) {
+    SegmentedControl* segments = pane->segmentedControl();
+    test_support::NotificationCapture cuts({names::kChangeTrimapNotification});
+    int algorithmAtCut = -1;
+    ui::NotificationCenter::defaultCenter().addObserver(
+        this, names::kChangeTrimapNotification,
+        [&](const ui::Notification&) { algorithmAtCut = pane->getImageCutAlgorithm(); });
+    QTest::mouseClick(segments->segmentButton(1), Qt::LeftButton); // before any photo
+    EXPECT_EQ(pane->getImageCutAlgorithm(), 0);
+    EXPECT_EQ(segments->imageName(0), QString());
+    EXPECT_TRUE(cuts.received().empty());
+
+    openPhoto();
+    pane->setImageCutAlgorithm(ShowImageView::kOneCut);
+    EXPECT_EQ(segments->selectedSegment(), 0);
+    EXPECT_EQ(segments->imageName(0), QStringLiteral("mat-v2-a.png"));
+    EXPECT_EQ(segments->imageName(1), QStringLiteral("mat-v1.png"));
+    QTest::mouseClick(segments->segmentButton(1), Qt::LeftButton);
+    EXPECT_EQ(pane->getImageCutAlgorithm(), ShowImageView::kGrabCut);
+    EXPECT_EQ(segments->imageName(0), QStringLiteral("mat-v2.png"));
+    EXPECT_EQ(segments->imageName(1), QStringLiteral("mat-v1-a.png"));
+    EXPECT_EQ(cuts.received().size(), 1u);
+    EXPECT_EQ(algorithmAtCut, ShowImageView::kGrabCut); // the cut it asks for is a GrabCut
+    QTest::mouseClick(segments->segmentButton(0), Qt::LeftButton);
+    EXPECT_EQ(algorithmAtCut, ShowImageView::kOneCut);
+
+    pane->hideCutAlgorithm(true);
+    EXPECT_TRUE(segments->isHidden());
+    pane->hideCutAlgorithm(false);
+    EXPECT_FALSE(segments->isHidden());
+    ui::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+TEST_F(ShowImageViewTest, MouseAndWheelEventsReachTheScribblePaneAtTheSamePoint) {
+    // A scribble pane 50 points shorter: the same point is measured from the bottom-left corners.
+    scribble->setGeometry(0, 0, kWidth, kHeight - 50);
+    QTest::mousePress(pane, Qt::LeftButton, {}, QPoint(100, 300));
+    QTest::mouseMove(pane, QPoint(120, 310));
+    QTest::mouseRelease(pane, Qt::LeftButton, {}, QPoint(130, 320));
+    QWheelEvent wheel(QPointF(10, 10), pane->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(pane, &wheel);
+    ASSERT_EQ(scribble->received.size(), 4u);
+    EXPECT_EQ(scribble->received[0].type, QEvent::MouseButtonPress);
+    EXPECT_EQ(scribble->received[0].local, QPointF(100, 250));
+    EXPECT_EQ(scribble->received[1].type, QEvent::MouseMove);
+    EXPECT_EQ(scribble->received[1].local, QPointF(120, 260));
+    EXPECT_EQ(scribble->received[1].buttons, Qt::LeftButton);
+    EXPECT_EQ(scribble->received[2].type, QEvent::MouseButtonRelease);
+    EXPECT_EQ(scribble->received[2].local, QPointF(130, 270));
+    EXPECT_EQ(scribble->received[3].type, QEvent::Wheel);
+}
+
+TEST_F(ShowImageViewTest, ANewCutOutResetsTheCutOutFiltersOnTheNextTurnAndNoneDisablesThem) {
+    openPhoto();
+    pane->setImage(halfCutOut(100, 50));
+    EXPECT_FALSE(pane->foregroundFilterPopup()->isEnabled()); // not yet
+    spinFor(0.01);
+    EXPECT_TRUE(pane->foregroundFilterPopup()->isEnabled());
+    EXPECT_EQ(pane->currentForegroundFilterIndex(), 0);
+    pane->setImage(ui::RgbaImage());
+    spinFor(0.01);
+    EXPECT_FALSE(pane->hasImage());
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{pane->filterPopup(), pane->filterParaPopup(), pane->filterSlider(),
+                                         pane->foregroundFilterPopup(), pane->foregroundFilterParaPopup(),
+                                         pane->foregroundFilterSlider()})
+        EXPECT_FALSE(control->isEnabled());
+    EXPECT_EQ(pane->currentForegroundFilterIndex(), -1);
+}
+
+} // namespace
