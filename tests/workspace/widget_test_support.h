@@ -1,37 +1,25 @@
-// Small helpers of the widget tests: running the event loop, synthetic mouse events at fractional
-// positions, pixel reads and the folder where rendered pictures are written for a look by eye.
+// Small helpers of the widget tests: the event loop's helpers, synthetic mouse events at fractional
+// positions, the names of captured notifications and the folder where rendered pictures are written for a
+// look by eye.
 #pragma once
 
 #include <QColor>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QImage>
 #include <QMouseEvent>
 #include <QStringList>
 #include <QWidget>
 
+#include "support/event_loop.h"
 #include "support/notification_capture.h"
 
 #include <string>
 
 namespace test_widgets {
 
-// Runs the event loop until `done()` holds or `seconds` have passed; returns `done()`.
-template <typename Done> bool spinUntil(Done done, double seconds = 5.0) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < seconds * 1000)
-        QEventLoop().processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    return done();
-}
-
-inline void spinFor(double seconds) {
-    QElapsedTimer clock;
-    clock.start();
-    spinUntil([&] { return clock.elapsed() >= seconds * 1000; }, seconds + 1);
-}
+using test_support::spinFor;
+using test_support::spinUntil;
 
 // Sends a left-button mouse event of `type` straight to `widget` at `local` (fractional positions,
 // which QTest cannot make).
@@ -42,8 +30,6 @@ inline void sendMouse(QWidget* widget, QEvent::Type type, const QPointF& local) 
                       buttons, Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &event);
 }
-
-inline QColor pixel(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
 
 // The names of the notifications captured so far, in order.
 inline QStringList namesOf(const test_support::NotificationCapture& capture) {

@@ -1,6 +1,8 @@
 // Delayed calls, calls handed to the main thread and modal runs, on the application's real event loop.
 #include "platform/ui/run_loop.h"
 
+#include "support/event_loop.h"
+
 #include <gtest/gtest.h>
 
 #include <QDialog>
@@ -15,20 +17,8 @@
 
 namespace {
 
-// Runs the event loop until `done` holds or `seconds` have passed; returns `done()`.
-template <typename Done> bool spinUntil(Done done, double seconds = 5.0) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < seconds * 1000)
-        QEventLoop().processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    return done();
-}
-
-void spinFor(double seconds) {
-    QElapsedTimer clock;
-    clock.start();
-    spinUntil([&] { return clock.elapsed() >= seconds * 1000; }, seconds + 1);
-}
+using test_support::spinFor;
+using test_support::spinUntil;
 
 TEST(RunLoop, DelayedCallsRunInDueOrderAndCancelByTarget) {
     std::vector<std::string> calls;
