@@ -165,8 +165,8 @@ cv::Mat decodeImage(const std::vector<unsigned char>& encoded, DecodeChannels ch
 }
 
 const std::vector<std::string>& imageFileTypes() {
-    static const std::vector<std::string> types = {"png", "jpg", "jpeg", "jpe", "bmp", "dib", "tif", "tiff", "gif",
-                                                   "webp", "jp2", "j2k", "jpf", "jpx"};
+    static const std::vector<std::string> types = {"png",  "jpg", "jpeg", "jpe", "bmp", "dib", "tif",
+                                                   "tiff", "gif", "webp", "jp2", "j2k", "jpf", "jpx"};
     return types;
 }
 

@@ -150,9 +150,9 @@ namespace {
 
 TEST(ImageFileTypes, NamesAreMatchedBySuffixWhateverTheCase) {
     const std::pair<const char*, bool> cases[] = {
-        {"/photos/a.png", true},   {"/photos/A.PNG", true},     {"b.JpEg", true},      {"c.tif", true},
-        {"d.TIFF", true},          {"e.jp2", true},             {"f.webp", true},      {"g.gif", true},
-        {"h.bmp", true},           {"notes.txt", false},        {"i.png.bak", false},  {"", false},
+        {"/photos/a.png", true}, {"/photos/A.PNG", true}, {"b.JpEg", true},     {"c.tif", true},
+        {"d.TIFF", true},        {"e.jp2", true},         {"f.webp", true},     {"g.gif", true},
+        {"h.bmp", true},         {"notes.txt", false},    {"i.png.bak", false}, {"", false},
         {"/photos/jpg", true}, // a plain suffix test: no dot needed
     };
     for (const auto& [path, expected] : cases) EXPECT_EQ(imaging::hasImageFileType(path), expected) << path;
