@@ -6,6 +6,9 @@
 //   orders inside GDAL (reached by OpenCV's codecs, never with our locks held) are its own affair. Death
 //   tests start a fresh copy of the test program (the process has threads: the save thread, the GL
 //   driver's), and a forked child of a test may start threads of its own.
+// - Under ThreadSanitizer Qt's own thread pool (large image conversions, scaling and blending split into
+//   parts) hands its work over and back through Qt's uninstrumented atomics: races reported with a frame
+//   inside Qt are not ours to see.
 #include <gtest/gtest.h>
 #include <opencv2/core/utility.hpp>
 
@@ -21,7 +24,9 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 extern "C" const char* __tsan_default_options() {
     return "halt_on_error=1:second_deadlock_stack=1:die_after_fork=0";
 }
-extern "C" const char* __tsan_default_suppressions() { return "deadlock:libgdal.so\n"; }
+extern "C" const char* __tsan_default_suppressions() {
+    return "deadlock:libgdal.so\nrace:libQt6Core.so\nrace:libQt6Gui.so\n";
+}
 #endif
 
 namespace {
