@@ -66,6 +66,7 @@ QWidget* ShowImageView::makeFilterPanel(QComboBox*& filterPopup, QComboBox*& par
     filterPopup = new QComboBox(panel);
     paraPopup = new QComboBox(panel);
     slider = new FloatSlider(panel);
+    slider->setMinimumWidth(80);
     row->addWidget(filterPopup);
     row->addWidget(paraPopup);
     row->addWidget(slider, 1);

@@ -9,6 +9,7 @@
 #include "support/temp_dir.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QMessageBox>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -103,8 +104,15 @@ TEST_F(ShowImageViewTest, EachModeDrawsItsBackgroundAndKeepsTheCutOut) {
     EXPECT_TRUE(near(image.pixelColor(cutX, cutRow), Qt::black));
     EXPECT_TRUE(near(image.pixelColor(50, 50), Qt::transparent)); // the checkerboard stays in the rectangle
 
-    pane->changeColor(QColor(0, 128, 255));
+    pane->onColorBackground(); // the colour panel comes up; the mode changes when a colour arrives
+    auto* panel = pane->findChild<QColorDialog*>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(pane->getBackgroundMode(), ShowImageView::kBackgroundTransparent);
+    panel->setCurrentColor(QColor(0, 128, 255));
     EXPECT_EQ(pane->getBackgroundMode(), ShowImageView::kBackgroundColor);
+    EXPECT_EQ(pane->backgroundColor(), QColor(0, 128, 255));
+    panel->close();
     image = render();
     test_widgets::writeRender(image, "pane_colour");
     EXPECT_TRUE(near(image.pixelColor(cutX, cutRow), Qt::black));
@@ -116,6 +124,7 @@ TEST_F(ShowImageViewTest, EachModeDrawsItsBackgroundAndKeepsTheCutOut) {
     ASSERT_TRUE(spinUntil([&] { return !pane->filteredBackground().isNull(); }));
     image = render();
     test_widgets::writeRender(image, "pane_photo");
+    test_widgets::writeRender(pane->grab().toImage(), "pane_photo_with_controls");
     EXPECT_TRUE(near(image.pixelColor(cutX, cutRow), Qt::black));
     EXPECT_TRUE(near(image.pixelColor(100, 100), Qt::red, 4)); // top-left quadrant at the top left
     EXPECT_TRUE(near(image.pixelColor(500, 100), Qt::green, 4));
