@@ -389,6 +389,50 @@ void Graph<captype, tcaptype, flowtype>::process_sink_orphan(node_id i) {
 
 // ---- the solver --------------------------------------------------------------------------------------
 
+// The node to grow next: the current node while it still has a parent (it met the other tree and may meet
+// it again), else the next active node; NONE when none is left.
+template <typename captype, typename tcaptype, typename flowtype>
+typename Graph<captype, tcaptype, flowtype>::node_id
+Graph<captype, tcaptype, flowtype>::node_to_grow(node_id current_node) {
+    if (current_node != NONE) {
+        nodes[current_node].queue_next = NONE;
+        if (nodes[current_node].parent != NONE) return current_node;
+    }
+    return next_active();
+}
+
+// Growth of node i's tree (the source tree when sink_tree is false) through arcs with residual capacity
+// away from its terminal: a free neighbour joins the tree, a neighbour of the same tree is re-hung onto i
+// when that shortens its way to the terminal, and a neighbour of the other tree ends the scan. Returns the
+// arc from the source-tree node to the sink-tree node where the trees meet, or NONE.
+template <typename captype, typename tcaptype, typename flowtype>
+template <bool sink_tree>
+typename Graph<captype, tcaptype, flowtype>::arc_id Graph<captype, tcaptype, flowtype>::grow_tree(node_id i) {
+    const node& ni = nodes[i];
+    for (arc_id a = ni.first_out; a != NONE; a = arcs[a].next_out) {
+        if (!(sink_tree ? arcs[sister(a)].r_cap : arcs[a].r_cap)) continue;
+        node_id j = arcs[a].head;
+        node& nj = nodes[j];
+        if (nj.parent == NONE) {
+            nj.is_sink = sink_tree;
+            nj.parent = sister(a);
+            nj.parent_node = i;
+            nj.TS = ni.TS;
+            nj.DIST = ni.DIST + 1;
+            set_active(j);
+            add_to_changed_list(j);
+        } else if (nj.is_sink != sink_tree) {
+            return sink_tree ? sister(a) : a;
+        } else if (nj.TS <= ni.TS && nj.DIST > ni.DIST) {
+            nj.parent = sister(a);
+            nj.parent_node = i;
+            nj.TS = ni.TS;
+            nj.DIST = ni.DIST + 1;
+        }
+    }
+    return NONE;
+}
+
 template <typename captype, typename tcaptype, typename flowtype>
 flowtype Graph<captype, tcaptype, flowtype>::maxflow(bool reuse_trees, Block<node_id>* _changed_list) {
     if (!orphan_pool) orphan_pool = std::make_unique<DBlock<nodeptr>>(NODEPTR_BLOCK_SIZE, error_cb);
@@ -404,82 +448,20 @@ flowtype Graph<captype, tcaptype, flowtype>::maxflow(bool reuse_trees, Block<nod
     }
 
     node_id current_node = NONE;
-    if (!stop_requested()) {
-        for (;;) {
-            node_id i = current_node;
-            if (i != NONE) {
-                nodes[i].queue_next = NONE;
-                if (nodes[i].parent == NONE) i = NONE;
-            }
-            if (i == NONE) {
-                i = next_active();
-                if (i == NONE) break;
-            }
-
-            // Growth: extend i's tree through arcs with residual capacity until it meets the other tree.
-            arc_id path = NONE;
-            const node& ni = nodes[i];
-            if (!ni.is_sink) {
-                for (arc_id a = ni.first_out; a != NONE; a = arcs[a].next_out) {
-                    if (!arcs[a].r_cap) continue;
-                    node_id j = arcs[a].head;
-                    node& nj = nodes[j];
-                    if (nj.parent == NONE) {
-                        nj.is_sink = 0;
-                        nj.parent = sister(a);
-                        nj.parent_node = i;
-                        nj.TS = ni.TS;
-                        nj.DIST = ni.DIST + 1;
-                        set_active(j);
-                        add_to_changed_list(j);
-                    } else if (nj.is_sink) {
-                        path = a;
-                        break;
-                    } else if (nj.TS <= ni.TS && nj.DIST > ni.DIST) {
-                        nj.parent = sister(a);
-                        nj.parent_node = i;
-                        nj.TS = ni.TS;
-                        nj.DIST = ni.DIST + 1;
-                    }
-                }
-            } else {
-                for (arc_id a = ni.first_out; a != NONE; a = arcs[a].next_out) {
-                    if (!arcs[sister(a)].r_cap) continue;
-                    node_id j = arcs[a].head;
-                    node& nj = nodes[j];
-                    if (nj.parent == NONE) {
-                        nj.is_sink = 1;
-                        nj.parent = sister(a);
-                        nj.parent_node = i;
-                        nj.TS = ni.TS;
-                        nj.DIST = ni.DIST + 1;
-                        set_active(j);
-                        add_to_changed_list(j);
-                    } else if (!nj.is_sink) {
-                        path = sister(a);
-                        break;
-                    } else if (nj.TS <= ni.TS && nj.DIST > ni.DIST) {
-                        nj.parent = sister(a);
-                        nj.parent_node = i;
-                        nj.TS = ni.TS;
-                        nj.DIST = ni.DIST + 1;
-                    }
-                }
-            }
-
-            ++stamp_now;
-
-            if (path != NONE) {
-                nodes[i].queue_next = i; // i stays the current node, active in neither queue
-                current_node = i;
-                augment(path);
-                adopt_orphans();
-            } else {
-                current_node = NONE;
-            }
-
-            if (stop_requested()) break;
+    while (!stop_requested()) {
+        const node_id i = node_to_grow(current_node);
+        if (i == NONE) break;
+        const arc_id path = nodes[i].is_sink ? grow_tree<true>(i) : grow_tree<false>(i);
+        ++stamp_now;
+        if (path == NONE) {
+            current_node = NONE;
+            continue;
         }
+        nodes[i].queue_next = i; // i stays the current node, active in neither queue
+        current_node = i;
+        augment(path);
+        adopt_orphans();
+        if (augmentation_observer) augmentation_observer();
     }
 
     if (!reuse_trees || (run_count % POOL_RENEWAL_RUNS) == 0) orphan_pool.reset();

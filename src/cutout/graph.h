@@ -178,6 +178,8 @@ private:
             nodes[i].is_in_changed_list = 1;
         }
     }
+    node_id node_to_grow(node_id current_node);
+    template <bool sink_tree> arc_id grow_tree(node_id i);
     void augment(arc_id middle_arc);
     void drain_orphans();
     void adopt_orphans();
@@ -204,6 +206,10 @@ private:
     node_id queue_last[2] = {NONE, NONE};
     nodeptr* orphan_head = nullptr;
     nodeptr* orphan_tail = nullptr;
+
+    // Test seam: when set, called on the solving thread after each augmentation and its adoption, so that
+    // a test can act at a chosen point of a run. One load and an untaken branch per augmentation.
+    static inline void (*augmentation_observer)() = nullptr;
 };
 
 template <typename captype, typename tcaptype, typename flowtype>

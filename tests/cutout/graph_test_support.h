@@ -13,6 +13,10 @@ struct GraphTestAccess {
     template <class G> static int first_out(const G& g, int i) { return g.nodes[i].first_out; }
     template <class G> static int head(const G& g, int a) { return g.arcs[a].head; }
     template <class G> static int parent(const G& g, int i) { return g.nodes[i].parent; }
+    // Called on the solving thread after every augmentation of any graph of type G; null removes it.
+    template <class G> static void set_augmentation_observer(void (*observer)()) {
+        G::augmentation_observer = observer;
+    }
 };
 
 // The text as a POSIX extended regex that matches it literally.

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
@@ -291,6 +293,36 @@ TEST_F(StopFlag, AnOrphanChoosesTheFirstArcInItsListOnATie) {
     EXPECT_EQ(g.what_segment(T, G::SOURCE), G::SOURCE); // T was freed
 }
 
+TEST_F(StopFlag, AnOrphanTieAtDistanceTwoGoesToTheFirstArcInItsList) {
+    // A hangs from A0 and B from B0, both source-linked; X is first reached from P, whose edge to X is
+    // the one path to the sink. The augmentation saturates P -> X, and X then sees A and B at distance 2
+    // each: the arc met first in X's list (the newer edge) wins, whatever the order the edges came in.
+    // Distance 1 cannot show this: the search ends at the first child of the terminal it meets. The run
+    // stops right after the adoption, before growth can re-hang X.
+    using G = Graph<int, int, int>;
+    GraphTestAccess::set_augmentation_observer<G>(+[] { g_bStopOneCut = 1; });
+    enum { A0, B0, P, A, B, X, T };
+    for (bool a_first : {true, false}) {
+        SCOPED_TRACE(a_first ? "A's edge added first" : "B's edge added first");
+        G g(7, 6);
+        g.add_node(7);
+        g.add_edge(X, T, 1, 0);
+        g.add_edge(A0, A, 5, 0);
+        g.add_edge(B0, B, 5, 0);
+        g.add_edge(a_first ? A : B, X, 5, 0);
+        g.add_edge(a_first ? B : A, X, 5, 0);
+        g.add_edge(P, X, 1, 0);
+        for (int source : {A0, B0, P}) g.add_tweights(source, 10, 0);
+        g.add_tweights(T, 0, 1);
+        EXPECT_EQ(g.maxflow(), 1);
+        const int parent = GraphTestAccess::parent(g, X);
+        ASSERT_GE(parent, 0);
+        EXPECT_EQ(GraphTestAccess::head(g, parent), a_first ? B : A);
+        g_bStopOneCut = 0;
+    }
+    GraphTestAccess::set_augmentation_observer<G>(nullptr);
+}
+
 // ---- tree reuse -------------------------------------------------------------------------------------
 
 TEST_F(StopFlag, ReusedTreesGiveAFreshSolvesAnswerAndListEveryChangedNode) {
@@ -359,11 +391,81 @@ TEST_F(StopFlag, TheOrphanPoolLivesAcrossReuseRunsAndIsRenewedEvery64) {
 
 // ---- the stop flag from another thread --------------------------------------------------------------
 
-TEST_F(StopFlag, AnotherThreadEndsARunningSolve) {
+// Stops a solve from another thread right after a chosen augmentation: the solving thread hands over to
+// the stopper at that augmentation and goes on only once the stopper has raised the flag, so the test
+// knows exactly where the flag went up.
+class StopAfterAugmentation {
+public:
     using G = Graph<int, int, int>;
-    // A large grid with sources on the left edge and sinks on the right: a full solve takes many
-    // thousands of iterations.
-    const int w = 300, h = 300;
+
+    // Solves g to the end; returns the flow after each augmentation.
+    static std::vector<int> FlowsOfAFullSolve(G& g) {
+        instance_ = nullptr;
+        watched_ = &g;
+        flows_.clear();
+        GraphTestAccess::set_augmentation_observer<G>(&Observe);
+        g.maxflow();
+        GraphTestAccess::set_augmentation_observer<G>(nullptr);
+        return flows_;
+    }
+
+    // Solves g with a stop raised by another thread after augmentation `target`; returns the number of
+    // augmentations the solve made.
+    int Solve(G& g, int target) {
+        instance_ = this;
+        watched_ = &g;
+        target_ = target;
+        std::thread stopper([this] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [this] { return asked_; });
+            g_bStopOneCut = 1;
+            raised_ = true;
+            changed_.notify_all();
+        });
+        GraphTestAccess::set_augmentation_observer<G>(&Observe);
+        g.maxflow();
+        GraphTestAccess::set_augmentation_observer<G>(nullptr);
+        {
+            // Releases the stopper if the solve ended before the target.
+            std::lock_guard<std::mutex> lock(mutex_);
+            asked_ = true;
+        }
+        changed_.notify_all();
+        stopper.join();
+        instance_ = nullptr;
+        return count_;
+    }
+
+private:
+    static void Observe() {
+        if (instance_ == nullptr) {
+            flows_.push_back(watched_->flow_total);
+            return;
+        }
+        StopAfterAugmentation& self = *instance_;
+        if (++self.count_ != self.target_) return;
+        std::unique_lock<std::mutex> lock(self.mutex_);
+        self.asked_ = true;
+        self.changed_.notify_all();
+        self.changed_.wait(lock, [&self] { return self.raised_; });
+    }
+
+    static inline StopAfterAugmentation* instance_ = nullptr;
+    static inline const G* watched_ = nullptr;
+    static inline std::vector<int> flows_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool asked_ = false;
+    bool raised_ = false;
+    int target_ = 0;
+    int count_ = 0;
+};
+
+TEST_F(StopFlag, AnotherThreadStopsTheMainLoopWithinOneIteration) {
+    using G = Graph<int, int, int>;
+    // A grid with sources on the left edge and sinks on the right: a full solve makes hundreds of
+    // augmentations.
+    const int w = 60, h = 60;
     auto build = [&](G& g) {
         std::mt19937 rng(3);
         std::uniform_int_distribution<int> cap(1, 30);
@@ -380,24 +482,24 @@ TEST_F(StopFlag, AnotherThreadEndsARunningSolve) {
     };
     G full(w * h, 2 * w * h);
     build(full);
-    const int full_flow = full.maxflow();
+    const std::vector<int> flows = StopAfterAugmentation::FlowsOfAFullSolve(full);
+    ASSERT_GT(flows.size(), 200u);
 
-    G g(w * h, 2 * w * h);
-    build(g);
-    std::atomic<bool> started{false};
-    std::thread stopper([&] {
-        while (!started.load()) std::this_thread::yield();
-        g_bStopOneCut = 1;
-    });
-    started = true;
-    const int flow = g.maxflow();
-    stopper.join();
-
-    EXPECT_LT(flow, full_flow);
-    EXPECT_EQ(g.run_count, 1);
-    // Terminal-linked nodes were never moved off their trees by a partial run.
-    for (int y = 0; y < h; ++y) {
-        EXPECT_EQ(g.what_segment(y * w + w - 1, G::SOURCE), G::SINK);
+    for (int target : {1, 17, 200}) {
+        SCOPED_TRACE(target);
+        g_bStopOneCut = 0;
+        G g(w * h, 2 * w * h);
+        build(g);
+        StopAfterAugmentation stop;
+        EXPECT_EQ(stop.Solve(g, target), target) << "no augmentation after the stop";
+        EXPECT_EQ(g.flow_total, flows[static_cast<std::size_t>(target - 1)]);
+        EXPECT_LT(g.flow_total, flows.back());
+        EXPECT_EQ(g.run_count, 1);
+        // Terminal-linked nodes were never moved off their trees by a partial run.
+        for (int y = 0; y < h; ++y) {
+            EXPECT_EQ(g.what_segment(y * w, G::SINK), G::SOURCE);
+            EXPECT_EQ(g.what_segment(y * w + w - 1, G::SOURCE), G::SINK);
+        }
     }
 }
 
