@@ -17,8 +17,6 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "platform/base/fatal_assert.h"
-
 namespace {
 
 constexpr int kHardLink = INT_MAX;
@@ -37,8 +35,31 @@ float colourDistance(const uchar* c, const uchar* d) {
     return static_cast<float>(square(c[1] - d[1]) + square(c[0] - d[0]) + square(c[2] - d[2]));
 }
 
-void requireThreeBytes(const cv::Mat& img) {
-    FATAL_ASSERT_MSG(img.elemSize() == 3, "img has three bytes per pixel");
+// Bad arguments are the caller's to handle: they raise, as checkMask does, and never stop the process.
+[[noreturn]] void badArgument(const char* message, const char* function) {
+    cv::error(cv::Error::StsBadArg, message, function, __FILE__, __LINE__);
+}
+
+// Pixels are read as three bytes each; anything else would read past the rows.
+void requireThreeBytes(const cv::Mat& img, const char* function) {
+    if (img.elemSize() != 3) badArgument("image must have CV_8UC3 type", function);
+}
+
+// The bin image must label every pixel of img with a bin node that exists: a label outside 0 to
+// usedBins - 1 would name a node beyond the graph.
+void checkBins(const cv::Mat& img, const cv::Mat& binImg, int usedBins, const char* function) {
+    if (binImg.type() != CV_32FC1 || binImg.size() != img.size()) {
+        badArgument("bins must have CV_32FC1 type and as many rows and cols as img", function);
+    }
+    if (usedBins < 1) badArgument("usedBins must be positive", function);
+    for (int i = 0; i < binImg.rows; ++i) {
+        const float* bins = binImg.ptr<float>(i);
+        for (int j = 0; j < binImg.cols; ++j) {
+            if (!(bins[j] >= 0.0f && bins[j] < static_cast<float>(usedBins))) {
+                badArgument("bin labels must be from 0 to usedBins - 1", function);
+            }
+        }
+    }
 }
 
 } // namespace
@@ -46,8 +67,8 @@ void requireThreeBytes(const cv::Mat& img) {
 void stopOneCut() { g_bStopOneCut.store(1, std::memory_order_relaxed); }
 
 void getBinPerPixel(cv::Mat& binImg, const cv::Mat& img, int nbin, int& usedBins) {
-    FATAL_ASSERT(nbin >= 1 && nbin <= 256);
-    requireThreeBytes(img);
+    if (nbin < 1 || nbin > 256) badArgument("nbin must be from 1 to 256", "getBinPerPixel");
+    requireThreeBytes(img, "getBinPerPixel");
     binImg.create(img.size(), CV_32FC1);
     usedBins = 0;
     if (img.empty()) return;
@@ -73,7 +94,7 @@ void getBinPerPixel(cv::Mat& binImg, const cv::Mat& img, int nbin, int& usedBins
 }
 
 void getEdgeVariance(const cv::Mat& img, int radius, float& variance) {
-    requireThreeBytes(img);
+    requireThreeBytes(img, "getEdgeVariance");
     variance = 0.0f;
     float sum = 0.0f;
     int count = 0;
@@ -96,6 +117,10 @@ void getEdgeVariance(const cv::Mat& img, int radius, float& variance) {
 }
 
 int getl1penalty(const cv::Mat& binImg, const cv::Mat& mask, int usedBins) {
+    if (mask.type() != CV_8UC1 || mask.size() != binImg.size()) {
+        badArgument("mask must have CV_8UC1 type and as many rows and cols as bins", "getl1penalty");
+    }
+    checkBins(binImg, binImg, usedBins, "getl1penalty");
     std::vector<int> foreground(static_cast<std::size_t>(std::max(usedBins, 0)), 0);
     std::vector<int> background(foreground.size(), 0);
     for (int i = 0; i < binImg.rows; ++i) {
@@ -103,7 +128,6 @@ int getl1penalty(const cv::Mat& binImg, const cv::Mat& mask, int usedBins) {
         const uchar* labels = mask.ptr<uchar>(i);
         for (int j = 0; j < binImg.cols; ++j) {
             const int bin = static_cast<int>(bins[j]);
-            FATAL_ASSERT_MSG(bin >= 0 && bin < usedBins, "bin label < usedBins");
             ++((labels[j] & ~2) ? foreground : background)[static_cast<std::size_t>(bin)];
         }
     }
@@ -118,7 +142,11 @@ int addSmoothnessAndL1SeparationTerm(OneCutGraph& graph, const cv::Mat& img, con
     // A uniform image has variance 0 and a single row none at all: no contrast to weigh, so the cut
     // returns the labels as given.
     if (!(variance > 0.0f) || !std::isfinite(variance)) return -1;
-    requireThreeBytes(img);
+    requireThreeBytes(img, "addSmoothnessAndL1SeparationTerm");
+    checkBins(img, binImg, usedBins, "addSmoothnessAndL1SeparationTerm");
+    if (static_cast<long long>(img.rows) * img.cols + usedBins > graph.get_node_num()) {
+        badArgument("graph must have a node for every pixel and bin", "addSmoothnessAndL1SeparationTerm");
+    }
 
     const int l1 = getl1penalty(binImg, mask, usedBins);
     const long long rectArea = static_cast<long long>(rect.width) * rect.height;
@@ -153,6 +181,12 @@ int addSmoothnessAndL1SeparationTerm(OneCutGraph& graph, const cv::Mat& img, con
 }
 
 int addWeights(OneCutGraph& graph, const cv::Mat& img, const cv::Mat& mask) {
+    if (mask.type() != CV_8UC1 || mask.size() != img.size()) {
+        badArgument("mask must have CV_8UC1 type and as many rows and cols as img", "addWeights");
+    }
+    if (static_cast<long long>(img.rows) * img.cols > graph.get_node_num()) {
+        badArgument("graph must have a node for every pixel", "addWeights");
+    }
     for (int i = 0; i < img.rows; ++i) {
         const uchar* labels = mask.ptr<uchar>(i);
         for (int j = 0; j < img.cols; ++j) {
@@ -206,13 +240,9 @@ void oneCut(cv::InputArray img, cv::InputOutputArray mask, cv::Mat bins, int use
     if (!image.data || image.empty()) {
         cv::error(cv::Error::StsBadArg, "image is empty", "oneCut", __FILE__, __LINE__);
     }
-    // Pixels are read as three bytes each; anything else would read past the rows.
-    if (image.elemSize() != 3) {
-        cv::error(cv::Error::StsBadArg, "image must have CV_8UC3 type", "oneCut", __FILE__, __LINE__);
-    }
+    requireThreeBytes(image, "oneCut");
     checkMask(image, labels);
-    FATAL_ASSERT_MSG(bins.size() == image.size() && bins.type() == CV_32FC1 && usedBins >= 1,
-                     "bins are the colour bins of img");
+    checkBins(image, bins, usedBins, "oneCut");
 
     const long long pixels = static_cast<long long>(image.rows) * image.cols;
     if (pixels + usedBins > INT_MAX / 12) {

@@ -4,20 +4,17 @@
 // After a complete run the sink side is exactly the set of nodes that can reach the sink in the residual
 // graph; that set is the same for every maximum flow, so it can be compared with any other algorithm.
 #include <algorithm>
-#include <atomic>
 #include <climits>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <mutex>
 #include <random>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "graph.h"
 #include "graph_test_support.h"
+#include "hand_over.h"
 
 namespace {
 
@@ -391,75 +388,18 @@ TEST_F(StopFlag, TheOrphanPoolLivesAcrossReuseRunsAndIsRenewedEvery64) {
 
 // ---- the stop flag from another thread --------------------------------------------------------------
 
-// Stops a solve from another thread right after a chosen augmentation: the solving thread hands over to
-// the stopper at that augmentation and goes on only once the stopper has raised the flag, so the test
-// knows exactly where the flag went up.
-class StopAfterAugmentation {
-public:
-    using G = Graph<int, int, int>;
-
-    // Solves g to the end; returns the flow after each augmentation.
-    static std::vector<int> FlowsOfAFullSolve(G& g) {
-        instance_ = nullptr;
-        watched_ = &g;
-        flows_.clear();
-        GraphTestAccess::set_augmentation_observer<G>(&Observe);
-        g.maxflow();
-        GraphTestAccess::set_augmentation_observer<G>(nullptr);
-        return flows_;
-    }
-
-    // Solves g with a stop raised by another thread after augmentation `target`; returns the number of
-    // augmentations the solve made.
-    int Solve(G& g, int target) {
-        instance_ = this;
-        watched_ = &g;
-        target_ = target;
-        std::thread stopper([this] {
-            std::unique_lock<std::mutex> lock(mutex_);
-            changed_.wait(lock, [this] { return asked_; });
-            g_bStopOneCut = 1;
-            raised_ = true;
-            changed_.notify_all();
-        });
-        GraphTestAccess::set_augmentation_observer<G>(&Observe);
-        g.maxflow();
-        GraphTestAccess::set_augmentation_observer<G>(nullptr);
-        {
-            // Releases the stopper if the solve ended before the target.
-            std::lock_guard<std::mutex> lock(mutex_);
-            asked_ = true;
-        }
-        changed_.notify_all();
-        stopper.join();
-        instance_ = nullptr;
-        return count_;
-    }
-
-private:
-    static void Observe() {
-        if (instance_ == nullptr) {
-            flows_.push_back(watched_->flow_total);
-            return;
-        }
-        StopAfterAugmentation& self = *instance_;
-        if (++self.count_ != self.target_) return;
-        std::unique_lock<std::mutex> lock(self.mutex_);
-        self.asked_ = true;
-        self.changed_.notify_all();
-        self.changed_.wait(lock, [&self] { return self.raised_; });
-    }
-
-    static inline StopAfterAugmentation* instance_ = nullptr;
-    static inline const G* watched_ = nullptr;
-    static inline std::vector<int> flows_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool asked_ = false;
-    bool raised_ = false;
-    int target_ = 0;
-    int count_ = 0;
-};
+// The flow after each augmentation of a full solve of g.
+std::vector<int> FlowsOfAFullSolve(Graph<int, int, int>& g) {
+    static std::vector<int> flows;
+    static const Graph<int, int, int>* watched = nullptr;
+    flows.clear();
+    watched = &g;
+    GraphTestAccess::set_augmentation_observer<Graph<int, int, int>>(
+        +[] { flows.push_back(watched->flow_total); });
+    g.maxflow();
+    GraphTestAccess::set_augmentation_observer<Graph<int, int, int>>(nullptr);
+    return flows;
+}
 
 TEST_F(StopFlag, AnotherThreadStopsTheMainLoopWithinOneIteration) {
     using G = Graph<int, int, int>;
@@ -482,7 +422,7 @@ TEST_F(StopFlag, AnotherThreadStopsTheMainLoopWithinOneIteration) {
     };
     G full(w * h, 2 * w * h);
     build(full);
-    const std::vector<int> flows = StopAfterAugmentation::FlowsOfAFullSolve(full);
+    const std::vector<int> flows = FlowsOfAFullSolve(full);
     ASSERT_GT(flows.size(), 200u);
 
     for (int target : {1, 17, 200}) {
@@ -490,8 +430,11 @@ TEST_F(StopFlag, AnotherThreadStopsTheMainLoopWithinOneIteration) {
         g_bStopOneCut = 0;
         G g(w * h, 2 * w * h);
         build(g);
-        StopAfterAugmentation stop;
-        EXPECT_EQ(stop.Solve(g, target), target) << "no augmentation after the stop";
+        HandOverThread stopper([] { g_bStopOneCut = 1; });
+        HandOverAtAugmentation stopAt(&stopper, target);
+        g.maxflow();
+        EXPECT_TRUE(stopper.Acted());
+        EXPECT_EQ(stopAt.Count(), target) << "no augmentation after the stop";
         EXPECT_EQ(g.flow_total, flows[static_cast<std::size_t>(target - 1)]);
         EXPECT_LT(g.flow_total, flows.back());
         EXPECT_EQ(g.run_count, 1);

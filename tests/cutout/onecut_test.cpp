@@ -3,13 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
+
+#include "hand_over.h"
 
 namespace {
 
@@ -127,6 +130,214 @@ TEST(OneCut, BadArgumentsRaiseBadArg) {
     }
 }
 
+TEST(OneCut, EveryStepRaisesBadArgForArgumentsACallerCanGetWrong) {
+    const cv::Mat image = greyImage(2, 3, {0, 1, 2, 3, 4, 5});
+    cv::Mat bins;
+    int used = 0;
+    getBinPerPixel(bins, image, 64, used);
+    const cv::Mat mask(2, 3, CV_8UC1, cv::Scalar(3));
+    auto withLabel = [&](float label) {
+        cv::Mat b = bins.clone();
+        b.at<float>(1, 2) = label;
+        return b;
+    };
+    const cv::Rect rect(0, 0, 3, 2);
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        const char* func;
+        const char* message;
+    };
+    float variance = 0.0f;
+    cv::Mat out;
+    int usedOut = 0;
+    const Case cases[] = {
+        {"no bins per channel", [&] { getBinPerPixel(out, image, 0, usedOut); }, "getBinPerPixel",
+         "nbin must be from 1 to 256"},
+        {"257 bins per channel", [&] { getBinPerPixel(out, image, 257, usedOut); }, "getBinPerPixel",
+         "nbin must be from 1 to 256"},
+        {"grey image for bins", [&] { getBinPerPixel(out, cv::Mat(2, 2, CV_8UC1), 64, usedOut); },
+         "getBinPerPixel", "image must have CV_8UC3 type"},
+        {"four-channel image for the variance", [&] { getEdgeVariance(cv::Mat(2, 2, CV_8UC4), 1, variance); },
+         "getEdgeVariance", "image must have CV_8UC3 type"},
+        {"l1 with a mask of another size", [&] { getl1penalty(bins, cv::Mat(3, 3, CV_8UC1), used); },
+         "getl1penalty", "mask must have CV_8UC1 type and as many rows and cols as bins"},
+        {"l1 with a label beyond the bins", [&] { getl1penalty(withLabel(float(used)), mask, used); },
+         "getl1penalty", "bin labels must be from 0 to usedBins - 1"},
+        {"cut with bins of another size",
+         [&] { oneCut(image, mask.clone(), cv::Mat(3, 2, CV_32FC1, cv::Scalar(0)), used, 1.0f, rect); },
+         "oneCut", "bins must have CV_32FC1 type and as many rows and cols as img"},
+        {"cut with 8-bit bins",
+         [&] { oneCut(image, mask.clone(), cv::Mat(2, 3, CV_8UC1), used, 1.0f, rect); }, "oneCut",
+         "bins must have CV_32FC1 type and as many rows and cols as img"},
+        {"cut with a label equal to the count",
+         [&] { oneCut(image, mask.clone(), withLabel(float(used)), used, 1.0f, rect); }, "oneCut",
+         "bin labels must be from 0 to usedBins - 1"},
+        {"cut with a negative label",
+         [&] { oneCut(image, mask.clone(), withLabel(-1.0f), used, 1.0f, rect); }, "oneCut",
+         "bin labels must be from 0 to usedBins - 1"},
+        {"cut with a label that is not a number",
+         [&] { oneCut(image, mask.clone(), withLabel(std::nanf("")), used, 1.0f, rect); }, "oneCut",
+         "bin labels must be from 0 to usedBins - 1"},
+        {"cut with no used bins", [&] { oneCut(image, mask.clone(), bins, 0, 1.0f, rect); }, "oneCut",
+         "usedBins must be positive"},
+        {"edges into a graph without the bin nodes",
+         [&] {
+             OneCutGraph graph(6, 6);
+             graph.add_node(6);
+             addSmoothnessAndL1SeparationTerm(graph, image, mask, bins, rect, used, 1.0f, 20.0f, 1.0f, 1);
+         },
+         "addSmoothnessAndL1SeparationTerm", "graph must have a node for every pixel and bin"},
+        {"terminal weights from a mask of another size",
+         [&] {
+             OneCutGraph graph(6 + used, 6);
+             graph.add_node(6 + used);
+             addWeights(graph, image, cv::Mat(2, 2, CV_8UC1, cv::Scalar(3)));
+         },
+         "addWeights", "mask must have CV_8UC1 type and as many rows and cols as img"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.call();
+            ADD_FAILURE() << "no exception";
+        } catch (const cv::Exception& e) {
+            EXPECT_EQ(e.code, cv::Error::StsBadArg);
+            EXPECT_EQ(e.func, c.func);
+            EXPECT_EQ(e.err, c.message);
+        }
+    }
+}
+
+// The arcs of a graph as (from, to, capacity, reverse capacity), one per edge in the order added.
+std::vector<std::array<int, 4>> edgesOf(const OneCutGraph& graph) {
+    std::vector<std::array<int, 4>> edges;
+    for (int a = 0; a < graph.get_arc_num(); a += 2) {
+        int from = 0, to = 0;
+        graph.get_arc_ends(a, from, to);
+        edges.push_back({from, to, graph.get_rcap(a), graph.get_rcap(a + 1)});
+    }
+    return edges;
+}
+
+TEST(OneCutGraph, CapacitiesOfTheContrastSeparationAndBinEdges) {
+    // Greys 100 110 / 100 105 (bins 0 1 / 0 2, bin nodes 4 5 6). With variance 150 a step of 10 (D = 300)
+    // weighs e^-1, of 5 e^-0.25, of 0 one: at smoothness 20 that is 7, 15 and 20 at distance 1 and
+    // trunc(7.36 / sqrt 2) = 5 and trunc(15.58 / sqrt 2) = 11 across a diagonal. Separation = rectangle
+    // area / L1 x weight, truncated.
+    const cv::Mat image = greyImage(2, 2, {100, 110, 100, 105});
+    const cv::Mat split = (cv::Mat_<uchar>(2, 2) << 0, 3, 3, 0); // bin 0 on both sides: L1 = 1
+    const cv::Mat inside(2, 2, CV_8UC1, cv::Scalar(3));          // nothing on the background side: L1 = 0
+    struct Case {
+        const char* name;
+        cv::Mat mask;
+        cv::Rect rect;
+        float smooth, sep;
+        int radius;
+        std::vector<std::array<int, 4>> edges;
+    };
+    const Case cases[] = {
+        {"radius 1: above and right, then the bin; separation 2 / 1",
+         split,
+         cv::Rect(0, 0, 2, 1),
+         20.0f,
+         1.0f,
+         1,
+         {{0, 1, 7, 7},
+          {0, 4, 2, 2},
+          {1, 5, 2, 2},
+          {2, 0, 20, 20},
+          {2, 3, 15, 15},
+          {2, 4, 2, 2},
+          {3, 1, 15, 15},
+          {3, 6, 2, 2}}},
+        {"L1 of 0: the bin edges stay, with capacity 0",
+         inside,
+         cv::Rect(0, 0, 2, 1),
+         20.0f,
+         1.0f,
+         1,
+         {{0, 1, 7, 7},
+          {0, 4, 0, 0},
+          {1, 5, 0, 0},
+          {2, 0, 20, 20},
+          {2, 3, 15, 15},
+          {2, 4, 0, 0},
+          {3, 1, 15, 15},
+          {3, 6, 0, 0}}},
+        {"weights scale: smoothness 10, separation 9 / 1 x 0.5 = 4.5",
+         split,
+         cv::Rect(5, 5, 3, 3),
+         10.0f,
+         0.5f,
+         1,
+         {{0, 1, 3, 3},
+          {0, 4, 4, 4},
+          {1, 5, 4, 4},
+          {2, 0, 10, 10},
+          {2, 3, 7, 7},
+          {2, 4, 4, 4},
+          {3, 1, 7, 7},
+          {3, 6, 4, 4}}},
+        {"radius 2 adds the diagonals at distance sqrt 2",
+         split,
+         cv::Rect(0, 0, 2, 1),
+         20.0f,
+         1.0f,
+         2,
+         {{0, 1, 7, 7},
+          {0, 3, 11, 11},
+          {0, 4, 2, 2},
+          {1, 5, 2, 2},
+          {2, 0, 20, 20},
+          {2, 1, 5, 5},
+          {2, 3, 15, 15},
+          {2, 4, 2, 2},
+          {3, 1, 15, 15},
+          {3, 6, 2, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cv::Mat bins;
+        int used = 0;
+        getBinPerPixel(bins, image, 64, used);
+        ASSERT_EQ(used, 3);
+        OneCutGraph graph(4 + used, 16);
+        graph.add_node(4 + used);
+        ASSERT_EQ(addSmoothnessAndL1SeparationTerm(graph, image, c.mask, bins, c.rect, used, 150.0f, c.smooth,
+                                                   c.sep, c.radius),
+                  0);
+        EXPECT_EQ(edgesOf(graph), c.edges);
+    }
+    // Without contrast (variance 0 or not a number) nothing is added at all.
+    for (float variance : {0.0f, std::nanf("")}) {
+        cv::Mat bins;
+        int used = 0;
+        getBinPerPixel(bins, image, 64, used);
+        OneCutGraph graph(4 + used, 16);
+        graph.add_node(4 + used);
+        EXPECT_EQ(addSmoothnessAndL1SeparationTerm(graph, image, split, bins, cv::Rect(0, 0, 2, 1), used,
+                                                   variance, 20.0f, 1.0f, 1),
+                  -1);
+        EXPECT_EQ(graph.get_arc_num(), 0);
+    }
+}
+
+TEST(OneCutGraph, TerminalCapacitiesFollowTheMaskLabels) {
+    // Background is tied hard to the sink, foreground hard to the source, the probable labels pulled
+    // toward the foreground by one unit.
+    const cv::Mat image = greyImage(1, 4, {0, 0, 0, 0});
+    const cv::Mat mask = (cv::Mat_<uchar>(1, 4) << 0, 1, 2, 3);
+    OneCutGraph graph(4, 4);
+    graph.add_node(4);
+    EXPECT_EQ(addWeights(graph, image, mask), 0);
+    EXPECT_EQ(graph.get_trcap(0), -INT_MAX);
+    EXPECT_EQ(graph.get_trcap(1), INT_MAX);
+    EXPECT_EQ(graph.get_trcap(2), 1);
+    EXPECT_EQ(graph.get_trcap(3), 1);
+    EXPECT_EQ(graph.flow_total, 0);
+}
+
 // An 80 x 80 scene on a flat background: a ring of two colours (red outer half, yellow inner half)
 // around a hole of the background's own colour, framed by a rectangle with a margin. The rectangle
 // holds fewer background-coloured pixels than lie outside it, as when a user frames an object.
@@ -231,30 +442,46 @@ TEST(OneCut, WithoutContrastTheLabelsAreTheResult) {
     }
 }
 
-TEST(OneCut, StopFromAnotherThreadLeavesZeroOneMask) {
-    cv::Mat image(300, 300, CV_8UC3);
+TEST(OneCut, AStopFromAnotherThreadEndsTheSolveEarly) {
+    // Random colours: a solve of hundreds of augmentations. The stopper thread raises the stop right
+    // after the tenth; the cut then makes no further augmentation and leaves a mask of 1 and 0 that
+    // differs from the full cut's.
+    cv::Mat image(120, 120, CV_8UC3);
     cv::RNG rng(7);
     rng.fill(image, cv::RNG::UNIFORM, 0, 256);
-    cv::Mat mask(image.size(), CV_8UC1, cv::Scalar(cv::GC_BGD));
-    mask(cv::Rect(20, 20, 260, 260)).setTo(cv::Scalar(cv::GC_PR_FGD));
+    const cv::Rect rect(10, 10, 100, 100);
+    cv::Mat start(image.size(), CV_8UC1, cv::Scalar(cv::GC_BGD));
+    start(rect).setTo(cv::Scalar(cv::GC_PR_FGD));
     cv::Mat bins;
     int used = 0;
     float variance = 0.0f;
     getBinPerPixel(bins, image, 64, used);
     getEdgeVariance(image, 1, variance);
 
-    std::atomic<bool> done{false};
-    std::thread cut([&] {
-        oneCut(image, mask, bins, used, variance, cv::Rect(20, 20, 260, 260));
-        done = true;
-    });
-    // The cut clears the flag as it starts, so keep raising it until the cut has ended.
-    while (!done) {
-        stopOneCut();
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    cv::Mat full = start.clone();
+    int fullCount = 0;
+    {
+        HandOverAtAugmentation count(nullptr, 0);
+        oneCut(image, full, bins, used, variance, rect);
+        fullCount = count.Count();
     }
-    cut.join();
-    EXPECT_EQ(cv::countNonZero((mask != 0) & (mask != 1)), 0);
+    ASSERT_GT(fullCount, 100);
+
+    cv::Mat stopped = start.clone();
+    HandOverThread stopper([] { stopOneCut(); });
+    {
+        HandOverAtAugmentation stopAt(&stopper, 10);
+        oneCut(image, stopped, bins, used, variance, rect);
+        EXPECT_EQ(stopAt.Count(), 10);
+    }
+    EXPECT_TRUE(stopper.Acted());
+    EXPECT_EQ(cv::countNonZero((stopped != 0) & (stopped != 1)), 0);
+    EXPECT_GT(cv::countNonZero(stopped != full), 0);
+
+    // The next cut clears the stop and runs to the end.
+    cv::Mat again = start.clone();
+    oneCut(image, again, bins, used, variance, rect);
+    EXPECT_EQ(cv::countNonZero(again != full), 0);
 }
 
 } // namespace
