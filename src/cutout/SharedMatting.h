@@ -74,24 +74,29 @@ enum CutAlgorithm { kCutGrabCut = 1, kCutOneCut = 2 };
 // The places where a matting run or a cut polls the stop request. A test can watch them through the
 // stop probe to stop a run at any one of them.
 enum class StopPlace {
-    ExpandCopy,       // expansion: before the trimap copy
-    ExpandRow,        // expansion: before each scan row
-    ExpandLabels,     // expansion: before writing the labels found
-    GatherPixel,      // gathering: before each unknown pixel
-    GatherForeground, // gathering: before each foreground sample
-    GatherBackground, // gathering: before each background sample but the first
-    RefineKnownRow,   // refinement, known pixels: before each row
-    RefineKnownPixel, // refinement, known pixels: before each pixel but a row's first
-    RefineUnknown,    // refinement: before each unknown pixel
-    SmoothPixel,      // local smoothing: before each unknown pixel
-    EstimateRow,      // colour estimates: before each row
-    EstimatePixel,    // colour estimates: before each pixel but a row's first
-    MatteAfterStages, // the run: before extracting the matte
-    MatteBeforeShow,  // the run: before the display callback
-    ListUnknownRow,   // unknownPoint: before each row
-    CutLabelRow,      // the cut: before each row of scribble labels
-    CutSegment,       // the cut: before the segmentation
-    CutBlur,          // the cut: before the trimap blur
+    ExpandCopy,         // expansion: before the trimap copy
+    ExpandRow,          // expansion: before each scan row
+    ExpandLabels,       // expansion: before writing the labels found
+    GatherPixel,        // gathering: before each unknown pixel
+    GatherForeground,   // gathering: before each foreground sample
+    GatherBackground,   // gathering: before each background sample but the first
+    RefineKnownRow,     // refinement, known pixels: before each row
+    RefineKnownPixel,   // refinement, known pixels: before each pixel but a row's first
+    RefineUnknown,      // refinement: before each unknown pixel
+    SmoothPixel,        // local smoothing: before each unknown pixel
+    EstimateRow,        // colour estimates: before each row
+    EstimatePixel,      // colour estimates: before each pixel but a row's first
+    MatteAfterStages,   // the run: before extracting the matte
+    ComposeRow,         // composition: before each row
+    ComposePixel,       // composition: before each pixel but a row's first
+    MatteBeforeShow,    // the run: before the display callback
+    ForegroundRow,      // foreground recomputation: before each row
+    ForegroundPixel,    // foreground recomputation: before each pixel but a row's first
+    FullSizeBeforeShow, // the full-size pass: before the display callback
+    ListUnknownRow,     // unknownPoint: before each row
+    CutLabelRow,        // the cut: before each row of scribble labels
+    CutSegment,         // the cut: before the segmentation
+    CutBlur,            // the cut: before the trimap blur
 };
 
 class SharedMatting {
@@ -195,7 +200,8 @@ public:
     // that grows with the image); returns 0.
     int smoothAlpha();
     // Composes `resultImage`: premultiplied BGRA at `sourcePhoto`'s size for the preview engine, else at
-    // the engine's size. Does nothing while stopped or without a loaded photo and matte.
+    // the engine's size. Nothing without a loaded photo and matte; a stop part-way keeps the previous
+    // image.
     void setMatteImage();
     // The full-size pass: alpha (8-bit, 1 channel) and background (8-bit BGR), of one size, are scaled to
     // the engine's size; the foreground is recomputed from the photo, the cut-out composed and, unless
@@ -211,29 +217,65 @@ public:
     // The same for one colour; alpha from 0 to 1. Only the first three values are used and set.
     cv::Scalar comForeground(cv::Scalar colour, cv::Scalar background, float alpha);
 
+    // The stages of a matting run, in the order solveAlpha runs them, and their cost functions. Each
+    // stage works on the loaded photo and trimap and on what the stage before it left; each returns at
+    // its next stop poll once stopThread(true) was called. Points are (x = row, y = column), colours
+    // blue, green, red. A point outside the photo, or a stage run before the one it needs, raises
+    // cv::Exception with StsBadArg.
+    //
+    // Stage 1: copies the trimap (first channel; 0 background, 255 foreground, else unknown) and labels
+    // each unknown pixel after a known pixel of nearly its colour within a reach that grows with the
+    // photo (0 under 48000 pixels, at most 40); lists the pixels left unknown, in row-major order.
+    // Nothing without a trimap.
+    void expandKnown();
+    // Stage 1 without expansion: copies the trimap and lists every unknown pixel. Returns 0.
+    int unknownPoint();
+    // Stage 2: for every listed unknown pixel, the best pair of its foreground and background samples
+    // (valid -1 when it has no pair), by the pair cost gP.
+    void gathering();
+    // Appends to F and B the first foreground and the first background pixel met along each of
+    // `rayCount` rays from p, walked every second pixel outward; the start angle varies from pixel to
+    // pixel.
+    void sample(cv::Point p, std::vector<cv::Point>& F, std::vector<cv::Point>& B) const;
+    // Samples for every listed unknown pixel at once: F and B get one inner list per pixel, in list
+    // order; rays walked one pixel at a time, trimap values above 200 counted as foreground and below 50
+    // as background.
+    void Sample(std::vector<std::vector<cv::Point>>& F, std::vector<std::vector<cv::Point>>& B) const;
+    // The foreground probability of p, from 0 to 1: above 0.5 when p's path to its nearest foreground
+    // sample is smoother than to its nearest background sample (1e10 for an empty list).
+    float pfP(cv::Point p, const std::vector<cv::Point>& F, const std::vector<cv::Point>& B) const;
+    // The path energy from pixel (r1, c1) to (r2, c2): colour changes summed along the straight line;
+    // 0 from a pixel to itself.
+    float eP(int r1, int c1, int r2, int c2) const;
+    // The cost of explaining p by the pair (fp, bp); dpf: the distance |p fp|; pf: pfP of p. 1e20 for a
+    // pair whose mix would need an alpha outside 0 to 1.1; not a number when fp and bp have one colour.
+    float gP(cv::Point p, cv::Point fp, cv::Point bp, float dpf, float pf) const;
+    // How badly the colours F and B explain the 3 x 3 window around (r, c): the sum of squared mix
+    // residuals, each over 255.
+    float nP(int r, int c, const cv::Scalar& F, const cv::Scalar& B) const;
+    // The mean squared colour distance of p's 5 x 5 window to p.
+    float sigma2(cv::Point p) const;
+    // Stage 3: every known pixel's own colour, alpha and full confidence; every unknown pixel's colours,
+    // alpha estimate and confidence from the three best pairs of its 11 x 11 window. Frees the pairs.
+    void refineSample();
+    // Stage 4: smooths each unknown pixel's colours and alpha over a small disc and sets its final
+    // alpha; then fills the colour estimates and empties the run's lists (also when stopped).
+    void localSmooth();
+    // The refined foreground (background) colours into foregroundImage (backgroundImage, made when
+    // absent), engine size, BGR.
+    void setForegoundData();
+    void setBackgoundData();
+    // The run's alpha values into alphaImage, engine size.
+    void getMatteAlpha();
+
 private:
     friend struct SharedMattingTestAccess;
 
-    // Matting stages and their cost functions; points are (x = row, y = column).
-    void expandKnown();
-    int unknownPoint();
-    void gathering();
-    void sample(cv::Point p, std::vector<cv::Point>& F, std::vector<cv::Point>& B) const;
-    void Sample(std::vector<std::vector<cv::Point>>& F, std::vector<std::vector<cv::Point>>& B) const;
-    float pfP(cv::Point p, const std::vector<cv::Point>& F, const std::vector<cv::Point>& B) const;
-    float eP(int r1, int c1, int r2, int c2) const;
-    float gP(cv::Point p, cv::Point fp, cv::Point bp, float dpf, float pf) const;
-    float nP(int r, int c, const cv::Scalar& F, const cv::Scalar& B) const;
-    float sigma2(cv::Point p) const;
+    void requireInPhoto(cv::Point p, const char* function) const;
     int ringLabel(int i, int j, float colourThreshold) const;
     Tuple bestPair(cv::Point p, std::vector<cv::Point>& F, std::vector<cv::Point>& B);
-    void refineSample();
     void refinePixel(const cv::Point& p);
-    void localSmooth();
-    void setForegoundData();
-    void setBackgoundData();
     void writeEstimate(cv::Mat& image, bool foreground);
-    void getMatteAlpha();
     int runMatting(bool expand);
     bool stopRequested(StopPlace place);
     bool runsSerially() const { return static_cast<bool>(stopProbe); }

@@ -55,12 +55,12 @@ int SharedMatting::smoothAlpha() {
 }
 
 void SharedMatting::setMatteImage() {
-    if (stopFlag.load(std::memory_order_relaxed)) return;
     if (photo.empty() || alphaImage.size() != photo.size() || foregroundImage.size() != photo.size()) return;
 
     const bool atSourceSize = !sourcePhoto.empty();
     const cv::Size size = atSourceSize ? sourcePhoto.size() : photo.size();
-    resultImage = cv::Mat::zeros(size, CV_8UC4);
+    // Composed aside and put in place only when complete: a stop keeps the last complete image.
+    cv::Mat result = cv::Mat::zeros(size, CV_8UC4);
     cv::Mat matte = alphaImage;
     cv::Mat colour = photo;
     cv::Mat foreground = foregroundImage;
@@ -72,14 +72,14 @@ void SharedMatting::setMatteImage() {
     const bool hasOwnAlpha = photoWithAlpha.type() == CV_8UC4 && photoWithAlpha.size() == size;
 
     for (int r = 0; r < size.height; ++r) {
-        if (stopFlag.load(std::memory_order_relaxed)) return;
+        if (stopRequested(StopPlace::ComposeRow)) return;
         const uchar* a = matte.ptr<uchar>(r);
         const uchar* p = colour.ptr<uchar>(r);
         const uchar* f = foreground.ptr<uchar>(r);
         const uchar* own = hasOwnAlpha ? photoWithAlpha.ptr<uchar>(r) : nullptr;
-        uchar* out = resultImage.ptr<uchar>(r);
+        uchar* out = result.ptr<uchar>(r);
         for (int c = 0; c < size.width; ++c, p += 3, f += 3, out += 4) {
-            if (c > 0 && stopFlag.load(std::memory_order_relaxed)) return;
+            if (c > 0 && stopRequested(StopPlace::ComposePixel)) return;
             if (a[c] <= kTransparentMatte) continue;
             const int s = own ? own[4 * c + 3] : 255;
             if (a[c] >= kOpaqueMatte) {
@@ -92,6 +92,7 @@ void SharedMatting::setMatteImage() {
             }
         }
     }
+    resultImage = result;
 }
 
 void SharedMatting::comForegroundImg() {
@@ -104,13 +105,13 @@ void SharedMatting::comForegroundImg() {
         foregroundImage = cv::Mat::zeros(photo.size(), CV_8UC3);
     }
     for (int r = 0; r < imageHeight; ++r) {
-        if (stopFlag.load(std::memory_order_relaxed)) return;
+        if (stopRequested(StopPlace::ForegroundRow)) return;
         const uchar* a = alphaImage.ptr<uchar>(r);
         const uchar* i = photo.ptr<uchar>(r);
         const uchar* b = backgroundImage.ptr<uchar>(r);
         uchar* out = foregroundImage.ptr<uchar>(r);
         for (int c = 0; c < imageWidth; ++c, i += 3, b += 3, out += 3) {
-            if (c > 0 && stopFlag.load(std::memory_order_relaxed)) return;
+            if (c > 0 && stopRequested(StopPlace::ForegroundPixel)) return;
             if (a[c] < kLowestMixed || a[c] > kHighestMixed) {
                 std::copy(i, i + 3, out);
                 continue;
@@ -130,7 +131,7 @@ cv::Scalar SharedMatting::comForeground(cv::Scalar colour, cv::Scalar background
 }
 
 void SharedMatting::reportResult() {
-    if (stopFlag.load(std::memory_order_relaxed) || displayMattImageCallback == nullptr) return;
+    if (displayMattImageCallback == nullptr) return;
     if (IplImage* image = headerOf(resultImage, resultHeader)) displayMattImageCallback(image);
 }
 
@@ -156,7 +157,7 @@ int SharedMatting::fullSizePass(IplImage* alpha, IplImage* colour, bool colourIs
         foregroundImage = scaledColour;
     }
     setMatteImage();
-    reportResult();
+    if (!stopRequested(StopPlace::FullSizeBeforeShow)) reportResult();
     return 0;
 }
 

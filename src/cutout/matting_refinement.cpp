@@ -69,7 +69,10 @@ void SharedMatting::refinePixel(const cv::Point& p) {
     for (int r = top; r <= bottom; ++r) {
         for (int c = left; c <= right; ++c) {
             if (isKnown(trimapValues[r][c])) continue;
-            const Tuple& q = tuples[static_cast<std::size_t>(unknownIndex[r][c])];
+            // A pixel that was known when the pairs were gathered has no pair of this list.
+            const auto index = static_cast<std::size_t>(unknownIndex[r][c]);
+            if (index >= tuples.size()) continue;
+            const Tuple& q = tuples[index];
             if (q.valid == -1) continue;
             const float alpha = static_cast<float>(matting::projection(C, q.fgColour, q.bgColour) /
                                                    matting::distance2(q.fgColour, q.bgColour));
@@ -136,6 +139,10 @@ void SharedMatting::refinePixel(const cv::Point& p) {
 }
 
 void SharedMatting::refineSample() {
+    if (tuples.size() != unknownPixels.size()) {
+        cv::error(cv::Error::StsBadArg, "gathering must run on the listed unknown pixels before refineSample",
+                  "refineSample", __FILE__, __LINE__);
+    }
     ftuples.resize(static_cast<std::size_t>(imageWidth) * imageHeight + 1);
 
     matting::forRange(imageHeight, runsSerially(), [&](int begin, int end) {
@@ -164,6 +171,10 @@ void SharedMatting::refineSample() {
 }
 
 void SharedMatting::localSmooth() {
+    if (!unknownPixels.empty() && ftuples.size() < static_cast<std::size_t>(imageWidth) * imageHeight) {
+        cv::error(cv::Error::StsBadArg, "refineSample must run before localSmooth", "localSmooth", __FILE__,
+                  __LINE__);
+    }
     for (const cv::Point& p : unknownPixels) {
         if (stopRequested(StopPlace::SmoothPixel)) break;
         const cv::Scalar C = colourOf(pixelAt(p.x, p.y));
@@ -292,12 +303,18 @@ int SharedMatting::runMatting(bool expand) {
         std::cout << "    over!!!\n" << static_cast<float>(ticks) / kClockScale << '\n' << std::flush;
     }
 
-    // A stopped run keeps the last complete matte and composition as they are.
+    // A stopped run keeps the last complete matte and composition as they are: the new matte is made
+    // in a buffer of its own and the previous one comes back when a stop arrives while composing.
     if (stopRequested(StopPlace::MatteAfterStages)) return 0;
+    const cv::Mat previousMatte = alphaImage;
+    alphaImage.release();
     getMatteAlpha();
     smoothAlpha();
     setMatteImage();
-    if (stopRequested(StopPlace::MatteBeforeShow)) return 0;
+    if (stopRequested(StopPlace::MatteBeforeShow)) {
+        alphaImage = previousMatte;
+        return 0;
+    }
     matteComplete = true;
     reportResult();
     return 0;

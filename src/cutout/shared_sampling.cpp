@@ -239,7 +239,16 @@ void SharedMatting::Sample(std::vector<std::vector<cv::Point>>& F,
     }
 }
 
+void SharedMatting::requireInPhoto(cv::Point p, const char* function) const {
+    if (p.x < 0 || p.y < 0 || p.x >= imageHeight || p.y >= imageWidth) {
+        cv::error(cv::Error::StsBadArg, "points must lie in the photo (x a row, y a column)", function,
+                  __FILE__, __LINE__);
+    }
+}
+
 float SharedMatting::eP(int r1, int c1, int r2, int c2) const {
+    requireInPhoto(cv::Point(r1, c1), "eP");
+    requireInPhoto(cv::Point(r2, c2), "eP");
     const float dr = static_cast<float>(r2 - r1);
     const float dc = static_cast<float>(c2 - c1);
     const float z = static_cast<float>(static_cast<double>(std::sqrt(dr * dr + dc * dc)) + 1e-7);
@@ -303,6 +312,9 @@ float SharedMatting::nP(int r, int c, const cv::Scalar& F, const cv::Scalar& B) 
 }
 
 float SharedMatting::gP(cv::Point p, cv::Point fp, cv::Point bp, float dpf, float pf) const {
+    requireInPhoto(p, "gP");
+    requireInPhoto(fp, "gP");
+    requireInPhoto(bp, "gP");
     const cv::Scalar F = colourOf(pixelAt(fp.x, fp.y));
     const cv::Scalar B = colourOf(pixelAt(bp.x, bp.y));
     const cv::Scalar C = colourOf(pixelAt(p.x, p.y));
@@ -316,6 +328,7 @@ float SharedMatting::gP(cv::Point p, cv::Point fp, cv::Point bp, float dpf, floa
 }
 
 float SharedMatting::sigma2(cv::Point p) const {
+    requireInPhoto(p, "sigma2");
     const int top = std::max(p.x - 2, 0);
     const int bottom = std::min(p.x + 2, imageHeight - 1);
     const int left = std::max(p.y - 2, 0);
@@ -367,6 +380,10 @@ Tuple SharedMatting::bestPair(cv::Point p, std::vector<cv::Point>& F, std::vecto
 void SharedMatting::gathering() {
     // One Tuple per unknown pixel, written at its own index; a stopped stage leaves the rest invalid.
     tuples.assign(unknownPixels.size(), Tuple{});
+    // Every listed pixel's index is written up front, so that refinement never meets an index of an
+    // earlier list, even after a stopped stage.
+    for (std::size_t t = 0; t < unknownPixels.size(); ++t)
+        unknownIndex[unknownPixels[t].x][unknownPixels[t].y] = static_cast<int>(t);
     matting::forRange(static_cast<int>(unknownPixels.size()), runsSerially(), [&](int begin, int end) {
         std::vector<cv::Point> F;
         std::vector<cv::Point> B;
@@ -376,7 +393,6 @@ void SharedMatting::gathering() {
             if (stopRequested(StopPlace::GatherPixel)) return;
             const cv::Point p = unknownPixels[static_cast<std::size_t>(t)];
             tuples[static_cast<std::size_t>(t)] = bestPair(p, F, B);
-            unknownIndex[p.x][p.y] = t;
         }
     });
 }

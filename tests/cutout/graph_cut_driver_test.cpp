@@ -8,6 +8,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "hand_over.h"
 #include "matting_fixtures.h"
 #include "shared_matting_access.h"
 
@@ -201,6 +202,36 @@ TEST_F(Cut, AStopBeforeSegmentingHandsOverTheUnblurredMaskOnly) {
     expected(cv::Rect(40, 30, 100, 80)).setTo(255);
     expected(cv::Rect(250, 100, 20, 10)).setTo(255);
     EXPECT_EQ(cv::norm(handedTrimap, expected, cv::NORM_INF), 0.0);
+}
+
+// stopThread on another thread while OneCut solves: the solve ends after that augmentation, the cut
+// still hands its trimap over, and nothing is shown.
+TEST_F(Cut, AStopFromAnotherThreadDuringTheSolveEndsItAndShowsNothing) {
+    load(320, 240);
+    cv::Mat fullTrimap;
+    int fullAugmentations = 0;
+    {
+        HandOverAtAugmentation count(nullptr, 0);
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(cut(cv::Rect(40, 30, 240, 180), kCutOneCut), 0);
+        testing::internal::GetCapturedStdout();
+        fullAugmentations = count.Count();
+        fullTrimap = handedTrimap.clone();
+    }
+    ASSERT_GT(fullAugmentations, 20);
+    ASSERT_EQ(events, "DT");
+
+    events.clear();
+    engine.stopThread(false);
+    HandOverThread stopper([this] { engine.stopThread(true); });
+    HandOverAtAugmentation stopAt(&stopper, 5);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(cut(cv::Rect(40, 30, 240, 180), kCutOneCut), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(stopper.Acted());
+    EXPECT_EQ(stopAt.Count(), 5) << "the solve ended at the stop";
+    EXPECT_EQ(events, "T") << "the trimap is handed over, nothing is shown";
+    EXPECT_GT(cv::countNonZero(handedTrimap != fullTrimap), 0);
 }
 
 TEST_F(Cut, RemoveStrokesStayBackgroundAndKeepStrokesForeground) {

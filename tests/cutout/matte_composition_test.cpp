@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -254,6 +255,42 @@ TEST(MatteWithAlphaAndBackground, RefusesUnusableInputsWithoutCallback) {
     engine.stopThread(true);
     EXPECT_EQ(engine.matteWithAlphaAndBackground(&alpha, &background), 0);
     EXPECT_EQ(shown.calls, 0) << "a stopped pass shows nothing";
+}
+
+// The full-size pass polls the stop request while it recomputes the foreground and composes, and
+// before it shows: a stop at any of those places shows nothing.
+TEST(MatteWithAlphaAndBackground, AStopAtAnyPollShowsNothing) {
+    const FullSizeScene scene;
+    IplImage alpha = cvIplImage(scene.workingMatte);
+    IplImage background = cvIplImage(scene.workingBackground);
+    SharedMatting engine = makeEngine();
+    loadPhoto(engine, scene.fullPhoto);
+    std::map<StopPlace, int> polls;
+    Access::setStopProbe(engine, [&](StopPlace p) { ++polls[p]; });
+    ASSERT_EQ(engine.matteWithAlphaAndBackground(&alpha, &background), 0);
+    Access::setStopProbe(engine, {});
+    // Rows and pixels of the 200 x 160 photo, then one poll before the display.
+    EXPECT_EQ(polls[StopPlace::ForegroundRow], 160);
+    EXPECT_EQ(polls[StopPlace::ForegroundPixel], 160 * 199);
+    EXPECT_EQ(polls[StopPlace::ComposeRow], 160);
+    EXPECT_EQ(polls[StopPlace::ComposePixel], 160 * 199);
+    EXPECT_EQ(polls[StopPlace::FullSizeBeforeShow], 1);
+
+    for (const auto& [place, count] : polls) {
+        for (int stopAt : {1, count}) {
+            SCOPED_TRACE("place " + std::to_string(static_cast<int>(place)) + ", poll " +
+                         std::to_string(stopAt));
+            engine.stopThread(false);
+            shown = Shown();
+            int seen = 0;
+            Access::setStopProbe(engine, [&, place = place, stopAt = stopAt](StopPlace p) {
+                if (p == place && ++seen == stopAt) engine.stopThread(true);
+            });
+            EXPECT_EQ(engine.matteWithAlphaAndBackground(&alpha, &background), 0);
+            Access::setStopProbe(engine, {});
+            EXPECT_EQ(shown.calls, 0);
+        }
+    }
 }
 
 TEST(MatteWithAlphaAndForeground, ScalesTheGivenForeground) {

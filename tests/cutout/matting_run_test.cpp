@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <opencv2/core/utility.hpp>
 
+#include "hand_over.h"
 #include "matting_fixtures.h"
 #include "shared_matting_access.h"
 
@@ -124,11 +126,11 @@ TEST_F(MattingRun, APixelWithoutValidSamplesIsRefinedToBlackWithNoConfidence) {
     trimap.at<uchar>(12, 47) = 128; // its rays meet no background
     matting_fixtures::load(engine, photo);
     ASSERT_EQ(engine.loadTrimap(trimap.data, 60, 40, 1), 0);
-    Access::expandKnown(engine);
-    Access::gathering(engine);
+    engine.expandKnown();
+    engine.gathering();
     ASSERT_EQ(Access::tuples(engine).size(), 1u);
     EXPECT_EQ(Access::tuples(engine)[0].valid, -1);
-    Access::refineSample(engine);
+    engine.refineSample();
     ASSERT_EQ(Access::ftuples(engine).size(), 40u * 60u + 1u);
     const Ftuple& f = Access::ftuples(engine)[12 * 60 + 47];
     EXPECT_EQ(f.fgColour, cv::Scalar(0, 0, 0, 0));
@@ -180,7 +182,8 @@ TEST_F(MattingRun, AStopAtAnyPlaceKeepsTheLastMatteAndShowsNothing) {
         StopPlace::GatherPixel,      StopPlace::GatherForeground, StopPlace::GatherBackground,
         StopPlace::RefineKnownRow,   StopPlace::RefineKnownPixel, StopPlace::RefineUnknown,
         StopPlace::SmoothPixel,      StopPlace::EstimateRow,      StopPlace::EstimatePixel,
-        StopPlace::MatteAfterStages, StopPlace::MatteBeforeShow};
+        StopPlace::MatteAfterStages, StopPlace::ComposeRow,       StopPlace::ComposePixel,
+        StopPlace::MatteBeforeShow};
     for (StopPlace place : places) {
         ASSERT_GT(polls[place], 0) << "place " << static_cast<int>(place) << " is never polled";
         for (int stopAt : {1, polls[place]}) {
@@ -212,6 +215,113 @@ TEST_F(MattingRun, AStopAtAnyPlaceKeepsTheLastMatteAndShowsNothing) {
     ASSERT_EQ(engine.solveAlpha(), 0);
     EXPECT_EQ(displayCount, 1);
     EXPECT_EQ(cv::norm(matte(), matteBefore, cv::NORM_INF), 0.0);
+}
+
+// stopThread called on another thread while the run is in a stage, as the workspace's main thread does
+// while the worker mattes: the run hands over at the chosen poll and goes on once the other thread's
+// call returned.
+TEST_F(MattingRun, AStopFromAnotherThreadEndsTheRunAtItsNextPoll) {
+    const KnownMatte m = matting_fixtures::softDisc(256, 200);
+    loadWith(m);
+    ASSERT_EQ(engine.solveAlpha(), 0);
+    const cv::Mat matteBefore = matte();
+    const cv::Mat resultBefore = Access::resultImage(engine).clone();
+
+    for (StopPlace place : {StopPlace::GatherPixel, StopPlace::SmoothPixel, StopPlace::ComposeRow}) {
+        SCOPED_TRACE("place " + std::to_string(static_cast<int>(place)));
+        engine.stopThread(false);
+        ASSERT_EQ(engine.loadTrimap(m.trimap.data, 256, 200, 1), 0);
+        displayCount = 0;
+        HandOverThread stopper([this] { engine.stopThread(true); });
+        int seen = 0;
+        std::vector<StopPlace> after; // polls after the hand-over
+        Access::setStopProbe(engine, [&](StopPlace p) {
+            if (stopper.Acted()) after.push_back(p);
+            if (p == place && ++seen == 20) stopper.HandOver();
+        });
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(engine.solveAlpha(), 0);
+        testing::internal::GetCapturedStdout();
+        Access::setStopProbe(engine, {});
+        ASSERT_TRUE(stopper.Acted());
+        // Every later stage returns at its first poll (the two estimate writers poll one place each):
+        // a handful of polls, not the thousands of a run that went on.
+        EXPECT_LE(after.size(), 8u);
+        EXPECT_EQ(displayCount, 0);
+        EXPECT_FALSE(engine.matteIsComplete());
+        EXPECT_EQ(cv::norm(matte(), matteBefore, cv::NORM_INF), 0.0);
+        EXPECT_EQ(cv::norm(Access::resultImage(engine), resultBefore, cv::NORM_INF), 0.0);
+    }
+}
+
+// The stages are the engine's public operations; calling them out of order, or with points outside the
+// photo, raises instead of reading beyond the engine's lists or the photo.
+TEST_F(MattingRun, StagesCalledOutOfOrderOrOffThePhotoRaiseBadArg) {
+    const KnownMatte m = matting_fixtures::softDisc(120, 90);
+    loadWith(m);
+    std::vector<cv::Point> F, B;
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        const char* func;
+    };
+    const Case cases[] = {
+        {"path energy from a row below the photo", [&] { engine.eP(90, 0, 0, 0); }, "eP"},
+        {"path energy to a negative column", [&] { engine.eP(0, 0, 5, -1); }, "eP"},
+        {"pair cost with a sample off the photo",
+         [&] {
+             engine.gP({5, 5}, {5, 120}, {0, 0}, 1.0f, 0.5f);
+         },
+         "gP"},
+        {"spread off the photo",
+         [&] {
+             engine.sigma2({-1, 3});
+         },
+         "sigma2"},
+        {"foreground probability with a sample off the photo",
+         [&] {
+             F = {{200, 3}};
+             engine.pfP({5, 5}, F, B);
+         },
+         "eP"},
+        {"refinement before gathering",
+         [&] {
+             engine.expandKnown();
+             engine.refineSample();
+         },
+         "refineSample"},
+        {"smoothing before refinement",
+         [&] {
+             engine.expandKnown();
+             engine.gathering();
+             engine.localSmooth();
+         },
+         "localSmooth"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.call();
+            ADD_FAILURE() << "no exception";
+        } catch (const cv::Exception& e) {
+            EXPECT_EQ(e.code, cv::Error::StsBadArg);
+            EXPECT_EQ(e.func, c.func);
+        }
+    }
+    // A stopped gathering followed by the rest of the stages once the stop is lifted reads only pairs
+    // of this list (the sanitizer build checks the reads).
+    engine.expandKnown();
+    int polls = 0;
+    Access::setStopProbe(engine, [&](StopPlace p) {
+        if (p == StopPlace::GatherPixel && ++polls == 10) engine.stopThread(true);
+    });
+    engine.gathering();
+    Access::setStopProbe(engine, {});
+    engine.stopThread(false);
+    engine.refineSample();
+    engine.localSmooth();
+    engine.getMatteAlpha();
+    EXPECT_EQ(Access::alphaImage(engine).size(), cv::Size(120, 90));
 }
 
 TEST_F(MattingRun, ParallelStagesGiveTheSingleThreadResultBitForBit) {

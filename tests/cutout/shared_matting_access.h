@@ -26,17 +26,7 @@ struct SharedMattingTestAccess {
     static std::vector<Tuple>& tuples(SharedMatting& m) { return m.tuples; }
     static std::vector<Ftuple>& ftuples(SharedMatting& m) { return m.ftuples; }
     static int& searchRadius(SharedMatting& m) { return m.searchRadius; }
-    static void expandKnown(SharedMatting& m) { m.expandKnown(); }
-    static void gathering(SharedMatting& m) { m.gathering(); }
-    static void refineSample(SharedMatting& m) { m.refineSample(); }
     static int ringLabel(SharedMatting& m, int i, int j) { return m.ringLabel(i, j, 75.0f); }
-    static void sample(SharedMatting& m, cv::Point p, std::vector<cv::Point>& F, std::vector<cv::Point>& B) {
-        m.sample(p, F, B);
-    }
-    static float eP(SharedMatting& m, int r1, int c1, int r2, int c2) { return m.eP(r1, c1, r2, c2); }
-    static float gP(SharedMatting& m, cv::Point p, cv::Point f, cv::Point b) {
-        return m.gP(p, f, b, 1.0f, 0.5f);
-    }
     // Watches every stop poll; an empty function removes the probe.
     static void setStopProbe(SharedMatting& m, std::function<void(StopPlace)> probe) {
         m.stopProbe = std::move(probe);

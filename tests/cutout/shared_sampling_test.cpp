@@ -88,7 +88,7 @@ TEST(Expansion, LabelsOnlyAfterTheScanAndListsTheRestInRowOrder) {
     trimap.colRange(0, 10).setTo(255);
     trimap.at<uchar>(5, 200) = 0;
     ASSERT_EQ(s.engine.loadTrimap(trimap.data, 320, 240, 1), 0);
-    Access::expandKnown(s.engine);
+    s.engine.expandKnown();
     EXPECT_EQ(Access::searchRadius(s.engine), 1);
     EXPECT_EQ(Access::trimapValues(s.engine)[7][10], 255);
     EXPECT_EQ(Access::trimapValues(s.engine)[7][11], 128);
@@ -112,9 +112,9 @@ TEST(Expansion, RadiusGrowsWithThePhoto) {
         SmallEngine s(c.width, c.height, 255);
         const cv::Mat trimap(c.height, c.width, CV_8UC1, cv::Scalar(255));
         ASSERT_EQ(s.engine.loadTrimap(trimap.data, c.width, c.height, 1), 0);
-        Access::expandKnown(s.engine);
+        s.engine.expandKnown();
         EXPECT_EQ(Access::searchRadius(s.engine), c.radius);
-        Access::gathering(s.engine);
+        s.engine.gathering();
         EXPECT_TRUE(Access::unknownPixels(s.engine).empty()) << "a known trimap lists nothing";
         EXPECT_TRUE(Access::tuples(s.engine).empty());
     }
@@ -141,7 +141,7 @@ TEST(Sampler, StartAngleShiftsWithRowAndColumn) {
         for (int col = 0; col < 40; ++col) s.set(c.p.x, col, 128);
         std::vector<cv::Point> F;
         std::vector<cv::Point> B;
-        Access::sample(s.engine, c.p, F, B);
+        s.engine.sample(c.p, F, B);
         ASSERT_FALSE(F.empty());
         EXPECT_EQ(F.front(), c.firstSample);
         EXPECT_TRUE(B.empty());
@@ -156,29 +156,29 @@ TEST(Sampler, EachRayGivesTheFirstSampleOfEachKindEverySecondPixel) {
     s.set(0, 6, 0);
     std::vector<cv::Point> F;
     std::vector<cv::Point> B;
-    Access::sample(s.engine, {0, 0}, F, B);
+    s.engine.sample({0, 0}, F, B);
     EXPECT_EQ(F, std::vector<cv::Point>{cv::Point(0, 2)});
     EXPECT_EQ(B, std::vector<cv::Point>{cv::Point(0, 6)});
 }
 
 TEST(PathEnergy, SumsColourStepsAlongTheLine) {
     SmallEngine s(20, 10, 128);
-    EXPECT_EQ(Access::eP(s.engine, 3, 4, 3, 4), 0.0f);
-    EXPECT_EQ(Access::eP(s.engine, 3, 4, 7, 8), 0.0f) << "a flat photo costs nothing";
+    EXPECT_EQ(s.engine.eP(3, 4, 3, 4), 0.0f);
+    EXPECT_EQ(s.engine.eP(3, 4, 7, 8), 0.0f) << "a flat photo costs nothing";
     s.paint(5, 6, cv::Vec3b(100, 90, 90)); // one step in and one step out, 100 each
-    EXPECT_FLOAT_EQ(Access::eP(s.engine, 3, 4, 7, 8), 200.0f);
-    EXPECT_FLOAT_EQ(Access::eP(s.engine, 7, 8, 3, 4), 200.0f);
-    EXPECT_FLOAT_EQ(Access::eP(s.engine, 3, 4, 2, 9), 0.0f) << "a line that misses the bump";
+    EXPECT_FLOAT_EQ(s.engine.eP(3, 4, 7, 8), 200.0f);
+    EXPECT_FLOAT_EQ(s.engine.eP(7, 8, 3, 4), 200.0f);
+    EXPECT_FLOAT_EQ(s.engine.eP(3, 4, 2, 9), 0.0f) << "a line that misses the bump";
     // A line along a row or column ends at its first pixel: the end test sees the zero extent at once.
-    EXPECT_EQ(Access::eP(s.engine, 5, 2, 5, 12), 0.0f);
+    EXPECT_EQ(s.engine.eP(5, 2, 5, 12), 0.0f);
     // A shallow line toward lower columns: its steps within a row weigh by the row direction 1/sqrt(65).
     s.paint(5, 6, cv::Vec3b(90, 90, 90));
     s.paint(3, 10, cv::Vec3b(100, 90, 90));
-    EXPECT_NEAR(Access::eP(s.engine, 3, 12, 4, 4), 200.0f / std::sqrt(65.0f), 1e-3f);
+    EXPECT_NEAR(s.engine.eP(3, 12, 4, 4), 200.0f / std::sqrt(65.0f), 1e-3f);
     // Lines to the last row and column and back to the first stay inside the photo (sanitizer build).
-    EXPECT_EQ(Access::eP(s.engine, 0, 0, 9, 19), 0.0f);
-    EXPECT_EQ(Access::eP(s.engine, 9, 19, 0, 0), 0.0f);
-    EXPECT_EQ(Access::eP(s.engine, 9, 0, 0, 19), 0.0f);
+    EXPECT_EQ(s.engine.eP(0, 0, 9, 19), 0.0f);
+    EXPECT_EQ(s.engine.eP(9, 19, 0, 0), 0.0f);
+    EXPECT_EQ(s.engine.eP(9, 0, 0, 19), 0.0f);
 }
 
 TEST(Gathering, PairsOfEqualColoursAndMissingSidesGiveNoPair) {
@@ -205,8 +205,8 @@ TEST(Gathering, PairsOfEqualColoursAndMissingSidesGiveNoPair) {
         photo.colRange(14, 40).setTo(c.sameColours ? cv::Scalar(20, 200, 20) : cv::Scalar(200, 20, 20));
         photo.at<cv::Vec3b>(5, 10) = cv::Vec3b(110, 110, 20);
         ASSERT_EQ(s.engine.loadTrimap(trimap.data, 40, 12, 1), 0);
-        Access::expandKnown(s.engine);
-        Access::gathering(s.engine);
+        s.engine.expandKnown();
+        s.engine.gathering();
         ASSERT_EQ(Access::tuples(s.engine).size(), 1u);
         const Tuple& t = Access::tuples(s.engine)[0];
         EXPECT_EQ(t.valid, c.valid);
@@ -223,9 +223,9 @@ TEST(PairCost, EqualColoursCostNotANumberAndOutOfRangeAlphaTheMost) {
     s.paint(2, 2, cv::Vec3b(10, 10, 10));
     s.paint(2, 8, cv::Vec3b(10, 10, 10));
     s.paint(2, 5, cv::Vec3b(50, 50, 50));
-    EXPECT_TRUE(std::isnan(Access::gP(s.engine, {2, 5}, {2, 2}, {2, 8})));
+    EXPECT_TRUE(std::isnan(s.engine.gP({2, 5}, {2, 2}, {2, 8}, 1.0f, 0.5f)));
     s.paint(2, 8, cv::Vec3b(30, 30, 30)); // C lies beyond F seen from B: alpha above 1.1
-    EXPECT_EQ(Access::gP(s.engine, {2, 5}, {2, 8}, {2, 2}), 1e20f);
+    EXPECT_EQ(s.engine.gP({2, 5}, {2, 8}, {2, 2}, 1.0f, 0.5f), 1e20f);
 }
 
 } // namespace
