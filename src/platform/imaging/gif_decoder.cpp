@@ -1,5 +1,6 @@
-// GIF decoding over giflib, record by record: only the first frame is read, so a long animation costs
-// no more than its first picture.
+// GIF decoding over giflib, record by record: only the first frame is decoded; the records after it are
+// walked without decoding, to know that the file is whole, so a long animation costs little more than its
+// first picture.
 #include "gif_decoder.h"
 
 #include <algorithm>
@@ -51,9 +52,89 @@ std::vector<int> rowOrder(int height, bool interlaced) {
     return rows;
 }
 
+// Reads records up to the first image descriptor; the transparent colour of a graphic control block
+// before it goes to `transparentIndex`. False when the file ends first or a record is damaged.
+bool readToFirstFrame(GifFileType* gif, int& transparentIndex) {
+    GifRecordType record = UNDEFINED_RECORD_TYPE;
+    do {
+        if (DGifGetRecordType(gif, &record) == GIF_ERROR) return false;
+        if (record == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return false;
+            // Graphic control: block[0] is the length, bit 0 of block[1] the transparency flag, block[4]
+            // the transparent colour's index.
+            if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) {
+                transparentIndex = (block[1] & 1) ? block[4] : -1;
+            }
+            while (block) {
+                if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return false;
+            }
+        }
+    } while (record != IMAGE_DESC_RECORD_TYPE && record != TERMINATE_RECORD_TYPE);
+    return record == IMAGE_DESC_RECORD_TYPE && DGifGetImageDesc(gif) != GIF_ERROR;
+}
+
+// Walks the records after the first frame to the trailer without decoding them: a file that ends or
+// breaks anywhere is damaged, even if its first picture is whole.
+bool restIsWhole(GifFileType* gif) {
+    for (;;) {
+        GifRecordType record = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif, &record) == GIF_ERROR) return false;
+        GifByteType* block = nullptr;
+        switch (record) {
+        case TERMINATE_RECORD_TYPE:
+            return true;
+        case IMAGE_DESC_RECORD_TYPE: {
+            int codeSize = 0;
+            if (DGifGetImageDesc(gif) == GIF_ERROR || DGifGetCode(gif, &codeSize, &block) == GIF_ERROR)
+                return false;
+            break;
+        }
+        case EXTENSION_RECORD_TYPE: {
+            int code = 0;
+            if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return false;
+            break;
+        }
+        default:
+            return false;
+        }
+        while (block) {
+            const int status = record == IMAGE_DESC_RECORD_TYPE ? DGifGetCodeNext(gif, &block)
+                                                                : DGifGetExtensionNext(gif, &block);
+            if (status == GIF_ERROR) return false;
+        }
+    }
+}
+
+// Decodes the current frame's rows into `image`, which shows `area` of the screen.
+bool drawFrame(GifFileType* gif, const cv::Rect& area, int transparentIndex, cv::Mat& image) {
+    const GifImageDesc& frame = gif->Image;
+    const ColorMapObject* colours = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
+    if (!colours) return false;
+    std::vector<GifPixelType> line(std::size_t(frame.Width));
+    for (int y : rowOrder(frame.Height, frame.Interlace)) {
+        if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) return false;
+        const int row = frame.Top + y - area.y;
+        if (row < 0 || row >= area.height) continue;
+        cv::Vec4b* out = image.ptr<cv::Vec4b>(row);
+        for (int x = 0; x < frame.Width; ++x) {
+            const int column = frame.Left + x - area.x;
+            if (column < 0 || column >= area.width) continue;
+            const int index = line[std::size_t(x)];
+            if (index == transparentIndex) continue;
+            // An index beyond the colour table stays transparent, like the transparent colour.
+            if (index >= colours->ColorCount) continue;
+            const GifColorType& c = colours->Colors[index];
+            out[column] = cv::Vec4b(c.Blue, c.Green, c.Red, 255);
+        }
+    }
+    return true;
+}
+
 } // namespace
 
-cv::Mat decodeGifFirstFrame(const std::vector<unsigned char>& encoded, int screenWidth, int screenHeight,
+cv::Mat decodeGifFirstFrame(const std::vector<unsigned char>& encoded, const cv::Rect& area,
                             bool& hasTransparency) {
     hasTransparency = false;
     MemoryReader reader{encoded.data(), encoded.size(), 0};
@@ -62,46 +143,16 @@ cv::Mat decodeGifFirstFrame(const std::vector<unsigned char>& encoded, int scree
     if (!gif) return {};
 
     int transparentIndex = -1;
-    GifRecordType record = UNDEFINED_RECORD_TYPE;
-    do {
-        if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR) return {};
-        if (record == EXTENSION_RECORD_TYPE) {
-            int code = 0;
-            GifByteType* block = nullptr;
-            if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR) return {};
-            // Graphic control: block[0] is the length, bit 0 of block[1] the transparency flag, block[4]
-            // the transparent colour's index.
-            if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) {
-                transparentIndex = (block[1] & 1) ? block[4] : -1;
-            }
-            while (block) {
-                if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR) return {};
-            }
-        }
-    } while (record != IMAGE_DESC_RECORD_TYPE && record != TERMINATE_RECORD_TYPE);
-    if (record != IMAGE_DESC_RECORD_TYPE || DGifGetImageDesc(gif.get()) == GIF_ERROR) return {};
-
+    if (!readToFirstFrame(gif.get(), transparentIndex)) return {};
     const GifImageDesc& frame = gif->Image;
-    const ColorMapObject* colours = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
-    // The frame's sides are 16-bit, so its row buffer stays small; what lies off the screen is clipped.
-    if (!colours || frame.Width <= 0 || frame.Height <= 0 || frame.Left < 0 || frame.Top < 0) return {};
+    // The frame's sides are 16-bit, so its row buffer stays small; the header reader placed the area
+    // from the same descriptor, so the frame must overlap it.
+    const cv::Rect placed(frame.Left, frame.Top, frame.Width, frame.Height);
+    const cv::Rect screen(0, 0, gif->SWidth, gif->SHeight);
+    if (frame.Width <= 0 || frame.Height <= 0 || (area != screen && area != (placed & screen))) return {};
 
-    cv::Mat image(screenHeight, screenWidth, CV_8UC4, cv::Scalar::all(0));
-    std::vector<GifPixelType> line(std::size_t(frame.Width));
-    for (int y : rowOrder(frame.Height, frame.Interlace)) {
-        if (DGifGetLine(gif.get(), line.data(), frame.Width) == GIF_ERROR) return {};
-        const int row = frame.Top + y;
-        if (row >= screenHeight) continue;
-        cv::Vec4b* out = image.ptr<cv::Vec4b>(row);
-        for (int x = 0; x < frame.Width && frame.Left + x < screenWidth; ++x) {
-            const int index = line[std::size_t(x)];
-            if (index == transparentIndex) continue;
-            // An index beyond the colour table stays transparent, like the transparent colour.
-            if (index >= colours->ColorCount) continue;
-            const GifColorType& c = colours->Colors[index];
-            out[frame.Left + x] = cv::Vec4b(c.Blue, c.Green, c.Red, 255);
-        }
-    }
+    cv::Mat image(area.size(), CV_8UC4, cv::Scalar::all(0));
+    if (!drawFrame(gif.get(), area, transparentIndex, image) || !restIsWhole(gif.get())) return {};
     cv::Mat alpha;
     cv::extractChannel(image, alpha, 3);
     double lowest = 0;

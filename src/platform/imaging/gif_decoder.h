@@ -7,11 +7,13 @@
 
 namespace imaging::detail {
 
-// The first frame drawn at its place on the logical screen (`screenWidth` x `screenHeight`, which the
-// caller has read from the header and checked against the size limits), 8-bit blue, green, red, alpha,
-// rows top first. The screen outside the frame and the frame's transparent colour are transparent black.
-// `hasTransparency` tells whether any pixel came out transparent. Empty for a damaged or truncated file.
-cv::Mat decodeGifFirstFrame(const std::vector<unsigned char>& encoded, int screenWidth, int screenHeight,
+// The first frame drawn over `area` of the logical screen (as the header reader chose it: the whole
+// screen, or the frame's own part of it; already checked against the size limits), 8-bit blue, green,
+// red, alpha, rows top first. What the frame does not cover and the frame's transparent colour are
+// transparent black. `hasTransparency` tells whether any pixel came out transparent. Empty for a file
+// that is cut short or damaged anywhere, also after the first frame, or whose first frame is not where
+// the header reader found it.
+cv::Mat decodeGifFirstFrame(const std::vector<unsigned char>& encoded, const cv::Rect& area,
                             bool& hasTransparency);
 
 } // namespace imaging::detail

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include <cerrno>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace imaging::detail {
@@ -190,6 +193,48 @@ bool webpSize(const ByteSource& source, ImageHeader& header) {
     return false;
 }
 
+// A GIF's logical screen and the area of it that is decoded (see ImageHeader): the screen, or the first
+// frame clipped to it when that covers less than a quarter of the screen. Walks the extension blocks
+// before the first image descriptor; each step moves forward, so the walk ends with the file.
+bool gifSize(const ByteSource& source, ImageHeader& header) {
+    unsigned char screen[7];
+    if (!source.read(6, sizeof screen, screen)) return false;
+    const std::int64_t screenWidth = le16(screen), screenHeight = le16(screen + 2);
+    std::uint64_t pos = 13;
+    if (screen[4] & 0x80) pos += std::uint64_t(3) << ((screen[4] & 7) + 1); // global colour table
+    for (;;) {
+        unsigned char introducer = 0;
+        if (!source.read(pos, 1, &introducer)) return false;
+        if (introducer == 0x2C) break;        // image descriptor
+        if (introducer != 0x21) return false; // the trailer before any image, or garbage
+        pos += 2;                             // introducer and label
+        unsigned char length = 0;
+        do {
+            if (!source.read(pos, 1, &length)) return false;
+            pos += 1 + std::uint64_t(length);
+        } while (length != 0);
+    }
+    unsigned char frame[8];
+    if (!source.read(pos + 1, sizeof frame, frame)) return false;
+    const std::int64_t left = std::min<std::int64_t>(le16(frame), screenWidth);
+    const std::int64_t top = std::min<std::int64_t>(le16(frame + 2), screenHeight);
+    const std::int64_t right =
+        std::min<std::int64_t>(std::int64_t(le16(frame)) + le16(frame + 4), screenWidth);
+    const std::int64_t bottom =
+        std::min<std::int64_t>(std::int64_t(le16(frame + 2)) + le16(frame + 6), screenHeight);
+    const std::int64_t framePixels = (right - left) * (bottom - top);
+    if (framePixels * 4 < screenWidth * screenHeight) {
+        header.left = left;
+        header.top = top;
+        header.width = right - left;
+        header.height = bottom - top;
+    } else {
+        header.width = screenWidth;
+        header.height = screenHeight;
+    }
+    return true;
+}
+
 // A JP2 file: the size is in the "ihdr" box inside the "jp2h" super box.
 bool jp2Size(const ByteSource& source, ImageHeader& header) {
     std::uint64_t pos = 0;
@@ -246,7 +291,22 @@ bool MemorySource::read(std::uint64_t offset, std::size_t count, unsigned char* 
     return true;
 }
 
-FileSource::FileSource(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+FileSource::FileSource(const std::string& path) {
+    // Non-blocking open: a pipe at the path must not hang the caller before it is refused.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        m_openError = errno;
+        return;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        m_openError = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        return;
+    }
+    m_fd = fd;
+    m_size = std::uint64_t(info.st_size);
+}
 
 FileSource::~FileSource() {
     if (m_fd >= 0) ::close(m_fd);
@@ -268,6 +328,20 @@ bool FileSource::read(std::uint64_t offset, std::size_t count, unsigned char* ou
     }
     std::memcpy(out, m_window.data() + (offset - m_windowStart), count);
     return true;
+}
+
+bool FileSource::readAll(std::vector<unsigned char>& bytes) const {
+    if (m_fd < 0) return false;
+    bytes.resize(std::size_t(m_size));
+    std::uint64_t done = 0;
+    while (done < m_size) {
+        const std::size_t chunk = std::size_t(std::min<std::uint64_t>(m_size - done, 1 << 24));
+        const ssize_t got = ::pread(m_fd, bytes.data() + done, chunk, off_t(done));
+        if (got <= 0) return false; // an error, or the file shrank
+        done += std::uint64_t(got);
+    }
+    unsigned char more = 0;
+    return ::pread(m_fd, &more, 1, off_t(done)) == 0; // nor did it grow
 }
 
 int readJpegOrientation(const ByteSource& source) {
@@ -316,13 +390,8 @@ bool readImageHeader(const ByteSource& source, ImageHeader& header) {
         header.format = ImageFormat::Bmp;
         known = bmpSize(source, header);
     } else if (startsWith(magic, "GIF87a", 6) || startsWith(magic, "GIF89a", 6)) {
-        unsigned char screen[4];
         header.format = ImageFormat::Gif;
-        known = source.read(6, sizeof screen, screen);
-        if (known) {
-            header.width = le16(screen);
-            header.height = le16(screen + 2);
-        }
+        known = gifSize(source, header);
     } else if (startsWith(magic, "II*\0", 4) || startsWith(magic, "MM\0*", 4)) {
         header.format = ImageFormat::Tiff;
         known = tiffSize(source, header);

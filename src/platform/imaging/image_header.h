@@ -30,7 +30,9 @@ private:
     std::size_t m_size;
 };
 
-// A file read through a small window, so that walking a header costs a few reads however large the file.
+// A regular file read through a small window, so that walking a header costs a few reads however large
+// the file. Anything else at the path (a folder, a pipe, a device) is not opened: reading it could block
+// or never end.
 class FileSource : public ByteSource {
 public:
     explicit FileSource(const std::string& path);
@@ -39,10 +41,18 @@ public:
     FileSource& operator=(const FileSource&) = delete;
 
     bool isOpen() const { return m_fd >= 0; }
+    // Why the file is not open: ENOENT when nothing is at the path, another errno value otherwise.
+    int openError() const { return m_openError; }
+    // The file's size in bytes when it was opened.
+    std::uint64_t size() const { return m_size; }
     bool read(std::uint64_t offset, std::size_t count, unsigned char* out) const override;
+    // The whole file into `bytes`; false when a read fails or the file changed size meanwhile.
+    bool readAll(std::vector<unsigned char>& bytes) const;
 
 private:
     int m_fd = -1;
+    int m_openError = 0;
+    std::uint64_t m_size = 0;
     mutable std::vector<unsigned char> m_window;
     mutable std::uint64_t m_windowStart = 0;
 };
@@ -54,10 +64,16 @@ struct ImageHeader {
     std::int64_t width = 0; // as stored, before the orientation is applied
     std::int64_t height = 0;
     int orientation = 1; // EXIF orientation, 1 to 8; only JPEG carries one here
+    // GIF: where the decoded area (width x height) lies on the logical screen. It is the whole screen,
+    // or the first frame's part of it when that frame covers less than a quarter of the screen: a tiny
+    // file must not make the decoder fill a huge, empty screen.
+    std::int64_t left = 0;
+    std::int64_t top = 0;
 };
 
 // The format (told by the content, never by a file name) and the stored size. False for an unknown
-// format or a header that is cut short or names an empty image; sizes are not limited here.
+// format (`format` stays Unknown) or a header that is cut short, malformed or names an empty image
+// (`format` tells the format); sizes are not limited here.
 bool readImageHeader(const ByteSource& source, ImageHeader& header);
 
 // The EXIF orientation of a JPEG stream: the tag of its first APP1 "Exif" segment before the scan

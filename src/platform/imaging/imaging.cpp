@@ -1,19 +1,21 @@
-// Photo decoding over OpenCV's codecs and giflib. The codecs are asked to ignore the orientation and
-// this file applies it itself, so that the colour load and the load of every stored channel turn a
-// photo the same way (OpenCV rotates only its colour load). The file's bytes come from untrusted input:
-// the format and size are read from the header first (image_header.cpp) and an image of an unknown
-// format or beyond the size limits never reaches a codec.
+// Photo decoding over OpenCV's codecs, libjpeg and giflib. The codecs are asked to ignore the
+// orientation and this file applies it itself, so that the colour load and the load of every stored
+// channel turn a photo the same way. The colour load is made from the stored one, so both accept the
+// same files. The file's bytes come from untrusted input: the format and size are read from the header
+// first (image_header.cpp) and an image of an unknown format or beyond the size limits never reaches a
+// codec. Nothing here throws: every entry point turns an exception into a failure with its reason.
 #include "imaging.h"
 
 #include <cctype>
-#include <cstdio>
-#include <memory>
+#include <cerrno>
+#include <new>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "gif_decoder.h"
 #include "image_header.h"
+#include "jpeg_decoder.h"
 
 namespace imaging {
 
@@ -22,23 +24,33 @@ namespace {
 using detail::ImageFormat;
 using detail::ImageHeader;
 
-std::vector<unsigned char> readWholeFile(const std::string& path) {
-    // stdio rather than a stream: a folder or an unreadable file must give a failed read, not a throw.
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) return {};
-    std::vector<unsigned char> bytes;
-    unsigned char chunk[1 << 16];
-    std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    }
-    if (std::ferror(file.get())) return {};
-    return bytes;
+// Keeps `reason` for the caller when it asked for one; returns what a failed call returns.
+cv::Mat failed(DecodeError* error, DecodeError reason) {
+    if (error) *error = reason;
+    return {};
+}
+
+bool refused(DecodeError* error, DecodeError reason) {
+    if (error) *error = reason;
+    return false;
+}
+
+// Running out of memory shows as std::bad_alloc, or as OpenCV's exception with its own status.
+DecodeError reasonOf(const cv::Exception& e) {
+    return e.code == cv::Error::StsNoMem ? DecodeError::OutOfMemory : DecodeError::Damaged;
 }
 
 // The header of an image the program agrees to decode: a known format within the size limits.
-bool readAllowedHeader(const detail::ByteSource& source, ImageHeader& header) {
-    return detail::readImageHeader(source, header) && imageSizeAllowed(header.width, header.height);
+DecodeError readAllowedHeader(const detail::ByteSource& source, ImageHeader& header) {
+    if (!detail::readImageHeader(source, header)) {
+        return header.format == ImageFormat::Unknown ? DecodeError::NotAnImage : DecodeError::Damaged;
+    }
+    return imageSizeAllowed(header.width, header.height) ? DecodeError::None : DecodeError::TooLarge;
+}
+
+DecodeError openError(const detail::FileSource& file) {
+    return file.openError() == ENOENT || file.openError() == ENOTDIR ? DecodeError::NotFound
+                                                                     : DecodeError::Unreadable;
 }
 
 cv::Size uprightSize(const ImageHeader& header) {
@@ -46,15 +58,26 @@ cv::Size uprightSize(const ImageHeader& header) {
     return header.orientation >= 5 ? cv::Size(stored.height, stored.width) : stored;
 }
 
-cv::Mat decodeGif(const std::vector<unsigned char>& encoded, const ImageHeader& header,
-                  DecodeChannels channels) {
+cv::Mat decodeGif(const std::vector<unsigned char>& encoded, const ImageHeader& header) {
     bool hasTransparency = false;
-    cv::Mat image =
-        detail::decodeGifFirstFrame(encoded, int(header.width), int(header.height), hasTransparency);
-    if (image.empty()) return image;
-    if (channels == DecodeChannels::Colour || !hasTransparency)
-        cv::cvtColor(image, image, cv::COLOR_BGRA2BGR);
+    const cv::Rect area(int(header.left), int(header.top), int(header.width), int(header.height));
+    cv::Mat image = detail::decodeGifFirstFrame(encoded, area, hasTransparency);
+    if (!image.empty() && !hasTransparency) cv::cvtColor(image, image, cv::COLOR_BGRA2BGR);
     return image;
+}
+
+// The stored image, in the stored orientation, or empty with the reason.
+cv::Mat decodeStored(const std::vector<unsigned char>& encoded, const ImageHeader& header, DecodeError& why) {
+    why = DecodeError::Damaged;
+    if (header.format == ImageFormat::Gif) return decodeGif(encoded, header);
+    if (header.format == ImageFormat::Jpeg) {
+        detail::JpegResult result = detail::JpegResult::Damaged;
+        cv::Mat image = detail::decodeJpeg(encoded.data(), encoded.size(), result);
+        if (result == detail::JpegResult::OutOfMemory) why = DecodeError::OutOfMemory;
+        return image;
+    }
+    // IMREAD_UNCHANGED never rotates.
+    return cv::imdecode(encoded, cv::IMREAD_UNCHANGED);
 }
 
 cv::Mat to8Bit(const cv::Mat& image) {
@@ -103,6 +126,26 @@ cv::Mat toRGBA(const cv::Mat& eight) {
 
 } // namespace
 
+const char* describeDecodeError(DecodeError error) {
+    switch (error) {
+    case DecodeError::None:
+        return "no error";
+    case DecodeError::NotFound:
+        return "the file does not exist";
+    case DecodeError::Unreadable:
+        return "the file cannot be read";
+    case DecodeError::NotAnImage:
+        return "the file is not an image of a known format";
+    case DecodeError::TooLarge:
+        return "the image is too large";
+    case DecodeError::Damaged:
+        return "the image file is damaged or incomplete";
+    case DecodeError::OutOfMemory:
+        return "there is not enough memory for the image";
+    }
+    return "unknown error";
+}
+
 bool imageSizeAllowed(std::int64_t width, std::int64_t height) {
     return width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide &&
            width * height <= kMaxImagePixels;
@@ -143,25 +186,102 @@ void applyExifOrientation(cv::Mat& image, int orientation) {
     }
 }
 
-cv::Mat decodeImage(const std::vector<unsigned char>& encoded, DecodeChannels channels) {
-    ImageHeader header;
-    if (!readAllowedHeader(detail::MemorySource(encoded.data(), encoded.size()), header)) return {};
-    if (header.format == ImageFormat::Gif) return decodeGif(encoded, header, channels);
-
-    // IMREAD_UNCHANGED never rotates; the colour load must be told not to.
-    const int flags = channels == DecodeChannels::Colour ? cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION
-                                                         : cv::IMREAD_UNCHANGED;
-    cv::Mat image;
+cv::Mat decodeImage(const std::vector<unsigned char>& encoded, DecodeChannels channels, DecodeError* error) {
     try {
-        image = cv::imdecode(encoded, flags);
+        ImageHeader header;
+        const DecodeError headerError =
+            readAllowedHeader(detail::MemorySource(encoded.data(), encoded.size()), header);
+        if (headerError != DecodeError::None) return failed(error, headerError);
+        DecodeError why = DecodeError::Damaged;
+        cv::Mat image = decodeStored(encoded, header, why);
+        // A header that named one size and a stream that holds another is a damaged file.
+        if (image.empty() || image.cols != header.width || image.rows != header.height)
+            return failed(error, why);
+        applyExifOrientation(image, header.orientation);
+        if (channels == DecodeChannels::Colour) {
+            image = toColour(image);
+            if (image.empty()) return failed(error, DecodeError::OutOfMemory);
+        }
+        if (error) *error = DecodeError::None;
+        return image;
+    } catch (const cv::Exception& e) {
+        return failed(error, reasonOf(e));
+    } catch (const std::bad_alloc&) {
+        return failed(error, DecodeError::OutOfMemory);
+    }
+}
+
+cv::Mat decodeImageFile(const std::string& path, DecodeChannels channels, DecodeError* error) {
+    try {
+        // The header is checked before the whole file is read, so an oversized image costs no memory.
+        const detail::FileSource file(path);
+        if (!file.isOpen()) return failed(error, openError(file));
+        ImageHeader header;
+        const DecodeError headerError = readAllowedHeader(file, header);
+        if (headerError != DecodeError::None) return failed(error, headerError);
+        if (file.size() > std::uint64_t(kMaxFileBytes)) return failed(error, DecodeError::TooLarge);
+        std::vector<unsigned char> bytes;
+        if (!file.readAll(bytes)) return failed(error, DecodeError::Unreadable);
+        return decodeImage(bytes, channels, error);
+    } catch (const std::bad_alloc&) {
+        return failed(error, DecodeError::OutOfMemory);
+    }
+}
+
+bool readImageSize(const std::vector<unsigned char>& encoded, cv::Size& size, DecodeError* error) {
+    ImageHeader header;
+    const DecodeError headerError =
+        readAllowedHeader(detail::MemorySource(encoded.data(), encoded.size()), header);
+    if (headerError != DecodeError::None) return refused(error, headerError);
+    size = uprightSize(header);
+    if (error) *error = DecodeError::None;
+    return true;
+}
+
+bool readImageFileSize(const std::string& path, cv::Size& size, DecodeError* error) {
+    try {
+        const detail::FileSource file(path);
+        if (!file.isOpen()) return refused(error, openError(file));
+        ImageHeader header;
+        const DecodeError headerError = readAllowedHeader(file, header);
+        if (headerError != DecodeError::None) return refused(error, headerError);
+        size = uprightSize(header);
+        if (error) *error = DecodeError::None;
+        return true;
+    } catch (const std::bad_alloc&) {
+        return refused(error, DecodeError::OutOfMemory);
+    }
+}
+
+cv::Mat toColour(const cv::Mat& image) {
+    try {
+        const cv::Mat eight = to8Bit(image);
+        cv::Mat bgr;
+        switch (eight.channels()) {
+        case 1:
+            cv::cvtColor(eight, bgr, cv::COLOR_GRAY2BGR);
+            break;
+        case 2: {
+            cv::Mat grey;
+            cv::extractChannel(eight, grey, 0);
+            cv::cvtColor(grey, bgr, cv::COLOR_GRAY2BGR);
+            break;
+        }
+        case 3:
+            bgr = eight;
+            break;
+        case 4:
+            cv::cvtColor(eight, bgr, cv::COLOR_BGRA2BGR);
+            break;
+        default:
+            break;
+        }
+        return bgr;
     } catch (const cv::Exception&) {
-        // The codecs raise for some damaged headers.
+        return {};
+    } catch (const std::bad_alloc&) {
         return {};
     }
-    // A header that named one size and a stream that holds another is a damaged file.
-    if (image.cols != header.width || image.rows != header.height) return {};
-    applyExifOrientation(image, header.orientation);
-    return image;
 }
 
 const std::vector<std::string>& imageFileTypes() {
@@ -177,30 +297,6 @@ bool hasImageFileType(const std::string& path) {
         if (lower.size() >= type.size() && lower.compare(lower.size() - type.size(), type.size(), type) == 0)
             return true;
     return false;
-}
-
-cv::Mat decodeImageFile(const std::string& path, DecodeChannels channels) {
-    // The header is checked before the whole file is read, so an oversized image costs no memory.
-    ImageHeader header;
-    {
-        const detail::FileSource file(path);
-        if (!readAllowedHeader(file, header)) return {};
-    }
-    return decodeImage(readWholeFile(path), channels);
-}
-
-bool readImageSize(const std::vector<unsigned char>& encoded, cv::Size& size) {
-    ImageHeader header;
-    if (!readAllowedHeader(detail::MemorySource(encoded.data(), encoded.size()), header)) return false;
-    size = uprightSize(header);
-    return true;
-}
-
-bool readImageFileSize(const std::string& path, cv::Size& size) {
-    ImageHeader header;
-    if (!readAllowedHeader(detail::FileSource(path), header)) return false;
-    size = uprightSize(header);
-    return true;
 }
 
 bool toPremultipliedRGBA(const cv::Mat& image, int width, int height, RowOrder order, unsigned char* out) {
@@ -221,6 +317,8 @@ bool toPremultipliedRGBA(const cv::Mat& image, int width, int height, RowOrder o
         // The caller's buffer is written only once everything that can fail has succeeded.
         rgba.copyTo(cv::Mat(target, CV_8UC4, out));
     } catch (const cv::Exception&) {
+        return false;
+    } catch (const std::bad_alloc&) {
         return false;
     }
     return true;

@@ -4,7 +4,10 @@
 //
 // Formats are told by the file's content, never by its name: PNG, JPEG, BMP, TIFF, WebP, JPEG 2000 and
 // GIF (first frame). Every image is checked against the size limits below from its header, before any
-// pixel buffer is made.
+// pixel buffer is made. A file that is cut short or damaged in a way its format can tell (a missing end,
+// a checksum, entropy data the codec cannot follow, a GIF record that runs out) gives no image at all,
+// never a partial one; pixel bytes of a format without checksums (BMP, uncompressed TIFF, WebP's lossy
+// data) decode as what they say. No function here throws: running out of memory is a failure too.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +23,25 @@ namespace imaging {
 constexpr int kMaxImageSide = 32768;
 constexpr std::int64_t kMaxImagePixels = std::int64_t(1) << 28;
 
+// The largest file the program reads, in bytes: an uncompressed image within the pixel limits fits.
+constexpr std::int64_t kMaxFileBytes = std::int64_t(4) << 30;
+
 // True when width x height is a non-empty image within the limits.
 bool imageSizeAllowed(std::int64_t width, std::int64_t height);
+
+// Why a file gave no image or no size.
+enum class DecodeError {
+    None,
+    NotFound,    // nothing at the path
+    Unreadable,  // not a regular file, or it cannot be read
+    NotAnImage,  // not an image of a format the program reads
+    TooLarge,    // beyond the size limits
+    Damaged,     // a known format, but cut short or damaged
+    OutOfMemory, // the image did not fit in memory
+};
+
+// A short text for the reason, such as "the file does not exist".
+const char* describeDecodeError(DecodeError error);
 
 enum class DecodeChannels {
     Colour,   // 8-bit, 3 channels, blue green red; alpha dropped, grey expanded
@@ -36,21 +56,27 @@ const std::vector<std::string>& imageFileTypes();
 // content decides the format when the file is read).
 bool hasImageFileType(const std::string& path);
 
-// Decodes the image file at `path`, rows top first, turned upright by its EXIF orientation.
-// Returns an empty matrix when the file is missing, unreadable, not an image of a known format, damaged
-// or larger than the limits; never throws for a bad file.
-cv::Mat decodeImageFile(const std::string& path, DecodeChannels channels);
+// Decodes the image file at `path`, rows top first, turned upright by its EXIF orientation. Both
+// channel choices accept exactly the same files: the colour load is toColour of the stored one.
+// Returns an empty matrix, and the reason in `error` when given, when the file gives no image.
+cv::Mat decodeImageFile(const std::string& path, DecodeChannels channels, DecodeError* error = nullptr);
 
 // The same for an encoded image held in memory.
-cv::Mat decodeImage(const std::vector<unsigned char>& encoded, DecodeChannels channels);
+cv::Mat decodeImage(const std::vector<unsigned char>& encoded, DecodeChannels channels,
+                    DecodeError* error = nullptr);
 
 // The upright size of the image file at `path` (what decodeImageFile would return), read from its header
-// only. False, with `size` unchanged, when the file is not an image of a known format or is larger than
-// the limits.
-bool readImageFileSize(const std::string& path, cv::Size& size);
+// only. False, with `size` unchanged and the reason in `error` when given, when the file is not an image
+// of a known format, its header is damaged or it is larger than the limits.
+bool readImageFileSize(const std::string& path, cv::Size& size, DecodeError* error = nullptr);
 
 // The same for an encoded image held in memory.
-bool readImageSize(const std::vector<unsigned char>& encoded, cv::Size& size);
+bool readImageSize(const std::vector<unsigned char>& encoded, cv::Size& size, DecodeError* error = nullptr);
+
+// 8-bit blue, green, red from an image as decodeImageFile returns it (grey, grey and alpha, BGR or BGRA;
+// 16-bit and float channels brought to 8 bits; alpha dropped). Returns `image` itself when it is already
+// that, and an empty matrix when memory runs out or the channel count is not 1 to 4.
+cv::Mat toColour(const cv::Mat& image);
 
 enum class RowOrder {
     TopFirst,    // the image's top row at the start of the buffer

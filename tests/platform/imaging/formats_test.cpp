@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -11,9 +13,14 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
+
+#include "support/failing_allocator.h"
 #include "support/format_fixture.h"
 #include "support/photo_fixture.h"
 #include "support/temp_dir.h"
+#include "support/tiff_fixture.h"
 
 namespace {
 
@@ -51,6 +58,27 @@ std::vector<unsigned char> twoFrameGif(const std::string& path, bool interlaced)
     format_fixture::GifFrame second{0, 0, 6, 4, std::vector<unsigned char>(24, 2), -1, false};
     EXPECT_TRUE(format_fixture::writeGif(path, 6, 4, palette, {first, second}));
     return readFile(path);
+}
+
+// The offset of the first image descriptor (0x2C) of a GIF, after its colour table and extensions.
+std::size_t firstGifFrame(const std::vector<unsigned char>& gif) {
+    std::size_t pos = 13;
+    if (gif[10] & 0x80) pos += std::size_t(3) << ((gif[10] & 7) + 1);
+    while (gif[pos] == 0x21) {
+        pos += 2;
+        while (gif[pos] != 0) pos += 1 + gif[pos];
+        ++pos;
+    }
+    return pos;
+}
+
+// A photo-like image with texture, so that every codec writes real entropy data.
+cv::Mat texturedPhoto(int width, int height, int type) {
+    cv::Mat image = gradient(width, height, type);
+    cv::Mat noise(height, width, type);
+    cv::RNG rng(5);
+    rng.fill(noise, cv::RNG::UNIFORM, 0, 40);
+    return image + noise;
 }
 
 TEST(ReadImageSize, HeaderSizeMatchesTheDecodedImageInEveryFormat) {
@@ -121,8 +149,10 @@ TEST(ReadImageSize, ImagesBeyondTheLimitsAreRefusedBeforeDecoding) {
         {"png 2^31 high", patched(encode(".png", small), 20, {0x80, 0, 0, 0})},
         {"jpeg 65535 square", patched(jpeg, sof + 5, {0xFF, 0xFF, 0xFF, 0xFF})},
         {"bmp 2^31 high", patched(encode(".bmp", small), 22, {0, 0, 0, 0x80})},
-        {"gif 65535 square",
-         patched(twoFrameGif(TempDir("formats").File("g.gif"), false), 6, {0xFF, 0xFF, 0xFF, 0xFF})},
+        {"gif 65535 square, frame too",
+         patched(patched(twoFrameGif(TempDir("formats").File("g.gif"), false), 6, {0xFF, 0xFF, 0xFF, 0xFF}),
+                 firstGifFrame(twoFrameGif(TempDir("formats").File("g.gif"), false)) + 5,
+                 {0xFF, 0xFF, 0xFF, 0xFF})},
         {"png 0 wide", patched(encode(".png", small), 16, {0, 0, 0, 0})},
     };
     for (const Case& c : cases) {
@@ -161,6 +191,258 @@ TEST(DecodeImage, GifGivesItsFirstFrameOnTheScreenWithTransparency) {
     const cv::Mat opaque = imaging::decodeImage(readFile(dir.File("o.gif")), DecodeChannels::AsStored);
     ASSERT_EQ(opaque.type(), CV_8UC3);
     EXPECT_EQ(opaque.at<cv::Vec3b>(0, 1), cv::Vec3b(60, 50, 40));
+}
+
+TEST(DecodeImage, AGifFrameFarSmallerThanItsScreenIsDecodedAlone) {
+    // A frame covering a quarter of the screen or more is drawn on the screen; a smaller one is the
+    // image by itself, so a few bytes declaring a huge screen never make the decoder fill it.
+    TempDir dir("formats");
+    const std::vector<unsigned char> palette = {0, 0, 255, 0, 255, 0};
+    struct Case {
+        const char* name;
+        int screenWidth, screenHeight;
+        format_fixture::GifFrame frame;
+        cv::Size size;
+        cv::Point frameAt; // where the frame's top left lands in the image
+    };
+    const Case cases[] = {
+        {"a quarter of the screen",
+         8,
+         8,
+         {4, 4, 4, 4, std::vector<unsigned char>(16, 1), -1, false},
+         {8, 8},
+         {4, 4}},
+        {"less than a quarter",
+         9,
+         8,
+         {4, 4, 4, 4, std::vector<unsigned char>(16, 1), -1, false},
+         {4, 4},
+         {0, 0}},
+        {"one pixel on a 65535 x 65535 screen", 65535, 65535, {7, 9, 1, 1, {1}, -1, false}, {1, 1}, {0, 0}},
+        {"a small frame partly off the screen",
+         100,
+         100,
+         {96, 90, 8, 8, std::vector<unsigned char>(64, 1), -1, false},
+         {4, 8},
+         {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(
+            format_fixture::writeGif(dir.File("s.gif"), c.screenWidth, c.screenHeight, palette, {c.frame}));
+        const std::vector<unsigned char> gif = readFile(dir.File("s.gif"));
+        cv::Size header;
+        ASSERT_TRUE(imaging::readImageSize(gif, header));
+        EXPECT_EQ(header, c.size);
+        const cv::Mat image = imaging::decodeImage(gif, DecodeChannels::AsStored);
+        ASSERT_EQ(image.size(), c.size);
+        const cv::Vec3b green(0, 255, 0);
+        if (image.channels() == 4) {
+            EXPECT_EQ(image.at<cv::Vec4b>(c.frameAt), cv::Vec4b(0, 255, 0, 255));
+            EXPECT_EQ(image.at<cv::Vec4b>(0, 0)[3], c.frameAt == cv::Point(0, 0) ? 255 : 0);
+        } else {
+            EXPECT_EQ(image.at<cv::Vec3b>(c.frameAt), green);
+        }
+    }
+}
+
+// Every format the decoder reads, cut short at several points or damaged where the format can tell:
+// nothing comes back, with "damaged" as the reason, and a caller's buffer stays untouched.
+TEST(DecodeImage, CutOrDamagedFilesOfEveryFormatGiveNothing) {
+    TempDir dir("formats");
+    const cv::Mat bgr = texturedPhoto(120, 90, CV_8UC3);
+    const cv::Mat bgra = texturedPhoto(120, 90, CV_8UC4);
+    format_fixture::GifFrame frame{0, 0, 60, 40, std::vector<unsigned char>(2400), -1, false};
+    for (std::size_t i = 0; i < frame.indices.size(); ++i) frame.indices[i] = (i * 7 + i / 60 * 3) % 16;
+    std::vector<unsigned char> palette(48);
+    for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<unsigned char>(i * 5);
+    ASSERT_TRUE(format_fixture::writeGif(dir.File("one.gif"), 60, 40, palette, {frame}));
+    ASSERT_TRUE(format_fixture::writeGif(dir.File("two.gif"), 60, 40, palette, {frame, frame}));
+    tiff_fixture::TiffImage twelve{64, 40, 12, 3, std::vector<unsigned>(64 * 40 * 3)};
+    for (std::size_t i = 0; i < twelve.samples.size(); ++i) twelve.samples[i] = unsigned(i * 37 % 4096);
+
+    struct Format {
+        const char* name;
+        std::vector<unsigned char> bytes;
+    };
+    const Format formats[] = {
+        {"png", encode(".png", bgra)},
+        {"png 16-bit", encode(".png", cv::Mat(40, 60, CV_16UC3, cv::Scalar(1000, 20000, 65535)))},
+        {"jpeg", encode(".jpg", bgr)},
+        {"jpeg progressive", encode(".jpg", bgr, {cv::IMWRITE_JPEG_PROGRESSIVE, 1})},
+        {"jpeg grey", encode(".jpg", texturedPhoto(120, 90, CV_8UC1))},
+        {"bmp", encode(".bmp", bgr)},
+        {"bmp with alpha", encode(".bmp", bgra)},
+        {"tiff", encode(".tiff", bgr)},
+        {"tiff uncompressed", encode(".tiff", bgr, {cv::IMWRITE_TIFF_COMPRESSION, 1})},
+        {"tiff 12-bit", tiff_fixture::encodeTiff(twelve)},
+        {"webp lossy", encode(".webp", bgr, {cv::IMWRITE_WEBP_QUALITY, 60})},
+        {"webp lossless", encode(".webp", bgra, {cv::IMWRITE_WEBP_QUALITY, 101})},
+        {"jpeg 2000", encode(".jp2", bgr)},
+        {"gif", readFile(dir.File("one.gif"))},
+        {"gif, two frames", readFile(dir.File("two.gif"))},
+    };
+    for (const Format& f : formats) {
+        SCOPED_TRACE(f.name);
+        ASSERT_FALSE(imaging::decodeImage(f.bytes, DecodeChannels::AsStored).empty()) << "the whole file";
+        for (double share : {0.1, 0.6, 0.9, -1.0}) {
+            const std::size_t keep =
+                share < 0 ? f.bytes.size() - 1 : std::size_t(double(f.bytes.size()) * share);
+            SCOPED_TRACE(share < 0 ? std::string("last byte missing") : "cut at " + std::to_string(share));
+            const std::vector<unsigned char> cut(f.bytes.begin(), f.bytes.begin() + std::ptrdiff_t(keep));
+            for (auto channels : {DecodeChannels::AsStored, DecodeChannels::Colour}) {
+                imaging::DecodeError why = imaging::DecodeError::None;
+                EXPECT_TRUE(imaging::decodeImage(cut, channels, &why).empty());
+                EXPECT_EQ(why, imaging::DecodeError::Damaged);
+            }
+        }
+    }
+
+    // Damage inside a file that its format can tell: a checksum, a marker in the entropy data, a GIF
+    // record, pixel data or a chunk beyond the end.
+    auto damaged = [](std::vector<unsigned char> bytes, std::size_t at, std::vector<unsigned char> with) {
+        std::copy(with.begin(), with.end(), bytes.begin() + std::ptrdiff_t(at));
+        return bytes;
+    };
+    const std::vector<unsigned char> png = encode(".png", bgr), jpeg = encode(".jpg", bgr);
+    const std::vector<unsigned char> gif = readFile(dir.File("one.gif")), bmp = encode(".bmp", bgr);
+    const std::vector<unsigned char> webp = encode(".webp", bgr, {cv::IMWRITE_WEBP_QUALITY, 60});
+    const Format damages[] = {
+        {"png, a bit flipped in the pixel data",
+         damaged(png, png.size() / 2, {static_cast<unsigned char>(png[png.size() / 2] ^ 1u)})},
+        {"jpeg, an end marker inside the entropy data", damaged(jpeg, jpeg.size() / 2, {0xFF, 0xD9})},
+        {"gif, bytes overwritten in the frame",
+         damaged(gif, gif.size() / 3, std::vector<unsigned char>(8, 0xFF))},
+        {"bmp, pixel data said to start beyond the end", damaged(bmp, 10, {0xFF, 0xFF, 0x0F, 0})},
+        {"webp, a chunk longer than the file", damaged(webp, 16, {0xFF, 0xFF})},
+    };
+    for (const Format& f : damages) {
+        SCOPED_TRACE(f.name);
+        imaging::DecodeError why = imaging::DecodeError::None;
+        EXPECT_TRUE(imaging::decodeImage(f.bytes, DecodeChannels::AsStored, &why).empty());
+        EXPECT_EQ(why, imaging::DecodeError::Damaged);
+    }
+}
+
+// Bit depths the colour load of OpenCV refuses (10, 12 and 14 bits) are read through the stored load
+// by both loads, so every caller accepts the same files.
+TEST(DecodeImage, TiffsOfEveryBitDepthLoadTheSameInBothLoads) {
+    struct Case {
+        int bits;
+        std::vector<unsigned> samples; // three grey pixels
+        cv::Vec3b colours;             // their colour load
+    };
+    const Case cases[] = {
+        {1, {0, 1, 1}, {0, 255, 255}},         {8, {0, 128, 255}, {0, 128, 255}},
+        {10, {0, 512, 1023}, {0, 128, 255}},   {12, {0, 2048, 4095}, {0, 128, 255}},
+        {14, {0, 8192, 16383}, {0, 128, 255}}, {16, {0, 32896, 65535}, {0, 128, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bits) + " bits");
+        const std::vector<unsigned char> tiff = tiff_fixture::encodeTiff({3, 1, c.bits, 1, c.samples});
+        const cv::Mat stored = imaging::decodeImage(tiff, DecodeChannels::AsStored);
+        const cv::Mat colour = imaging::decodeImage(tiff, DecodeChannels::Colour);
+        ASSERT_EQ(stored.size(), cv::Size(3, 1));
+        ASSERT_EQ(colour.type(), CV_8UC3);
+        for (int x = 0; x < 3; ++x) {
+            EXPECT_NEAR(colour.at<cv::Vec3b>(0, x)[0], c.colours[x], 1) << x;
+            EXPECT_EQ(colour.at<cv::Vec3b>(0, x)[0], colour.at<cv::Vec3b>(0, x)[2]) << x;
+        }
+        std::vector<unsigned char> rgba(3 * 4);
+        ASSERT_TRUE(imaging::toPremultipliedRGBA(stored, 3, 1, RowOrder::TopFirst, rgba.data()));
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(rgba[std::size_t(4 * x)], colour.at<cv::Vec3b>(0, x)[0]) << x;
+    }
+}
+
+// A CMYK JPEG as image editors write it (Adobe's inverted CMYK), through libjpeg.
+std::vector<unsigned char> cmykJpeg(int width, int height, const unsigned char cmyk[4]) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 100, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row(std::size_t(width) * 4);
+    for (int x = 0; x < width; ++x) std::copy(cmyk, cmyk + 4, row.begin() + 4 * x);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::vector<unsigned char> bytes(buffer, buffer + size);
+    std::free(buffer);
+    return bytes;
+}
+
+TEST(DecodeImage, JpegColourSpacesMatchOpenCvsOwnReading) {
+    TempDir dir("formats");
+    const unsigned char cmyk[4] = {200, 120, 40, 230};
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        int storedChannels;
+    };
+    const Case cases[] = {
+        {"colour", encode(".jpg", texturedPhoto(40, 30, CV_8UC3)), 3},
+        {"progressive", encode(".jpg", texturedPhoto(40, 30, CV_8UC3), {cv::IMWRITE_JPEG_PROGRESSIVE, 1}), 3},
+        {"grey", encode(".jpg", texturedPhoto(40, 30, CV_8UC1)), 1},
+        {"cmyk", cmykJpeg(16, 8, cmyk), 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        photo_fixture::writeBytes(dir.File("c.jpg"), c.bytes);
+        const cv::Mat reference = cv::imread(dir.File("c.jpg"), cv::IMREAD_COLOR);
+        const cv::Mat colour = imaging::decodeImage(c.bytes, DecodeChannels::Colour);
+        ASSERT_EQ(colour.type(), CV_8UC3);
+        ASSERT_EQ(colour.size(), reference.size());
+        EXPECT_LE(cv::norm(colour, reference, cv::NORM_INF), 1.0);
+        EXPECT_EQ(imaging::decodeImage(c.bytes, DecodeChannels::AsStored).channels(), c.storedChannels);
+    }
+}
+
+// Memory that runs out inside the decoder, whether OpenCV raises it or the standard library does, is a
+// failure with its reason; nothing is thrown.
+TEST(DecodeImage, RunningOutOfMemoryIsAFailureNotAnException) {
+    TempDir dir("formats");
+    const cv::Mat bgr = texturedPhoto(120, 90, CV_8UC3);
+    format_fixture::GifFrame frame{0, 0, 120, 90, std::vector<unsigned char>(120 * 90, 1), -1, false};
+    ASSERT_TRUE(format_fixture::writeGif(dir.File("m.gif"), 120, 90, {0, 0, 0, 9, 9, 9}, {frame}));
+    struct Format {
+        const char* name;
+        std::vector<unsigned char> bytes;
+    };
+    const Format formats[] = {
+        {"png", encode(".png", bgr)},
+        {"jpeg", encode(".jpg", bgr)},
+        {"gif", readFile(dir.File("m.gif"))},
+        {"tiff", encode(".tiff", bgr)},
+    };
+    using Failure = test_support::FailingMatAllocator::Failure;
+    for (Failure failure : {Failure::OpenCvException, Failure::BadAlloc}) {
+        for (const Format& f : formats) {
+            SCOPED_TRACE(std::string(f.name) + (failure == Failure::BadAlloc ? ", bad_alloc" : ", OpenCV"));
+            test_support::FailingMatAllocator pressure(4096, failure);
+            imaging::DecodeError why = imaging::DecodeError::None;
+            cv::Mat image;
+            EXPECT_NO_THROW(image = imaging::decodeImage(f.bytes, DecodeChannels::Colour, &why));
+            EXPECT_TRUE(image.empty());
+            EXPECT_GT(pressure.failures(), 0);
+            EXPECT_EQ(why, imaging::DecodeError::OutOfMemory) << imaging::describeDecodeError(why);
+            std::vector<unsigned char> out(16, 0xAB);
+            EXPECT_NO_THROW(
+                EXPECT_FALSE(imaging::toPremultipliedRGBA(bgr, 2, 2, RowOrder::TopFirst, out.data())));
+            EXPECT_EQ(out, std::vector<unsigned char>(16, 0xAB));
+        }
+    }
 }
 
 TEST(ToPremultipliedRGBA, RowOrderPremultiplicationAndScaling) {

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
+#include <sys/stat.h>
+
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -81,31 +86,62 @@ TEST(DecodeImageFile, KeepsOrDropsAlphaAsAsked) {
     EXPECT_EQ(decodeImageFile(deepPath, DecodeChannels::Colour).type(), CV_8UC3);
 }
 
-TEST(DecodeImageFile, BadFilesGiveAnEmptyImage) {
+TEST(DecodeImageFile, BadFilesGiveAnEmptyImageAndSayWhy) {
+    using imaging::DecodeError;
     TempDir dir("imaging");
     std::vector<unsigned char> png;
     cv::imencode(".png", quadrantPhoto(), png);
-    const std::vector<unsigned char> truncated(png.begin(), png.begin() + png.size() / 2);
+    const std::vector<unsigned char> truncated(png.begin(), png.begin() + std::ptrdiff_t(png.size() / 2));
+    std::vector<unsigned char> huge = png;
+    huge[16] = 0; // 40000 pixels wide
+    huge[17] = 0;
+    huge[18] = 0x9C;
+    huge[19] = 0x40;
     const std::string text = "this is not an image\n";
+    ASSERT_EQ(mkfifo(dir.File("pipe.png").c_str(), 0600), 0);
 
     struct Case {
         const char* name;
-        std::vector<unsigned char> bytes;
+        std::vector<unsigned char> bytes; // written to `name` unless it is already there
+        DecodeError reason;
+        bool headerReadable; // the size query, which reads the header only, succeeds
     };
     const Case cases[] = {
-        {"empty.png", {}},
-        {"truncated.png", truncated},
-        {"text.jpg", std::vector<unsigned char>(text.begin(), text.end())},
-        {"header-only.jpg", {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10}},
+        {"empty.png", {}, DecodeError::NotAnImage, false},
+        {"text.jpg", std::vector<unsigned char>(text.begin(), text.end()), DecodeError::NotAnImage, false},
+        {"header-only.jpg", {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10}, DecodeError::Damaged, false},
+        {"truncated.png", truncated, DecodeError::Damaged, true},
+        {"huge.png", huge, DecodeError::TooLarge, false},
+        {"missing.png", {}, DecodeError::NotFound, false},
+        {"missing/inside.png", {}, DecodeError::NotFound, false},
+        {"", {}, DecodeError::Unreadable, false},         // the folder itself
+        {"pipe.png", {}, DecodeError::Unreadable, false}, // never opened for reading, so no wait
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        photo_fixture::writeBytes(dir.File(c.name), c.bytes);
-        EXPECT_TRUE(decodeImageFile(dir.File(c.name), DecodeChannels::Colour).empty());
-        EXPECT_TRUE(decodeImageFile(dir.File(c.name), DecodeChannels::AsStored).empty());
+        const std::string path = dir.File(c.name);
+        if (c.reason != DecodeError::NotFound && c.reason != DecodeError::Unreadable)
+            photo_fixture::writeBytes(path, c.bytes);
+        for (auto channels : {DecodeChannels::Colour, DecodeChannels::AsStored}) {
+            DecodeError why = DecodeError::None;
+            EXPECT_TRUE(decodeImageFile(path, channels, &why).empty());
+            EXPECT_EQ(why, c.reason) << imaging::describeDecodeError(why);
+        }
+        cv::Size size(-1, -1);
+        DecodeError why = DecodeError::None;
+        EXPECT_EQ(imaging::readImageFileSize(path, size, &why), c.headerReadable);
+        if (!c.headerReadable) {
+            EXPECT_EQ(why, c.reason);
+            EXPECT_EQ(size, cv::Size(-1, -1));
+        }
     }
-    EXPECT_TRUE(decodeImageFile(dir.File("missing.png"), DecodeChannels::Colour).empty());
-    EXPECT_TRUE(decodeImageFile(dir.File(""), DecodeChannels::Colour).empty()); // a folder
+    // Each reason reads as its own sentence.
+    std::set<std::string> texts;
+    for (DecodeError e : {DecodeError::NotFound, DecodeError::Unreadable, DecodeError::NotAnImage,
+                          DecodeError::TooLarge, DecodeError::Damaged, DecodeError::OutOfMemory}) {
+        texts.insert(imaging::describeDecodeError(e));
+    }
+    EXPECT_EQ(texts.size(), 6u);
 }
 
 TEST(ReadExifOrientation, MalformedDataReadsAsUpright) {

@@ -1,0 +1,18 @@
+// JPEG decoding over libjpeg, so that the decoder hears libjpeg's warnings: a stream that ends early or
+// whose entropy data had to be skipped is reported as damaged instead of coming back with grey rows.
+// Private to platform_imaging.
+#pragma once
+
+#include <cstddef>
+
+#include <opencv2/core.hpp>
+
+namespace imaging::detail {
+
+enum class JpegResult { Decoded, Damaged, OutOfMemory };
+
+// The image of a JPEG stream as stored (no orientation applied): 8-bit grey, or 8-bit blue, green, red
+// for colour, CMYK and YCCK streams. Empty unless `result` is Decoded.
+cv::Mat decodeJpeg(const unsigned char* data, std::size_t size, JpegResult& result);
+
+} // namespace imaging::detail

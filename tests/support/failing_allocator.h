@@ -1,0 +1,52 @@
+// Memory pressure on demand: while a FailingMatAllocator lives, every OpenCV matrix allocation larger
+// than a limit fails the way running out of memory does, with OpenCV's StsNoMem exception or with
+// std::bad_alloc. Matrices over caller-owned data are not affected.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <new>
+
+#include <opencv2/core.hpp>
+
+namespace test_support {
+
+class FailingMatAllocator : public cv::MatAllocator {
+public:
+    enum class Failure { OpenCvException, BadAlloc };
+
+    FailingMatAllocator(std::size_t limitBytes, Failure failure)
+        : limit_(limitBytes), failure_(failure), previous_(cv::Mat::getDefaultAllocator()) {
+        cv::Mat::setDefaultAllocator(this);
+    }
+    ~FailingMatAllocator() override { cv::Mat::setDefaultAllocator(previous_); }
+    FailingMatAllocator(const FailingMatAllocator&) = delete;
+    FailingMatAllocator& operator=(const FailingMatAllocator&) = delete;
+
+    // How many allocations failed so far.
+    int failures() const { return failures_; }
+
+    cv::UMatData* allocate(int dims, const int* sizes, int type, void* data, std::size_t* step,
+                           cv::AccessFlag flags, cv::UMatUsageFlags usage) const override {
+        std::size_t bytes = CV_ELEM_SIZE(type);
+        for (int i = 0; i < dims; ++i) bytes *= static_cast<std::size_t>(sizes[i]);
+        if (data == nullptr && bytes > limit_) {
+            ++failures_;
+            if (failure_ == Failure::BadAlloc) throw std::bad_alloc();
+            cv::error(cv::Error::StsNoMem, "Failed to allocate", "FailingMatAllocator", __FILE__, __LINE__);
+        }
+        return cv::Mat::getStdAllocator()->allocate(dims, sizes, type, data, step, flags, usage);
+    }
+    bool allocate(cv::UMatData* data, cv::AccessFlag flags, cv::UMatUsageFlags usage) const override {
+        return cv::Mat::getStdAllocator()->allocate(data, flags, usage);
+    }
+    void deallocate(cv::UMatData* data) const override { cv::Mat::getStdAllocator()->deallocate(data); }
+
+private:
+    std::size_t limit_;
+    Failure failure_;
+    cv::MatAllocator* previous_;
+    mutable std::atomic<int> failures_{0};
+};
+
+} // namespace test_support
