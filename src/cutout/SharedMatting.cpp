@@ -1,13 +1,19 @@
 // The cut-out engine object: construction, loading a photo at the engine's size, trimap input, the stop
 // request and the getters. Composition and the full-size pass are in matte_composition.cpp.
 //
-// A load replaces everything that depends on the photo's size (maps, matte, estimates, trimap, result)
-// so that nothing of an earlier photo of another size can be read at the new size.
+// A load is made aside and then put in place: the file is decoded once (every stored channel; colour and
+// alpha are made from that), checked against the engine's memory budget before anything of its size is
+// allocated, and everything that depends on the photo's size (maps, matte, estimates) is built in a
+// PhotoState. Only a complete state replaces the engine's, so a failed load (a bad file, a photo over
+// budget, memory running out) leaves the previous photo in place and says why. A successful load drops
+// what belonged to the previous photo (trimap, background estimate, result), so nothing of an earlier
+// photo of another size can be read at the new size.
 #include "SharedMatting.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <string>
 
 #include <opencv2/imgcodecs.hpp>
@@ -30,128 +36,205 @@ int scaledSide(int side, int box, int other) {
     return static_cast<int>(static_cast<long long>(side) * box / other);
 }
 
+std::string describeBytes(double bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f GiB", bytes / double(std::int64_t(1) << 30));
+    return text;
+}
+
 } // namespace
+
+// What a load builds before it replaces the engine's photo.
+struct SharedMatting::PhotoState {
+    cv::Mat photo;
+    cv::Mat sourcePhoto;
+    cv::Mat photoWithAlpha;
+    cv::Mat alphaImage;
+    cv::Mat foregroundImage;
+    cv::Mat colourBins;
+    int usedBinCount = 0;
+    float edgeVariance = 0.0f;
+    PixelMap unknownIndex;
+    PixelMap trimapValues;
+    PixelMap alphaValues;
+};
 
 SharedMatting::SharedMatting(DisplayMattImageCB display, TrimapMaskCB trimapMask, TrimapMaskCB expandTrimap,
                              InfoStatusCB status)
     : displayMattImageCallback(display), trimapMaskCallback(trimapMask), infoStatusCallback(status),
       expandTrimapCallback(expandTrimap) {}
 
-cv::Mat SharedMatting::decodePhoto(const char* path, bool colour) const {
-    if (path == nullptr) return {};
-    return imaging::decodeImageFile(path, colour ? imaging::DecodeChannels::Colour
-                                                 : imaging::DecodeChannels::AsStored);
+std::int64_t SharedMatting::loadBytesNeeded(cv::Size size, std::int64_t fileBytes) {
+    return std::int64_t(size.width) * size.height * kEngineBytesPerPixel + fileBytes;
 }
 
-int SharedMatting::reportLoadFailure() const {
-    std::fputs("Loading Image Failed!\n", stdout);
+int SharedMatting::reportLoadFailure(const char* source, const std::string& reason) const {
+    std::printf("Loading Image Failed!\n%s: %s\n", source, reason.c_str());
     std::fflush(stdout);
     return -1;
 }
 
-void SharedMatting::dropPhoto() {
-    releaseLoadData();
-    photo.release();
-    imageWidth = imageHeight = rowStep = channelCount = 0;
-    pixelData = nullptr;
+int SharedMatting::refuseOverBudget(const char* source, cv::Size size, std::int64_t fileBytes) const {
+    return reportLoadFailure(source, "the photo is too large for the cut-out: " + std::to_string(size.width) +
+                                         " x " + std::to_string(size.height) + " pixels need " +
+                                         describeBytes(double(loadBytesNeeded(size, fileBytes))) +
+                                         ", more than the " + describeBytes(double(kEngineMemoryBudget)) +
+                                         " an engine may use");
 }
 
-void SharedMatting::preparePhotoData() {
+// The photo with its own alpha where it has a usable one: 4 channels (8-bit, or 16-bit reduced) of the
+// loaded size; else the loaded photo with alpha 255.
+static cv::Mat withAlpha(const cv::Mat& stored, const cv::Mat& colour) {
+    cv::Mat result;
+    if (stored.channels() == 4 && stored.size() == colour.size()) {
+        if (stored.depth() == CV_8U) {
+            result = stored;
+        } else if (stored.depth() == CV_16U) {
+            stored.convertTo(result, CV_8U, 1.0 / 257.0);
+        }
+    }
+    if (result.empty() && !colour.empty()) cv::cvtColor(colour, result, cv::COLOR_BGR2BGRA);
+    return result;
+}
+
+void SharedMatting::buildPhotoState(PhotoState& state, cv::Mat colour, bool preview) const {
+    if (preview) {
+        state.sourcePhoto = colour;
+        int width = colour.cols;
+        int height = colour.rows;
+        resetImageSize(width, height);
+        cv::resize(colour, state.photo, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
+        state.colourBins = cv::Mat::zeros(height, width, CV_32FC1);
+        getBinPerPixel(state.colourBins, state.photo, kBinsPerChannel, state.usedBinCount);
+        getEdgeVariance(state.photo, kVarianceRadius, state.edgeVariance);
+    } else {
+        state.photo = colour;
+    }
+    const int rows = state.photo.rows;
+    const int cols = state.photo.cols;
+    state.unknownIndex.create(rows, cols);
+    state.trimapValues.create(rows, cols);
+    state.alphaValues.create(rows, cols);
+    state.alphaImage = cv::Mat::zeros(rows, cols, CV_8UC1);
+    state.foregroundImage = cv::Mat::zeros(rows, cols, CV_8UC3);
+}
+
+void SharedMatting::adoptPhotoState(PhotoState& state, bool preview) noexcept {
+    photo = state.photo;
+    if (preview) {
+        sourcePhoto = state.sourcePhoto;
+        colourBins = state.colourBins;
+        usedBinCount = state.usedBinCount;
+        edgeVariance = state.edgeVariance;
+    }
+    photoWithAlpha = state.photoWithAlpha;
+    alphaImage = state.alphaImage;
+    foregroundImage = state.foregroundImage;
+    std::swap(unknownIndex, state.unknownIndex);
+    std::swap(trimapValues, state.trimapValues);
+    std::swap(alphaValues, state.alphaValues);
     imageWidth = photo.cols;
     imageHeight = photo.rows;
     rowStep = static_cast<int>(photo.step[0]);
     channelCount = photo.channels();
     pixelData = photo.data;
-    unknownIndex.create(imageHeight, imageWidth);
-    trimapValues.create(imageHeight, imageWidth);
-    alphaValues.create(imageHeight, imageWidth);
-    alphaImage = cv::Mat::zeros(imageHeight, imageWidth, CV_8UC1);
-    foregroundImage = cv::Mat::zeros(imageHeight, imageWidth, CV_8UC3);
     backgroundImage.release();
     resultImage.release();
     trimapImage.release();
+    unknownPixels = std::vector<cv::Point>();
+    tuples = std::vector<Tuple>();
+    ftuples = std::vector<Ftuple>();
     matteComplete = false;
 }
 
-void SharedMatting::makePreviewFromSource() {
-    dropPhoto();
-    int width = sourcePhoto.cols;
-    int height = sourcePhoto.rows;
-    resetImageSize(width, height);
-    cv::resize(sourcePhoto, photo, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
-    preparePhotoData();
-    colourBins = cv::Mat::zeros(imageHeight, imageWidth, CV_32FC1);
-    getBinPerPixel(colourBins, photo, kBinsPerChannel, usedBinCount);
-    getEdgeVariance(photo, kVarianceRadius, edgeVariance);
+int SharedMatting::loadFile(const char* path, bool preview) {
+    if (path == nullptr) return reportLoadFailure("(no path)", "no file was given");
+    // The budget is checked from the header, before the decoder allocates anything of the photo's size,
+    // and again on the decoded size, in case the file changed in between.
+    cv::Size size;
+    imaging::DecodeError why = imaging::DecodeError::None;
+    if (!imaging::readImageFileSize(path, size, &why))
+        return reportLoadFailure(path, imaging::describeDecodeError(why));
+    std::error_code error;
+    const std::uintmax_t fileSize = std::filesystem::file_size(path, error);
+    const std::int64_t fileBytes = error ? 0 : static_cast<std::int64_t>(fileSize);
+    if (loadBytesNeeded(size, fileBytes) > kEngineMemoryBudget)
+        return refuseOverBudget(path, size, fileBytes);
+
+    const cv::Mat stored = imaging::decodeImageFile(path, imaging::DecodeChannels::AsStored, &why);
+    if (stored.empty()) return reportLoadFailure(path, imaging::describeDecodeError(why));
+    if (loadBytesNeeded(stored.size(), 0) > kEngineMemoryBudget)
+        return refuseOverBudget(path, stored.size(), 0);
+    try {
+        PhotoState state;
+        const cv::Mat colour = imaging::toColour(stored);
+        if (colour.empty()) throw std::bad_alloc();
+        state.photoWithAlpha = withAlpha(stored, colour);
+        buildPhotoState(state, colour, preview);
+        adoptPhotoState(state, preview);
+    } catch (const std::bad_alloc&) {
+        return reportLoadFailure(path, imaging::describeDecodeError(imaging::DecodeError::OutOfMemory));
+    } catch (const cv::Exception&) {
+        return reportLoadFailure(path, imaging::describeDecodeError(imaging::DecodeError::OutOfMemory));
+    }
+    return 0;
 }
 
-int SharedMatting::loadImageWithLowResolution(const char* path) {
-    sourcePhoto.release();
-    cv::Mat decoded = decodePhoto(path, true);
-    if (decoded.empty()) return reportLoadFailure();
-    sourcePhoto = decoded;
-    makePreviewFromSource();
-    return loadOriginalImageWithAlpha(path);
+int SharedMatting::loadBuffer(const unsigned char* data, int width, int height, int channels, bool preview) {
+    static const char* const kBuffer = "the photo buffer";
+    if (data == nullptr || width <= 0 || height <= 0 || (channels != 1 && channels != 3 && channels != 4)) {
+        return reportLoadFailure(kBuffer, "not a photo: width and height must be positive and the pixels "
+                                          "1, 3 or 4 bytes");
+    }
+    if (loadBytesNeeded(cv::Size(width, height), 0) > kEngineMemoryBudget) {
+        return refuseOverBudget(kBuffer, cv::Size(width, height), 0);
+    }
+    try {
+        const cv::Mat view(height, width, CV_8UC(channels), const_cast<unsigned char*>(data));
+        cv::Mat upright;
+        cv::flip(view, upright, 0);
+        if (channels == 1) cv::cvtColor(upright, upright, cv::COLOR_GRAY2BGR);
+        if (channels == 4) cv::cvtColor(upright, upright, cv::COLOR_BGRA2BGR);
+        PhotoState state;
+        buildPhotoState(state, upright, preview);
+        // A buffer's photo is taken as opaque: composition then uses alpha 255.
+        adoptPhotoState(state, preview);
+    } catch (const std::bad_alloc&) {
+        return reportLoadFailure(kBuffer, imaging::describeDecodeError(imaging::DecodeError::OutOfMemory));
+    } catch (const cv::Exception&) {
+        return reportLoadFailure(kBuffer, imaging::describeDecodeError(imaging::DecodeError::OutOfMemory));
+    }
+    return 0;
 }
+
+int SharedMatting::loadImageWithLowResolution(const char* path) { return loadFile(path, true); }
 
 int SharedMatting::loadImage(const char* path, int& width, int& height) {
-    dropPhoto();
-    photo = decodePhoto(path, true);
-    if (photo.empty()) return reportLoadFailure();
-    preparePhotoData();
+    if (loadFile(path, false) != 0) return -1;
     width = imageWidth;
     height = imageHeight;
-    return loadOriginalImageWithAlpha(path);
+    return 0;
 }
 
 int SharedMatting::loadOriginalImageWithAlpha(const char* path) {
-    photoWithAlpha.release();
     const cv::Mat& reference = sourcePhoto.empty() ? photo : sourcePhoto;
-    // Only a 4-channel image of the loaded size can lend its alpha: composition reads it pixel for pixel.
-    const cv::Mat stored = decodePhoto(path, false);
-    if (stored.channels() == 4 && stored.size() == reference.size()) {
-        if (stored.depth() == CV_8U) {
-            photoWithAlpha = stored;
-        } else if (stored.depth() == CV_16U) {
-            stored.convertTo(photoWithAlpha, CV_8U, 1.0 / 257.0);
-        }
-    }
-    if (photoWithAlpha.empty() && !reference.empty()) {
-        cv::cvtColor(reference, photoWithAlpha, cv::COLOR_BGR2BGRA);
+    try {
+        const cv::Mat stored =
+            path == nullptr ? cv::Mat() : imaging::decodeImageFile(path, imaging::DecodeChannels::AsStored);
+        photoWithAlpha = withAlpha(stored, reference);
+    } catch (const std::exception&) {
+        // Out of memory: the photo is taken as opaque, or has no alpha image at all.
+        photoWithAlpha.release();
     }
     return 0;
-}
-
-// A bottom-up buffer as a top-down BGR image, or empty when it cannot be read as one.
-static cv::Mat bottomUpBufferToBgr(const unsigned char* data, int width, int height, int channels) {
-    if (data == nullptr || width <= 0 || height <= 0 || (channels != 1 && channels != 3 && channels != 4)) {
-        return {};
-    }
-    const cv::Mat view(height, width, CV_8UC(channels), const_cast<unsigned char*>(data));
-    cv::Mat upright;
-    cv::flip(view, upright, 0);
-    if (channels == 1) cv::cvtColor(upright, upright, cv::COLOR_GRAY2BGR);
-    if (channels == 4) cv::cvtColor(upright, upright, cv::COLOR_BGRA2BGR);
-    return upright;
 }
 
 int SharedMatting::loadImageWithBuffer(const unsigned char* data, int width, int height, int channels) {
-    dropPhoto();
-    photo = bottomUpBufferToBgr(data, width, height, channels);
-    if (photo.empty()) return reportLoadFailure();
-    preparePhotoData();
-    photoWithAlpha.release();
-    return 0;
+    return loadBuffer(data, width, height, channels, false);
 }
 
 int SharedMatting::loadSmallImageWithBuffer(const unsigned char* data, int width, int height, int channels) {
-    sourcePhoto.release();
-    cv::Mat upright = bottomUpBufferToBgr(data, width, height, channels);
-    if (upright.empty()) return reportLoadFailure();
-    sourcePhoto = upright;
-    makePreviewFromSource();
-    photoWithAlpha.release();
-    return 0;
+    return loadBuffer(data, width, height, channels, true);
 }
 
 void SharedMatting::resetImageSize(int& width, int& height) {
@@ -218,7 +301,8 @@ int SharedMatting::loadTrimap(const char* path) {
     initTrimapData();
     if (stopFlag.load(std::memory_order_relaxed)) return 0;
     trimapImage.release();
-    const cv::Mat decoded = decodePhoto(path, true);
+    const cv::Mat decoded =
+        path == nullptr ? cv::Mat() : imaging::decodeImageFile(path, imaging::DecodeChannels::Colour);
     if (decoded.empty() || photo.empty()) return -1;
     trimapImage = trimapFromBuffer(decoded.data, decoded.cols, decoded.rows, decoded.channels());
     return 0;

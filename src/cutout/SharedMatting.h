@@ -19,7 +19,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -107,16 +109,31 @@ public:
     SharedMatting(const SharedMatting&) = delete;
     SharedMatting& operator=(const SharedMatting&) = delete;
 
-    // Loading a photo. Each returns 0, or -1 after printing "Loading Image Failed!" when the file (or
-    // buffer) yields no image. The file is decoded upright (EXIF orientation applied).
+    // The most memory one engine may take for a photo: its images, work maps, matte, colour estimates,
+    // composed result and full-size pass, and the decoding on the way, counted as kEngineBytesPerPixel
+    // bytes a pixel plus the file's size. 6 GiB takes photos up to about 160 megapixels. It fits a 24 GB
+    // machine with room to spare because only the full-size engine ever holds a photo that large: the
+    // preview and working engines hold it at working size (at most 1472 pixels on the longer side, under
+    // 2.2 megapixels, about 0.25 GB with a matting run's lists), and the paint document's copy of the photo
+    // takes 4 bytes a pixel (0.6 GB at 160 megapixels), which leaves over 15 GB to the rest of the system.
+    // A matting run adds about 100 bytes for each pixel of the engine's photo (its per-pixel lists): the
+    // program mattes at working size only.
+    static constexpr std::int64_t kEngineMemoryBudget = std::int64_t(6) << 30;
+    static constexpr std::int64_t kEngineBytesPerPixel = 40;
+
+    // Loading a photo. Each returns 0, or -1 after printing "Loading Image Failed!" and a line with the
+    // source and the reason (not found, not an image, damaged, too large for the engine's memory budget,
+    // out of memory). A failed load leaves the previous photo and everything with it in place; a load
+    // also drops the previous trimap, background estimate and result. The file is decoded once, upright
+    // (EXIF orientation applied), with every stored channel: the photo is its colour, `photoWithAlpha`
+    // its own alpha when it has 4 channels (8-bit, or 16-bit reduced), else the photo with alpha 255.
     //
     // Preview engine: the file at working size becomes `sourcePhoto`, its fitted copy `photo`, and the
-    // colour bins and edge variance for the cut are computed. On failure the previous photo stays.
+    // colour bins and edge variance for the cut are computed.
     int loadImageWithLowResolution(const char* path);
     // Working or full-size engine: the file becomes `photo`; width, height (out) get its size.
     int loadImage(const char* path, int& width, int& height);
-    // Makes `photoWithAlpha`: the file's own alpha when it decodes to 4 channels (8-bit, or 16-bit
-    // reduced) of the loaded size, else the loaded photo with alpha 255. Returns 0.
+    // Makes `photoWithAlpha` from the file alone, as the loaders do. Returns 0.
     int loadOriginalImageWithAlpha(const char* path);
     // As loadImage and loadImageWithLowResolution, from width x height pixels of `channels` (1, 3 or 4)
     // bytes in blue, green, red (alpha) order, rows of channels x width bytes, bottom row first. The
@@ -281,11 +298,14 @@ private:
     bool runsSerially() const { return static_cast<bool>(stopProbe); }
     const uchar* pixelAt(int r, int c) const { return pixelData + r * rowStep + c * channelCount; }
 
-    cv::Mat decodePhoto(const char* path, bool colour) const;
-    int reportLoadFailure() const;
-    void dropPhoto();
-    void preparePhotoData();
-    void makePreviewFromSource();
+    struct PhotoState;
+    static std::int64_t loadBytesNeeded(cv::Size size, std::int64_t fileBytes);
+    int reportLoadFailure(const char* source, const std::string& reason) const;
+    int refuseOverBudget(const char* source, cv::Size size, std::int64_t fileBytes) const;
+    int loadFile(const char* path, bool preview);
+    int loadBuffer(const unsigned char* data, int width, int height, int channels, bool preview);
+    void buildPhotoState(PhotoState& state, cv::Mat colour, bool preview) const;
+    void adoptPhotoState(PhotoState& state, bool preview) noexcept;
     cv::Mat trimapFromBuffer(const unsigned char* data, int width, int height, int channels) const;
     int smoothingKernelSize() const;
     int fullSizePass(IplImage* alpha, IplImage* colour, bool colourIsBackground);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -10,8 +12,11 @@
 
 #include "graph.h"
 #include "shared_matting_access.h"
+#include "support/failing_allocator.h"
+#include "support/format_fixture.h"
 #include "support/photo_fixture.h"
 #include "support/temp_dir.h"
+#include "support/tiff_fixture.h"
 
 namespace {
 
@@ -154,34 +159,186 @@ TEST_F(EngineLoading, ExifOrientedJpegLoadsUprightInEveryLoad) {
     EXPECT_EQ(Access::photoWithAlpha(preview).size(), cv::Size(30, 40));
 }
 
-TEST_F(EngineLoading, UndecodableFilesFailBothLoaders) {
+std::vector<unsigned char> trimapHanded;
+void keepTrimap(const char* data, int width, int height) {
+    trimapHanded.assign(data, data + static_cast<std::size_t>(width) * height);
+    std::free(const_cast<char*>(data));
+}
+
+// A PNG of `photo` whose header claims width x height instead.
+std::vector<unsigned char> pngClaiming(const cv::Mat& photo, std::uint32_t width, std::uint32_t height) {
+    std::vector<unsigned char> png;
+    cv::imencode(".png", photo, png);
+    for (int i = 0; i < 4; ++i) {
+        png[16 + std::size_t(i)] = static_cast<unsigned char>(width >> (24 - 8 * i));
+        png[20 + std::size_t(i)] = static_cast<unsigned char>(height >> (24 - 8 * i));
+    }
+    return png;
+}
+
+// Every way a load can fail says why on the line after "Loading Image Failed!", and leaves the previous
+// photo, its trimap and everything made with it in place: a cut after the failure still runs on the
+// previous photo.
+TEST_F(EngineLoading, AFailedLoadSaysWhyAndKeepsThePreviousPhoto) {
     std::vector<unsigned char> png;
     cv::imencode(".png", patternPhoto(40, 30), png);
-    png.resize(png.size() / 2);
-    photo_fixture::writeBytes(dir.File("truncated.png"), png);
-    const std::string text = "GIF89a, or so it claims";
-    photo_fixture::writeBytes(dir.File("garbage.jpg"), std::vector<unsigned char>(text.begin(), text.end()));
-
+    photo_fixture::writeBytes(
+        dir.File("truncated.png"),
+        std::vector<unsigned char>(png.begin(), png.begin() + std::ptrdiff_t(png.size() / 2)));
+    const std::string claim = "GIF89a, or so it claims";
+    photo_fixture::writeBytes(dir.File("garbage.gif"),
+                              std::vector<unsigned char>(claim.begin(), claim.end()));
+    const std::string text = "plain text";
+    photo_fixture::writeBytes(dir.File("text.png"), std::vector<unsigned char>(text.begin(), text.end()));
+    photo_fixture::writeBytes(dir.File("wide.png"), pngClaiming(patternPhoto(4, 4), 40000, 4));
+    photo_fixture::writeBytes(dir.File("huge.png"), pngClaiming(patternPhoto(4, 4), 16384, 16384));
     const std::string good = write("good.png", patternPhoto(40, 30));
-    for (const std::string& bad :
-         {dir.File("truncated.png"), dir.File("garbage.jpg"), dir.File("missing.png")}) {
-        SCOPED_TRACE(bad);
-        SharedMatting preview = makeEngine();
+
+    struct Case {
+        std::string path;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {dir.File("truncated.png"), "the image file is damaged or incomplete"},
+        {dir.File("garbage.gif"), "the image file is damaged or incomplete"},
+        {dir.File("text.png"), "the file is not an image of a known format"},
+        {dir.File("missing.png"), "the file does not exist"},
+        {dir.File(""), "the file cannot be read"},
+        {dir.File("wide.png"), "the image is too large"},
+        {dir.File("huge.png"),
+         "the photo is too large for the cut-out: 16384 x 16384 pixels need 10.0 GiB, more "
+         "than the 6.0 GiB an engine may use"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        SharedMatting preview(ignoreDisplay, keepTrimap, nullptr, nullptr);
         ASSERT_EQ(preview.loadImageWithLowResolution(good.c_str()), 0);
+        const std::vector<unsigned char> trimap(40 * 30, 128);
+        ASSERT_EQ(preview.loadTrimapWithLowResolution(trimap.data(), 40, 30, 1), 0);
+        const uchar* photoBefore = Access::photo(preview).data;
+        const uchar* sourceBefore = Access::sourcePhoto(preview).data;
+        const uchar* trimapBefore = Access::trimapImage(preview).data;
         testing::internal::CaptureStdout();
-        EXPECT_EQ(preview.loadImageWithLowResolution(bad.c_str()), -1);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Loading Image Failed!\n");
-        EXPECT_TRUE(Access::sourcePhoto(preview).empty());
-        EXPECT_EQ(Access::photo(preview).size(), cv::Size(40, 30)) << "the previous photo stays";
+        EXPECT_EQ(preview.loadImageWithLowResolution(c.path.c_str()), -1);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "Loading Image Failed!\n" + c.path + ": " + c.reason + "\n");
+        EXPECT_EQ(Access::photo(preview).data, photoBefore);
+        EXPECT_EQ(Access::sourcePhoto(preview).data, sourceBefore);
+        EXPECT_EQ(Access::trimapImage(preview).data, trimapBefore);
+        EXPECT_TRUE(Access::mapsMade(preview));
+        const std::vector<unsigned char> labels(40 * 30, 3);
+        trimapHanded.clear();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(preview.CutWithScibbleInRect(5, 5, 30, 20, labels.data(), 40, 30, kCutOneCut), 0);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(trimapHanded.size(), 40u * 30u) << "the cut runs on the previous photo";
 
         SharedMatting working = makeEngine();
-        int w = 7;
-        int h = 7;
+        int w = 0;
+        int h = 0;
+        ASSERT_EQ(working.loadImage(good.c_str(), w, h), 0);
+        w = h = 7;
         testing::internal::CaptureStdout();
-        EXPECT_EQ(working.loadImage(bad.c_str(), w, h), -1);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Loading Image Failed!\n");
+        EXPECT_EQ(working.loadImage(c.path.c_str(), w, h), -1);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "Loading Image Failed!\n" + c.path + ": " + c.reason + "\n");
         EXPECT_EQ(cv::Size(w, h), cv::Size(7, 7));
+        EXPECT_EQ(Access::photo(working).size(), cv::Size(40, 30));
+        EXPECT_EQ(Access::photoWithAlpha(working).size(), cv::Size(40, 30));
     }
+}
+
+// A photo over the engine's budget is refused from its header, before anything of its size is made; a
+// tiny GIF frame on a huge screen is loaded as the frame.
+TEST_F(EngineLoading, PhotosOverTheBudgetAreRefusedBeforeAllocating) {
+    photo_fixture::writeBytes(dir.File("huge.png"), pngClaiming(patternPhoto(4, 4), 16384, 16384));
+    format_fixture::GifFrame dot{7, 9, 1, 1, {1}, -1, false};
+    ASSERT_TRUE(
+        format_fixture::writeGif(dir.File("screen.gif"), 32768, 8192, {0, 0, 0, 200, 100, 50}, {dot}));
+    test_support::FailingMatAllocator limit(std::size_t(64) << 20,
+                                            test_support::FailingMatAllocator::Failure::BadAlloc);
+
+    SharedMatting engine = makeEngine();
+    int w = 0;
+    int h = 0;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(engine.loadImage(dir.File("huge.png").c_str(), w, h), -1);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("too large for the cut-out"), std::string::npos);
+    EXPECT_EQ(engine.loadImage(dir.File("screen.gif").c_str(), w, h), 0);
+    EXPECT_EQ(cv::Size(w, h), cv::Size(1, 1));
+    EXPECT_EQ(Access::photo(engine).at<cv::Vec3b>(0, 0), cv::Vec3b(50, 100, 200));
+    EXPECT_EQ(limit.failures(), 0) << "nothing large was even asked for";
+
+    // Buffers are held to the same budget.
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(engine.loadImageWithBuffer(patternPhoto(4, 4).data, 16384, 16384, 3), -1);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("too large for the cut-out"), std::string::npos);
+    EXPECT_EQ(limit.failures(), 0);
+}
+
+// Memory running out during a load, whether OpenCV raises it or the standard library does, fails the
+// load with its reason and leaves the previous photo; nothing is thrown.
+TEST_F(EngineLoading, RunningOutOfMemoryFailsTheLoadAndKeepsThePreviousPhoto) {
+    const std::string small = write("small.png", patternPhoto(10, 8));
+    const std::string large = write("large.jpg", patternPhoto(200, 150));
+    using Failure = test_support::FailingMatAllocator::Failure;
+    for (Failure failure : {Failure::OpenCvException, Failure::BadAlloc}) {
+        for (bool preview : {false, true}) {
+            SCOPED_TRACE(std::string(preview ? "preview" : "working") +
+                         (failure == Failure::BadAlloc ? ", bad_alloc" : ", OpenCV"));
+            SharedMatting engine = makeEngine();
+            int w = 0;
+            int h = 0;
+            ASSERT_EQ(preview ? engine.loadImageWithLowResolution(small.c_str())
+                              : engine.loadImage(small.c_str(), w, h),
+                      0);
+            // Room for everything of the small photo, not for the large one's images.
+            test_support::FailingMatAllocator pressure(10 * 8 * 4, failure);
+            int result = 0;
+            testing::internal::CaptureStdout();
+            EXPECT_NO_THROW(result = preview ? engine.loadImageWithLowResolution(large.c_str())
+                                             : engine.loadImage(large.c_str(), w, h));
+            const std::string out = testing::internal::GetCapturedStdout();
+            EXPECT_EQ(result, -1);
+            EXPECT_NE(out.find("there is not enough memory for the image"), std::string::npos) << out;
+            EXPECT_GT(pressure.failures(), 0);
+            EXPECT_EQ(Access::photo(engine).size(), cv::Size(10, 8));
+            EXPECT_EQ(Access::alphaImage(engine).size(), cv::Size(10, 8));
+        }
+    }
+}
+
+// One load decodes its file once: the colour photo and its alpha both come from that one decoding.
+TEST_F(EngineLoading, ALoadDecodesItsFileOnce) {
+    // Above the preview size, so that the preview engine's own images are of another size.
+    const std::string path = write("once.jpg", patternPhoto(401, 333));
+    const std::size_t colourBytes = 401 * 333 * 3;
+    for (bool preview : {false, true}) {
+        SCOPED_TRACE(preview ? "preview" : "working");
+        test_support::FailingMatAllocator count(SIZE_MAX,
+                                                test_support::FailingMatAllocator::Failure::BadAlloc);
+        SharedMatting engine = makeEngine();
+        int w = 0;
+        int h = 0;
+        ASSERT_EQ(preview ? engine.loadImageWithLowResolution(path.c_str())
+                          : engine.loadImage(path.c_str(), w, h),
+                  0);
+        // The decoded photo, plus the foreground estimate of the working engine, which has the photo's size.
+        EXPECT_EQ(count.allocationsOf(colourBytes), preview ? 1 : 2);
+    }
+}
+
+// The engine reads what the paint document reads: a 12-bit TIFF, which it used to refuse, loads.
+TEST_F(EngineLoading, TwelveBitTiffsLoad) {
+    tiff_fixture::TiffImage grey{3, 2, 12, 1, {0, 2048, 4095, 4095, 2048, 0}};
+    photo_fixture::writeBytes(dir.File("twelve.tif"), tiff_fixture::encodeTiff(grey));
+    SharedMatting engine = makeEngine();
+    int w = 0;
+    int h = 0;
+    ASSERT_EQ(engine.loadImage(dir.File("twelve.tif").c_str(), w, h), 0);
+    EXPECT_EQ(cv::Size(w, h), cv::Size(3, 2));
+    EXPECT_NEAR(Access::photo(engine).at<cv::Vec3b>(0, 1)[1], 128, 1);
+    EXPECT_EQ(Access::photo(engine).at<cv::Vec3b>(0, 2), cv::Vec3b(255, 255, 255));
 }
 
 TEST_F(EngineLoading, ReloadDropsEverythingOfTheOldSize) {
@@ -220,7 +377,10 @@ TEST(EngineBuffers, BottomUpBuffersAreFlipped) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(working.loadImageWithBuffer(nullptr, 5, 3, 3), -1);
     EXPECT_EQ(preview.loadSmallImageWithBuffer(buffer.data(), 0, 3, 3), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Loading Image Failed!\nLoading Image Failed!\n");
+    const std::string refusal =
+        "Loading Image Failed!\nthe photo buffer: not a photo: width and height must be "
+        "positive and the pixels 1, 3 or 4 bytes\n";
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), refusal + refusal);
 }
 
 class TrimapInput : public ::testing::Test {

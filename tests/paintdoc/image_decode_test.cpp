@@ -7,14 +7,17 @@
 #include <climits>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "platform/imaging/imaging.h"
+#include "support/failing_allocator.h"
 #include "support/format_fixture.h"
 #include "support/photo_fixture.h"
 #include "support/temp_dir.h"
+#include "support/tiff_fixture.h"
 
 namespace {
 
@@ -185,6 +188,64 @@ TEST(GetImageInfo, AgreesWithTheCutOutEngineOnTurnedPhotos) {
         cv::cvtColor(engine, expected, cv::COLOR_BGR2RGBA);
         EXPECT_EQ(cv::norm(cv::Mat(engine.size(), CV_8UC4, buffer.data()), expected, cv::NORM_INF), 0.0);
     }
+}
+
+// Every format cut short fails the decode with the caller's buffer untouched and its sizes as given; the
+// size query still reads the whole header. (A JPEG cut at 60 % or 90 % used to decode with grey rows.)
+TEST(GetImageInfo, CutFilesOfEveryFormatFailWithTheBufferUntouched) {
+    TempDir dir("getimageinfo");
+    for (const Fixture& f : fixtures(dir)) {
+        for (double share : {0.6, 0.9}) {
+            SCOPED_TRACE(std::string(f.name) + ", cut at " + std::to_string(share));
+            const std::string path = dir.File("cut.bin");
+            photo_fixture::writeBytes(
+                path, std::vector<unsigned char>(
+                          f.bytes.begin(), f.bytes.begin() + std::ptrdiff_t(double(f.bytes.size()) * share)));
+            std::vector<unsigned char> buffer(std::size_t(kWidth) * kHeight * 4, 0xCD);
+            int width = kWidth, height = -kHeight;
+            EXPECT_EQ(GetImageInfo(path.c_str(), 0, &width, &height, buffer.data(), 1), -1);
+            EXPECT_EQ(cv::Size(width, height), cv::Size(kWidth, -kHeight));
+            EXPECT_EQ(buffer, std::vector<unsigned char>(buffer.size(), 0xCD));
+        }
+    }
+}
+
+// Memory running out while decoding is a failure like any other: -1, the buffer untouched, no throw.
+TEST(GetImageInfo, RunningOutOfMemoryFailsWithoutThrowing) {
+    TempDir dir("getimageinfo");
+    for (const Fixture& f : fixtures(dir)) {
+        SCOPED_TRACE(f.name);
+        const std::string path = dir.File("f.bin");
+        photo_fixture::writeBytes(path, f.bytes);
+        test_support::FailingMatAllocator pressure(1024,
+                                                   test_support::FailingMatAllocator::Failure::BadAlloc);
+        std::vector<unsigned char> buffer(std::size_t(kWidth) * kHeight * 4, 0xCD);
+        int width = kWidth, height = kHeight, result = 0;
+        EXPECT_NO_THROW(result = GetImageInfo(path.c_str(), 0, &width, &height, buffer.data(), 1));
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(buffer, std::vector<unsigned char>(buffer.size(), 0xCD));
+    }
+}
+
+// Both engines accept the same files: a 12-bit TIFF, which the cut-out engine could not read in colour
+// while this decode accepted it, now gives the same pixels to both.
+TEST(GetImageInfo, TwelveBitTiffsDecodeAsTheCutOutEngineSeesThem) {
+    TempDir dir("getimageinfo");
+    tiff_fixture::TiffImage rgb{4, 2, 12, 3, {}};
+    for (int i = 0; i < 4 * 2 * 3; ++i) rgb.samples.push_back(unsigned(i * 170 % 4096));
+    const std::string path = dir.File("twelve.tif");
+    photo_fixture::writeBytes(path, tiff_fixture::encodeTiff(rgb));
+
+    const cv::Mat engine = imaging::decodeImageFile(path, imaging::DecodeChannels::Colour);
+    ASSERT_EQ(engine.size(), cv::Size(4, 2));
+    int width = 4, height = -2;
+    std::vector<unsigned char> buffer(4 * 2 * 4);
+    ASSERT_EQ(GetImageInfo(path.c_str(), 0, &width, &height, buffer.data(), 1), 0);
+    cv::Mat expected;
+    cv::cvtColor(engine, expected, cv::COLOR_BGR2RGBA);
+    EXPECT_EQ(cv::norm(cv::Mat(2, 4, CV_8UC4, buffer.data()), expected, cv::NORM_INF), 0.0);
+    // The first pixel's green sample is 170 of 4095.
+    EXPECT_NEAR(pixelAt(buffer, 4, 0, 0)[1], 170 * 255 / 4095, 1);
 }
 
 TEST(GetImageInfo, BadFilesAndSizesFailWithEverythingUntouched) {

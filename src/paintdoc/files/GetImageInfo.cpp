@@ -3,13 +3,15 @@
 // (platform/imaging), so an image layer always matches the cut-out engine's view of the same photo.
 #include <climits>
 #include <cstdint>
+#include <exception>
 #include <string>
 
 #include "platform/imaging/imaging.h"
 #include "vld.h"
 
-int GetImageInfo(const char* path, int fromBundle, int* width, int* height, unsigned char* buffer,
-                 int /*premultFlag*/) {
+namespace {
+
+int imageInfo(const char* path, int fromBundle, int* width, int* height, unsigned char* buffer) {
     if (path == nullptr || width == nullptr || height == nullptr) return -1;
     const std::string file = fromBundle ? getFullPathForResource(path) : std::string(path);
     if (file.empty()) return -1;
@@ -38,4 +40,16 @@ int GetImageInfo(const char* path, int fromBundle, int* width, int* height, unsi
     }
     *height = int(wantedHeight);
     return 0;
+}
+
+} // namespace
+
+int GetImageInfo(const char* path, int fromBundle, int* width, int* height, unsigned char* buffer,
+                 int /*premultFlag*/) {
+    // The decoder never throws; what is left (a path that does not fit in memory) fails the same way.
+    try {
+        return imageInfo(path, fromBundle, width, height, buffer);
+    } catch (const std::exception&) {
+        return -1;
+    }
 }
