@@ -42,6 +42,21 @@ std::string describeBytes(double bytes) {
     return text;
 }
 
+// Runs `body`, which builds a photo's state; false when memory ran out on the way (OpenCV raises its
+// own exception for that, the standard library std::bad_alloc).
+template <class Body> bool withinMemory(Body body) {
+    try {
+        body();
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const cv::Exception&) {
+        return false;
+    }
+}
+
+const char* outOfMemory() { return imaging::describeDecodeError(imaging::DecodeError::OutOfMemory); }
+
 } // namespace
 
 // What a load builds before it replaces the engine's photo.
@@ -165,18 +180,15 @@ int SharedMatting::loadFile(const char* path, bool preview) {
     if (stored.empty()) return reportLoadFailure(path, imaging::describeDecodeError(why));
     if (loadBytesNeeded(stored.size(), 0) > kEngineMemoryBudget)
         return refuseOverBudget(path, stored.size(), 0);
-    try {
-        PhotoState state;
+    PhotoState state;
+    const bool built = withinMemory([&] {
         const cv::Mat colour = imaging::toColour(stored);
         if (colour.empty()) throw std::bad_alloc();
         state.photoWithAlpha = withAlpha(stored, colour);
         buildPhotoState(state, colour, preview);
-        adoptPhotoState(state, preview);
-    } catch (const std::bad_alloc&) {
-        return reportLoadFailure(path, imaging::describeDecodeError(imaging::DecodeError::OutOfMemory));
-    } catch (const cv::Exception&) {
-        return reportLoadFailure(path, imaging::describeDecodeError(imaging::DecodeError::OutOfMemory));
-    }
+    });
+    if (!built) return reportLoadFailure(path, outOfMemory());
+    adoptPhotoState(state, preview);
     return 0;
 }
 
@@ -189,21 +201,18 @@ int SharedMatting::loadBuffer(const unsigned char* data, int width, int height, 
     if (loadBytesNeeded(cv::Size(width, height), 0) > kEngineMemoryBudget) {
         return refuseOverBudget(kBuffer, cv::Size(width, height), 0);
     }
-    try {
+    // A buffer's photo is taken as opaque: without photoWithAlpha composition uses alpha 255.
+    PhotoState state;
+    const bool built = withinMemory([&] {
         const cv::Mat view(height, width, CV_8UC(channels), const_cast<unsigned char*>(data));
         cv::Mat upright;
         cv::flip(view, upright, 0);
         if (channels == 1) cv::cvtColor(upright, upright, cv::COLOR_GRAY2BGR);
         if (channels == 4) cv::cvtColor(upright, upright, cv::COLOR_BGRA2BGR);
-        PhotoState state;
         buildPhotoState(state, upright, preview);
-        // A buffer's photo is taken as opaque: composition then uses alpha 255.
-        adoptPhotoState(state, preview);
-    } catch (const std::bad_alloc&) {
-        return reportLoadFailure(kBuffer, imaging::describeDecodeError(imaging::DecodeError::OutOfMemory));
-    } catch (const cv::Exception&) {
-        return reportLoadFailure(kBuffer, imaging::describeDecodeError(imaging::DecodeError::OutOfMemory));
-    }
+    });
+    if (!built) return reportLoadFailure(kBuffer, outOfMemory());
+    adoptPhotoState(state, preview);
     return 0;
 }
 

@@ -13,6 +13,7 @@
 
 #include <opencv2/core/utility.hpp>
 
+#include "bad_argument.h"
 #include "hand_over.h"
 #include "matting_fixtures.h"
 #include "shared_matting_access.h"
@@ -300,13 +301,7 @@ TEST_F(MattingRun, StagesCalledOutOfOrderOrOffThePhotoRaiseBadArg) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        try {
-            c.call();
-            ADD_FAILURE() << "no exception";
-        } catch (const cv::Exception& e) {
-            EXPECT_EQ(e.code, cv::Error::StsBadArg);
-            EXPECT_EQ(e.func, c.func);
-        }
+        ExpectBadArgument(c.call, c.func);
     }
     // A stopped gathering followed by the rest of the stages once the stop is lifted reads only pairs
     // of this list (the sanitizer build checks the reads).

@@ -12,6 +12,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "bad_argument.h"
 #include "hand_over.h"
 
 namespace {
@@ -119,14 +120,8 @@ TEST(OneCut, BadArgumentsRaiseBadArg) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         cv::Mat mask = c.mask.clone();
-        try {
-            oneCut(c.image, mask, bins, used, 1.0f, cv::Rect(0, 0, 3, 2));
-            ADD_FAILURE() << "no exception";
-        } catch (const cv::Exception& e) {
-            EXPECT_EQ(e.code, cv::Error::StsBadArg);
-            EXPECT_EQ(e.func, c.func);
-            EXPECT_EQ(e.err, c.message);
-        }
+        ExpectBadArgument([&] { oneCut(c.image, mask, bins, used, 1.0f, cv::Rect(0, 0, 3, 2)); }, c.func,
+                          c.message);
     }
 }
 
@@ -198,14 +193,7 @@ TEST(OneCut, EveryStepRaisesBadArgForArgumentsACallerCanGetWrong) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        try {
-            c.call();
-            ADD_FAILURE() << "no exception";
-        } catch (const cv::Exception& e) {
-            EXPECT_EQ(e.code, cv::Error::StsBadArg);
-            EXPECT_EQ(e.func, c.func);
-            EXPECT_EQ(e.err, c.message);
-        }
+        ExpectBadArgument(c.call, c.func, c.message);
     }
 }
 

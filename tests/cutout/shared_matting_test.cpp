@@ -30,6 +30,14 @@ SharedMatting makeEngine() { return SharedMatting(ignoreDisplay, nullptr, nullpt
 using TrimapLoad = int (SharedMatting::*)(const unsigned char*, int, int, int);
 const TrimapLoad trimapLoads[] = {&SharedMatting::loadTrimap, &SharedMatting::loadTrimapWithLowResolution};
 
+// Loads `path` into a preview engine or a working engine.
+int loadAs(SharedMatting& engine, bool preview, const std::string& path) {
+    int width = 0;
+    int height = 0;
+    return preview ? engine.loadImageWithLowResolution(path.c_str())
+                   : engine.loadImage(path.c_str(), width, height);
+}
+
 // A BGR photo with some structure, so that bins and variance are not trivial.
 cv::Mat patternPhoto(int width, int height) {
     cv::Mat photo(height, width, CV_8UC3);
@@ -287,17 +295,12 @@ TEST_F(EngineLoading, RunningOutOfMemoryFailsTheLoadAndKeepsThePreviousPhoto) {
             SCOPED_TRACE(std::string(preview ? "preview" : "working") +
                          (failure == Failure::BadAlloc ? ", bad_alloc" : ", OpenCV"));
             SharedMatting engine = makeEngine();
-            int w = 0;
-            int h = 0;
-            ASSERT_EQ(preview ? engine.loadImageWithLowResolution(small.c_str())
-                              : engine.loadImage(small.c_str(), w, h),
-                      0);
+            ASSERT_EQ(loadAs(engine, preview, small), 0);
             // Room for everything of the small photo, not for the large one's images.
             test_support::FailingMatAllocator pressure(10 * 8 * 4, failure);
             int result = 0;
             testing::internal::CaptureStdout();
-            EXPECT_NO_THROW(result = preview ? engine.loadImageWithLowResolution(large.c_str())
-                                             : engine.loadImage(large.c_str(), w, h));
+            EXPECT_NO_THROW(result = loadAs(engine, preview, large));
             const std::string out = testing::internal::GetCapturedStdout();
             EXPECT_EQ(result, -1);
             EXPECT_NE(out.find("there is not enough memory for the image"), std::string::npos) << out;
@@ -318,11 +321,7 @@ TEST_F(EngineLoading, ALoadDecodesItsFileOnce) {
         test_support::FailingMatAllocator count(SIZE_MAX,
                                                 test_support::FailingMatAllocator::Failure::BadAlloc);
         SharedMatting engine = makeEngine();
-        int w = 0;
-        int h = 0;
-        ASSERT_EQ(preview ? engine.loadImageWithLowResolution(path.c_str())
-                          : engine.loadImage(path.c_str(), w, h),
-                  0);
+        ASSERT_EQ(loadAs(engine, preview, path), 0);
         // The decoded photo, plus the foreground estimate of the working engine, which has the photo's size.
         EXPECT_EQ(count.allocationsOf(colourBytes), preview ? 1 : 2);
     }
