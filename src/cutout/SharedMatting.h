@@ -294,7 +294,11 @@ private:
     void refinePixel(const cv::Point& p);
     void writeEstimate(cv::Mat& image, bool foreground);
     int runMatting(bool expand);
-    bool stopRequested(StopPlace place);
+    // Polled in the stages' inner loops, so defined here to be inlined there.
+    bool stopRequested(StopPlace place) {
+        if (stopProbe) stopProbe(place);
+        return stopFlag.load(std::memory_order_relaxed);
+    }
     bool runsSerially() const { return static_cast<bool>(stopProbe); }
     const uchar* pixelAt(int r, int c) const { return pixelData + r * rowStep + c * channelCount; }
 

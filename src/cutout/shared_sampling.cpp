@@ -36,11 +36,6 @@ bool isKnown(int value) { return value == kForeground || value == kBackground; }
 
 } // namespace
 
-bool SharedMatting::stopRequested(StopPlace place) {
-    if (stopProbe) stopProbe(place);
-    return stopFlag.load(std::memory_order_relaxed);
-}
-
 // The label of the first known pixel of nearly p's colour met on the rings around p, or -1.
 int SharedMatting::ringLabel(int i, int j, float colourThreshold) const {
     const float reach = static_cast<float>(searchRadius);
