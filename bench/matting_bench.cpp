@@ -8,7 +8,9 @@
 //    matte taken as foreground from 128 up.
 // 2. Matting quality on $EVAL_DIR/alphamatting with both trimaps: SAD (sum of |alpha - truth| / 255, over
 //    the trimap's unknown pixels, divided by 1000) and MSE, beside information-flow matting
-//    (cv::alphamat::infoFlow, opencv-contrib) on the same photos and trimaps, and the time ratio.
+//    (cv::alphamat::infoFlow, opencv-contrib) on the same photos and trimaps, and the time ratio. Ours runs
+//    twice, with OpenCV's pool on every core and on one thread; the peer runs as it comes. Each side's
+//    processor time over its wall time tells how many cores it kept busy.
 //
 // Each figure is measured inside a Google Benchmark run (median of its repetitions); the summaries print
 // after the table.
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <iostream>
 #include <memory>
 #include <streambuf>
@@ -42,6 +45,33 @@ namespace fs = std::filesystem;
 double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
+
+// The processor time of the whole process, every thread's, in milliseconds.
+double processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Wall time and processor time of a side's runs.
+struct Timing {
+    std::vector<double> wallMs;
+    double cpuMs = 0;
+    double wallSumMs = 0;
+
+    template <class Body> void measure(benchmark::State& state, Body body) {
+        const double cpuStart = processCpuMs();
+        const auto start = Clock::now();
+        body();
+        const double ms = msSince(start);
+        cpuMs += processCpuMs() - cpuStart;
+        wallSumMs += ms;
+        wallMs.push_back(ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    // The cores kept busy on average.
+    double busyCores() const { return wallSumMs > 0 ? cpuMs / wallSumMs : 0.0; }
+};
 
 // The engine prints its stage texts; they would drown the table.
 struct NullBuffer : std::streambuf {
@@ -141,7 +171,7 @@ struct MatteRun {
     std::string name;
     int trimapSet = 1;
     cv::Mat photo, trimap, truth;
-    std::vector<double> oursMs, infoFlowMs;
+    Timing ours, oursOneThread, infoFlow;
     double oursSad = 0, oursMse = 0, infoSad = 0, infoMse = 0;
 };
 
@@ -162,18 +192,21 @@ void score(const cv::Mat& alpha, const MatteRun& m, double& sad, double& mse) {
     mse = count ? squares / count : 0.0;
 }
 
-void runOurMatting(benchmark::State& state, MatteRun* m) {
+// Our matting with OpenCV's pool as it is set (every core) or, with oneThread, on the calling thread.
+void runOurMatting(benchmark::State& state, MatteRun* m, bool oneThread) {
+    const int threads = cv::getNumThreads();
+    if (oneThread) cv::setNumThreads(1);
     SharedMatting engine(ignoreDisplay, nullptr, nullptr, nullptr);
     loadEngine(engine, m->photo, false);
+    Timing& timing = oneThread ? m->oursOneThread : m->ours;
     for (auto _ : state) {
         QuietStdout quiet;
-        const auto start = Clock::now();
-        engine.loadTrimap(m->trimap.data, m->trimap.cols, m->trimap.rows, 1);
-        engine.solveAlpha();
-        const double ms = msSince(start);
-        m->oursMs.push_back(ms);
-        state.SetIterationTime(ms / 1000.0);
+        timing.measure(state, [&] {
+            engine.loadTrimap(m->trimap.data, m->trimap.cols, m->trimap.rows, 1);
+            engine.solveAlpha();
+        });
     }
+    if (oneThread) cv::setNumThreads(threads);
     score(cv::cvarrToMat(engine.getAlphaMatte()), *m, m->oursSad, m->oursMse);
 }
 
@@ -181,11 +214,7 @@ void runInfoFlow(benchmark::State& state, MatteRun* m) {
     cv::Mat result;
     for (auto _ : state) {
         QuietStdout quiet;
-        const auto start = Clock::now();
-        cv::alphamat::infoFlow(m->photo, m->trimap, result);
-        const double ms = msSince(start);
-        m->infoFlowMs.push_back(ms);
-        state.SetIterationTime(ms / 1000.0);
+        m->infoFlow.measure(state, [&] { cv::alphamat::infoFlow(m->photo, m->trimap, result); });
     }
     cv::Mat bytes;
     result.convertTo(bytes, CV_8U);
@@ -194,7 +223,9 @@ void runInfoFlow(benchmark::State& state, MatteRun* m) {
 
 void printCutSummary(const std::vector<std::unique_ptr<CutRun>>& runs) {
     if (runs.empty()) return;
-    std::printf("\nWhole cut at working size (OneCut at preview size, trimap, preview and working mattes)\n");
+    std::printf("\nWhole cut at working size (OneCut at preview size, trimap, preview and working mattes; "
+                "OpenCV's pool on %d threads for both sides)\n",
+                cv::getNumThreads());
     std::printf("%-10s %11s %8s %8s %9s %9s %9s %9s %7s\n", "image", "size", "ours%", "grabcut%", "cut ms",
                 "seg ms", "matte ms", "grabcut", "ratio");
     double ourSum = 0, gcSum = 0;
@@ -221,27 +252,42 @@ void printCutSummary(const std::vector<std::unique_ptr<CutRun>>& runs) {
 void printMatteSummary(const std::vector<std::unique_ptr<MatteRun>>& runs) {
     if (runs.empty()) return;
     for (int set = 1; set <= 2; ++set) {
-        std::printf("\nMatting quality, trimap%d (SAD / 1000, MSE over unknown pixels)\n", set);
-        std::printf("%-8s %9s %9s %9s %9s %9s %10s %7s\n", "image", "SAD", "MSE", "if SAD", "if MSE",
-                    "ours ms", "infoflow", "ratio");
+        std::printf(
+            "\nMatting quality, trimap%d (SAD / 1000, MSE over unknown pixels; times in ms: ours on %d "
+            "threads, ours on 1, information flow as it runs)\n",
+            set, cv::getNumThreads());
+        std::printf("%-8s %7s %8s %7s %8s %8s %8s %9s %7s %7s\n", "image", "SAD", "MSE", "if SAD", "if MSE",
+                    "ours", "ours 1t", "infoflow", "ratio", "ratio1t");
         double s = 0, e = 0, is = 0, ie = 0;
         int n = 0;
-        std::vector<double> ratios;
+        std::vector<double> ratios, oneThreadRatios;
+        double cores = 0, oneThreadCores = 0, infoCores = 0;
         for (const auto& m : runs) {
             if (m->trimapSet != set) continue;
-            const double ours = bench::median(m->oursMs), info = bench::median(m->infoFlowMs);
-            std::printf("%-8s %9.2f %9.5f %9.2f %9.5f %9.1f %10.1f %7.1f\n", m->name.c_str(), m->oursSad,
-                        m->oursMse, m->infoSad, m->infoMse, ours, info, info / ours);
+            const double ours = bench::median(m->ours.wallMs), one = bench::median(m->oursOneThread.wallMs);
+            const double info = bench::median(m->infoFlow.wallMs);
+            std::printf("%-8s %7.2f %8.5f %7.2f %8.5f %8.1f %8.1f %9.1f %7.1f %7.1f\n", m->name.c_str(),
+                        m->oursSad, m->oursMse, m->infoSad, m->infoMse, ours, one, info, info / ours,
+                        info / one);
             s += m->oursSad;
             e += m->oursMse;
             is += m->infoSad;
             ie += m->infoMse;
             ratios.push_back(info / ours);
+            oneThreadRatios.push_back(info / one);
+            cores += m->ours.busyCores();
+            oneThreadCores += m->oursOneThread.busyCores();
+            infoCores += m->infoFlow.busyCores();
             ++n;
         }
         if (n > 0) {
-            std::printf("%-8s %9.2f %9.5f %9.2f %9.5f %20s %7.1f  (means; median speed-up)\n", "all", s / n,
-                        e / n, is / n, ie / n, "", bench::median(ratios));
+            std::printf("%-8s %7.2f %8.5f %7.2f %8.5f %26s %7.1f %7.1f  (means; median speed-ups)\n", "all",
+                        s / n, e / n, is / n, ie / n, "", bench::median(ratios),
+                        bench::median(oneThreadRatios));
+            std::printf(
+                "cores kept busy (processor time / wall time, mean): ours %.2f, ours on one thread %.2f, "
+                "information flow %.2f\n",
+                cores / n, oneThreadCores / n, infoCores / n);
         }
     }
 }
@@ -296,10 +342,14 @@ int main(int argc, char** argv) {
                                    cv::IMREAD_GRAYSCALE);
             if (m->trimap.size() != photo.size() || truth.size() != photo.size()) continue;
             const std::string label = name + "/trimap" + std::to_string(set);
-            benchmark::RegisterBenchmark(("matte/" + label).c_str(), runOurMatting, m.get())
-                ->UseManualTime()
-                ->Iterations(5)
-                ->Unit(benchmark::kMillisecond);
+            for (bool oneThread : {false, true}) {
+                benchmark::RegisterBenchmark(
+                    ("matte/" + label + (oneThread ? "/1thread" : "/allthreads")).c_str(), runOurMatting,
+                    m.get(), oneThread)
+                    ->UseManualTime()
+                    ->Iterations(5)
+                    ->Unit(benchmark::kMillisecond);
+            }
             benchmark::RegisterBenchmark(("infoflow/" + label).c_str(), runInfoFlow, m.get())
                 ->UseManualTime()
                 ->Iterations(1)
