@@ -124,6 +124,40 @@ cv::Mat toRGBA(const cv::Mat& eight) {
     return rgba;
 }
 
+// The turn itself, into a new image that replaces `image` only when made: OpenCV raises when memory runs
+// out, and an operation in place may already have let go of the pixels by then.
+void turnUpright(cv::Mat& image, int orientation) {
+    if (image.empty()) return;
+    cv::Mat upright;
+    switch (orientation) {
+    case 2:
+        cv::flip(image, upright, 1);
+        break;
+    case 3:
+        cv::flip(image, upright, -1);
+        break;
+    case 4:
+        cv::flip(image, upright, 0);
+        break;
+    case 5:
+        cv::transpose(image, upright);
+        break;
+    case 6:
+        cv::rotate(image, upright, cv::ROTATE_90_CLOCKWISE);
+        break;
+    case 7:
+        cv::transpose(image, upright);
+        cv::flip(upright, upright, -1);
+        break;
+    case 8:
+        cv::rotate(image, upright, cv::ROTATE_90_COUNTERCLOCKWISE);
+        break;
+    default:
+        return;
+    }
+    image = upright;
+}
+
 } // namespace
 
 const char* describeDecodeError(DecodeError error) {
@@ -156,33 +190,14 @@ int readExifOrientation(const std::vector<unsigned char>& encoded) {
     return detail::readJpegOrientation(detail::MemorySource(encoded.data(), encoded.size()));
 }
 
-void applyExifOrientation(cv::Mat& image, int orientation) {
-    if (image.empty()) return;
-    switch (orientation) {
-    case 2:
-        cv::flip(image, image, 1);
-        break;
-    case 3:
-        cv::flip(image, image, -1);
-        break;
-    case 4:
-        cv::flip(image, image, 0);
-        break;
-    case 5:
-        cv::transpose(image, image);
-        break;
-    case 6:
-        cv::rotate(image, image, cv::ROTATE_90_CLOCKWISE);
-        break;
-    case 7:
-        cv::transpose(image, image);
-        cv::flip(image, image, -1);
-        break;
-    case 8:
-        cv::rotate(image, image, cv::ROTATE_90_COUNTERCLOCKWISE);
-        break;
-    default:
-        break;
+bool applyExifOrientation(cv::Mat& image, int orientation) {
+    try {
+        turnUpright(image, orientation);
+        return true;
+    } catch (const cv::Exception&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
     }
 }
 
@@ -197,7 +212,7 @@ cv::Mat decodeImage(const std::vector<unsigned char>& encoded, DecodeChannels ch
         // A header that named one size and a stream that holds another is a damaged file.
         if (image.empty() || image.cols != header.width || image.rows != header.height)
             return failed(error, why);
-        applyExifOrientation(image, header.orientation);
+        turnUpright(image, header.orientation);
         if (channels == DecodeChannels::Colour) {
             image = toColour(image);
             if (image.empty()) return failed(error, DecodeError::OutOfMemory);

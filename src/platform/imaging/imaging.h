@@ -95,7 +95,8 @@ bool toPremultipliedRGBA(const cv::Mat& image, int width, int height, RowOrder o
 int readExifOrientation(const std::vector<unsigned char>& encoded);
 
 // Turns `image` in place from the stored orientation `orientation` (1 to 8) to upright. Orientations 5
-// to 8 swap width and height; values outside 1 to 8 leave the image as it is.
-void applyExifOrientation(cv::Mat& image, int orientation);
+// to 8 swap width and height; values outside 1 to 8 leave the image as it is. False, with the image as
+// it was, when memory runs out.
+bool applyExifOrientation(cv::Mat& image, int orientation);
 
 } // namespace imaging

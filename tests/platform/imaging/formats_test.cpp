@@ -428,6 +428,12 @@ TEST(DecodeImage, RunningOutOfMemoryIsAFailureNotAnException) {
     };
     using Failure = test_support::FailingMatAllocator::Failure;
     for (Failure failure : {Failure::OpenCvException, Failure::BadAlloc}) {
+        cv::Mat turned = bgr.clone();
+        {
+            test_support::FailingMatAllocator turning(4096, failure);
+            EXPECT_FALSE(imaging::applyExifOrientation(turned, 6)) << "turning needs a new image";
+        }
+        EXPECT_EQ(cv::norm(turned, bgr, cv::NORM_INF), 0.0) << "and the photo stays as it was";
         for (const Format& f : formats) {
             SCOPED_TRACE(std::string(f.name) + (failure == Failure::BadAlloc ? ", bad_alloc" : ", OpenCV"));
             test_support::FailingMatAllocator pressure(4096, failure);
