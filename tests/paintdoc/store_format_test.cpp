@@ -1,7 +1,9 @@
 // The document file: the schema of a new file, reopening, the upgrade of older formats made here with raw
-// SQL, and files that are not documents at all.
+// SQL (and its failure, which leaves the file as it was), and files that are refused untouched: not
+// documents at all, another program's, unwritable or locked.
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
 
 #include "store_test_support.h"
@@ -17,6 +19,9 @@ std::string Dump(const std::string& path) {
     for (const auto& row : Rows(raw.get(), "SELECT type, name, sql FROM sqlite_master ORDER BY name"))
         text += row[0] + "|" + row[1] + "|" + row[2] + "\n";
     for (const char* table : {"Layer", "StrokesDataInfo", "EventDataInfo"}) {
+        if (Count(raw.get(),
+                  std::string("SELECT COUNT(*) FROM sqlite_master WHERE name = '") + table + "'") == 0)
+            continue;
         for (const auto& row : Rows(raw.get(), std::string("SELECT * FROM ") + table + " ORDER BY 1, 2, 3")) {
             for (const auto& value : row) text += value + ",";
             text += "\n";
@@ -61,31 +66,40 @@ TEST(StoreFormat, NewFileHasTheThreeTablesAndIndexesAndNoRows) {
                                         "Para2", "Para3", "Para4", "Para5", "Para6", "Para7", "Para8",
                                         "Para9", "FileNameFrom"}));
     EXPECT_EQ(Rows(raw.get(), "pragma index_info('StrokesDataInfoIndex3')").size(), 3u);
+    EXPECT_EQ(Count(raw.get(), "PRAGMA application_id"), kDocumentApplicationId);
     for (const char* table : {"Layer", "StrokesDataInfo", "EventDataInfo"})
         EXPECT_EQ(Count(raw.get(), std::string("SELECT COUNT(*) FROM ") + table), 0) << table;
 }
 
-TEST(StoreFormat, ReopeningACurrentFileChangesNothing) {
-    TempDir dir;
-    std::string path = dir.File("doc.dwdb");
-    {
-        CDatabase store(path.c_str(), 8000);
-        dw_layer_info layer = {1, 0, 1.5, 1, 2, 3, 200, 0, 1, 0, 0, 0, 0, 0};
-        store.UpdateOrCreateLayer(&layer);
-        store.SaveCellInfo(CellPattern(1, 0, 0).data(), 0, 0, 1, 1);
-        myeventinfo event;
-        event.EventIndex = 1;
-        event.EventClass = 11;
-        event.FileName = "brush";
-        store.SaveEventInfo(&event);
+TEST(StoreFormat, ReopeningACurrentFileChangesNoByte) {
+    for (bool withApplicationId : {true, false}) {
+        SCOPED_TRACE(withApplicationId ? "a document made now" : "a document from before the application id");
+        TempDir dir;
+        std::string path = dir.File("doc.dwdb");
+        {
+            CDatabase store(path.c_str(), 8000);
+            dw_layer_info layer = {1, 0, 1.5, 1, 2, 3, 200, 0, 1, 0, 0, 0, 0, 0};
+            store.UpdateOrCreateLayer(&layer);
+            store.SaveCellInfo(CellPattern(1, 0, 0).data(), 0, 0, 1, 1);
+            myeventinfo event;
+            event.EventIndex = 1;
+            event.EventClass = 11;
+            event.FileName = "brush";
+            store.SaveEventInfo(&event);
+        }
+        if (!withApplicationId) {
+            RawDB raw(path);
+            Exec(raw.get(), "PRAGMA application_id = 0");
+        }
+        std::string before = FileBytes(path);
+        {
+            CDatabase store(path.c_str(), 8000);
+            EXPECT_TRUE(store.IsOpen());
+            EXPECT_EQ(store.GetMaxStroke(-1), 1);
+        }
+        EXPECT_EQ(FileBytes(path), before);
+        EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
     }
-    std::string before = Dump(path);
-    {
-        CDatabase store(path.c_str(), 8000);
-        EXPECT_TRUE(store.IsOpen());
-        EXPECT_EQ(store.GetMaxStroke(-1), 1);
-    }
-    EXPECT_EQ(Dump(path), before);
 }
 
 TEST(StoreFormat, ColumnExistedMatchesNamesExactly) {
@@ -289,4 +303,170 @@ TEST(StoreFormat, LongPathsAndReopeningAnotherFile) {
     EXPECT_EQ(store.GetMaxStroke(-1), 0);
     RawDB raw(longPath);
     EXPECT_EQ(Count(raw.get(), "SELECT COUNT(*) FROM StrokesDataInfo WHERE StrokeID = 3"), 1);
+}
+
+namespace {
+
+void MakeDocument(const std::string& path) {
+    CDatabase store(path.c_str(), 8000);
+    ASSERT_TRUE(store.IsOpen());
+    store.SaveCellInfo(CellPattern(1, 0, 0).data(), 0, 0, 1, 1);
+}
+
+// A file the opening must refuse, made in the child that runs the case. `keep` holds what must stay alive
+// while the store opens (a connection holding the lock).
+struct RefusedFile {
+    const char* name;
+    std::function<bool(const std::string& folder, std::string& path, std::unique_ptr<RawDB>& keep)> make;
+    const char* reason; // in the printed reason
+};
+
+const RefusedFile kRefusedFiles[] = {
+    {"another program's SQLite file",
+     [](const std::string&, std::string& path, std::unique_ptr<RawDB>&) {
+         RawDB raw(path);
+         Exec(raw.get(), "CREATE TABLE notes(id INTEGER PRIMARY KEY, text TEXT); INSERT INTO notes(text) "
+                         "VALUES('keep me');");
+         return true;
+     },
+     "not a document: it has a table notes"},
+    {"a document's table without its columns",
+     [](const std::string&, std::string& path, std::unique_ptr<RawDB>&) {
+         RawDB raw(path);
+         Exec(raw.get(), "CREATE TABLE StrokesDataInfo(StrokeID INTEGER, picture BLOB);");
+         return true;
+     },
+     "table StrokesDataInfo lacks column posX"},
+    {"a layered document whose cells lack their layer",
+     [](const std::string&, std::string& path, std::unique_ptr<RawDB>&) {
+         RawDB raw(path);
+         Exec(raw.get(),
+              "CREATE TABLE StrokesDataInfo(StrokeID INTEGER,posX INTEGER,posY INTEGER,getData BLOB);"
+              "CREATE TABLE Layer(layerID INTEGER, dOrder Double,bVisible INTEGER,nOffsetX INTEGER,"
+              "nOffsetY INTEGER,nAlpha INTEGER,nMethod INTEGER,bActive INTEGER,bDelete INTEGER);");
+         return true;
+     },
+     "table StrokesDataInfo lacks column layerID"},
+    {"another program's application id",
+     [](const std::string&, std::string& path, std::unique_ptr<RawDB>&) {
+         MakeDocument(path);
+         RawDB raw(path);
+         Exec(raw.get(), "PRAGMA application_id = 7");
+         return true;
+     },
+     "another program's file (application id 7)"},
+    {"a text file",
+     [](const std::string&, std::string& path, std::unique_ptr<RawDB>&) {
+         std::ofstream(path) << std::string(5000, 'x');
+         return true;
+     },
+     "file is not a database"},
+    {"a lock that another program holds",
+     [](const std::string&, std::string& path, std::unique_ptr<RawDB>& keep) {
+         MakeDocument(path);
+         keep = std::make_unique<RawDB>(path);
+         Exec(keep->get(), "BEGIN EXCLUSIVE");
+         return true;
+     },
+     "another program holds the file's lock"},
+    {"a file size limit below one page",
+     [](const std::string&, std::string& path, std::unique_ptr<RawDB>&) {
+         MakeDocument(path);
+         SetFileSizeLimit(1024);
+         return true;
+     },
+     "the file cannot be written"},
+    {"a document on a read-only file system",
+     [](const std::string& folder, std::string& path, std::unique_ptr<RawDB>&) {
+         MakeDocument(path);
+         return PrivateMounts() && MountReadOnly(folder);
+     },
+     "the file cannot be written"},
+    {"a new document in a read-only folder",
+     [](const std::string& folder, std::string&, std::unique_ptr<RawDB>&) {
+         return PrivateMounts() && MountReadOnly(folder);
+     },
+     "unable to open database file"},
+    {"a file where a folder should be",
+     [](const std::string& folder, std::string& path, std::unique_ptr<RawDB>&) {
+         std::ofstream(folder + "/plain") << "a file";
+         path = folder + "/plain/doc.dwdb";
+         return true;
+     },
+     "unable to open database file"},
+};
+
+void OpenRefused(const RefusedFile& file, const std::string& folder) {
+    std::string path = folder + "/doc.dwdb";
+    std::unique_ptr<RawDB> keep;
+    if (!file.make(folder, path, keep)) _exit(kChildSkipped);
+    bool existed = std::filesystem::exists(path);
+    std::string before = FileBytes(path);
+    auto began = std::chrono::steady_clock::now();
+    StdoutCapture capture;
+    CDatabase store(path.c_str(), 8000);
+    std::string output = capture.Text();
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(20)); // a lock ends the wait
+    EXPECT_FALSE(store.IsOpen());
+    EXPECT_NE(output.find("Error8:" + path + ": " + file.reason), std::string::npos) << output;
+    keep.reset();
+    EXPECT_EQ(std::filesystem::exists(path), existed);
+    EXPECT_EQ(FileBytes(path), before);
+}
+
+} // namespace
+
+TEST(StoreFormat, FilesThatCannotBeDocumentsAreRefusedUntouched) {
+    for (const RefusedFile& file : kRefusedFiles) {
+        SCOPED_TRACE(file.name);
+        TempDir dir;
+        ExpectPassesInChild([&] { OpenRefused(file, dir.Path()); });
+    }
+}
+
+// The upgrade of a single-layer file fails at its last step; nothing of it may stay, and opening again
+// once the cause is gone upgrades the file in full.
+TEST(StoreFormat, AFailedUpgradeLeavesTheFileAsItWas) {
+    struct UpgradeFault {
+        const char* name;
+        void (*make)(const std::string& path);
+        void (*mend)(const std::string& path);
+    } faults[] = {
+        {"a deletion the file refuses",
+         [](const std::string& path) {
+             RawDB raw(path);
+             Exec(raw.get(), "CREATE TRIGGER keep_events BEFORE DELETE ON EventDataInfo BEGIN SELECT "
+                             "RAISE(ABORT, 'events are kept'); END;");
+         },
+         [](const std::string& path) {
+             RawDB raw(path);
+             Exec(raw.get(), "DROP TRIGGER keep_events;");
+         }},
+        {"a file size limit at the file's size",
+         [](const std::string& path) { SetFileSizeLimit(std::filesystem::file_size(path)); },
+         [](const std::string&) { SetFileSizeLimit(RLIM_INFINITY); }},
+    };
+    for (const UpgradeFault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        TempDir dir;
+        ExpectPassesInChild([&] {
+            std::string path = dir.File("old.dwdb");
+            {
+                RawDB raw(path);
+                BuildSingleLayer(raw.get());
+            }
+            fault.make(path);
+            std::string before = Dump(path);
+            {
+                StdoutCapture capture;
+                CDatabase store(path.c_str(), 8000);
+                EXPECT_FALSE(store.IsOpen()) << capture.Text();
+            }
+            EXPECT_EQ(Dump(path), before);
+            fault.mend(path);
+            CDatabase store(path.c_str(), 8000);
+            ASSERT_TRUE(store.IsOpen());
+            CheckSingleLayer(store, CDatabaseTestAccess::Connection(store));
+        });
+    }
 }

@@ -1,8 +1,5 @@
 // The save thread and its queues: write order, overwrites, draining on close, pending writes seen by
-// readers and by the wait, refused writes, many producers, and a process killed while saving.
-#include <signal.h>
-#include <sys/wait.h>
-
+// readers and by the wait, many producers, and a process killed while saving.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -212,32 +209,6 @@ TEST_F(SaveThread, ACellBeingWrittenIsStillPending) {
     EXPECT_EQ(ReadBlob(db(), 6, 2, 3), CellPattern(6, 2, 3));
 }
 
-TEST_F(SaveThread, RefusedWritesAreReportedAndTheRestSaved) {
-    // Cell x = 13 aborts its statement; cell x = 14 rolls back the whole open transaction.
-    Exec(db(), "CREATE TRIGGER refuse13 BEFORE INSERT ON StrokesDataInfo WHEN NEW.posX = 13 BEGIN "
-               "SELECT RAISE(ABORT, 'cell refused'); END;");
-    Exec(db(), "CREATE TRIGGER refuse14 BEFORE INSERT ON StrokesDataInfo WHEN NEW.posX = 14 BEGIN "
-               "SELECT RAISE(ROLLBACK, 'batch refused'); END;");
-    StdoutCapture capture;
-    CDatabaseTestAccess::Pause(*store, true);
-    for (int x = 10; x < 20; ++x) store->SaveCellInfo(CellPattern(1, x, 0).data(), x, 0, 1, 1);
-    myeventinfo event;
-    event.EventIndex = 1;
-    store->SaveEventInfo(&event);
-    CDatabaseTestAccess::Pause(*store, false);
-    store->WaitFinfishSaving();
-    std::string output = capture.Text();
-
-    EXPECT_EQ(Rows(db(), "SELECT posX FROM StrokesDataInfo ORDER BY posX"),
-              (std::vector<std::vector<std::string>>{
-                  {"10"}, {"11"}, {"12"}, {"15"}, {"16"}, {"17"}, {"18"}, {"19"}}));
-    EXPECT_EQ(store->GetMaxEventIndex(), 1);
-    EXPECT_NE(output.find("Error5:cell (13, 0) of stroke 1 not saved: cell refused"), std::string::npos)
-        << output;
-    EXPECT_NE(output.find("Error5:cell (14, 0) of stroke 1 not saved: batch refused"), std::string::npos)
-        << output;
-}
-
 TEST_F(SaveThread, ManyProducersAndAReader) {
     constexpr int kProducers = 4;
     constexpr int kStrokes = 12;
@@ -287,12 +258,7 @@ TEST_F(SaveThread, ManyProducersAndAReader) {
 TEST(SaveThreadDurability, AKilledProcessLeavesAnIntactFileWithItsCompletedStrokes) {
     TempDir dir;
     std::string path = dir.File("killed.dwdb");
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(pipeFds[0]);
+    int completed = RunUntilKilled(40, [&](const std::function<void(int)>& report) {
         CDatabase store(path.c_str(), 8000);
         for (int stroke = 1;; ++stroke) {
             for (int c = 0; c < 32; ++c)
@@ -302,20 +268,10 @@ TEST(SaveThreadDurability, AKilledProcessLeavesAnIntactFileWithItsCompletedStrok
             event.StrokeID = stroke;
             store.SaveEventInfo(&event);
             store.WaitFinfishSaving();
-            if (write(pipeFds[1], &stroke, sizeof stroke) != sizeof stroke) _exit(1);
+            report(stroke);
             // The next stroke is queued and being written when the kill comes.
         }
-    }
-    close(pipeFds[1]);
-    int completed = 0;
-    int stroke = 0;
-    while (completed < 40 && read(pipeFds[0], &stroke, sizeof stroke) == sizeof stroke) completed = stroke;
-    kill(child, SIGKILL);
-    while (read(pipeFds[0], &stroke, sizeof stroke) == sizeof stroke) completed = stroke;
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    });
     ASSERT_GE(completed, 40);
 
     CDatabase store(path.c_str(), 8000);

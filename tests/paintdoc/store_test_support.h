@@ -1,18 +1,30 @@
 // Shared fixtures of the document store's tests: a temporary folder, raw SQL on a file or on the store's
-// own connection, recognisable cell contents and a seam that holds the save thread still.
+// own connection, recognisable cell contents, seams that hold the save thread still, writes refused on
+// demand, and child processes in which a test may limit file sizes or mount file systems.
 #pragma once
 
+#include <sched.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "store/CDatabase.h"
@@ -33,6 +45,10 @@ struct CDatabaseTestAccess {
     static size_t QueuedCells(CDatabase& store) {
         std::lock_guard<std::mutex> lock(store.m_mutexQueue);
         return store.m_mapCellQueue.size();
+    }
+    // Holds the queue lock: the save thread stops at its next look at the queues.
+    static std::unique_lock<std::mutex> LockQueue(CDatabase& store) {
+        return std::unique_lock<std::mutex>(store.m_mutexQueue);
     }
 };
 
@@ -146,6 +162,146 @@ public:
 private:
     sqlite3* m_db = nullptr;
 };
+
+// Every byte of a file; "" when it does not exist.
+inline std::string FileBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// Makes the store's own writes fail on demand: a temporary trigger (it lives in the connection, not in the
+// file) rolls back the transaction of every insert into `table` whose `column` the current rule picks.
+// Install it while nothing is pending; the rule runs on the save thread.
+class RefusedWrites {
+public:
+    RefusedWrites(sqlite3* db, const std::string& table, const std::string& column)
+        : m_state(std::make_shared<State>()) {
+        std::string function = "test_refuse_" + table;
+        auto* owner = new std::shared_ptr<State>(m_state); // the connection's, released with the function
+        EXPECT_EQ(sqlite3_create_function_v2(db, function.c_str(), 1, SQLITE_UTF8, owner, &Call, nullptr,
+                                             nullptr, &Release),
+                  SQLITE_OK);
+        Exec(db, "CREATE TEMP TRIGGER " + function + " BEFORE INSERT ON main." + table + " WHEN " + function +
+                     "(NEW." + column + ") BEGIN SELECT RAISE(ROLLBACK, 'refused by the test'); END;");
+    }
+    void Refuse(std::function<bool(int)> rule) {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->rule = std::move(rule);
+    }
+    int Refusals() const {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        return m_state->refusals;
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::function<bool(int)> rule;
+        int refusals = 0;
+    };
+    static void Call(sqlite3_context* context, int, sqlite3_value** values) {
+        State& state = **static_cast<std::shared_ptr<State>*>(sqlite3_user_data(context));
+        std::lock_guard<std::mutex> lock(state.mutex);
+        bool refuse = state.rule && state.rule(sqlite3_value_int(values[0]));
+        if (refuse) ++state.refusals;
+        sqlite3_result_int(context, refuse ? 1 : 0);
+    }
+    static void Release(void* owner) { delete static_cast<std::shared_ptr<State>*>(owner); }
+    std::shared_ptr<State> m_state;
+};
+
+// A child's exit status when it could not make its fault on this machine (it printed why).
+constexpr int kChildSkipped = 77;
+
+// Runs `body` in a child process, where it may limit file sizes or mount file systems without touching
+// the test process, and expects it to pass; a child that ends with kChildSkipped skips that case alone.
+// The child is a fresh copy of the test program run up to this case (a death test in the threadsafe
+// style): the test process has threads (the GL driver's), and a fork of it may not safely start threads
+// of its own.
+inline void ExpectPassesInChild(const std::function<void()>& body) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // restored after the test
+    auto passedOrSkipped = [](int status) {
+        return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == kChildSkipped);
+    };
+    // The child's failures go to its standard error, which the death test shows.
+    auto runAndReport = [&body] {
+        testing::TestPartResultArray results;
+        {
+            testing::ScopedFakeTestPartResultReporter intercept(
+                testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);
+            body();
+        }
+        bool failed = false;
+        for (int i = 0; i < results.size(); ++i) {
+            const testing::TestPartResult& result = results.GetTestPartResult(i);
+            if (!result.failed()) continue;
+            failed = true;
+            std::fprintf(stderr, "%s:%d: %s\n", result.file_name() ? result.file_name() : "?",
+                         result.line_number(), result.message());
+        }
+        std::fflush(stdout);
+        std::fflush(stderr);
+        _exit(failed ? 1 : 0);
+    };
+    EXPECT_EXIT(runAndReport(), passedOrSkipped, "");
+}
+
+// Runs `child` in a forked process that reports numbers through its argument, kills it once it reported
+// `reports` of them, and returns the last number it reported (-1 when it ended by itself).
+inline int RunUntilKilled(int reports, const std::function<void(const std::function<void(int)>&)>& child) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return -1;
+    std::fflush(stdout);
+    pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        close(pipeFds[0]);
+        child([&](int number) {
+            if (write(pipeFds[1], &number, sizeof number) != sizeof number) _exit(1);
+        });
+        _exit(2);
+    }
+    close(pipeFds[1]);
+    int last = 0, number = 0, count = 0;
+    while (count < reports && read(pipeFds[0], &number, sizeof number) == sizeof number)
+        last = number, ++count;
+    kill(pid, SIGKILL);
+    while (read(pipeFds[0], &number, sizeof number) == sizeof number) last = number;
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? last : -1;
+}
+
+// In a child only: the soft limit on the size of the files it writes (RLIM_INFINITY: back to the hard
+// limit). Writing past it fails with EFBIG instead of a signal.
+inline void SetFileSizeLimit(rlim_t limit) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit current{};
+    getrlimit(RLIMIT_FSIZE, &current);
+    current.rlim_cur = limit == RLIM_INFINITY ? current.rlim_max : limit;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &current), 0);
+}
+
+// In a child only: a private mount namespace, so that what it mounts is seen by nobody else. False, with
+// the reason printed, where the process may not have one (no CAP_SYS_ADMIN, or a container forbids it).
+inline bool PrivateMounts() {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        std::printf("no private mount namespace here: %s\n", std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+// In a child with PrivateMounts: `folder` becomes a read-only view of itself.
+inline bool MountReadOnly(const std::string& folder) {
+    if (mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+        std::printf("no read-only mount here: %s\n", std::strerror(errno));
+        return false;
+    }
+    return true;
+}
 
 // A store on a fresh file in its own temporary folder.
 struct StoreFixture : ::testing::Test {

@@ -2,38 +2,59 @@
 // every query and change of its three tables (Layer, StrokesDataInfo, EventDataInfo).
 //
 // Design note.
-//  1. One connection per store, opened with SQLITE_OPEN_FULLMUTEX, shared by the save thread and every
-//     querying thread; SQLite orders their calls. No SQL is run with m_mutexQueue held.
-//  2. A cell snapshot or an event is "pending" from its queueing until the transaction that wrote it has
-//     committed. It is in exactly one of: the queue (m_mapCellQueue / m_listEventQueue), the in-flight
-//     slot (taken by the save thread, being written), the open batch (written, not yet committed). A
-//     written but uncommitted row is already visible to every reader: they share the one connection.
-//  3. Read consistency: every query answers as if everything queued before it had been written. The
-//     whole-table queries first wait (WaitFinfishSaving) until nothing is pending; the single-cell reads
-//     look into the queue and the in-flight slot instead and never wait, so per-cell loops stay cheap.
-//  4. The save thread writes at most one cell and one event per turn, cells in stroke_cmp order, events
-//     in queue order, and never sleeps while anything is queued. Consecutive busy turns share one
-//     transaction (at most kBatchRows rows), committed as soon as the queues run empty, so a burst of
-//     cells costs one commit instead of one each. A batch that SQLite rolls back is written again row by
-//     row; a row SQLite still refuses is reported on the standard output ("Error5" / "Error6").
-//  5. States: closed (no connection, no thread) -> open (OpenDB succeeded, save thread running) ->
-//     closing (m_bClosing set; the thread ends after a turn that found nothing queued) -> closed.
-//     OpenDB on an open store closes first. A store whose file cannot be opened stays closed: IsOpen()
-//     is false and every operation fails with -1 (queueing included), so nothing is accepted that would
-//     never be written.
-//  6. Locks: m_mutexQueue guards the queues, the in-flight slot, the pending counts and the free cell
-//     buffers; it lives as long
-//     as the object. m_mutexTransaction is held by whoever has an explicit transaction open (the save
-//     thread's batch, DeleteBelowStrokes); lock order m_mutexTransaction, then m_mutexQueue. Never wait
-//     for pending saves while holding m_mutexTransaction: the save thread needs it to make progress.
 //
-// Threads: SaveCellInfo, SaveEventInfo, BeSaved, WaitFinfishSaving and every query may be called from any
-// thread. OpenDB and destruction belong to the owner and must not overlap other calls.
+// Invariants.
+//  1. One SQLite connection per store, in serialized mode, shared by the save thread and every calling
+//     thread; SQLite orders their calls. No SQL runs with m_mutexQueue held.
+//  2. One writer at a time: whoever changes the file holds m_mutexWrite for the whole change, the save
+//     thread for a whole batch, a direct write (the layer rows, the deletions, the opening's upgrade)
+//     for its statements. An explicit transaction is therefore only ever open inside its holder, and a
+//     direct write runs in autocommit mode: it is committed when its call returns and never shares a
+//     transaction that may roll back.
+//  3. A queued row (cell snapshot or event) is pending until the transaction that wrote it has committed,
+//     and until then it is held in memory, in exactly one of: the queues (m_mapCellQueue,
+//     m_listEventQueue) or the open batch (m_mapCellBatch, m_listEventBatch). Rows leave memory only
+//     when their batch has committed. A batch that fails puts its rows back at the front of the queues
+//     (a cell whose key was queued again since keeps the newer content), and only then is its
+//     transaction rolled back.
+//  4. Read consistency: every query answers as if everything queued before it had been written. The
+//     whole-table queries first wait until nothing is pending; the single-cell reads look into the queue
+//     and the batch (under m_mutexQueue), then into the file. By 3 a row queued before the read is in
+//     memory when the read looks, or it was committed before.
+//  5. A failure to write loses nothing: the rows stay pending (3); the failure is printed once
+//     ("Error5") and kept until a wait, a query that waits, or CloseDB returns it (-1), once. The save
+//     thread tries again kRetryDelay after a failure, at once when the failure was returned. Only CloseDB
+//     gives up, after one more attempt, and prints what it could not save.
+//  6. The file is a document before anything in it changes: opening recognises it (its application id,
+//     its tables and their columns), then brings it up to date in one transaction, so a foreign file is
+//     left untouched and a failed upgrade leaves the file as it was. A file that cannot be written, or
+//     whose lock another program holds for longer than kBusyTimeoutMs, is refused at open.
+//
+// Batching. The save thread writes a batch in one transaction: at most kBatchRows rows, one cell (in
+// stroke_cmp order) and one event (in queue order) per turn. It commits when the queues run empty, when a
+// direct write is waiting, when the batch is full or when the thread is paused. So a burst of cells costs
+// one commit instead of one each; a direct write waits for at most one row; a killed process loses at most
+// the open batch and what was still queued, never a row whose wait returned 1 nor a direct write that
+// returned 0 ("PRAGMA synchronous = OFF": a power loss may lose more).
+//
+// States. Closed (no connection, no thread) -> open (OpenDB: the file is open and a document, the save
+// thread runs) -> closing (CloseDB or the destructor: m_bClosing set, the thread ends once nothing is
+// queued, or at once after CloseDB gave up) -> closed. OpenDB on an open store closes it first. A store
+// whose file did not open stays closed: IsOpen() is false and every operation returns its error code.
+// While open, the save thread is idle, writing a batch, or holding off after a failure (until m_retryAt).
+//
+// Threads. SaveCellInfo, SaveEventInfo, BeSaved, WaitFinfishSaving, every query and every direct write may
+// be called from any thread; the save thread alone takes rows from the queues and writes batches. OpenDB,
+// CloseDB and destruction belong to the owner and must not overlap other calls. m_mutexQueue guards the
+// queues, the batch, the failure state and the counters declared below it. Lock order: m_mutexWrite, then
+// m_mutexQueue. Nobody waits for pending saves while holding m_mutexWrite (the save thread needs it).
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -81,6 +102,10 @@ enum EVENT_CLASS : int32_t {
     EVENT_IMAGE_IMPORT = 80,
     EVENT_PLUGIN = 90,
 };
+
+// The application id that new documents carry in their SQLite header ("DWDB"). Documents made before it
+// carry 0 and are recognised by their tables.
+constexpr int32_t kDocumentApplicationId = 0x44574442;
 
 // Bytes of one cell snapshot: 64 rows of 64 premultiplied RGBA8 pixels, top row first.
 constexpr int CELL_DATA_SIZE = 64 * 64 * 4;
@@ -139,20 +164,24 @@ using NewestSnapshotMap = std::map<STROKE_POSXY, int, stroke_posxy_cmp>;
 class CDatabase {
 public:
     // Opens (creating it when missing) the document at `path` with a page cache of `cacheSize` pages and
-    // starts the save thread. A file that cannot be opened (not a database, damaged, unreadable) is tried
-    // a few times; then the store stays closed and IsOpen() is false.
+    // starts the save thread. A file that OpenDB refuses leaves the store closed: IsOpen() is false.
     CDatabase(const char* path, int cacheSize);
-    // Writes everything pending, stops the save thread and closes the file.
+    // CloseDB; what could not be saved is reported on the standard output.
     ~CDatabase();
     CDatabase(const CDatabase&) = delete;
     CDatabase& operator=(const CDatabase&) = delete;
 
     // ---- file, save thread and queues ----
 
-    // Closes the open file (after writing everything pending), then opens `path`, brings an older format
-    // up to date and starts the save thread. 0, or -1 when the file cannot be opened or its tables cannot
-    // be created (the store is then closed).
+    // Closes the open file (CloseDB), then opens `path`, brings an older format up to date and starts the
+    // save thread. 0, or -1 with a reason on the standard output ("Error8") when the file cannot be read
+    // or written, is another program's (a foreign table or application id, or a document's table without
+    // its columns), stays locked by another program for more than a few seconds, or cannot be brought up
+    // to date; the file is then as it was and the store closed.
     int OpenDB(const char* path, int cacheSize);
+    // Writes everything pending, stops the save thread and closes the file. 0, or -1 when a save failed
+    // since the last report (reported now); what still cannot be written is then dropped and reported.
+    int CloseDB();
     bool IsOpen() const { return m_pDB != nullptr; }
     // The open file's format before this opening: 0 new, 1 single-layer, 2 layered; adds the columns that
     // an older file lacks. -1 when the file cannot be read.
@@ -167,7 +196,9 @@ public:
     int SaveCellInfo(const unsigned char* cell, int posX, int posY, int strokeID, int layerID);
     // Queues a copy of `event`. 0, or -1 when the store is closed.
     int SaveEventInfo(const myeventinfo* event);
-    // Blocks until nothing queued before the call is pending any more; returns 1.
+    // Blocks until nothing queued before the call is pending any more: 1. -1 instead, at once, when a save
+    // failed since the last report (each failure is returned once; the rows stay queued and are tried
+    // again).
     int WaitFinfishSaving();
     // True when nothing is pending at this moment; does not wait.
     bool BeSaved();
@@ -175,10 +206,11 @@ public:
     // The save thread's body (public for the thread entry only).
     static void* SaveThread(void* store);
     int SaveInThread();
-    // Writes one event row; 0, or -1 when SQLite refused it (reported).
+    // Writes one event row at once, as a direct write; 0, or -1 when SQLite refused it (reported).
     int SaveEventInfoInThread(const myeventinfo* event);
 
-    // ---- stroke-cell queries (cell indices; "waits" = waits for pending saves first) ----
+    // ---- stroke-cell queries (cell indices; "waits" = waits for pending saves first, and returns the
+    //      operation's error code when the wait reports a failed save) ----
 
     // Newest StrokeID of the file (layer -1; 0 when empty) or of a layer (-1 when it has none). Waits.
     int GetMaxStroke(int layer);
@@ -252,7 +284,8 @@ public:
 
     // ---- layer rows, layer copy, image paste, text-layer state ----
 
-    // Writes the row at once (not through the queue). 0, or -1 when it was not written.
+    // The row operations write at once (not through the queue), committed when they return. 0, or -1
+    // when it was not written.
     int UpdateOrCreateLayer(const dw_layer_info* layer);
     int UpdateDeleteLayer(int bDelete, int layerID);
     int DeleteLayer(int layerID);
@@ -302,49 +335,64 @@ public:
                                         const std::vector<_structAlgorithmItem>& catalogue);
 
 private:
-    // A row written in the open batch, kept until the batch commits so a rollback can be repaired.
-    struct BatchRow {
-        bool bCell;
-        STROKE_POS key;
-        CELL_INFO cell;
-        myeventinfo event;
-    };
+    using Clock = std::chrono::steady_clock;
+    struct SaveStatements;
 
-    void CloseDB();
+    // ---- opening (CDatabase.cpp) ----
+    int RefuseOpen(const char* path, const std::string& reason);
+    // Recognises the document and brings it up to date in one transaction; "" or the reason it failed.
+    std::string PrepareFile();
+    std::string PrepareInTransaction(bool& changed);
+    // "" when the open file is a document (isNew: it has no tables yet), else why it is not one.
+    std::string RecogniseDocument(bool& isNew);
     int CreateTables();
+    int UpgradeColumns();
     int UpgradeSingleLayerFile();
     int TableExisted(const char* table);
-    // Blocks until nothing is pending; the shared body of WaitFinfishSaving and the queries.
-    void WaitPending();
+    std::string LastError() const;
+
+    // ---- queues, batches and waits (CDatabaseSaveThread.cpp) ----
+    // Runs `write` as the one writer (design note, 2); its result, or -1 when the store is closed.
+    int WriteDirect(const std::function<int()>& write);
+    // Blocks until nothing is pending: 0; or -1 when a save failed since the last report (now reported).
+    int WaitPending();
     bool NothingPendingLocked() const;
-    // Write one row with the prepared insert (reset afterwards); a refused row is reported. SQLite's
-    // final result code.
-    int WriteCellRow(CSqlStatement& insert, const STROKE_POS& key, const CELL_INFO& cell);
-    int WriteEventRow(CSqlStatement& insert, const myeventinfo& event);
-    void CommitBatch(std::vector<BatchRow>& batch, bool begun, CSqlStatement& insertCell,
-                     CSqlStatement& insertEvent);
+    // Blocks until there is something to write (true) or the thread must end (false).
+    bool WaitForWork();
+    void WriteBatch(SaveStatements& statements);
+    // Moves the first queued cell and the front event into the batch; each pointer null when none.
+    void TakeTurnLocked(const STROKE_POS*& key, CELL_INFO*& cell, myeventinfo*& event);
+    bool ContinueBatch(int rows);
+    void CommitBatch();
+    void FailBatch(int rc, const std::string& message);
+    void RequeueBatchLocked();
+    void RecycleLocked(std::unique_ptr<unsigned char[]> buffer);
+    // One row with a prepared insert (reset afterwards): SQLITE_OK or SQLite's error code.
+    static int WriteCellRow(CSqlStatement& insert, const STROKE_POS& key, const CELL_INFO& cell);
+    static int WriteEventRow(CSqlStatement& insert, const myeventinfo& event);
     // The newest pending snapshot of `layer` at (posX, posY) with StrokeID <= stroke; copies its bytes
     // into `cell` (may be null). Called with m_mutexQueue held; its StrokeID, or -1 when none.
     int NewestPendingLocked(unsigned char* cell, int posX, int posY, int stroke, int layer) const;
+    // The pending snapshot with exactly this key, or null. Called with m_mutexQueue held.
+    const CELL_INFO* PendingCellLocked(const STROKE_POS& key) const;
+
+    // ---- queries (CDatabaseStrokes.cpp, CDatabaseEvents.cpp) ----
     // Event queries: whole events of `sql`, appended to `events`; -1 when the query fails.
     int ReadEvents(const std::string& sql, std::vector<myeventinfo>& events);
     // The first row's first `count` integers of `sql` into `values`: 1 when there is a row, 0 when none
     // (values untouched), -1 when the query fails.
     int QueryInts(const std::string& sql, int* values, int count);
-    // Runs a change; 0, or -1 (reported on the standard output) when SQLite refuses it.
+    // The newest StrokeID of the file (layer -1) or of a layer into `stroke`, without waiting; as
+    // QueryInts.
+    int QueryMaxStroke(int layer, int& stroke);
+    // Runs a change as a direct write; 0, or -1 (reported on the standard output) when SQLite refuses it.
     int RunChange(const std::string& sql);
+    // The same, inside a direct write that the caller already holds.
+    int ExecChange(const std::string& sql);
     // Reports a damaged snapshot that a read skips.
     static void ReportDamagedCell(int stroke, int posX, int posY);
 
-    sqlite3* m_pDB = nullptr;
-    std::thread m_threadSave;
-    std::atomic<bool> m_bClosing{false};
-
-    mutable std::mutex m_mutexQueue;
-    std::condition_variable m_condWork;  // something was queued, or closing began
-    std::condition_variable m_condSaved; // pending work was committed
-    std::map<STROKE_POS, CELL_INFO, stroke_cmp> m_mapCellQueue;
-    // The same keys ordered by position then StrokeID, for the newest-pending lookup of GetCellInfo.
+    // The same keys as m_mapCellQueue ordered by position, then StrokeID: the newest-pending lookup.
     struct pos_stroke_cmp {
         bool operator()(const STROKE_POS& a, const STROKE_POS& b) const {
             if (a.posY != b.posY) return a.posY < b.posY;
@@ -352,18 +400,27 @@ private:
             return a.StrokeID < b.StrokeID;
         }
     };
+
+    sqlite3* m_pDB = nullptr;
+    std::thread m_threadSave;
+    std::mutex m_mutexWrite; // held by the one writer (design note, 2)
+
+    mutable std::mutex m_mutexQueue;
+    std::condition_variable m_condWork;  // something to write, a writer done, a failure returned, closing
+    std::condition_variable m_condSaved; // a batch committed or failed
+    std::map<STROKE_POS, CELL_INFO, stroke_cmp> m_mapCellQueue;
     std::set<STROKE_POS, pos_stroke_cmp> m_setCellQueueByPos;
     std::list<myeventinfo> m_listEventQueue;
-    bool m_bCellInFlight = false; // m_keyInFlight / m_cellInFlight hold the cell being written
-    STROKE_POS m_keyInFlight{};
-    CELL_INFO m_cellInFlight{};
-    bool m_bEventInFlight = false;
+    std::map<STROKE_POS, CELL_INFO, pos_stroke_cmp> m_mapCellBatch; // written, not yet committed
+    std::list<myeventinfo> m_listEventBatch;
     std::vector<std::unique_ptr<unsigned char[]>> m_vecFreeBuffers; // written cells' buffers, for reuse
-    int m_nUncommitted = 0; // rows written in the save thread's open transaction
-
+    int m_nDirectWriters = 0;                                       // direct writes waiting for m_mutexWrite
+    bool m_bFailureUnreported = false; // a save failed since a wait last returned a failure
+    Clock::time_point m_retryAt{};     // the save thread holds off until then after a failure
+    bool m_bClosing = false;
+    bool m_bGiveUp = false; // CloseDB dropped what cannot be written
     bool m_bPaused = false; // test seam: the save thread takes nothing while set
 
-    std::mutex m_mutexTransaction;
     std::string m_szFileName;
 
     friend struct CDatabaseTestAccess;

@@ -1,8 +1,9 @@
 // The document store's event log (EventDataInfo): the events around a position for undo, redo and
 // playback, the newest event of a class, single values, and the cuts and renumbering after an undo.
 //
-// Every operation first waits for pending saves: an undo runs right after a stroke queued its events, and
-// a deletion must not be undone by a still-queued event written after it.
+// Every operation first waits for pending saves (and returns its error code when the wait reports a failed
+// save): an undo runs right after a stroke queued its events, and a deletion must not be undone by a
+// still-queued event written after it.
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -49,7 +50,7 @@ int CDatabase::ReadEvents(const std::string& sql, std::vector<myeventinfo>& even
 }
 
 int CDatabase::GetLastEventInfo(myeventinfo* event, int index, bool skipPoints) {
-    WaitPending();
+    if (WaitPending() != 0) return -1;
     std::string sql =
         skipPoints ? kEventColumns + SqlFormat("WHERE EventIndex = (SELECT MAX(EventIndex) AS MAXVALUE FROM "
                                                "EventDataInfo WHERE EventIndex <%d AND EventClass <> %d) ",
@@ -64,7 +65,7 @@ int CDatabase::GetLastEventInfo(myeventinfo* event, int index, bool skipPoints) 
 }
 
 int CDatabase::GetNextEventInfo(myeventinfo* event, int index, bool skipPoints) {
-    WaitPending();
+    if (WaitPending() != 0) return -1;
     std::string sql =
         skipPoints
             ? kEventColumnsNext + SqlFormat("WHERE EventIndex = (SELECT MIN(EventIndex) AS MINVALUE FROM "
@@ -78,7 +79,7 @@ int CDatabase::GetNextEventInfo(myeventinfo* event, int index, bool skipPoints) 
 }
 
 int CDatabase::GetMaxEventFromClass(myeventinfo* event, int eventClass, int layer, int stroke) {
-    WaitPending();
+    if (WaitPending() != 0) return -2;
     std::string sql = kEventColumns + SqlFormat("WHERE EventIndex = (SELECT MAX(EventIndex) AS MAXVALUE FROM "
                                                 "EventDataInfo WHERE EventClass = %d ",
                                                 eventClass);
@@ -97,18 +98,18 @@ int CDatabase::GetMaxEventFromClass(myeventinfo* event, int eventClass, int laye
 }
 
 int CDatabase::GetAllSetBackgroundEvents(std::vector<myeventinfo>& events) {
-    WaitPending();
+    if (WaitPending() != 0) return -1;
     return ReadEvents(kEventColumnsNext + SqlFormat("WHERE EventClass = %d ", 6), events);
 }
 
 int CDatabase::GetMaxEventIndex() {
-    WaitPending();
+    if (WaitPending() != 0) return -1;
     int index = 0;
     return QueryInts("SELECT MAX(EventIndex) AS MAXVALUE FROM EventDataInfo", &index, 1) < 0 ? -1 : index;
 }
 
 int CDatabase::GetMaxEventIndexStroke(int stroke) {
-    WaitPending();
+    if (WaitPending() != 0) return -1;
     int index = 0;
     std::string sql =
         SqlFormat("SELECT MAX(EventIndex) AS MAXVALUE FROM EventDataInfo WHERE StrokeID = %d", stroke);
@@ -116,21 +117,21 @@ int CDatabase::GetMaxEventIndexStroke(int stroke) {
 }
 
 int CDatabase::GetStrokeFromEventIndex(int index) {
-    WaitPending();
+    if (WaitPending() != 0) return -1;
     int stroke = -1;
     QueryInts(SqlFormat("SELECT StrokeID FROM EventDataInfo WHERE EventIndex = %d", index), &stroke, 1);
     return stroke;
 }
 
 int CDatabase::GetEventClassFromEventIndex(int index) {
-    WaitPending();
+    if (WaitPending() != 0) return -1;
     int eventClass = -1;
     QueryInts(SqlFormat("SELECT EventClass FROM EventDataInfo WHERE EventIndex = %d", index), &eventClass, 1);
     return eventClass;
 }
 
 int CDatabase::GetMaxStrokeClassFromEventIndex(int index) {
-    WaitPending();
+    if (WaitPending() != 0) return -1;
     int stroke = 0;
     std::string sql =
         SqlFormat("SELECT MAX(StrokeID) FROM EventDataInfo WHERE EventIndex <= %d AND (EventClass = "
@@ -140,19 +141,19 @@ int CDatabase::GetMaxStrokeClassFromEventIndex(int index) {
 }
 
 int CDatabase::DeleteAboveEvents(int index) {
-    WaitPending();
+    if (WaitPending() != 0) return -1;
     return RunChange(SqlFormat("DELETE FROM EventDataInfo WHERE EventIndex > %d AND EventClass != %d AND "
                                "EventClass != %d AND EventClass != %d AND EventClass != %d",
                                index, 3, 4, 7, 8));
 }
 
 int CDatabase::DeleteAboveAllEvents(int index) {
-    WaitPending();
+    if (WaitPending() != 0) return -1;
     return RunChange(SqlFormat("DELETE FROM EventDataInfo WHERE EventIndex > %d", index));
 }
 
 int CDatabase::DeleteBelowEvents(int stroke) {
-    WaitPending();
+    if (WaitPending() != 0) return -1;
     return RunChange(
         SqlFormat("DELETE FROM EventDataInfo WHERE StrokeID < %d AND EventClass != %d AND EventClass "
                   "!= %d AND EventClass != %d AND EventClass != %d AND EventClass != %d AND "
@@ -161,7 +162,7 @@ int CDatabase::DeleteBelowEvents(int stroke) {
 }
 
 int CDatabase::AlterEventsStrokeID(int stroke) {
-    WaitPending();
+    if (WaitPending() != 0) return -1;
     return RunChange(SqlFormat("UPDATE EventDataInfo SET StrokeID = %d WHERE StrokeID > %d", stroke, stroke));
 }
 

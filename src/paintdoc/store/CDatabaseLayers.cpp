@@ -35,25 +35,27 @@ void BlendUnder(unsigned char* cell, const unsigned char* block) {
 } // namespace
 
 int CDatabase::UpdateOrCreateLayer(const dw_layer_info* layer) {
-    CSqlStatement statement(m_pDB,
-                            "INSERT OR REPLACE INTO Layer(layerID , layerType, dOrder ,bVisible ,nOffsetX "
-                            ",nOffsetY ,nAlpha ,nMethod, bActive,bDelete, nLeft, nTop, nWidth, nHeight) "
-                            "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?);");
-    if (!statement.Prepared()) return -1;
-    sqlite3_stmt* s = statement.Get();
-    const int32_t before[] = {layer->layerID, layer->layerType};
-    const int32_t after[] = {layer->bVisible, layer->nOffsetX, layer->nOffsetY, layer->nAlpha,
-                             layer->nMethod,  layer->bActive,  layer->bDelete,  layer->nLeft,
-                             layer->nTop,     layer->nWidth,   layer->nHeight};
-    sqlite3_bind_int(s, 1, before[0]);
-    sqlite3_bind_int(s, 2, before[1]);
-    sqlite3_bind_double(s, 3, layer->dOrder);
-    for (int i = 0; i < 11; ++i) sqlite3_bind_int(s, 4 + i, after[i]);
-    if (statement.Run() != SQLITE_DONE) {
-        std::printf("Error9:layer %d not saved: %s\n", layer->layerID, sqlite3_errmsg(m_pDB));
-        return -1;
-    }
-    return 0;
+    return WriteDirect([&] {
+        CSqlStatement statement(
+            m_pDB, "INSERT OR REPLACE INTO Layer(layerID , layerType, dOrder ,bVisible ,nOffsetX "
+                   ",nOffsetY ,nAlpha ,nMethod, bActive,bDelete, nLeft, nTop, nWidth, nHeight) "
+                   "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?);");
+        if (!statement.Prepared()) return -1;
+        sqlite3_stmt* s = statement.Get();
+        const int32_t before[] = {layer->layerID, layer->layerType};
+        const int32_t after[] = {layer->bVisible, layer->nOffsetX, layer->nOffsetY, layer->nAlpha,
+                                 layer->nMethod,  layer->bActive,  layer->bDelete,  layer->nLeft,
+                                 layer->nTop,     layer->nWidth,   layer->nHeight};
+        sqlite3_bind_int(s, 1, before[0]);
+        sqlite3_bind_int(s, 2, before[1]);
+        sqlite3_bind_double(s, 3, layer->dOrder);
+        for (int i = 0; i < 11; ++i) sqlite3_bind_int(s, 4 + i, after[i]);
+        if (statement.Run() != SQLITE_DONE) {
+            std::printf("Error9:layer %d not saved: %s\n", layer->layerID, sqlite3_errmsg(m_pDB));
+            return -1;
+        }
+        return 0;
+    });
 }
 
 int CDatabase::UpdateDeleteLayer(int bDelete, int layerID) {
@@ -99,9 +101,12 @@ int CDatabase::GetMaxLayerID() {
 int CDatabase::CopyLayer(int fromLayer, int toLayer) {
     if (!IsOpen()) return -1;
     if (fromLayer == toLayer) return 0;
-    int copyStroke = GetMaxStroke(-1) + 1;
-    int nMaxStrokeFrom = GetMaxStroke(fromLayer);
+    // One wait: a failed save returned by a second one must not read as a layer without snapshots.
+    if (WaitPending() != 0) return -1;
+    int newestStroke = 0, nMaxStrokeFrom = -1;
+    if (QueryMaxStroke(-1, newestStroke) < 0 || QueryMaxStroke(fromLayer, nMaxStrokeFrom) < 0) return -1;
     FATAL_ASSERT(nMaxStrokeFrom >= 0);
+    int copyStroke = newestStroke + 1;
     std::vector<dw_layer_info> vectorLayerInfo;
     GetLayerInfo(fromLayer, vectorLayerInfo);
     FATAL_ASSERT(vectorLayerInfo.size() > 0);

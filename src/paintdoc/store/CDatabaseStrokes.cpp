@@ -29,7 +29,7 @@ int CDatabase::QueryInts(const std::string& sql, int* values, int count) {
     return 1;
 }
 
-int CDatabase::RunChange(const std::string& sql) {
+int CDatabase::ExecChange(const std::string& sql) {
     CSqlStatement statement(m_pDB, sql);
     int rc = statement.Prepared() ? statement.Run() : statement.PrepareResult();
     if (rc == SQLITE_DONE) return 0;
@@ -37,22 +37,31 @@ int CDatabase::RunChange(const std::string& sql) {
     return -1;
 }
 
-int CDatabase::GetMaxStroke(int layer) {
-    WaitPending();
-    int stroke = 0;
+int CDatabase::RunChange(const std::string& sql) {
+    return WriteDirect([&] { return ExecChange(sql); });
+}
+
+int CDatabase::QueryMaxStroke(int layer, int& stroke) {
     if (layer == -1) {
-        return QueryInts("SELECT MAX(StrokeID) AS MAXVALUE FROM StrokesDataInfo", &stroke, 1) < 0 ? -1
-                                                                                                  : stroke;
+        stroke = 0;
+        return QueryInts("SELECT MAX(StrokeID) AS MAXVALUE FROM StrokesDataInfo", &stroke, 1);
     }
-    int found = QueryInts(SqlFormat("SELECT StrokeID FROM  StrokesDataInfo WHERE StrokeID = (SELECT "
-                                    "MAX(StrokeID) AS MAXVALUE FROM StrokesDataInfo where layerID = %d)",
-                                    layer),
-                          &stroke, 1);
-    return found == 1 ? stroke : -1;
+    return QueryInts(SqlFormat("SELECT StrokeID FROM  StrokesDataInfo WHERE StrokeID = (SELECT "
+                               "MAX(StrokeID) AS MAXVALUE FROM StrokesDataInfo where layerID = %d)",
+                               layer),
+                     &stroke, 1);
+}
+
+int CDatabase::GetMaxStroke(int layer) {
+    if (WaitPending() != 0) return -1;
+    int stroke = 0;
+    int found = QueryMaxStroke(layer, stroke);
+    if (found < 0) return -1;
+    return layer == -1 || found == 1 ? stroke : -1;
 }
 
 int CDatabase::GetMinStroke(int layer) {
-    WaitPending();
+    if (WaitPending() != 0) return -1;
     int stroke = 0;
     std::string sql = layer == -1 ? std::string("SELECT MIN(StrokeID) AS MINVALUE FROM StrokesDataInfo")
                                   : SqlFormat("SELECT MIN(StrokeID) AS MINVALUE FROM StrokesDataInfo where "
@@ -62,7 +71,7 @@ int CDatabase::GetMinStroke(int layer) {
 }
 
 int CDatabase::GetLastStroke(int stroke, int layer) {
-    WaitPending();
+    if (WaitPending() != 0) return -1;
     int last = 0;
     std::string sql = SqlFormat(
         "SELECT MAX(StrokeID) FROM StrokesDataInfo WHERE StrokeID < %d AND layerID = %d", stroke, layer);
@@ -70,7 +79,7 @@ int CDatabase::GetLastStroke(int stroke, int layer) {
 }
 
 int CDatabase::GetNextStroke(int stroke, int layer) {
-    WaitPending();
+    if (WaitPending() != 0) return -1;
     int next = 0;
     std::string sql = SqlFormat(
         "SELECT MIN(StrokeID) FROM StrokesDataInfo WHERE StrokeID > %d AND layerID = %d", stroke, layer);
@@ -78,7 +87,7 @@ int CDatabase::GetNextStroke(int stroke, int layer) {
 }
 
 int CDatabase::GetStrokeLayerID(int stroke) {
-    WaitPending();
+    if (WaitPending() != 0) return -1;
     int layer = -1;
     QueryInts(SqlFormat("SELECT layerID FROM StrokesDataInfo WHERE StrokeID = %d ", stroke), &layer, 1);
     return layer;
@@ -92,7 +101,7 @@ const char* const kBoundsSelect = "SELECT MIN(PosX) AS MINPosX, MIN(PosY) AS MIN
 } // namespace
 
 int CDatabase::GetStrokeBoundRect(int stroke, int& minX, int& minY, int& maxX, int& maxY) {
-    WaitPending();
+    if (WaitPending() != 0) return -1;
     int bounds[4] = {0, 0, 0, 0};
     if (QueryInts(kBoundsSelect + SqlFormat("WHERE StrokeID = %d", stroke), bounds, 4) < 0) return -1;
     minX = bounds[0], minY = bounds[1], maxX = bounds[2], maxY = bounds[3];
@@ -100,7 +109,7 @@ int CDatabase::GetStrokeBoundRect(int stroke, int& minX, int& minY, int& maxX, i
 }
 
 int CDatabase::GetBoundRect(int& minX, int& minY, int& maxX, int& maxY, int layer, int stroke) {
-    WaitPending();
+    if (WaitPending() != 0) return -1;
     std::string sql = kBoundsSelect;
     if (layer != -1) {
         sql += SqlFormat(" WHERE layerID = %d ", layer);
@@ -115,7 +124,7 @@ int CDatabase::GetBoundRect(int& minX, int& minY, int& maxX, int& maxY, int laye
 }
 
 int CDatabase::GetStrokeInfo(int stroke, bool withData, std::map<STROKE_POS, void*, stroke_cmp>& cells) {
-    WaitPending();
+    if (WaitPending() != 0) return -1;
     std::string sql =
         withData ? SqlFormat("SELECT posX, posY, getData FROM StrokesDataInfo WHERE StrokeID = %d", stroke)
                  : SqlFormat("SELECT posX, posY FROM StrokesDataInfo WHERE StrokeID = %d", stroke);
@@ -145,7 +154,7 @@ int CDatabase::GetStrokeInfo(int stroke, bool withData, std::map<STROKE_POS, voi
 }
 
 int CDatabase::GetMaxStrokesInfo(int stroke, NewestSnapshotMap& newest, int layer) {
-    WaitPending();
+    if (WaitPending() != 0) return -1;
     std::string sql = layer >= 0 ? SqlFormat("SELECT MAX(StrokeID), posX,  posY FROM StrokesDataInfo WHERE "
                                              "StrokeID <= %d  AND layerID = %d group by posX, posY",
                                              stroke, layer)
@@ -166,7 +175,7 @@ int CDatabase::GetStrokesInfoFrom(int from, const NewestSnapshotMap* current, in
         *result = *current;
         return 0;
     }
-    WaitPending();
+    if (WaitPending() != 0) return -1;
     std::string sql = to > from
                           ? SqlFormat("SELECT StrokeID, posX, posY FROM StrokesDataInfo WHERE StrokeID > %d "
                                       "AND StrokeID < %d AND layerID = %d order by StrokeID",
@@ -200,18 +209,10 @@ int CDatabase::GetStrokesInfoFrom(int from, const NewestSnapshotMap* current, in
 
 int CDatabase::GetCellInfoDirect(unsigned char* cell, int posX, int posY, int stroke) {
     if (!IsOpen()) return -1;
-    STROKE_POS key{stroke, posX, posY};
     {
         std::lock_guard<std::mutex> lock(m_mutexQueue);
-        const unsigned char* bytes = nullptr;
-        auto found = m_mapCellQueue.find(key);
-        if (found != m_mapCellQueue.end()) {
-            bytes = found->second.pBuffer.get();
-        } else if (m_bCellInFlight && m_keyInFlight == key) {
-            bytes = m_cellInFlight.pBuffer.get();
-        }
-        if (bytes) {
-            if (cell) std::memcpy(cell, bytes, CELL_DATA_SIZE);
+        if (const CELL_INFO* pending = PendingCellLocked(STROKE_POS{stroke, posX, posY})) {
+            if (cell) std::memcpy(cell, pending->pBuffer.get(), CELL_DATA_SIZE);
             return 0;
         }
     }
@@ -235,9 +236,8 @@ int CDatabase::GetCellInfoDirect(unsigned char* cell, int posX, int posY, int st
 
 int CDatabase::GetCellInfo(unsigned char* cell, int posX, int posY, int stroke, int layer, int* found) {
     if (!IsOpen()) return -1;
-    // Pending first: everything queued before this call is in the queue, in flight or in the file (the
-    // save thread moves entries on under the queue lock), so checking the queue before the file misses
-    // nothing.
+    // Pending first: everything queued before this call is in memory or committed (design note, 3), so
+    // looking into memory before the file misses nothing.
     int pending;
     {
         std::lock_guard<std::mutex> lock(m_mutexQueue);
@@ -288,8 +288,7 @@ struct CellsQuery {
 } // namespace
 
 void* CDatabase::BeginGetCellsInfo(int stroke, VL_RECT rect) {
-    WaitPending();
-    if (!IsOpen()) return nullptr;
+    if (WaitPending() != 0 || !IsOpen()) return nullptr;
     std::string sql =
         SqlFormat("SELECT MAX(StrokeID), posX,  posY, getData FROM StrokesDataInfo WHERE StrokeID <= "
                   "%d AND posX>= %d AND posX <= %d AND posY >= %d AND posY <= %d group by posX, posY",
@@ -342,19 +341,20 @@ int CDatabase::EndGetCellsInfo(void* handle) {
 }
 
 int CDatabase::DeleteAboveStrokes(int stroke) {
-    WaitPending();
+    if (WaitPending() != 0) return -1;
     return RunChange(SqlFormat("DELETE FROM StrokesDataInfo WHERE StrokeID > %d", stroke));
 }
 
 // Compaction works per layer: the key of a snapshot has no layer, and a position that several layers
-// painted must keep each layer's newest picture. Snapshots above `stroke` stay (they may be redone).
+// painted must keep each layer's newest picture. Snapshots above `stroke` stay (they may be redone). A
+// savepoint, not a transaction: the opening's upgrade runs this inside its own transaction.
 int CDatabase::DeleteBelowStrokes(int stroke, int layer) {
     if (!IsOpen()) return -1;
     std::vector<int> layers;
     if (layer >= 0) {
         layers.push_back(layer);
     } else {
-        WaitPending();
+        if (WaitPending() != 0) return -1;
         CSqlStatement statement(
             m_pDB, SqlFormat("SELECT DISTINCT layerID FROM StrokesDataInfo WHERE StrokeID <= %d", stroke));
         if (!statement.Prepared()) return -1;
@@ -364,27 +364,26 @@ int CDatabase::DeleteBelowStrokes(int stroke, int layer) {
     for (size_t i = 0; i < layers.size(); ++i) {
         if (GetMaxStrokesInfo(stroke, newest[i], layers[i]) != 0) return -1;
     }
-
-    std::lock_guard<std::mutex> transaction(m_mutexTransaction);
-    if (ExecSql(m_pDB, "BEGIN TRANSACTION;") != SQLITE_OK) {
-        std::printf("Error9:BEGIN TRANSACTION: %s\n", sqlite3_errmsg(m_pDB));
-        return -1;
-    }
-    for (size_t i = 0; i < layers.size(); ++i) {
-        for (const auto& [pos, newestStroke] : newest[i]) {
-            if (RunChange(
-                    SqlFormat("delete from StrokesDataInfo where StrokeID <> %d AND posX = %d AND posY =%d "
-                              "AND layerID = %d AND StrokeID <= %d",
-                              newestStroke, pos.posX, pos.posY, layers[i], stroke)) != 0) {
-                ExecSql(m_pDB, "ROLLBACK;");
-                return -1;
+    return WriteDirect([&] {
+        bool outermost = sqlite3_get_autocommit(m_pDB) != 0;
+        if (ExecChange("SAVEPOINT compact;") != 0) return -1;
+        bool done = true;
+        for (size_t i = 0; i < layers.size() && done; ++i) {
+            for (const auto& [pos, newestStroke] : newest[i]) {
+                done = ExecChange(SqlFormat("delete from StrokesDataInfo where StrokeID <> %d AND posX = %d "
+                                            "AND posY =%d AND layerID = %d AND StrokeID <= %d",
+                                            newestStroke, pos.posX, pos.posY, layers[i], stroke)) == 0;
+                if (!done) break;
             }
         }
-    }
-    if (ExecSql(m_pDB, "COMMIT;") != SQLITE_OK) {
-        std::printf("Error9:COMMIT: %s\n", sqlite3_errmsg(m_pDB));
-        ExecSql(m_pDB, "ROLLBACK;");
+        if (done && ExecChange("RELEASE compact;") == 0) return 0;
+        // Nothing of the compaction stays, and no transaction outlives the direct write.
+        if (outermost) {
+            if (!sqlite3_get_autocommit(m_pDB)) ExecSql(m_pDB, "ROLLBACK;");
+        } else {
+            ExecSql(m_pDB, "ROLLBACK TO compact;");
+            ExecSql(m_pDB, "RELEASE compact;");
+        }
         return -1;
-    }
-    return 0;
+    });
 }

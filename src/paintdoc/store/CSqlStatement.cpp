@@ -1,25 +1,10 @@
-// The document store's SQL helpers: statement scope, locale-free formatting, retries on a busy database.
+// The document store's SQL helpers: statement scope and locale-free formatting.
 #include "store/CSqlStatement.h"
 
 #include <charconv>
-#include <chrono>
 #include <cstdarg>
 #include <cstdio>
-#include <thread>
 #include <vector>
-
-namespace {
-
-// A busy timeout is set on every connection, so SQLITE_BUSY arrives only after it ran out; a few more
-// attempts cover a lock that another process holds for long.
-constexpr int kBusyAttempts = 3;
-
-bool IsBusy(int rc) {
-    int primary = rc & 0xff;
-    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
-}
-
-} // namespace
 
 std::string SqlFormat(const char* format, ...) {
     va_list args;
@@ -46,13 +31,7 @@ std::string FormatFixed6(double value) {
 
 int ExecSql(sqlite3* db, const char* sql) {
     if (!db) return SQLITE_MISUSE;
-    int rc = SQLITE_OK;
-    for (int attempt = 0; attempt < kBusyAttempts; ++attempt) {
-        rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-        if (!IsBusy(rc)) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return rc;
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
 }
 
 CSqlStatement::CSqlStatement(sqlite3* db, const std::string& sql) {
@@ -64,14 +43,8 @@ CSqlStatement::CSqlStatement(sqlite3* db, const std::string& sql) {
 }
 
 int CSqlStatement::Run() {
-    int rc = SQLITE_MISUSE;
-    for (int attempt = 0; attempt < kBusyAttempts; ++attempt) {
-        rc = sqlite3_step(m_pStmt);
-        while (rc == SQLITE_ROW) rc = sqlite3_step(m_pStmt);
-        if (!IsBusy(rc)) break;
-        sqlite3_reset(m_pStmt);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    int rc = sqlite3_step(m_pStmt);
+    while (rc == SQLITE_ROW) rc = sqlite3_step(m_pStmt);
     return rc;
 }
 

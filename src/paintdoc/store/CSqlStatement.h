@@ -1,5 +1,5 @@
-// Small helpers for the document store's SQL: a prepared statement that finalises itself, statement texts
-// formatted without the locale, and a retrying executor.
+// Small helpers for the document store's SQL: a prepared statement that finalises itself and statement
+// texts formatted without the locale.
 //
 // The store prepares every statement anew on each call, so a statement's life is one C++ scope. Numbers in
 // SQL texts are printed with "%d" (the C library never groups or localises it) or with FormatFixed6, which
@@ -17,8 +17,9 @@ std::string SqlFormat(const char* format, ...) __attribute__((format(printf, 1, 
 // `value` with six decimals and a '.' as the decimal point, as "%f" prints it in the C locale.
 std::string FormatFixed6(double value);
 
-// Runs a statement text with sqlite3_exec; a busy or locked database is tried again a few times. Returns
-// SQLite's result code. `db` may be null (the store is not open): SQLITE_MISUSE.
+// Runs a statement text with sqlite3_exec; SQLite's result code. A lock held elsewhere is waited for as
+// long as the connection's busy timeout says, once. `db` may be null (the store is not open):
+// SQLITE_MISUSE.
 int ExecSql(sqlite3* db, const char* sql);
 
 // One prepared statement, finalised when it goes out of scope. Preparing against a null connection fails
@@ -38,7 +39,7 @@ public:
 
     // sqlite3_step; SQLITE_ROW, SQLITE_DONE or an error code.
     int Step() { return sqlite3_step(m_pStmt); }
-    // Steps to the end, trying a busy or locked database again a few times; SQLite's final code.
+    // Steps to the end; SQLite's final code.
     int Run();
     // Binds with `bind(statement)`, runs to the end and resets for the next use; SQLite's final code, or
     // the prepare's when the statement was not prepared.
