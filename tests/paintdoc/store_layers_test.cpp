@@ -1,5 +1,6 @@
 // Layer rows, the copy of a layer's picture, cutting an RGBA block into cells, and a text layer's state
 // from its events.
+#include <algorithm>
 #include <array>
 
 #include "store_test_support.h"
@@ -236,6 +237,86 @@ TEST_F(LayerRows, PastingABlockIntoCells) {
         }
         EXPECT_EQ(PixelOf(ReadCell(paste, c.checkCell.posX, c.checkCell.posY, 5), c.column, c.row),
                   c.expected);
+    }
+}
+
+// Every pixel of every cell a paste queues, against a model of the rules. Each block pixel carries its own
+// column and row (rows 40 to 49 are transparent), so a pixel landing in the wrong cell, row or column
+// shows; the cells under the block were opaque, cleared or never painted.
+TEST_F(LayerRows, PastedBlocksLandPixelForPixel) {
+    using Pixel = std::array<unsigned char, 4>;
+    const Pixel opaque = {200, 100, 50, 255};
+    struct Placement {
+        const char* name;
+        int x, y, width, height;
+        std::vector<STROKE_POSXY> opaqueCells, clearedCells;
+    } placements[] = {
+        {"unaligned, across the origin", -37, 70, 150, 100, {{-1, 1}, {0, 1}, {1, 1}}, {{1, 2}}},
+        {"aligned, ending on cell boundaries", 64, -64, 128, 64, {{2, -1}, {3, 0}}, {{1, -1}}},
+    };
+    auto floorDiv = [](int a) { return a >= 0 ? a / 64 : -((-a + 63) / 64); };
+    for (const Placement& p : placements) {
+        SCOPED_TRACE(p.name);
+        TempDir dir;
+        std::string path = dir.File("paste.dwdb");
+        CDatabase paste(path.c_str(), 8000);
+        auto inList = [](const std::vector<STROKE_POSXY>& list, int cx, int cy) {
+            return std::find(list.begin(), list.end(), STROKE_POSXY{cx, cy}) != list.end();
+        };
+        for (const STROKE_POSXY& pos : p.opaqueCells) {
+            std::vector<unsigned char> cell(CELL_DATA_SIZE);
+            for (size_t i = 0; i < cell.size(); ++i) cell[i] = opaque[i % 4];
+            paste.SaveCellInfo(cell.data(), pos.posX, pos.posY, 2, 1);
+        }
+        for (const STROKE_POSXY& pos : p.clearedCells)
+            paste.SaveCellInfo(std::vector<unsigned char>(CELL_DATA_SIZE, 0).data(), pos.posX, pos.posY, 3,
+                               1);
+        auto blockPixel = [](int c, int r) {
+            return r >= 40 && r < 50
+                       ? Pixel{0, 0, 0, 0}
+                       : Pixel{static_cast<unsigned char>(c), static_cast<unsigned char>(r), 77, 255};
+        };
+        std::vector<unsigned char> block(static_cast<size_t>(p.width) * p.height * 4);
+        for (int r = 0; r < p.height; ++r) {
+            for (int c = 0; c < p.width; ++c) {
+                Pixel pixel = blockPixel(c, r);
+                std::memcpy(&block[(static_cast<size_t>(r) * p.width + c) * 4], pixel.data(), 4);
+            }
+        }
+        ASSERT_EQ(paste.PasteImageDataToLayer(p.x, p.y, 1, block.data(), p.width, p.height, 5), 0);
+
+        int cx0 = floorDiv(p.x), cx1 = floorDiv(p.x + p.width), cy0 = floorDiv(p.y),
+            cy1 = floorDiv(p.y + p.height);
+        std::map<STROKE_POS, void*, stroke_cmp> cells;
+        ASSERT_EQ(paste.GetStrokeInfo(5, true, cells), 0);
+        EXPECT_EQ(cells.size(), static_cast<size_t>((cx1 - cx0 + 1) * (cy1 - cy0 + 1)));
+        int wrong = 0;
+        for (auto& [key, data] : cells) {
+            const auto* bytes = static_cast<const unsigned char*>(data);
+            bool wasOpaque = inList(p.opaqueCells, key.posX, key.posY);
+            bool painted = wasOpaque || inList(p.clearedCells, key.posX, key.posY);
+            bool replaces = !painted || (key.posX == cx0 && p.x % 64 != 0);
+            for (int v = 0; v < 64; ++v) {
+                for (int u = 0; u < 64; ++u) {
+                    int c = key.posX * 64 + u - p.x, r = key.posY * 64 + v - p.y;
+                    Pixel before = wasOpaque ? opaque : Pixel{0, 0, 0, 0};
+                    Pixel expected = before;
+                    if (c >= 0 && c < p.width && r >= 0 && r < p.height) {
+                        Pixel source = blockPixel(c, r);
+                        // Under a cell: an opaque one hides the block, a cleared one shows it.
+                        if (replaces || (source[3] != 0 && !wasOpaque)) expected = source;
+                    }
+                    Pixel actual;
+                    std::memcpy(actual.data(), bytes + (v * 64 + u) * 4, 4);
+                    if (actual != expected && ++wrong <= 5) {
+                        ADD_FAILURE() << "cell (" << key.posX << ", " << key.posY << ") pixel (" << u << ", "
+                                      << v << ")";
+                    }
+                }
+            }
+            std::free(data);
+        }
+        EXPECT_EQ(wrong, 0);
     }
 }
 
