@@ -18,9 +18,11 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "gpu/CTexture2D.h"
@@ -57,6 +59,36 @@ public:
     int SetActive(bool active) override;
     // Draws nothing. Returns 0.
     int DrawingTempSignToTexture(CDisplayTexture* target) override;
+
+    // ---- refresh (main thread unless said; the thread body is RefreshInThread) ----
+
+    // CancelRefreshing, then status refreshing and a new refresh thread that hands the cells of the
+    // view's cell rectangle over in batches. A thread that cannot be started leaves the layer refreshed
+    // (status 4) with nothing drawn. The flag is not used. Returns 0.
+    int StartRefresh(bool flag) override;
+    // Draws the handed-over items into `target` (cells blended; the start item clears the thumbnail).
+    // -1 when nothing is due (status refreshed); 5 when the end item was drawn (the layer is refreshed,
+    // its rendered view is the view, callback (2, 2)); otherwise the status.
+    int UpdateInfoToTexture(CDisplayTexture* target, bool flag) override;
+    // Asks a running refresh thread to stop; does not wait. Returns 0.
+    int PostCancelRefreshing() override;
+    // Stops a running refresh thread and waits for it, empties the hand-over list; status refreshed.
+    // Returns 0.
+    int CancelRefreshing() override;
+    // When a refresh was ever started: draws into `target` until the layer is refreshed. 0, or -1 when
+    // the refresh can no longer end (cancelled from the thread's side, or no progress for the wait's
+    // time limit).
+    int WaitForRefreshed(CDisplayTexture* target) override;
+    // The thread body (see the source's design note). Returns 0.
+    int RefreshInThread() override;
+    // The cell rectangle that a refresh loads for `view` (canvas pixels) at the layer's offset: cells
+    // x .. x + width and y .. y + height, both ends included. Any thread. Returns 0.
+    int ConvertRectToCellRect(VL_RECT& view, VL_RECT& cells);
+    // The same for a given offset: trunc((view.x - offsetX - 63) / 64), trunc((view.width + 65) / 64 + 1)
+    // and likewise for y, in single precision.
+    static VL_RECT CellRectOfView(VL_RECT view, int offsetX, int offsetY);
+    // True while a refresh thread of the layer runs. Main thread.
+    bool IsRefreshRunning() const { return m_bRefreshFinished.load() == 0; }
 
     // ---- added slots ----
 
@@ -149,12 +181,16 @@ protected:
     void* m_pBrushCanvas = nullptr;
     int m_nStroke = -1;
     std::unique_ptr<CCellBufferCache> m_pCellCache;
-    // ---- refresh machinery (it adds the handle of its thread) ----
+    // ---- refresh machinery (CPaintLayerRefresh.cpp) ----
     std::vector<CELL_ITEM> m_vectorCellItem; // the hand-over list, under m_mutexLayer
     std::mutex m_mutexLayer;
     std::unique_ptr<CTexture2D> m_pCellTexture;
     std::atomic<int> m_bRefreshFinished{1};
     std::atomic<int> m_bCancelRefresh{0};
+    std::thread m_threadRefresh;            // the last refresh thread; joined by CancelRefreshing
+    bool m_bRefreshStarted = false;         // a refresh thread was ever started (main thread)
+    std::condition_variable m_condDrained;  // the hand-over list was taken (with m_mutexLayer)
+    std::vector<CELL_ITEM> m_vectorDrawing; // the batch being drawn, taken from the list (main thread)
 
 private:
     // The last point of the open stroke, for its tail.
@@ -167,4 +203,13 @@ private:
         float fPressure = 0;
     };
     StrokeTail m_tail;
+
+    // The thread body's steps (CPaintLayerRefresh.cpp).
+    bool LoadCells(VL_RECT cells);        // false when the thread is to take the cancel path
+    bool HandOver(const CELL_ITEM& item); // false when the thread is to take the cancel path
+    void FinishRefreshThread(bool cancelled);
+    // Empties the hand-over list and the batch being drawn, giving their memory back.
+    void ReleaseHandOver();
+    static std::atomic<bool> s_bRefuseRefreshThreads; // test seam: StartRefresh behaves as if refused
+    friend struct CPaintLayerRefreshTestAccess;
 };
