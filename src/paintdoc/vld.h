@@ -28,6 +28,40 @@ struct myeventinfo {
     std::string FileNameFrom; // second text argument (as a rule the previous value), empty when none
 };
 
+// The classes of logged events (myeventinfo::EventClass) and the fields each carries; fields not named
+// are 0 or "". Layer events carry the layer id in Para1. Classes 6 and 9 come only from older documents.
+enum EVENT_CLASS : int32_t {
+    EVENT_BRUSH_CREATE = 3,      // FileName: the setting file or package entry the brush is made from
+    EVENT_STROKE_POINT = 5,      // Para2 colour 0x00BBGGRR, Para3/4 x, y, Para5 pressure, Para6 seconds
+    EVENT_BACKGROUND_LEGACY = 6, // FileName the background, Para2/3 from resources, tiled
+    EVENT_BRUSH_DESTROY = 7,     // Para1-4 brush settings 0-3, FileName the brush's name
+    EVENT_BRUSH_PARAM = 8,       // Para1 setting index, Para2 new value, Para3 old value, FileName brush
+    EVENT_BACKGROUND_OLD = 9,    // FileName the background to go back to, Para1/2 its flags
+    EVENT_STROKE_BEGIN = 10,     // Para1 layer
+    EVENT_STROKE_END = 11,       // Para1 layer
+    EVENT_BACKGROUND = 12,       // FileName new, FileNameFrom old; Para2/3 new, Para5/6 old flags
+    EVENT_BACKGROUND_RATIO = 14, // Para2 new ratio, Para3 the ratio saved before
+    EVENT_SELECTION = 15,        // Para1 99999, Para2 1 on / 0 off
+    EVENT_LAYER_ADD = 30,        // Para1 layer, Para2 stack position asked for, Para3 layer type
+    EVENT_LAYER_COPY = 31,       // Para1 source layer, Para2 new layer
+    EVENT_LAYER_DELETE = 32,     // Para1 layer, Para2 position, Para3 visible, Para4 active, Para5 type
+    EVENT_LAYER_ACTIVE = 34,     // Para1 new active layer, Para2 the one before (-1 none)
+    EVENT_LAYER_ORDER = 35,      // Para1 layer, Para2 new position, Para3 old position
+    EVENT_LAYER_VISIBLE = 36,    // Para1 layer, Para2 1 visible / 0 hidden
+    EVENT_LAYER_OFFSET = 37,     // Para1 layer, Para2/3 new offset, Para4/5 old offset
+    EVENT_LAYER_ALPHA = 38,      // Para1 layer, Para2 new alpha, Para3 the alpha saved before
+    EVENT_LAYER_CLEAR = 40,      // Para1 layer
+    EVENT_LAYER_CONVERT = 41,    // Para1 source layer, Para2 new layer, Para3 its type (0)
+    EVENT_LAYER_LIMIT = 42,      // Para1 layer, Para2-5 new rectangle, Para6-9 old rectangle
+    EVENT_SELECTION_MASK = 44,   // Para1 99999, Para2 99999, Para3 3
+    EVENT_TEXT_FONT = 60,        // Para1 layer; FileName, Para2/3 new font; FileNameFrom, Para4/5 old
+    EVENT_TEXT = 61,             // Para1 layer, FileName new text, FileNameFrom old text
+    EVENT_TEXT_FORMAT = 62,      // Para1 layer, FileName / FileNameFrom new / old format string
+    EVENT_LAYER_FILTERS = 70,    // Para1 layer, FileName / FileNameFrom new / old filter list string
+    EVENT_IMAGE_IMPORT = 80,     // Para1 layer, Para2/3 image size, Para4/5 position in the layer
+    EVENT_PLUGIN = 90,           // Para2 plug-in id; the rest belongs to the plug-in
+};
+
 // The kind of a layer (the layer table's layerType).
 enum LAYER_TYPE : int32_t {
     PAINT_LAYER = 0,

@@ -70,39 +70,6 @@
 struct sqlite3;
 class CSqlStatement;
 
-// The classes of the event log's events (EventClass): what changed, and which fields carry what.
-enum EVENT_CLASS : int32_t {
-    EVENT_BRUSH_CREATE = 3,
-    EVENT_STROKE_POINT = 5,
-    EVENT_BACKGROUND_LEGACY = 6,
-    EVENT_BRUSH_DESTROY = 7,
-    EVENT_BRUSH_PARAM = 8,
-    EVENT_BACKGROUND_OLD = 9,
-    EVENT_STROKE_BEGIN = 10,
-    EVENT_STROKE_END = 11,
-    EVENT_BACKGROUND = 12,
-    EVENT_BACKGROUND_RATIO = 14,
-    EVENT_SELECTION = 15,
-    EVENT_LAYER_ADD = 30,
-    EVENT_LAYER_COPY = 31,
-    EVENT_LAYER_DELETE = 32,
-    EVENT_LAYER_ACTIVE = 34,
-    EVENT_LAYER_ORDER = 35,
-    EVENT_LAYER_VISIBLE = 36,
-    EVENT_LAYER_OFFSET = 37,
-    EVENT_LAYER_ALPHA = 38,
-    EVENT_LAYER_CLEAR = 40,
-    EVENT_LAYER_CONVERT = 41,
-    EVENT_LAYER_LIMIT = 42,
-    EVENT_SELECTION_MASK = 44,
-    EVENT_TEXT_FONT = 60,
-    EVENT_TEXT = 61,
-    EVENT_TEXT_FORMAT = 62,
-    EVENT_LAYER_FILTERS = 70, // FileName: the layer's new filter list; FileNameFrom: the list before
-    EVENT_IMAGE_IMPORT = 80,
-    EVENT_PLUGIN = 90,
-};
-
 // The application id that new documents carry in their SQLite header ("DWDB"). Documents made before it
 // carry 0 and are recognised by their tables.
 constexpr int32_t kDocumentApplicationId = 0x44574442;
