@@ -106,6 +106,86 @@ struct DRAWING_TEXT_FORMAT {
     int32_t TextStyleIndex;
 };
 
+// ---- engine interface: context and document ----------------------------------------------------------
+// Every function below takes the handle (VLD_CONTEXT, a void*) made by VLD_CreateContext or an open
+// function first and runs on the thread that owns the GL context unless it says otherwise. Results are 0
+// for success, -1 for a refused request: a null handle, a handle whose document is not open (only
+// VLD_GetCanvasSize, VLD_CanvasDisplayPrepare and the plug-in registry answer then), an id that names no
+// layer, or an argument out of range; -2 for a layer of the wrong type. A call that is refused changes
+// nothing. The calls that change a document first end an undo or redo state, which cuts the undone part
+// of the history from the document.
+
+// The host's refresh callback: (0, 2) a batch of a layer's cells is handed over and (0, 100) the last
+// one, both on a refresh thread; (2, 2) a layer is drawn and (1, 0) the whole picture is refreshed, on
+// the main thread. It must return at once without calling the engine or touching UI; its result is
+// ignored.
+typedef int (*NOTIFY_REFRESH_CB)(int code, int arg);
+
+extern "C" {
+
+// A context holding a canvas without a document (size 0 x 0); open one into it with VLD_OpenDatabase.
+void* VLD_CreateContext();
+// Opens (creating it when missing) the document at `path` into a context from VLD_CreateContext, with
+// the view {viewX, viewY, viewW, viewH} (canvas pixels; positive sizes) and render targets of canvasW x
+// canvasH pixels. A new document gets one paint layer. 0; -1 when the file cannot be opened or created
+// as a document (the context stays without a document and can still be closed), when the context already
+// had an open called on it, or for sizes that are not positive.
+int VLD_OpenDatabase(void* handle, const char* path, NOTIFY_REFRESH_CB callback, int viewX, int viewY,
+                     int viewW, int viewH, int canvasW, int canvasH);
+// VLD_CreateContext followed by VLD_OpenDatabase; NULL when the open fails.
+void* VLD_OpenDatabaseAndTable2(const char* path, NOTIFY_REFRESH_CB callback, int viewX, int viewY, int viewW,
+                                int viewH, int canvasW, int canvasH);
+// The same with a canvas of 1024 x 1024.
+void* VLD_OpenDatabaseAndTable(const char* path, NOTIFY_REFRESH_CB callback, int viewX, int viewY, int viewW,
+                               int viewH);
+// The canvas size given at open (0 x 0 before). Any thread. 0; -1 for a null handle.
+int VLD_GetCanvasSize(void* handle, int* width, int* height);
+// Waits for the document's refreshes and pending writes, closes it and frees the context. NULL: nothing.
+void VLD_CloseDatabase(void* handle);
+
+// ---- refresh: layers are loaded on threads of their own and drawn by VLD_CanvasDisplayPrepare ----
+
+// Starts refreshing every layer for the current view (a running refresh is stopped first). 0 or -1.
+int VLD_StartRefreshing(void* handle);
+// Waits (bounded) for a running refresh, then refreshes the active layer alone. 0; -1 when the wait
+// cannot end (no active layer) or takes too long.
+int VLD_StartRefreshingActiveLayer(void* handle);
+// Draws every visible layer into the active layer's target at once, waiting for each (bounded). 0 or -1.
+int VLD_WaitRefreshed(void* handle);
+// Runs the refresh until it is complete (bounded). 0 or -1.
+int VLD_WaitRefreshed2(void* handle);
+// Stops every layer's refresh and waits for their threads. 0 or -1.
+int VLD_CancelRefreshing(void* handle);
+// One step of the refresh; call it once per host tick. 6 nothing to do, 0 the refresh just completed
+// (and was reported with (1, 0)), 1 still loading; -1 for a null handle.
+int VLD_CanvasDisplayPrepare(void* handle);
+
+// ---- background: white paper or an image under every layer ----
+
+// The background becomes the image file `name` (a resource file name "name.ext" when fromResource), or
+// white paper for "null"; drawn once centred on the canvas origin or, with `tile`, repeated from it.
+// 0; -1 (nothing changed, nothing logged) when the image cannot be read or `name` is NULL.
+int VLD_SetBackground(void* handle, const char* name, bool fromResource, bool tile);
+// Copies the background's name ("null" for none) into `buffer` (at least 512 bytes), cut to 511 bytes
+// and a terminating zero. 0 or -1 (then an empty name).
+int VLD_GetBackground(void* handle, char* buffer);
+// The same into `buffer` of `size` bytes; the name's whole length in bytes, or -1 (then an empty name
+// when size > 0).
+int VLD_GetBackground2(void* handle, char* buffer, int size);
+// The image's scale (1 = one image pixel per canvas pixel): a preview, or with `save` a change that is
+// logged. 0; -1 for a ratio that is not a finite number above 0.
+int VLD_SetBackgroundRatio(void* handle, float ratio, bool save);
+// The current scale; -1 when refused.
+float VLD_GetBackgroundRatio(void* handle);
+
+// ---- event log ----
+
+// Logs a plug-in's event record (a myeventinfo*): while the canvas records, it gets the next EventIndex
+// and the current StrokeID and is queued; nothing while undoing or redoing. 0; -1 for a null record.
+int VLD_RecordEvent(void* handle, void* event);
+
+} // extern "C"
+
 // ---- GPU image filters: catalogue --------------------------------------------------------------------
 
 // A point of two floats (canvas pixels or screen points, as each function says).
@@ -220,6 +300,7 @@ enum ENUM_IMAGE_ALGORITHM {
 
 // Catalogue queries; no handle, any thread. Algorithms are named by registry index (0 to
 // VLD_GetSupportedCount() - 1); parameter indices leave out the hidden parameter "opacity".
+extern "C" {
 // Number of algorithms (19).
 int VLD_GetSupportedCount();
 int VLD_GetAlgorithmSupportedCount();
@@ -235,3 +316,4 @@ UNI_VARIABLE VLD_GetAlgorithmParamInfo(int index, int paramIndex);
 // The id of the algorithm named exactly `name` (case matters) and its registry index in `index`; -1 and
 // `index` untouched when there is none.
 int VLD_GetAlgorithmFromName(const char* name, int& index);
+} // extern "C"

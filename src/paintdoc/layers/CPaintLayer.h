@@ -208,6 +208,8 @@ private:
     bool LoadCells(VL_RECT cells);        // false when the thread is to take the cancel path
     bool HandOver(const CELL_ITEM& item); // false when the thread is to take the cancel path
     void FinishRefreshThread(bool cancelled);
+    // The layer callback, when the layer has one (any thread).
+    void NotifyRefresh(int code, int arg);
     // Empties the hand-over list and the batch being drawn, giving their memory back.
     void ReleaseHandOver();
     static std::atomic<bool> s_bRefuseRefreshThreads; // test seam: StartRefresh behaves as if refused
