@@ -31,6 +31,7 @@ struct CPaintCanvasTestAccess {
         canvas.m_nEventIndex = cursor;
     }
     static void SetRefreshStatus(CPaintCanvas& canvas, int status) { canvas.m_nRefreshStatus = status; }
+    static void SetLastEventIndex(CPaintCanvas& canvas, int index) { canvas.m_nLastEventIndex = index; }
 };
 
 struct CPaintLayerRefreshTestAccess {

@@ -4,6 +4,7 @@
 #include "gpu/CDisplayTexture.h"
 
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 namespace gpu_test {
@@ -12,6 +13,10 @@ struct Rgba {
     int r, g, b, a;
     bool operator==(const Rgba&) const = default;
 };
+
+inline void PrintTo(const Rgba& c, std::ostream* out) {
+    *out << "(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")";
+}
 
 // A picture of RGBA8 pixels, row 0 first.
 struct Picture {
