@@ -249,6 +249,7 @@ TEST_F(CanvasRefresh, ActiveLayerRefreshWaitsBoundedAndRedrawsOnlyThatLayer) {
     ASSERT_EQ(canvas->Layer_Add(1, PAINT_LAYER, -1, -1, -1), 2);
     Import(*canvas, 1, Solid(64, 64, {50, 0, 0, 255}), 64, 64, 0, 0);
     Import(*canvas, 2, Solid(64, 64, {0, 50, 0, 255}), 64, 64, 64, 0);
+    ASSERT_EQ(canvas->StartRefreshing(false), 0);
     ASSERT_TRUE(TickUntilRefreshed(*canvas));
     ReportLog::Instance().Take();
 
