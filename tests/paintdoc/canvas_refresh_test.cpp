@@ -91,6 +91,28 @@ TEST_F(CanvasRefresh, LayersLandInTheirGroupsAndComposeInOrder) {
     EXPECT_EQ(At(canvas->GetCompositeTexture(), 200, 200), (Rgba{0, 0, 0, 0}));
 }
 
+// A layer's opacity is applied once, whether the layer lies below the active one or is it, and the
+// composite keeps it.
+TEST_F(CanvasRefresh, ALayersOpacityIsAppliedOnce) {
+    view = VL_RECT{0, 0, kSize, kSize};
+    auto canvas = Open();
+    ASSERT_EQ(canvas->Layer_Add(1, PAINT_LAYER, -1, -1, -1), 2);
+    Import(*canvas, 1, Solid(64, 64, {200, 0, 0, 255}), 64, 64, 0, 0);
+    Import(*canvas, 2, Solid(64, 64, {0, 200, 0, 255}), 64, 64, 64, 0);
+    for (int id : {1, 2}) canvas->GetLayerFromLayerID(id)->SetAlpha(128, false);
+    ASSERT_EQ(canvas->StartRefreshing(false), 0);
+    ASSERT_TRUE(TickUntilRefreshed(*canvas));
+    for (auto [target, x, expected] : {std::tuple{canvas->GetBelowTexture(), 10, Rgba{100, 0, 0, 128}},
+                                       {canvas->GetActiveTexture(), 74, Rgba{0, 100, 0, 128}},
+                                       {canvas->GetCompositeTexture(), 10, Rgba{100, 0, 0, 128}},
+                                       {canvas->GetCompositeTexture(), 74, Rgba{0, 100, 0, 128}}}) {
+        const Rgba got = At(target, x, 10);
+        EXPECT_NEAR(got.r, expected.r, 2) << x;
+        EXPECT_NEAR(got.g, expected.g, 2) << x;
+        EXPECT_NEAR(got.a, expected.a, 2) << x;
+    }
+}
+
 TEST_F(CanvasRefresh, NothingHappensWhileTheViewHasMoved) {
     auto canvas = Open();
     ASSERT_TRUE(TickUntilRefreshed(*canvas));

@@ -14,8 +14,11 @@
 //  4. Groups: layer i is composed into the below target when it lies under the real active layer a, into
 //     the active target when i = a, into the above target otherwise. Until a refresh completes the
 //     composite keeps the last complete picture, which the display shows meanwhile.
-//  5. The scratch target is cleared before a layer draws into it; the shared default filter is set to
-//     opacity 1 right before every compose (cell draws leave it at the layer's opacity).
+//  5. Paint and selection layers draw their cells "over" straight into their group: a cell drawn over a
+//     cleared scratch target and that composed over the group gives the same bytes, at the price of a
+//     clear and a compose of the whole target per pump step, which dominated a refresh. Other layers
+//     (an image layer gives the scratch target its own filter and opacity) draw into the cleared scratch,
+//     which is then composed through its filter into the group and given the default filter back.
 //  6. Every wait is bounded: it ends with -1 when it cannot end (no real active layer, a layer left due
 //     with no thread) or after kRefreshWaitLimit.
 //  7. The refresh threads never free cells: releases they post are carried out here, at every pump step,
@@ -37,12 +40,18 @@ bool RefreshRunning(CVirtualLayer* layer) {
     return paint && paint->IsRefreshRunning();
 }
 
-// Draws the whole of `source` over `destination` at its default filter and opacity 1.
+// Draws the whole of `source` over `destination` through the source's filter, which then becomes the
+// default filter at opacity 1 again.
 void Compose(CDisplayTexture* destination, CDisplayTexture* source) {
-    source->SetImageFilter(nullptr, 1.0f);
     destination->UpdateTextureToFBOInRect(source, 0, 0, static_cast<float>(source->GetValidWidth()),
                                           static_cast<float>(source->GetValidHeight()), 1, 1, true, nullptr);
     source->SetImageFilter(nullptr, 1.0f);
+}
+
+// Layers whose refresh draws cells, each over what is there (see the design note, 5).
+bool DrawsCellsOver(CVirtualLayer* layer) {
+    const int type = layer->GetLayerType();
+    return type == PAINT_LAYER || type == SELECTION_LAYER;
 }
 
 } // namespace
@@ -108,16 +117,19 @@ int CPaintCanvas::ContinueRefresh() {
 bool CPaintCanvas::PumpLayers(int active, int& result) {
     for (int i = 0; i < static_cast<int>(m_vectorPaintLayer.size()); ++i) {
         CVirtualLayer* layer = m_vectorPaintLayer[i];
-        // A refreshed layer draws nothing (its result is -1): its scratch needs no clear, nor compose.
-        if (layer->GetStatus() != LAYER_STATUS_REFRESHED) m_pLayerTexture->ClearFBO(0, 0, 0, 0);
-        const int rc = layer->UpdateInfoToTexture(m_pLayerTexture.get(), true);
-        if (rc == -1) continue;
-        if (rc != LAYER_STATUS_DUE) {
-            CDisplayTexture* group = i < active    ? m_pBelowTexture.get()
-                                     : i == active ? m_pActiveTexture.get()
-                                                   : m_pAboveTexture.get();
-            Compose(group, m_pLayerTexture.get());
+        CDisplayTexture* group = i < active    ? m_pBelowTexture.get()
+                                 : i == active ? m_pActiveTexture.get()
+                                               : m_pAboveTexture.get();
+        int rc;
+        if (DrawsCellsOver(layer)) {
+            rc = layer->UpdateInfoToTexture(group, true);
+        } else {
+            // A refreshed layer draws nothing (its result is -1): no clear, no compose.
+            if (layer->GetStatus() != LAYER_STATUS_REFRESHED) m_pLayerTexture->ClearFBO(0, 0, 0, 0);
+            rc = layer->UpdateInfoToTexture(m_pLayerTexture.get(), true);
+            if (rc != -1 && rc != LAYER_STATUS_DUE) Compose(group, m_pLayerTexture.get());
         }
+        if (rc == -1) continue;
         if (rc == 5) {
             if (i == active) m_nRefreshStatus = CANVAS_ACTIVE_REFRESHED;
             if (i > 0 && i != s_nLastLayer + 1) std::printf("its not continuous refresh error!");
@@ -154,8 +166,11 @@ void CPaintCanvas::ComposeComplete() {
     NotifyRefreshCB(-1, 1, 0);
     m_pCompositeTexture->ClearFBO(0, 0, 0, 0);
     m_pLayerTexture->ClearFBO(0, 0, 0, 0);
-    for (CDisplayTexture* group : {m_pBelowTexture.get(), m_pActiveTexture.get(), m_pAboveTexture.get()})
+    for (CDisplayTexture* group : {m_pBelowTexture.get(), m_pActiveTexture.get(), m_pAboveTexture.get()}) {
+        group->SetImageFilter(nullptr,
+                              1.0f); // cell draws may have left the shared default at another opacity
         Compose(m_pCompositeTexture.get(), group);
+    }
     m_pLayerTexture->ClearFBO(0, 0, 0, 0);
 }
 
