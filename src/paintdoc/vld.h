@@ -178,6 +178,29 @@ int VLD_SetBackgroundRatio(void* handle, float ratio, bool save);
 // The current scale; -1 when refused.
 float VLD_GetBackgroundRatio(void* handle);
 
+// ---- cell access: a layer's 64 x 64 cells (premultiplied RGBA, top row first) ----
+
+// The layer's bounds in canvas pixels; layer -1: the union of every layer's; (0, 0, 0, 0) for an id that
+// names no layer. Also from the cut-out worker while the main thread paints (not while layers are added
+// or deleted). 0 or -1.
+int VLD_GetBoundRect(void* handle, int layerID, int* x, int* y, int* w, int* h);
+// The paint layer's cells cx .. cx + countX - 1, cy .. cy + countY - 1 become the bytes of `colour`
+// (0xRRGGBBAA, stored as given), shown at once; not stored. 0; -1 no such layer; -2 not a paint layer.
+int VLD_SetCellsColor(void* handle, int layerID, int cx, int cy, unsigned int colour, int countX, int countY);
+// The layer's cell (CELL_DATA_SIZE bytes); with readOnly 0 it may be written and belongs to the current
+// stroke. Valid until the next VLD_CanvasDisplayPrepare, undo or redo. NULL for no such layer or a text
+// layer.
+unsigned char* VLD_Layer_GetCellBuffer(void* handle, int layerID, int cx, int cy, int readOnly);
+// Shows the layer's cell as it is now. 0; -1 no such layer; -2 a text layer.
+int VLD_Layer_UpdateCell(void* handle, int layerID, int cx, int cy, bool blend);
+// Stores the layer's cell as it is now under the current stroke. 0; -1 no such layer (or the store
+// refused it); -2 a text layer.
+int VLD_Layer_SaveCellInfo(void* handle, int layerID, int cx, int cy);
+// Copies the layer's pixels of `rect` (layer pixels; premultiplied RGBA, bottom row first) into `out`
+// (rect.width * rect.height * 4 bytes, cleared by the caller: only cells with content are written). Also
+// from the cut-out worker, as VLD_GetBoundRect. 0; -1 no such layer or a null `out`; -2 a text layer.
+int VLD_PaintLayer_CopyToContinuousMemory(void* handle, int layerID, VL_RECT rect, unsigned char* out);
+
 // ---- event log ----
 
 // Logs a plug-in's event record (a myeventinfo*): while the canvas records, it gets the next EventIndex

@@ -244,6 +244,23 @@ TEST_F(CanvasCut, PaintingStatusIsEnteredByChangesAndNeverByRefusedCalls) {
         {"WaitRefreshed2", [](void* h) { return VLD_WaitRefreshed2(h); }, 0, false},
         {"CanvasDisplayPrepare", [](void* h) { return VLD_CanvasDisplayPrepare(h); }, 6, false},
         {"CancelRefreshing", [](void* h) { return VLD_CancelRefreshing(h); }, 0, false},
+        {"Layer_SaveCellInfo", [](void* h) { return VLD_Layer_SaveCellInfo(h, 1, 0, 0); }, 0, true},
+        {"Layer_SaveCellInfo no layer", [](void* h) { return VLD_Layer_SaveCellInfo(h, 42, 0, 0); }, -1,
+         false},
+        {"Layer_UpdateCell", [](void* h) { return VLD_Layer_UpdateCell(h, 1, 0, 0, true); }, 0, true},
+        {"Layer_UpdateCell no layer", [](void* h) { return VLD_Layer_UpdateCell(h, 42, 0, 0, true); }, -1,
+         false},
+        {"SetCellsColor", [](void* h) { return VLD_SetCellsColor(h, 1, 0, 0, 0xFF0000FFu, 1, 1); }, 0, false},
+        {"Layer_GetCellBuffer",
+         [](void* h) { return VLD_Layer_GetCellBuffer(h, 1, 0, 0, 0) != nullptr ? 0 : -1; }, 0, false},
+        {"GetBoundRect", [&](void* h) { return VLD_GetBoundRect(h, -1, &width, &height, &width, &height); },
+         0, false},
+        {"PaintLayer_CopyToContinuousMemory",
+         [&](void* h) {
+             std::vector<unsigned char> out(64 * 64 * 4);
+             return VLD_PaintLayer_CopyToContinuousMemory(h, 1, VL_RECT{0, 0, 64, 64}, out.data());
+         },
+         0, false},
     };
     canvas.reset();
     std::filesystem::remove(Path());

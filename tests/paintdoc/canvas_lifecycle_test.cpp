@@ -1,6 +1,7 @@
 // The canvas from creation to close: a new document, an existing one (its stroke numbers and layer order),
 // open failures, the interface's refusals on a canvas without a document, closing during a refresh, and
 // the host's loop from open to a refreshed picture and back after a reopen.
+#include <atomic>
 #include <fstream>
 #include <tuple>
 
@@ -241,6 +242,60 @@ TEST_F(CanvasLifecycle, HostLoopFromOpenToPictureAndAfterReopen) {
     ASSERT_EQ(VLD_StartRefreshing(handle), 0);
     ASSERT_TRUE(tick(handle));
     EXPECT_EQ(picture(handle).bytes, first.bytes);
+    VLD_CloseDatabase(handle);
+}
+
+// The workspace's way with a trimap layer: cells written through their pointers, saved and shown, read
+// back by a worker thread while the main thread refreshes, and found again after a reopen.
+TEST_F(CanvasLifecycle, CellsWrittenThroughTheInterfaceAreSavedAndReadBackFromAWorker) {
+    view = VL_RECT{0, 0, kSize, kSize};
+    void* handle = VLD_OpenDatabaseAndTable2(Path().c_str(), RecordingCallback, view.x, view.y, view.width,
+                                             view.height, kSize, kSize);
+    ASSERT_NE(handle, nullptr);
+    // What opening a stroke on the layer does (the cells then belong to the canvas's stroke).
+    dynamic_cast<CPaintLayer*>(CanvasOf(handle)->GetLayers().front())
+        ->BeginOneStroke(CanvasOf(handle)->GetStroke());
+    for (int cx = 0; cx < 3; ++cx) {
+        unsigned char* cell = VLD_Layer_GetCellBuffer(handle, 1, cx, 1, 0);
+        ASSERT_NE(cell, nullptr);
+        for (int i = 0; i < CELL_DATA_SIZE; i += 4) std::memcpy(cell + i, "\x80\x80\x80\xff", 4);
+        EXPECT_EQ(VLD_Layer_SaveCellInfo(handle, 1, cx, 1), 0);
+        EXPECT_EQ(VLD_Layer_UpdateCell(handle, 1, cx, 1, false), 0);
+    }
+    EXPECT_EQ(VLD_Layer_GetCellBuffer(handle, 42, 0, 0, 1), nullptr);
+    EXPECT_EQ(VLD_SetCellsColor(handle, 42, 0, 0, 0, 1, 1), -1);
+
+    std::vector<unsigned char> copied(192 * 64 * 4);
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0};
+    std::thread worker([&] {
+        while (!stop) {
+            int x = 0, y = 0, w = 0, h = 0;
+            VLD_GetBoundRect(handle, 1, &x, &y, &w, &h);
+            std::vector<unsigned char> out(192 * 64 * 4, 0);
+            VLD_PaintLayer_CopyToContinuousMemory(handle, 1, VL_RECT{0, 64, 192, 64}, out.data());
+            if (reads++ == 0) copied = out;
+        }
+    });
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(VLD_StartRefreshing(handle), 0);
+        EXPECT_TRUE(TickUntilRefreshed(*CanvasOf(handle)));
+    }
+    while (reads == 0) std::this_thread::yield();
+    stop = true;
+    worker.join();
+    EXPECT_EQ(copied, Solid(192, 64, {128, 128, 128, 255}));
+    int x = 0, y = 0, w = 0, h = 0;
+    EXPECT_EQ(VLD_GetBoundRect(handle, 1, &x, &y, &w, &h), 0);
+    EXPECT_EQ(std::make_tuple(x, y, w, h), std::make_tuple(0, 64, 192, 64));
+    VLD_CloseDatabase(handle);
+
+    handle = VLD_OpenDatabaseAndTable2(Path().c_str(), RecordingCallback, view.x, view.y, view.width,
+                                       view.height, kSize, kSize);
+    std::vector<unsigned char> out(192 * 64 * 4, 0);
+    EXPECT_EQ(VLD_PaintLayer_CopyToContinuousMemory(handle, 1, VL_RECT{0, 64, 192, 64}, out.data()), 0);
+    EXPECT_EQ(out, copied);
+    EXPECT_EQ(VLD_PaintLayer_CopyToContinuousMemory(handle, 42, VL_RECT{0, 64, 192, 64}, out.data()), -1);
     VLD_CloseDatabase(handle);
 }
 

@@ -139,6 +139,28 @@ public:
     double GetInsertValueForNewLayer(int position) const;
     const std::vector<CVirtualLayer*>& GetLayers() const { return m_vectorPaintLayer; }
 
+    // ---- cell access (CPaintCanvasCells.cpp) ----
+
+    // The layer's bounds in canvas pixels; for -1 the union of every layer's. (0, 0, 0, 0) for an id that
+    // names no layer or an empty stack. Any thread (the stack must not change meanwhile).
+    VL_RECT GetBoundRect(int layerID);
+    // The paint layer's cells cx .. cx + countX - 1, cy .. cy + countY - 1 become the bytes of `colour`
+    // (0xRRGGBBAA, stored as they are), drawn into the active target; a layer that is not the real active
+    // one is refreshed. Nothing is stored. 0; -1 no such layer; -2 not a paint layer.
+    int SetCellsColor(int layerID, int cx, int cy, unsigned int colour, int countX, int countY);
+    // The layer's cell (write access with readOnly 0), valid until the next pump step, undo or redo;
+    // nullptr for an id that names no layer and for a text layer.
+    unsigned char* Layer_GetCellBuffer(int layerID, int cx, int cy, int readOnly);
+    // Draws the layer's cell into the active target (an image layer draws nothing). 0; -1 no such layer;
+    // -2 a text layer.
+    int Layer_UpdateCell(int layerID, int cx, int cy, bool blend);
+    // Queues the layer's cell under its stroke while recording. 0; -1 no such layer; -2 a text layer; -1
+    // when the store refused it.
+    int Layer_SaveCellInfo(int layerID, int cx, int cy);
+    // Copies the layer's pixels of `rect` (layer pixels) into `out` (bottom row first; only cells with
+    // content are written). 0; -1 no such layer or a null `out`; -2 a text layer. Any thread.
+    int PaintLayer_CopyToContinuousMemory(int layerID, VL_RECT rect, unsigned char* out);
+
     // ---- background (CPaintCanvasEvents.cpp) ----
 
     // The background becomes the image `name` (see CMovingBackgroundTexture::SetBackground); with

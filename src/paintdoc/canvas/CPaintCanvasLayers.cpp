@@ -2,6 +2,7 @@
 // back from its stored row. The stack is kept sorted by ascending order value; a layer's position is its
 // index in the stack (0 = bottom).
 #include "canvas/CPaintCanvas.h"
+#include "layers/LayerCellAccess.h"
 
 int CPaintCanvas::Layer_Add(int position, int type, int id, int stroke, int mode) {
     if (!HasDocument()) return -1;
@@ -59,9 +60,7 @@ bool CPaintCanvas::FillNewLayerRow(dw_layer_info& row, int position, int type, i
 }
 
 CVirtualLayer* CPaintCanvas::GetLayerFromLayerID(int id) const {
-    for (CVirtualLayer* layer : m_vectorPaintLayer)
-        if (layer->GetLayerID() == id) return layer;
-    return nullptr;
+    return StackFindLayer(m_vectorPaintLayer, id);
 }
 
 int CPaintCanvas::Layer_GetActive() const {
