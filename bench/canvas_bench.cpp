@@ -20,10 +20,10 @@
 #include "bench_support.h"
 #include "canvas/CPaintCanvas.h"
 #include "canvas/VLDContext.h"
+#include "gl_bench_support.h"
 #include "gpu/CDisplayTexture.h"
 #include "gpu/CTexture2D.h"
 #include "layers/CPaintLayer.h"
-#include "platform/scene/headless_scene.h"
 
 namespace {
 
@@ -37,20 +37,6 @@ int QuietCallback(int, int) { return 0; }
 // Seconds of every timed run of each benchmark, for the summary; the document made for the run.
 std::vector<double> g_refreshSeconds, g_limitSeconds;
 std::string g_document;
-
-bool EnsureContext(benchmark::State& state) {
-    static std::unique_ptr<platform::gl::HeadlessContext> context;
-    if (!context) {
-        std::string error;
-        context = cocos2d::CreateHeadlessScene(64, 64, &error);
-        if (!context) {
-            state.SkipWithError(("no headless GL context: " + error).c_str());
-            return false;
-        }
-        std::printf("GL renderer: %s\n", context->Renderer().c_str());
-    }
-    return true;
-}
 
 // The photo as layers import it (premultiplied RGBA, bottom row first): the first GrabCut photo scaled to
 // 2048 x 2048, or a gradient when the evaluation data is missing.
@@ -100,7 +86,7 @@ std::string Document() {
 }
 
 void BM_OpenToRefreshed(benchmark::State& state) {
-    if (!EnsureContext(state)) return;
+    if (!bench::EnsureGLContext(state)) return;
     const std::string path = Document();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -123,7 +109,7 @@ BENCHMARK(BM_OpenToRefreshed)->Unit(benchmark::kMillisecond)->UseManualTime()->I
 // The limit: the photo's cells uploaded and drawn into five layer targets in one batch, and the targets
 // composed into one.
 void BM_UploadAndComposeLimit(benchmark::State& state) {
-    if (!EnsureContext(state)) return;
+    if (!bench::EnsureGLContext(state)) return;
     const std::vector<unsigned char>& photo = Photo();
     // The cells as the layers hold them (top row first), ready to upload.
     std::vector<unsigned char> cells(size_t(kCellsPerSide) * kCellsPerSide * CELL_DATA_SIZE);

@@ -1,10 +1,10 @@
 // GL compositing on the software renderer: a 2048 x 2048 canvas of five layers drawn through the
 // default (opacity) filter, and 64 x 64 cells uploaded into a texture and drawn into a layer target,
 // the two things the refresh pump does every frame.
+#include "gl_bench_support.h"
 #include "gpu/CDWContextInfo.h"
 #include "gpu/CDisplayTexture.h"
 #include "gpu/CTexture2D.h"
-#include "platform/scene/headless_scene.h"
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -18,27 +18,8 @@ namespace {
 constexpr int kCanvas = 2048;
 constexpr int kCell = 64;
 
-// The process's headless context, made on first use and kept to the end of the run.
-bool EnsureContext(benchmark::State& state) {
-    static std::unique_ptr<platform::gl::HeadlessContext> context;
-    static bool reported = false;
-    if (!context) {
-        std::string error;
-        context = cocos2d::CreateHeadlessScene(64, 64, &error);
-        if (!context) {
-            state.SkipWithError(("no headless GL context: " + error).c_str());
-            return false;
-        }
-    }
-    if (!reported) {
-        std::printf("GL renderer: %s\n", context->Renderer().c_str());
-        reported = true;
-    }
-    return true;
-}
-
 void BM_CompositeFiveLayers(benchmark::State& state) {
-    if (!EnsureContext(state)) return;
+    if (!bench::EnsureGLContext(state)) return;
     CDisplayTexture canvas(kCanvas, kCanvas);
     std::vector<std::unique_ptr<CDisplayTexture>> layers;
     for (int i = 0; i < 5; ++i) {
@@ -61,7 +42,7 @@ void BM_CompositeFiveLayers(benchmark::State& state) {
 BENCHMARK(BM_CompositeFiveLayers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_UploadCells(benchmark::State& state) {
-    if (!EnsureContext(state)) return;
+    if (!bench::EnsureGLContext(state)) return;
     CDisplayTexture layer(kCanvas, kCanvas);
     CTexture2D cellTexture(kCell, kCell);
     std::vector<unsigned char> cell(kCell * kCell * 4);

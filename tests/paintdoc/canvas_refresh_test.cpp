@@ -30,6 +30,18 @@ struct CanvasRefresh : CanvasFixture {
         }
         return true;
     }
+    // A 1:1 view of two layers, the top one (2) active: one cell of `bottom` at (0, 0) and one of `top` at
+    // (1, 0), refreshed.
+    std::unique_ptr<CPaintCanvas> OpenTwoLayers(Rgba bottom, Rgba top) {
+        view = VL_RECT{0, 0, kSize, kSize};
+        auto canvas = Open();
+        EXPECT_EQ(canvas->Layer_Add(1, PAINT_LAYER, -1, -1, -1), 2);
+        Import(*canvas, 1, Solid(64, 64, bottom), 64, 64, 0, 0);
+        Import(*canvas, 2, Solid(64, 64, top), 64, 64, 64, 0);
+        EXPECT_EQ(canvas->StartRefreshing(false), 0);
+        EXPECT_TRUE(TickUntilRefreshed(*canvas));
+        return canvas;
+    }
     // A canvas whose view (2048 pixels on a side) holds 600 cells of layer 1, refreshed once before.
     std::unique_ptr<CPaintCanvas> OpenWith600Cells() {
         view = VL_RECT{0, 0, 2048, 2048};
@@ -94,11 +106,7 @@ TEST_F(CanvasRefresh, LayersLandInTheirGroupsAndComposeInOrder) {
 // A layer's opacity is applied once, whether the layer lies below the active one or is it, and the
 // composite keeps it.
 TEST_F(CanvasRefresh, ALayersOpacityIsAppliedOnce) {
-    view = VL_RECT{0, 0, kSize, kSize};
-    auto canvas = Open();
-    ASSERT_EQ(canvas->Layer_Add(1, PAINT_LAYER, -1, -1, -1), 2);
-    Import(*canvas, 1, Solid(64, 64, {200, 0, 0, 255}), 64, 64, 0, 0);
-    Import(*canvas, 2, Solid(64, 64, {0, 200, 0, 255}), 64, 64, 64, 0);
+    auto canvas = OpenTwoLayers({200, 0, 0, 255}, {0, 200, 0, 255});
     for (int id : {1, 2}) canvas->GetLayerFromLayerID(id)->SetAlpha(128, false);
     ASSERT_EQ(canvas->StartRefreshing(false), 0);
     ASSERT_TRUE(TickUntilRefreshed(*canvas));
@@ -266,13 +274,7 @@ TEST_F(CanvasRefresh, ThePumpGivesBackTheCellsOfLayersThatAreNotActive) {
 }
 
 TEST_F(CanvasRefresh, ActiveLayerRefreshWaitsBoundedAndRedrawsOnlyThatLayer) {
-    view = VL_RECT{0, 0, kSize, kSize};
-    auto canvas = Open();
-    ASSERT_EQ(canvas->Layer_Add(1, PAINT_LAYER, -1, -1, -1), 2);
-    Import(*canvas, 1, Solid(64, 64, {50, 0, 0, 255}), 64, 64, 0, 0);
-    Import(*canvas, 2, Solid(64, 64, {0, 50, 0, 255}), 64, 64, 64, 0);
-    ASSERT_EQ(canvas->StartRefreshing(false), 0);
-    ASSERT_TRUE(TickUntilRefreshed(*canvas));
+    auto canvas = OpenTwoLayers({50, 0, 0, 255}, {0, 50, 0, 255});
     ReportLog::Instance().Take();
 
     ASSERT_EQ(canvas->StartRefreshing(true), 0);
