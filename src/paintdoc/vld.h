@@ -156,8 +156,9 @@ int VLD_WaitRefreshed(void* handle);
 int VLD_WaitRefreshed2(void* handle);
 // Stops every layer's refresh and waits for their threads. 0 or -1.
 int VLD_CancelRefreshing(void* handle);
-// One step of the refresh; call it once per host tick. 6 nothing to do, 0 the refresh just completed
-// (and was reported with (1, 0)), 1 still loading; -1 for a null handle.
+// One step of the refresh; call it once per host tick (the refresh advances only here). 6 nothing to do
+// (refreshed, or no document); 0 the refresh just completed (reported with (1, 0)), or it cannot go on
+// because no layer is active; otherwise the loading layer's state (1 loading); -1 for a null handle.
 int VLD_CanvasDisplayPrepare(void* handle);
 
 // ---- background: white paper or an image under every layer ----
