@@ -7,9 +7,11 @@
 #include <limits>
 #include <tuple>
 
+#include <epoxy/gl.h>
 #include <opencv2/imgcodecs.hpp>
 
 #include "canvas_test_support.h"
+#include "support/gl_environment.h"
 #include "support/photo_fixture.h"
 
 namespace {
@@ -127,6 +129,29 @@ TEST_F(Background, ImagesLandWhereTheCanvasOriginPutsThem) {
             EXPECT_EQ(At(picture, p.x, p.y), p.colour)
                 << (c.tile ? "tiled" : "centred") << " at " << c.ratio << ": (" << p.x << ", " << p.y << ")";
     }
+}
+
+// On the screen (the test's 64 x 64 stand-in, read bottom row first): a region of the target into a
+// screen rectangle, and the whole target centred in one.
+TEST_F(Background, DrawsARegionOrTheWholeTargetOnTheScreen) {
+    auto background = Make();
+    ASSERT_EQ(background->SetBackground(quadrants.c_str(), false, false), 0);
+    auto screenAt = [](int x, int y) {
+        std::vector<unsigned char> pixel = test_support::ReadPixels(x, 63 - y, 1, 1);
+        return Rgba{pixel[0], pixel[1], pixel[2], pixel[3]};
+    };
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    background->Display2({524, 774}, {1524, 1274}, {0, 0}, {64, 32}); // the image, into the top half
+    for (auto [x, y, colour] : {std::tuple{8, 8, kBlue}, {56, 8, kGreen}, {8, 24, kRed}, {50, 24, kWhite}})
+        EXPECT_EQ(screenAt(x, y), colour) << x << ", " << y;
+    EXPECT_EQ(screenAt(8, 40), (Rgba{0, 0, 0, 0}));
+
+    glClear(GL_COLOR_BUFFER_BIT);
+    background->Display(0, 0, 64, 64); // target pixel (1024, 1024) at screen (32, 32)
+    EXPECT_EQ(screenAt(20, 20), kBlue);
+    EXPECT_EQ(screenAt(40, 20), kGreen);
+    EXPECT_EQ(screenAt(20, 40), kRed);
 }
 
 TEST_F(Background, StartsWhiteAndNullBringsThePaperBack) {
