@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -93,8 +94,9 @@ void BM_OpenToRefreshed(benchmark::State& state) {
         void* handle =
             VLD_OpenDatabaseAndTable2(path.c_str(), QuietCallback, 0, 0, kSide, kSide, kSide, kSide);
         VLD_StartRefreshing(handle);
-        while (VLD_CanvasDisplayPrepare(handle) != 6) {
-        }
+        // Host ticks as fast as the machine allows; a tick that found nothing to draw gives the processor
+        // to the threads that load and draw.
+        while (VLD_CanvasDisplayPrepare(handle) != 6) std::this_thread::yield();
         glFinish();
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
