@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "brush/vl.h"
+#include "gl_bench_support.h"
 #include "gpu/CDisplayTexture.h"
 #include "gpu/CTexture2D.h"
 #include "layers/CPaintLayer.h"
-#include "platform/scene/headless_scene.h"
 
 namespace {
 
@@ -86,17 +86,6 @@ void* PenBrush() {
     return brush;
 }
 
-// The process's headless GL context (layers need it: they own a thumbnail target and a cell texture).
-bool EnsureContext(benchmark::State& state) {
-    static std::unique_ptr<platform::gl::HeadlessContext> context;
-    if (!context) {
-        std::string error;
-        context = cocos2d::CreateHeadlessScene(64, 64, &error);
-        if (!context) state.SkipWithError(("no headless GL context: " + error).c_str());
-    }
-    return context != nullptr;
-}
-
 // A document in a temporary folder with one paint layer.
 struct Document {
     std::filesystem::path folder;
@@ -123,7 +112,7 @@ struct Document {
 // ---- copy-out ----
 
 void BM_CopyOut(benchmark::State& state) {
-    if (!EnsureContext(state)) return;
+    if (!bench::EnsureGLContext(state)) return;
     Document document;
     std::vector<unsigned char> picture(size_t(kWidth) * kHeight * 4);
     std::mt19937 random(1);
@@ -151,7 +140,7 @@ void BM_Memcpy(benchmark::State& state) {
 // ---- a stroke ----
 
 void BM_StrokeThroughLayer(benchmark::State& state) {
-    if (!EnsureContext(state) || PenBrush() == nullptr) {
+    if (!bench::EnsureGLContext(state) || PenBrush() == nullptr) {
         state.SkipWithError("no GL context or no pen brush");
         return;
     }
@@ -212,7 +201,7 @@ struct PaintedStroke {
 };
 
 void BM_UploadStrokeCells(benchmark::State& state) {
-    if (!EnsureContext(state) || PenBrush() == nullptr) {
+    if (!bench::EnsureGLContext(state) || PenBrush() == nullptr) {
         state.SkipWithError("no GL context or no pen brush");
         return;
     }
@@ -230,7 +219,7 @@ void BM_UploadStrokeCells(benchmark::State& state) {
 }
 
 void BM_UploadCellsInOneBatch(benchmark::State& state) {
-    if (!EnsureContext(state) || PenBrush() == nullptr) {
+    if (!bench::EnsureGLContext(state) || PenBrush() == nullptr) {
         state.SkipWithError("no GL context or no pen brush");
         return;
     }
