@@ -20,8 +20,9 @@
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
 // LeakSanitizer's own record of the dynamic TLS of dlopen'ed libraries (the GL driver's) goes stale now and
 // then with this C library, and its scan at exit then dies ("Tracer caught signal 11"). Untracked, those
-// blocks are plain heap blocks reached through each thread's TLS vector: the leak check loses nothing.
-extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+// blocks are plain heap blocks reached through each thread's TLS vector: the leak check loses nothing. Weak:
+// a test program without GL may set options of its own.
+extern "C" __attribute__((weak)) const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
 #endif
 
 #if defined(__SANITIZE_THREAD__)
