@@ -41,6 +41,21 @@ workspace::ScreenFrame primaryScreenFrame() {
     return {double(r.x()), double(r.y()), double(r.width()), double(r.height())};
 }
 
+// The jobs read the document the view holds; the view outlives its jobs' worker.
+class DocumentReader final : public workspace::LayerReader {
+public:
+    explicit DocumentReader(workspace::ScribbleDocument* document) : m_document(document) {}
+    int getBoundRect(int id, int& x, int& y, int& width, int& height) override {
+        return m_document->getBoundRect(id, x, y, width, height);
+    }
+    int copyToContinuousMemory(int id, const VL_RECT& rect, unsigned char* out) override {
+        return m_document->copyToContinuousMemory(id, rect, out);
+    }
+
+private:
+    workspace::ScribbleDocument* m_document;
+};
+
 void postSetZoom() {
     ui::NotificationCenter::defaultCenter().postNotification(workspace::kSetZoomNotification);
 }
@@ -76,9 +91,9 @@ void ScribbleView::setShowImageView(workspace::ResultPane* pane) {
 void ScribbleView::setDocument(std::unique_ptr<workspace::ScribbleDocument> document) {
     if (m_jobs->cancelCutOutImageThread() != 0) return; // a job still reads the old document
     m_jobs->clearPhoto();
-    m_jobs->setLayerReader(nullptr);
     m_hBrush = nullptr;
     m_document = std::move(document);
+    m_jobs->setLayerReader(m_document ? std::make_unique<DocumentReader>(m_document.get()) : nullptr);
     initImageData();
 }
 
