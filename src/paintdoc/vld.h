@@ -202,11 +202,111 @@ int VLD_Layer_SaveCellInfo(void* handle, int layerID, int cx, int cy);
 // from the cut-out worker, as VLD_GetBoundRect. 0; -1 no such layer or a null `out`; -2 a text layer.
 int VLD_PaintLayer_CopyToContinuousMemory(void* handle, int layerID, VL_RECT rect, unsigned char* out);
 
+// ---- layers: the stack (position 0 = bottom), its lookups and whole-layer changes ----
+// Changes log their event and refresh the canvas (VLD_Layer_SetOffset excepted); -1 for an id that names
+// no layer. Ids are below 99999 (99999 is the selection layer).
+
+int VLD_Layer_GetCount(void* handle); // layers, the selection layer not counted
+// The id of the layer at `position`; -1 out of range.
+int VLD_Layer_GetIDWithOrder(void* handle, int position);
+// The layer's position; 0 when none.
+int VLD_Layer_GetOrder(void* handle, int layerID);
+// The active layer's id (not the selection layer); -1 when none.
+int VLD_Layer_GetActive(void* handle);
+int VLD_Layer_GetType(void* handle, int layerID);   // LAYER_TYPE; -1 when none
+int VLD_Layer_IsVisible(void* handle, int layerID); // 1 visible, 0 hidden; 1 when none
+// The opacity shown, 0 to 255; -1 when none. Like a change, it ends an undo state.
+int VLD_Layer_GetAlpha(void* handle, int layerID);
+int VLD_Layer_GetOffset(void* handle, int layerID, int* x, int* y); // 0 or -1
+// The thumbnail's size, and its RGBA8 pixels bottom row first (w * h * 4 bytes). 0 or -1.
+int VLD_Layer_GetThumbSize(void* handle, int layerID, int* w, int* h);
+int VLD_Layer_GetThumbData(void* handle, int layerID, unsigned char* buffer);
+// Adds a paint layer (VLD_Layer_Add2: a layer of `type`, paint or image) at `position` and makes it the
+// active layer. Its id; -1 when it cannot be added.
+int VLD_Layer_Add(void* handle, int position);
+int VLD_Layer_Add2(void* handle, int position, int type);
+// Adds a layer of `type` (2 an image layer) at `position` holding width x height premultiplied RGBA8
+// `pixels` (bottom row first) with its top-left corner at canvas pixel (x, y). 0; -1 when no layer could
+// be added (also for null pixels or a size that is not positive: nothing is added).
+int VLD_Layer_Add_ImageData(void* handle, int type, int position, unsigned char* pixels, int width,
+                            int height, int x, int y);
+// Imports such pixels into a paint or image layer at layer pixel (x, y), as one stroke of that layer. 0;
+// -1 no such layer, null pixels or a size that is not positive; -2 neither a paint nor an image layer.
+int VLD_LayerPaint_ImportImageData(void* handle, int layerID, unsigned char* pixels, int width, int height,
+                                   int x, int y);
+// Removes the layer (undo brings it back). `flag` is not used. 0 or -1.
+int VLD_Layer_Delete(void* handle, int layerID, bool flag);
+// 0; -1 also when the layer is the active one already.
+int VLD_Layer_SetActive(void* handle, int layerID);
+// Moves the layer to `position`. 0; -1 for a position outside the stack or fewer than two layers.
+int VLD_Layer_ChangeOrder(void* handle, int layerID, int position);
+int VLD_Layer_SetVisible(void* handle, int layerID, bool visible);
+// The opacity (0 to 255): a preview, or with `save` a logged change. -1 also when `alpha` is the saved
+// opacity (a preview showing goes back to it).
+int VLD_Layer_SetAlpha(void* handle, int layerID, int alpha, bool save);
+// Moves the layer to offset (x, y) without refreshing: the caller refreshes.
+int VLD_Layer_SetOffset(void* handle, int layerID, int x, int y);
+// Shows the layer moved by (dx, dy) until its next move; nothing is logged or refreshed.
+int VLD_Layer_PreviewMovingOffset(void* handle, int layerID, int dx, int dy);
+// Makes the layer transparent (one stroke, undone in one step). 0 or -1.
+int VLD_Layer_Clear(void* handle, int layerID);
+// A paint layer copy above the layer. 0; -1 when the layer has no stored cells.
+int VLD_Layer_Copy(void* handle, int layerID);
+// Converts a text layer into a paint layer of `type` 0 above it. 0; -1 none; -2 a paint layer; -3 an
+// empty text layer; a layer converted to its own type is copied.
+int VLD_Layer_Convert(void* handle, int layerID, int type);
+// No effect, 0 (VLD_Layer_Combine ends an undo state).
+int VLD_Layer_EnableLayer(void* handle, int layerID, int enable);
+int VLD_Layer_Combine(void* handle, int layerID, int other, int mode);
+int VLD_Layer_AddPaintingFromText(void* handle, int layerID, int type);
+int VLD_Layer_PasteImage(void* handle, char* path, bool fromResource, int x, int y, int width, int height,
+                         float scale);
+// A stroke on the named layer for direct cell writes (VLD_Layer_GetCellBuffer, VLD_Layer_SaveCellInfo)
+// between the two calls. Begin: 0, -1 no such layer. End: the new stroke number when the canvas is
+// refreshed, else 0 (a full refresh is started); 1 for a text layer; -1 no such layer.
+int VLD_LayerBeginOneStroke(void* handle, int layerID);
+int VLD_LayerEndOneStroke(void* handle, int layerID);
+
 // ---- event log ----
 
 // Logs a plug-in's event record (a myeventinfo*): while the canvas records, it gets the next EventIndex
 // and the current StrokeID and is queued; nothing while undoing or redoing. 0; -1 for a null record.
 int VLD_RecordEvent(void* handle, void* event);
+
+// ---- plug-in registry: tools handed to the engine as a table of entry points ----
+// Each function takes a context with or without a document, goes by the plug-in's id and returns 0; an id
+// under which nothing is registered is ignored. Main thread.
+
+// A plug-in's id, chosen by the plug-in.
+typedef int32_t DW_PLUGIN_ID;
+
+// A plug-in's table of twelve pointer-sized words, passed by value. The plug-in fills the entries; the
+// registry's copy holds the instance in hPlugin. Results of the entries are not looked at.
+struct DW_PLUGIN_MODULE {
+    void* hPlugin;                                         // the instance
+    void* (*pfnCreate)(void* hostContext, void* userData); // at registration: the instance
+    int (*pfnDestroy)(void* instance);                     // at unregistration
+    int (*pfnRun)(void* instance);
+    int (*pfnStop)(void* instance);
+    int (*pfnUndo)(void* instance, myeventinfo* event); // an event of class EVENT_PLUGIN undone
+    int (*pfnRedo)(void* instance, myeventinfo* event);
+    int (*pfnPlay)(void* instance, myeventinfo* event); // replayed
+    int (*pfnIsActive)(void* instance);                 // not called by the engine
+    const char* (*pfnGetVersion)(void* instance);       // not called by the engine
+    DW_PLUGIN_ID (*pfnGetPluginID)(void* instance);     // at registration: the id to keep it under
+    const char* (*pfnGetPluginName)(void* instance);    // not called by the engine
+};
+static_assert(sizeof(DW_PLUGIN_MODULE) == 12 * sizeof(void*));
+
+// Creates the plug-in's instance with this handle as its host context and `userData`, and keeps the
+// table under the id the instance reports (an entry under that id is replaced, its instance not
+// destroyed).
+int VLD_RegisterPlugin(void* handle, DW_PLUGIN_MODULE table, void* userData);
+int VLD_RunPlugin(void* handle, DW_PLUGIN_ID id);
+int VLD_StopPlugin(void* handle, DW_PLUGIN_ID id);
+// Destroys the instance and forgets the plug-in. A canvas destroyed with plug-ins registered calls no
+// entry: stop and unregister them first.
+int VLD_UnregisterPlugin(void* handle, DW_PLUGIN_ID id);
 
 } // extern "C"
 

@@ -105,6 +105,7 @@ void CPaintCanvas::LoadLayers() {
 std::unique_ptr<CVirtualLayer> CPaintCanvas::CreateLayer(const dw_layer_info& row, int stroke) {
     switch (row.layerType) {
     case PAINT_LAYER:
+    case IMAGE_LAYER: // its cells drawn as a paint layer's until it gets its whole-picture drawing
         return std::make_unique<CPaintLayer>(&row, m_rectView, m_pDatabase.get(), MyNotifyRefreshCB, this,
                                              stroke);
     default:

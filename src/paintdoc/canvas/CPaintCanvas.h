@@ -139,6 +139,99 @@ public:
     double GetInsertValueForNewLayer(int position) const;
     const std::vector<CVirtualLayer*>& GetLayers() const { return m_vectorPaintLayer; }
 
+    // ---- layer stack and layer operations (CPaintCanvasLayers.cpp, CPaintCanvasLayerContent.cpp) ----
+    // Lookups change nothing and answer for an id that names no layer with the value given. Changes
+    // return 0, -1 for an id that names no layer (nothing changed, nothing logged), and log their event
+    // while recording; each enters painting status (BeginChange) once its arguments are accepted.
+
+    // The layer's stack position (0 = bottom); 0 when none.
+    int Layer_GetOrder(int id) const;
+    // The id of the layer at stack position `position`; -1 out of range.
+    int Layer_GetIDWithOrder(int position) const;
+    // The number of layers, the selection layer not counted.
+    int Layer_GetCountNoMask() const;
+    int Layer_GetType(int id) const;   // -1 when none
+    int Layer_IsVisible(int id) const; // 1 visible, 0 hidden; 1 when none
+    int Layer_GetAlpha(int id) const;  // the opacity shown now, 0 to 255; -1 when none
+    // 0 and the offset (canvas pixels); -1 when none.
+    int Layer_GetOffset(int id, int* x, int* y) const;
+    // The limit rectangle (layer pixels); all zero when none.
+    VL_RECT Layer_GetLimited(int id) const;
+    // The thumbnail's size and its RGBA8 pixels (bottom row first, w * h * 4 bytes). 0; -1 when none or
+    // for a null pointer.
+    int Layer_GetThumbSize(int id, int* w, int* h) const;
+    int Layer_GetThumbData(int id, unsigned char* buffer) const;
+
+    // Removes the layer (its row is flagged deleted, its cells stay for undo) and logs class 32 (id,
+    // position, visible, active, type). When no layer but the selection layer stays active, the layer
+    // that moved into the position (the one below when the top one went) becomes active; the selection
+    // layer is never chosen. `flag` is not used.
+    int Layer_Delete(int id, bool flag);
+    // The layer becomes the active one (the one before is deactivated unless the new one is the
+    // selection layer); logs class 34 (id, the one before). -1 when it already is the active one.
+    int Layer_SetActive(int id);
+    // Moves the layer to stack position `position`; logs class 35 (id, new, old). 0 and nothing logged
+    // when it is there already; -1 for a position outside the stack or a stack of fewer than two layers.
+    int Layer_ChangeOrder(int id, int position);
+    // Logs class 36 (id, visible) when the visibility changes; 0 with nothing logged when it does not.
+    int Layer_SetVisible(int id, bool visible);
+    // The opacity shown becomes `alpha`; with `save` it is also the saved one, and class 38 (id, alpha,
+    // the alpha saved before) is logged. -1 when `alpha` is the saved opacity: a preview showing is then
+    // put back to it, and nothing is logged.
+    int Layer_SetAlpha(int id, int alpha, bool save);
+    // Moves the layer (row written, no refresh: callers refresh); logs class 37 (id, x, y, old x, old y).
+    int Layer_SetOffset(int id, int x, int y);
+    // A display-only offset (dx, dy) shown until the next move; no event, no refresh.
+    int Layer_PreviewMovingOffset(int id, int dx, int dy);
+    // Sets the limit rectangle (no refresh); logs class 42 (id, new x, y, w, h, old x, y, w, h).
+    int Layer_SetLimited(int id, VL_RECT rect);
+    // Imports width x height premultiplied RGBA8 pixels (bottom row first) at layer pixel (x, y) as one
+    // stroke of that layer: classes 10, 80 (id, width, height, x, y), 11. 0; -1 none, null pixels or a
+    // size that is not positive; -2 neither a paint nor an image layer.
+    int LayerPaint_ImportImageData(int id, unsigned char* pixels, int width, int height, int x, int y);
+    // Makes the layer transparent as one stroke of that layer: classes 10, 40 (id), 11.
+    int Layer_Clear(int id);
+    // A paint layer above layer `id` showing its picture (new id `newId`, -1 a new one) at stroke `stroke`
+    // (-1 its newest); logs class 31 (id, new id) and advances the stroke number. -1 when the layer has no
+    // stored cells or the store cannot name a new id.
+    int Layer_Copy(int id, int newId, int stroke);
+    // Converts a text layer into a paint layer above it. The copy's result when `type` is the layer's
+    // type; -2 for a paint layer; 0 and nothing changed for any other pair. This canvas builds no text
+    // layer, so no conversion goes further.
+    int Layer_Convert(int id, int type, int newId, int stroke);
+    // No effect, 0.
+    int Layer_EnableLayer(int id, int enable);
+    int Layer_Combine(int id, int other, int mode);
+    int Layer_Split(int id, int a, int b);
+
+    // Opens a stroke on the layer at the current stroke number for direct cell writes (class 10 with the
+    // id); asks every layer's refresh to stop when the canvas is not refreshed. A text layer: nothing.
+    // 0; -1 when none.
+    int LayerBeginOneStroke(int id);
+    // Closes the layer's stroke (class 11 with the id) and advances the stroke number. The new stroke
+    // number when the canvas is refreshed; otherwise 0 after starting a full refresh (also for a hidden
+    // layer: the refresh its begin stopped must end). 1 for a text layer; -1 when none.
+    int LayerEndOneStroke(int id);
+
+    // ---- plug-in registry (CPaintCanvasPlugins.cpp); works without a document ----
+
+    // Creates the plug-in's instance (pfnCreate with `hostContext` and `userData`) and keeps the table,
+    // with the instance in hPlugin, under the id the instance reports (replacing an entry there without
+    // destroying its instance). Entries' results are not looked at; a null entry is not called. 0.
+    int RegisterPlugin(DW_PLUGIN_MODULE table, void* hostContext, void* userData);
+    // Run, stop, unregister (destroy, then forget) the plug-in `id`; nothing for an id not registered. 0.
+    int RunPlugin(DW_PLUGIN_ID id);
+    int StopPlugin(DW_PLUGIN_ID id);
+    int UnregisterPlugin(DW_PLUGIN_ID id);
+    // Hands an event of the plug-in class to the undo, redo or play entry of the plug-in registered under
+    // the id in its Para2 (fraction dropped). 0 when an entry was called; -1 for a null event or when no
+    // plug-in is registered under that id (nothing called).
+    int UndoPluginEvent(myeventinfo* event);
+    int RedoPluginEvent(myeventinfo* event);
+    int PlayPluginEvent(myeventinfo* event);
+    // The registered table under `id`, nullptr when none.
+    const DW_PLUGIN_MODULE* GetPlugin(DW_PLUGIN_ID id) const;
+
     // ---- cell access (CPaintCanvasCells.cpp) ----
 
     // The layer's bounds in canvas pixels; for -1 the union of every layer's. (0, 0, 0, 0) for an id that
@@ -232,6 +325,23 @@ private:
     void StartNextDueLayer(int index);
     // Layer_Add's steps.
     bool FillNewLayerRow(dw_layer_info& row, int position, int type, int id, int mode);
+    // The layer stack's steps: the index of `layer` in the stack (-1 when absent); the layer inserted
+    // and the stack sorted; a new id (-1 when the store cannot name one).
+    int StackIndexOf(const CVirtualLayer* layer) const;
+    void InsertLayer(std::unique_ptr<CVirtualLayer> layer);
+    int NewLayerID();
+    // Deactivates the active layer other than the selection layer, if any.
+    void DeactivateActiveLayer();
+    // After a layer is removed from position `position`: a neighbour becomes active when no layer but
+    // the selection layer is.
+    void ActivateNeighbourOf(int position);
+    // Closes a stroke that changed `layer` directly and refreshes the canvas when the layer was not the
+    // real active one and no refresh was started by the close.
+    void EndContentStroke(CVirtualLayer* layer, bool wasRealActive);
+    // The plug-in registered under an event's Para2; nullptr when none or for an id out of range.
+    DW_PLUGIN_MODULE* PluginOfEvent(const myeventinfo* event);
+
+    std::map<DW_PLUGIN_ID, DW_PLUGIN_MODULE> m_mapPlugin; // the plug-in registry
     // Every layer's refresh stopped, then destroyed.
     void DestroyLayers();
 
