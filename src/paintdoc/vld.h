@@ -441,3 +441,58 @@ UNI_VARIABLE VLD_GetAlgorithmParamInfo(int index, int paramIndex);
 // `index` untouched when there is none.
 int VLD_GetAlgorithmFromName(const char* name, int& index);
 } // extern "C"
+
+// ---- brushes, strokes, undo and redo, the selection mask, display and view ---------------------------
+// Main thread, handle first, except VLD_GetPos (any thread). A handle without an open document is refused
+// (-1, NULL, nothing) except by VLD_CanvasDisplay2 and VLD_CanvasDisplay, which then draw nothing.
+extern "C" {
+
+// A brush from a brush setting file, or from an entry of the brush package opened by VL_Init ("pen_1.bru"),
+// listed by the canvas under that name. The attempt is logged (also when it fails). NULL when it does not
+// load.
+void* VLD_CreateBrush(void* handle, const char* path);
+void* VLD_CreateBrushFromPackage(void* handle, const char* name);
+// Brush setting `index` (0 to 37; others are ignored and read as 0), logged with its value before.
+void VLD_SetBrushParam(void* handle, void* brush, int index, float value);
+float VLD_GetBrushParam(void* handle, void* brush, int index);
+// Destroys a brush the canvas listed (logged); any other brush is left alone.
+void VLD_DestroyBursh(void* handle, void* brush);
+// A stroke into the active layer (the selection mask while painting into it is on): begin, then one call
+// per pointer sample (x, y canvas pixels; colour 0x00BBGGRR; pressure 0 to 1; dtime seconds since the
+// previous sample, above 5 for the first), then end. Every begin must be ended. VLD_EndOneStroke: the next
+// stroke number when the canvas was refreshed; 0 when a refresh ran (a new one is started, and the
+// picture follows once it completes); 1 for a text layer; -1 without an active layer.
+void VLD_BeginOneStroke(void* handle);
+void VLD_StrokeTo(void* handle, void* brush, unsigned int colour, int x, int y, float pressure, float dtime);
+int VLD_EndOneStroke(void* handle);
+
+// One step back (a whole stroke, clear or layer change) or forward through the document's history; the
+// next change through the interface drops what is undone. Undo: 0; -1 nothing to undo; -32 the stroke's
+// layer is gone (the step is passed all the same). Redo: 0; -1 nothing to redo; -10 likewise.
+int VLD_UndoStroke(void* handle);
+int VLD_RedoStroke(void* handle);
+
+// Strokes go into the selection mask (made when missing) while enabled. 0 or -1.
+int VLD_EnableSeletionLayerOperation(void* handle, bool enable);
+
+// Draws the canvas into the host's current drawing space: the region texture1 .. texture2 of the canvas
+// targets (pixels, y from the top) into the rectangle view1 .. view2 (y from the top of the visible
+// area). While a refresh runs, or after a move, the last complete picture is shown moved and scaled to the
+// current view. 0.
+int VLD_CanvasDisplay2(void* handle, dwpoint texture1, dwpoint texture2, dwpoint view1, dwpoint view2);
+// The canvas targets centred in the screen rectangle (x, y from the top, w, h). 0.
+int VLD_CanvasDisplay(void* handle, int x, int y, int w, int h);
+// The view rectangle (canvas pixels) as VLD_MoivingToPos last set it, one whole rectangle from any thread.
+// 0 or -1.
+int VLD_GetPos(void* handle, int* x, int* y, int* w, int* h);
+// Moves the view to {x, y, w, h} at once (a width or height of 0 or less is ignored); the host then starts
+// a refresh (VLD_StartRefreshing), until which a snapshot is shown. 0 or -1.
+int VLD_MoivingToPos(void* handle, int x, int y, int w, int h);
+// Converts a point in place between canvas pixels and the host's drawing space (origin bottom left) of
+// the picture on the screen. 0 or -1.
+int VLD_ConvertLogicalToView(void* handle, dwpoint* point);
+int VLD_ConvertViewToLogical(void* handle, dwpoint* point);
+// Calls the host's refresh callback with (1, 0). 0 or -1.
+int VLD_RefreshFrameBuffer(void* handle);
+
+} // extern "C"

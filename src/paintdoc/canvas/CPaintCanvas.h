@@ -16,11 +16,13 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "canvas/CMovingBackgroundTexture.h"
 #include "gpu/CDisplayTexture.h"
+#include "layers/CPaintLayer.h"
 #include "layers/CVirtualLayer.h"
 #include "store/CDatabase.h"
 #include "vld.h"
@@ -278,6 +280,61 @@ public:
     VL_RECT GetViewRect() const { return m_rectView; }
     VL_RECT GetRenderedViewRect() const { return m_rectRenderedView; }
 
+    // ---- brushes, strokes, undo and redo, the selection mask, display and view ----
+    // Brushes are made through the brush engine without a brush-engine canvas and listed with the name
+    // they were made from. Making one logs class 3 first (also when it fails); NULL for a name that does
+    // not load, or a null name (nothing logged).
+    void* CreateBrush(const char* path);
+    void* CreateBrushFromPackage(const char* name);
+    // Logs class 8 (index, value, value before, the listed name or "") and sets the setting. A null brush
+    // or an index outside 0 .. 37 changes nothing (the getter answers 0).
+    void SetBrushParam(void* brush, int index, float value);
+    float GetBrushParam(void* brush, int index);
+    // A listed brush: logs class 7 (settings 0 to 3, its name) and destroys it. Others are left alone.
+    void DestroyBursh(void* brush);
+    // A stroke on the real active layer (nothing on a text layer or without one): begin logs class 10 and,
+    // while a refresh runs, asks every layer's refresh to stop; each point logs class 5 and is drawn into
+    // the active target when refreshed, else over the composite on the screen; end logs class 11 and
+    // advances the stroke number. EndOneStroke: the new stroke number when refreshed; 0 after starting
+    // a full refresh otherwise; 1 for a text layer; -1 without a real active layer.
+    void BeginOneStroke();
+    void StrokeTo(void* brush, unsigned int colour, int x, int y, float pressure, float dtime,
+                  STROKE_CELL_MAP& cells);
+    int EndOneStroke();
+    // One step back or forward through the event log (CPaintCanvasUndo.cpp). Undo: 0; -1 refused (cursor
+    // below 3); -32 the stroke's layer is gone. Redo: 0; -1 nothing to redo; -10 the stroke's layer is
+    // gone. Neither enters painting status nor logs anything.
+    int UndoStroke();
+    int RedoStroke();
+    // Creates the selection layer (id 99999, inactive, above every layer) showing `stroke`; logs class 44
+    // and starts a full refresh. 99999, or -1 when it exists.
+    int Layer_CreateSelectionMask(int stroke);
+    // Strokes go into the selection layer (made first when missing) while enabled; a change logs class 15
+    // and starts a full refresh. Returns 0.
+    int EnableSeletionLayerOperation(bool enable);
+    // Draws the canvas on the screen (CPaintCanvasDisplay.cpp): the region texture1 .. texture2 of the
+    // targets (pixels, y from the top) into view1 .. view2 (y from the top of the visible area). Nothing
+    // without a document or a real active layer. Returns 0.
+    int Display2(dwpoint texture1, dwpoint texture2, dwpoint view1, dwpoint view2);
+    // The targets centred in the screen rectangle (x, y, w, h). Returns 0.
+    int Display(int x, int y, int w, int h);
+    // The view as MoivingToPos last set it, read whole. Any thread.
+    VL_RECT GetPos() const;
+    // Moves the view at once: a snapshot of the picture when refreshed, a running refresh cancelled, the
+    // status "view moved"; no refresh is started. A view without a positive width and height is ignored.
+    // Returns 0.
+    int MoivingToPos(VL_RECT view);
+    // The cell holding the view's centre (divisions toward zero). Returns 0.
+    int GetPosCellCenter(int& column, int& row) const;
+    // Canvas pixels to the view (the host's drawing space, y up) of the picture on the screen, and back;
+    // with targetOnly, to the target's pixels (origin bottom left) instead.
+    DWAffineTransform TransformConvertLogicalToView(bool targetOnly) const;
+    DWAffineTransform TransformConvertViewToLogical(bool targetOnly) const;
+    int ConvertLogicalToView(dwpoint* point) const;
+    int ConvertViewToLogical(dwpoint* point) const;
+    // The host callback with (1, 0). Returns 0.
+    int RefreshFrameBuffer();
+
 protected:
     // Enters painting status when an interface call armed it (see ArmPaintingStatus).
     void BeginChange();
@@ -344,6 +401,23 @@ private:
     std::map<DW_PLUGIN_ID, DW_PLUGIN_MODULE> m_mapPlugin; // the plug-in registry
     // Every layer's refresh stopped, then destroyed.
     void DestroyLayers();
+
+    // ---- strokes and the view ----
+    // The real active layer when strokes paint it (not a text layer), nullptr otherwise.
+    CPaintLayer* StrokeLayer() const;
+    // Where a stroke point is drawn: the active target when refreshed; otherwise the cleared scratch
+    // target, which FinishPaintTarget then draws over the composite that is on the screen.
+    CDisplayTexture* PaintTarget();
+    void FinishPaintTarget(CDisplayTexture* target);
+    // After an undo or redo step that changed layer `layerID`: the active layer alone when it is the real
+    // active layer, otherwise a full refresh.
+    void RefreshAfterStep(int layerID);
+    // The snapshot MoivingToPos takes of the refreshed picture into the composite.
+    void SnapshotPicture();
+    // The drawing transform of a layer's preview transform, in view or in target space; false when the
+    // layer has none.
+    bool PreviewDrawingTransform(CVirtualLayer* layer, bool targetOnly, DWAffineTransform& out) const;
+    mutable std::mutex m_mutexView; // m_rectView: written by MoivingToPos, read by GetPos from any thread
 
     bool m_bOpenTried = false;
     bool m_bContext = false;       // made current in the GL object registry
