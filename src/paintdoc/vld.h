@@ -202,6 +202,18 @@ int VLD_Layer_SaveCellInfo(void* handle, int layerID, int cx, int cy);
 // from the cut-out worker, as VLD_GetBoundRect. 0; -1 no such layer or a null `out`; -2 a text layer.
 int VLD_PaintLayer_CopyToContinuousMemory(void* handle, int layerID, VL_RECT rect, unsigned char* out);
 
+// ---- brush engine: the package and colour conversions, without a handle ----
+
+// The brush package: VLD_Init opens the archive at `packagePath` for package brushes (NULL path: NULL,
+// nothing changes; NULL also when the archive cannot be opened) and VLD_Exit closes it (0, or -1 when it
+// did not close cleanly; 0 when none was open). Main thread, while no brush is being made.
+void* VLD_Init(const char* packagePath);
+int VLD_Exit();
+// In place on three floats 0..1: red, green, blue become hue (a fraction of the colour circle),
+// saturation and value, and back. Any thread.
+void VLD_RGBtoHSVf(float* r, float* g, float* b);
+void VLD_HSVtoRGBf(float* h, float* s, float* v);
+
 // ---- event log ----
 
 // Logs a plug-in's event record (a myeventinfo*): while the canvas records, it gets the next EventIndex
