@@ -53,9 +53,9 @@ Values ValuesOf(const CImageFilter& filter) {
     filter.GetAlgorithm(item);
     Values v;
     for (const UNI_VARIABLE& p : item.vectorParam) {
-        if (p.nType == 1) v.f[p.szName] = p.varValue.fValue;
+        if (p.nType == PARAM_TYPE_FLOAT) v.f[p.szName] = p.varValue.fValue;
         const uint32_t u = p.varValue.uColor;
-        if (p.nType == 4)
+        if (p.nType == PARAM_TYPE_RGB)
             v.c[p.szName] = Vec3{(u & 0xFF) / 255.0, ((u >> 8) & 0xFF) / 255.0, ((u >> 16) & 0xFF) / 255.0};
     }
     return v;

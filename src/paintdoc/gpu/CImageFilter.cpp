@@ -111,24 +111,24 @@ void CGPUImageFilter::Use() {
         const uint32_t c = p.varValue.uColor;
         const auto channel = [c](int shift) { return static_cast<float>((c >> shift) & 0xFFu) / 255.0f; };
         switch (p.nType) {
-        case 0:
+        case PARAM_TYPE_INT:
             if (location >= 0) m_pProgram->setUniformLocationWith1i(location, p.varValue.nValue);
             break;
-        case 1:
+        case PARAM_TYPE_FLOAT:
             if (location >= 0) m_pProgram->setUniformLocationWith1f(location, p.varValue.fValue);
             break;
-        case 3:
+        case PARAM_TYPE_RGBA:
             if (location >= 0)
                 m_pProgram->setUniformLocationWith4f(location, channel(0), channel(8), channel(16),
                                                      channel(24));
             break;
-        case 4:
+        case PARAM_TYPE_RGB:
             if (location >= 0)
                 m_pProgram->setUniformLocationWith3f(location, channel(0), channel(8), channel(16));
             break;
-        case 2:
-        case 7:
-        case 8:
+        case PARAM_TYPE_TEXT:
+        case PARAM_TYPE_RESERVED:
+        case PARAM_TYPE_TEXT_8:
             break;
         default:
             FATAL_ASSERT(false);
