@@ -423,6 +423,22 @@ TEST(FilterTableCoverage, EveryCatalogueFilterHasACase) {
     }
 }
 
+// A driver may drop a uniform that a shader never reads, so a missing one is only a warning at run time;
+// our own shaders must read every parameter, or a slider would move nothing.
+TEST(FilterTableCoverage, EveryCatalogueParameterHasItsUniform) {
+    const CImageFilterInfo* catalogue = CImageFilterInfo::GetImageFilterInfoInstance();
+    for (int index = 0; index < catalogue->GetCount(); ++index) {
+        const _structAlgorithmItem* item = catalogue->GetItemAt(index);
+        SCOPED_TRACE(item->Name);
+        testing::internal::CaptureStderr();
+        CImageFilter filter(0, static_cast<ENUM_IMAGE_ALGORITHM>(item->nAlgorithm));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "no warning while building";
+        ASSERT_TRUE(filter.IsValid());
+        for (const UNI_VARIABLE& p : item->vectorParam)
+            EXPECT_GE(filter.GetProgram()->getUniformLocationForName(p.szName), 0) << p.szName;
+    }
+}
+
 TEST(ImageFilter, ByNameAndById) {
     CImageFilter sepia(0, std::string("Sepia"));
     EXPECT_FALSE(sepia.IsValid());
