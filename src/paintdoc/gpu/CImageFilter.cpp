@@ -2,6 +2,7 @@
 #include "gpu/CImageFilter.h"
 
 #include "platform/base/fatal_assert.h"
+#include "platform/gl/context_host.h"
 #include "platform/scene/CCFileUtils.h"
 
 #include <cstdio>
@@ -38,6 +39,7 @@ void CGPUImageFilter::Fail(const std::string& why) {
 }
 
 void CGPUImageFilter::InitImageFilter(ENUM_IMAGE_ALGORITHM id) {
+    ASSERT_CONTEXT_THREAD();
     const SHADER_FILE_ITEM* row = nullptr;
     for (const SHADER_FILE_ITEM& r : CImageFilterInfo::s_ShaderFile) {
         if (r.nAlgorithm == id) {
@@ -102,6 +104,7 @@ void CGPUImageFilter::SetValue(int index, VARIABLE_VALUE value) {
 }
 
 void CGPUImageFilter::Use() {
+    ASSERT_CONTEXT_THREAD();
     if (!m_pProgram) return;
     m_pProgram->use();
     m_pProgram->setUniformsForBuiltins();
