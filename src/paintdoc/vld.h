@@ -29,9 +29,13 @@ struct myeventinfo {
 };
 
 // The classes of logged events (myeventinfo::EventClass) and the fields each carries; fields not named
-// are 0 or "". Layer events carry the layer id in Para1. Classes 6 and 9 come only from older documents.
+// are 0 or "". Layer events carry the layer id in Para1. Classes 1, 2, 4, 6 and 9 come only from older
+// documents; the history cuts keep some of them.
 enum EVENT_CLASS : int32_t {
+    EVENT_LEGACY_1 = 1,          // never recorded; kept by the cut below a stroke
+    EVENT_LEGACY_2 = 2,          // never recorded; kept by the cut below a stroke
     EVENT_BRUSH_CREATE = 3,      // FileName: the setting file or package entry the brush is made from
+    EVENT_LEGACY_4 = 4,          // never recorded; kept by the cut above a position
     EVENT_STROKE_POINT = 5,      // Para2 colour 0x00BBGGRR, Para3/4 x, y, Para5 pressure, Para6 seconds
     EVENT_BACKGROUND_LEGACY = 6, // FileName the background, Para2/3 from resources, tiled
     EVENT_BRUSH_DESTROY = 7,     // Para1-4 brush settings 0-3, FileName the brush's name
@@ -266,6 +270,17 @@ int VLD_Layer_PasteImage(void* handle, char* path, bool fromResource, int x, int
 // refreshed, else 0 (a full refresh is started); 1 for a text layer; -1 no such layer.
 int VLD_LayerBeginOneStroke(void* handle, int layerID);
 int VLD_LayerEndOneStroke(void* handle, int layerID);
+// ---- brush engine: the package and colour conversions, without a handle ----
+
+// The brush package: VLD_Init opens the archive at `packagePath` for package brushes (NULL path: NULL,
+// nothing changes; NULL also when the archive cannot be opened) and VLD_Exit closes it (0, or -1 when it
+// did not close cleanly; 0 when none was open). Main thread, while no brush is being made.
+void* VLD_Init(const char* packagePath);
+int VLD_Exit();
+// In place on three floats 0..1: red, green, blue become hue (a fraction of the colour circle),
+// saturation and value, and back. Any thread.
+void VLD_RGBtoHSVf(float* r, float* g, float* b);
+void VLD_HSVtoRGBf(float* h, float* s, float* v);
 
 // ---- event log ----
 
@@ -389,9 +404,21 @@ union VARIABLE_VALUE {
 static_assert(sizeof(VARIABLE_VALUE) == 512);
 
 // One filter parameter. Its name is also the name of the shader uniform it sets.
+// The type of a filter parameter (UNI_VARIABLE::nType); 5, 6 and codes above 8 are invalid. The
+// catalogue uses only float and RGB colour parameters.
+enum PARAM_TYPE : int32_t {
+    PARAM_TYPE_INT = 0,      // nValue; one int uniform
+    PARAM_TYPE_FLOAT = 1,    // fValue; one float uniform
+    PARAM_TYPE_TEXT = 2,     // szText; no uniform
+    PARAM_TYPE_RGBA = 3,     // uColor; four float uniforms, each byte / 255
+    PARAM_TYPE_RGB = 4,      // uColor; three float uniforms, each byte / 255
+    PARAM_TYPE_RESERVED = 7, // no value; the filter-list codec refuses it
+    PARAM_TYPE_TEXT_8 = 8,   // szText, as PARAM_TYPE_TEXT
+};
+
 struct UNI_VARIABLE {
     char szName[100];
-    int32_t nType; // 0 int, 1 float, 2 text, 3 RGBA colour, 4 RGB colour, 7 reserved, 8 text
+    int32_t nType; // PARAM_TYPE
     VARIABLE_VALUE varValue;
     int32_t nValidMask; // 7: default, maximum and minimum given; 1: only the default
     VARIABLE_VALUE varDefault;
