@@ -521,5 +521,30 @@ int VLD_ConvertLogicalToView(void* handle, dwpoint* point);
 int VLD_ConvertViewToLogical(void* handle, dwpoint* point);
 // Calls the host's refresh callback with (1, 0). 0 or -1.
 int VLD_RefreshFrameBuffer(void* handle);
+// ---- canvas export and layer filters -----------------------------------------------------------------
+// Main (GL) thread. See the shared calling rules above the context functions.
+
+extern "C" {
+
+// The painted area is the union of every layer's bounds with one 64-pixel cell of margin on each side.
+// Exported pixels are premultiplied RGBA8 over the background, rows top first, row stride the exported
+// width. Every export blocks until its views are drawn, restores the view and starts a full refresh;
+// nothing is written past the width x height block it reports.
+
+// How many tiles of tileWidth x tileHeight pixels cover the painted area. 0; -1 (and 0 x 0) for sizes
+// that are not positive.
+int VLD_GetExprotImageCount(void* handle, int* columns, int* rows, int tileWidth, int tileHeight);
+// Exports tile (column, row) of that grid at 1:1 into `buffer` (tileWidth x tileHeight pixels are enough)
+// and writes the block's size (at most the tile size, in whole cells) to *width and *height. 0; -1
+// (nothing written) for sizes that are not positive, a tile outside the grid or null arguments; -1 also
+// when a layer could not be drawn.
+int VLD_ExportToImageBuf(void* handle, unsigned char* buffer, int column, int row, int* width, int* height,
+                         int tileWidth, int tileHeight);
+// Exports the whole painted area into a square buffer of N x N pixels (N = *width = *height, a multiple of
+// the square canvas size): at 1:1 when it fits, else reduced with its longer side filling N. Writes the
+// exported size back. A size that is not such a multiple aborts (a programming error). 0; -1 (nothing
+// written) for sizes that are not positive, a canvas that is not square or null arguments; -1 also when
+// a layer could not be drawn.
+int VLD_ExportAllToImageBuf(void* handle, unsigned char* buffer, int* width, int* height);
 
 } // extern "C"

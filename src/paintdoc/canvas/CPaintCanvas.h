@@ -270,6 +270,51 @@ public:
     std::string getCurrentBackground();
     CMovingBackgroundTexture* GetBackgroundTexture() const { return m_pMovingBackgroundTexture.get(); }
 
+    // ---- export and layer filters (CPaintCanvasExport.cpp, CPaintCanvasFilters.cpp) ----
+    //
+    // The painted area is the union of every layer's bounds with one cell of margin on each side; its
+    // cells are cx0 = bx / 64 - 1 .. cx1 = (bx + bw) / 64 + 1 and likewise for rows, every division toward
+    // zero. Exported pixels are premultiplied RGBA8 as composited over the background, rows top first,
+    // with a row stride of the exported width. An export moves the view over the area (the render targets
+    // are used meanwhile: nothing else may draw or refresh), then restores the caller's view and starts a
+    // full refresh. Nothing is ever written past the exported width x height block.
+
+    // How many export tiles of tileWidth x tileHeight pixels cover the painted area: columns =
+    // ((cx1 - cx0 - 2) * 64 + tileWidth + 191) / tileWidth, rows likewise. 0; -1 (and 0 x 0) for a size
+    // that is not positive.
+    int GetExprotImageCount(int& columns, int& rows, int tileWidth, int tileHeight);
+    // Export tile (column, row) at 1:1: the block of cells X0 = bx / 64 + column * tileWidth / 64 - 1 ..
+    // min(X0 + tileWidth / 64 - 1, cx1), likewise for rows, so at most tileWidth x tileHeight pixels
+    // (none for a tile narrower or lower than a cell). Writes its size in pixels to *width and *height.
+    // 0; -1 (nothing written, the view untouched) without a document, for null arguments, a tile size
+    // that is not positive, a tile outside GetExprotImageCount's range or a canvas smaller than a cell;
+    // -1 also when a layer could not be drawn (the block then holds what was drawn).
+    int ExportToImageBuf(unsigned char* buffer, int column, int row, int* width, int* height, int tileWidth,
+                         int tileHeight);
+    // The whole painted area into a square buffer of N x N pixels, N = *width = *height a multiple of the
+    // (square) canvas size: at 1:1 when it fits, else reduced so that its longer side fills N. Writes the
+    // exported size back. A size that is not a multiple of the canvas size, or width and height that
+    // differ, is a programming error (fatal assertion). 0; -1 (nothing written) without a document, for
+    // null arguments, sizes that are not positive or a canvas that is not square; -1 also when a layer
+    // could not be drawn.
+    int ExportAllToImageBuf(unsigned char* buffer, int* width, int* height);
+    // The older export: the painted area made square about its middle, reduced into one view of a
+    // 1024 x 1024 canvas and read back into `buffer` (1024 x 1024 pixels) bottom row first. Sizes other
+    // than 1024 are a programming error (fatal assertion). 0; -1 without a document, for a null buffer, a
+    // canvas that is not 1024 x 1024 or when a layer could not be drawn.
+    int ExportAllToImageBuf(unsigned char* buffer, int width, int height);
+
+private:
+    // Moves the view to `view`, draws the background and every visible layer for it into the active
+    // target and reads the whole target back into `pixels` (canvas size, bottom row first). 0, or -1
+    // when a layer could not be drawn.
+    int RenderExportView(VL_RECT view, unsigned char* pixels);
+    // The view becomes `view` for every layer, no refresh started (what an export needs of a view move).
+    void MoveViewForExport(VL_RECT view);
+    // Back to `view` after an export, and a full refresh.
+    void EndExport(VL_RECT view);
+
+public:
     // ---- render targets (null without a document) ----
 
     CDisplayTexture* GetActiveTexture() const { return m_pActiveTexture.get(); }
