@@ -11,6 +11,7 @@
 
 #include "gpu/CDWContextInfo.h"
 #include "layers/CPaintLayer.h"
+#include "layers/CTextLayer.h"
 
 int CPaintCanvas::s_nLastLayer = -1;
 
@@ -107,6 +108,9 @@ std::unique_ptr<CVirtualLayer> CPaintCanvas::CreateLayer(const dw_layer_info& ro
     case PAINT_LAYER:
         return std::make_unique<CPaintLayer>(&row, m_rectView, m_pDatabase.get(), MyNotifyRefreshCB, this,
                                              stroke);
+    case TEXT_LAYER:
+        return std::make_unique<CTextLayer>(&row, m_rectView, m_pDatabase.get(), MyNotifyRefreshCB, this,
+                                            stroke);
     default:
         return nullptr;
     }
