@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -375,6 +377,95 @@ TEST_F(TextLayers, TheRefreshPumpDrawsTextLayers) {
             green += c.g > 200 && c.r < 60 && c.b < 60;
         }
     EXPECT_GT(green, 50);
+}
+
+TEST_F(TextLayers, TextEventsAppliedBackAndForth) {
+    DRAWING_TEXT_FORMAT first = VLD_LayerText_GetDrawingTextFormat(handle, id), second = first;
+    second.Align = 2;
+    second.BPy3 = 333.5f;
+    ASSERT_EQ(0, VLD_LayerText_SetText(handle, id, "old"));
+    ASSERT_EQ(0, VLD_LayerText_SetText(handle, id, "new"));
+    ASSERT_EQ(0, VLD_LayerText_SetFont(handle, id, FallbackFontFile().c_str(), 30, 0));
+    ASSERT_EQ(0, VLD_LayerText_SetDrawingTextFormat(handle, id, &second, true));
+    const myeventinfo text = EventsOfClass(Store(), EVENT_TEXT).back();
+    const myeventinfo font = EventsOfClass(Store(), EVENT_TEXT_FONT).back();
+    const myeventinfo format = EventsOfClass(Store(), EVENT_TEXT_FORMAT).back();
+    CPaintCanvasTestAccess::EnterUndoState(*canvas, canvas->GetEventIndex()); // nothing is logged
+    const size_t logged = EventsOf(Store()).size();
+    auto size = [&] {
+        std::string path;
+        int points = 0, charMap = 0;
+        Layer().GetFont(path, points, charMap);
+        return points;
+    };
+    const struct {
+        const myeventinfo& event;
+        bool forward;
+        std::function<bool()> holds;
+    } cases[] = {
+        {text, false, [&] { return Layer().GetText() == "old"; }},
+        {text, true, [&] { return Layer().GetText() == "new"; }},
+        {font, false, [&] { return size() == 72; }},
+        {font, true, [&] { return size() == 30; }},
+        {format, false, [&] { return Layer().GetDrawngTextFormat()->Align == 0; }},
+        {format, true,
+         [&] { return std::memcmp(Layer().GetDrawngTextFormat(), &second, sizeof second) == 0; }},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(0, canvas->ApplyTextEvent(c.event, c.forward));
+        EXPECT_TRUE(c.holds()) << c.event.EventClass << (c.forward ? " forward" : " back");
+    }
+    EXPECT_EQ(0, std::memcmp(Layer().GetLastSavedDrawngTextFormat(), &second, sizeof second));
+    EXPECT_EQ(logged, EventsOf(Store()).size());
+    myeventinfo other = text;
+    other.EventClass = EVENT_LAYER_ALPHA;
+    EXPECT_EQ(-1, canvas->ApplyTextEvent(other, true));
+    other = text;
+    other.Para1 = 1; // the paint layer
+    EXPECT_EQ(-2, canvas->ApplyTextEvent(other, true));
+}
+
+TEST_F(TextLayers, TheDrawnTextBecomesCells) {
+    ASSERT_EQ(0, VLD_LayerText_SetText(handle, id, "Cells"));
+    DRAWING_TEXT_FORMAT format = VLD_LayerText_GetDrawingTextFormat(handle, id);
+    format.FontColor = 0xff0000ffu;
+    ASSERT_EQ(0, VLD_LayerText_SetDrawingTextFormat(handle, id, &format, true));
+    Layer().MoveOffsetPos(-300, 1000); // the text crosses tiles: it starts left of the origin
+    Layer().SetNeedRefresh();
+    CDisplayTexture scratch(kSize, kSize);
+    Layer().UpdateInfoToTexture(&scratch, true);
+    const VL_RECT bound = Layer().GetBoundRect();
+    const VL_RECT viewBefore = Layer().GetViewPos();
+    ASSERT_GT(bound.width, 100);
+    constexpr int kNewLayer = 77;
+    ASSERT_EQ(0, canvas->RenderTextLayerToCells(id, kNewLayer, 5));
+    EXPECT_EQ(viewBefore.x, Layer().GetViewPos().x);
+    EXPECT_EQ(bound.x, Layer().GetBoundRect().x);
+    EXPECT_EQ(bound.width, Layer().GetBoundRect().width);
+    // The red ink of the cells encloses where the text was drawn.
+    NewestSnapshotMap cells;
+    ASSERT_EQ(0, Store().GetMaxStrokesInfo(5, cells, kNewLayer));
+    int l = INT_MAX, t = INT_MAX, r = INT_MIN, b = INT_MIN;
+    std::vector<unsigned char> cell(CELL_DATA_SIZE);
+    for (const auto& [position, stroke] : cells) {
+        ASSERT_EQ(0, Store().GetCellInfoDirect(cell.data(), position.posX, position.posY, stroke));
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const unsigned char* p = &cell[(y * 64 + x) * 4];
+                if (p[3] < 128) continue;
+                EXPECT_NEAR(p[0], p[3], 1); // premultiplied red
+                EXPECT_LT(p[1], 8);
+                const int cx = position.posX * 64 + x, cy = position.posY * 64 + y;
+                l = std::min(l, cx), t = std::min(t, cy), r = std::max(r, cx), b = std::max(b, cy);
+            }
+    }
+    ASSERT_LE(l, r);
+    EXPECT_NEAR(bound.x, l, 2);
+    EXPECT_NEAR(bound.y, t, 2);
+    EXPECT_NEAR(bound.x + bound.width, r + 1, 2);
+    EXPECT_NEAR(bound.y + bound.height, b + 1, 2);
+    EXPECT_EQ(-2, canvas->RenderTextLayerToCells(1, kNewLayer, 5));
+    EXPECT_EQ(-1, canvas->RenderTextLayerToCells(4321, kNewLayer, 5));
 }
 
 } // namespace

@@ -203,6 +203,12 @@ public:
                               const std::string& oldPath, int oldSize, int oldCharMap, int layerID);
     int EventSave_SetFormat(const DRAWING_TEXT_FORMAT& newFormat, const DRAWING_TEXT_FORMAT& lastSaved,
                             int layerID);
+    // Applies a text event (class 60, 61 or 62) to its layer (Para1) with the operations above: its new
+    // values (`forward`: redo, replay) or its old ones (undo). The operation's result; -1 for another class.
+    int ApplyTextEvent(const myeventinfo& event, bool forward);
+    // Turns the text layer `layerID`'s drawing over its bounds into cells of the layer `newID` under
+    // `stroke` (queued in the store). 0; -1 no layer; -2 not a text layer; -3 empty bounds.
+    int RenderTextLayerToCells(int layerID, int newID, int stroke);
 
     // ---- render targets (null without a document) ----
 

@@ -117,3 +117,47 @@ int CPaintCanvas::EventSave_SetFormat(const DRAWING_TEXT_FORMAT& newFormat,
     RecordCanvasEvent(event);
     return 0;
 }
+
+int CPaintCanvas::ApplyTextEvent(const myeventinfo& event, bool forward) {
+    const int layerID = static_cast<int>(event.Para1);
+    const std::string& text = forward ? event.FileName : event.FileNameFrom;
+    switch (event.EventClass) {
+    case EVENT_TEXT_FONT: {
+        // Sizes and char maps travel as floats: read back as in the store's font query.
+        const float size = forward ? event.Para2 : event.Para4, charMap = forward ? event.Para3 : event.Para5;
+        return LayerText_SetFont(layerID, text.c_str(), static_cast<int>(size + 0.001f),
+                                 static_cast<int>(charMap + 0.001f));
+    }
+    case EVENT_TEXT:
+        return LayerText_SetText(layerID, text.c_str());
+    case EVENT_TEXT_FORMAT: {
+        const DRAWING_TEXT_FORMAT* current = LayerText_GetDrawingTextFormat(layerID);
+        DRAWING_TEXT_FORMAT format;
+        if (current)
+            format = *current;
+        else
+            CTextLayer::InitTextFormat(&format);
+        CDatabase::DecodeStringToDrawingTextFormat(text, &format);
+        return LayerText_SetDrawingTextFormat(layerID, &format, true);
+    }
+    default:
+        return -1;
+    }
+}
+
+int CPaintCanvas::RenderTextLayerToCells(int layerID, int newID, int stroke) {
+    int code = 0;
+    CTextLayer* layer = FindTextLayer(*this, layerID, code);
+    if (!layer) return code;
+    const VL_RECT rect = layer->GetBoundRect();
+    if (rect.width == 0 || rect.height == 0) return -3;
+    // A target of the tile's own size: the canvas's scratch target may be smaller than a tile.
+    CDisplayTexture tile(TEXT_TILE_SIZE, TEXT_TILE_SIZE);
+    return layer->RenderTiles(rect, tile,
+                              [&](int x, int y, const unsigned char* pixels) {
+                                  m_pDatabase->PasteImageDataToLayer(x, y, newID, pixels, TEXT_TILE_SIZE,
+                                                                     TEXT_TILE_SIZE, stroke);
+                              }) == 0
+               ? 0
+               : -3;
+}

@@ -2,6 +2,7 @@
 #include "layers/CTextLayer.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -149,6 +150,36 @@ int CTextLayer::SetDrawingTextFormat(const DRAWING_TEXT_FORMAT* format, bool sav
     if (!format) return -1;
     m_DrawingTextFormat = *format;
     if (save) m_LastSavedDrawingTextFormat = *format;
+    return 0;
+}
+
+int CTextLayer::RenderTiles(VL_RECT rect, CDisplayTexture& target,
+                            const std::function<void(int x, int y, const unsigned char* pixels)>& paste) {
+    if (rect.width <= 0 || rect.height <= 0) return -1;
+    if (target.GetValidWidth() != TEXT_TILE_SIZE || target.GetValidHeight() != TEXT_TILE_SIZE) return -1;
+    const VL_RECT view = GetViewPos();
+    VL_RECT bound;
+    {
+        std::lock_guard<std::mutex> lock(m_mutexBound);
+        bound = m_rectBound;
+    }
+    constexpr size_t kRow = TEXT_TILE_SIZE * 4;
+    std::vector<unsigned char> bottomFirst(kRow * TEXT_TILE_SIZE), topFirst(kRow * TEXT_TILE_SIZE);
+    VL_RECT whole{0, 0, TEXT_TILE_SIZE, TEXT_TILE_SIZE};
+    for (int i = 0; i <= (rect.height - 1) / TEXT_TILE_SIZE; ++i) {
+        for (int j = 0; j <= (rect.width - 1) / TEXT_TILE_SIZE; ++j) {
+            const int x = rect.x + TEXT_TILE_SIZE * j, y = rect.y + TEXT_TILE_SIZE * i;
+            SetViewPos({x, y, TEXT_TILE_SIZE, TEXT_TILE_SIZE});
+            target.ClearFBO(0, 0, 0, 0);
+            UpdateInfoToTexture(&target, true);
+            target.GetPixelData(bottomFirst.data(), &whole);
+            for (int row = 0; row < TEXT_TILE_SIZE; ++row)
+                std::copy_n(&bottomFirst[(TEXT_TILE_SIZE - 1 - row) * kRow], kRow, &topFirst[row * kRow]);
+            paste(x, y, topFirst.data());
+        }
+    }
+    SetViewPos(view);
+    SetTextBound(bound);
     return 0;
 }
 

@@ -10,6 +10,7 @@
 // Thread: the main (GL) thread, except GetBoundRect (any thread).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,6 +19,9 @@
 #include "text/CRenderFont.h"
 
 static_assert(sizeof(DRAWING_TEXT_FORMAT) == 20 * 4, "DRAWING_TEXT_FORMAT is twenty 32-bit fields");
+
+// The side of the tiles a text layer is turned into cells with.
+constexpr int TEXT_TILE_SIZE = 1024;
 
 // The size of a text layer's font when the document names none.
 constexpr int TEXT_DEFAULT_FONT_SIZE = 72;
@@ -70,6 +74,12 @@ public:
     int SetDrawingTextFormat(const DRAWING_TEXT_FORMAT* format, bool save);
     DRAWING_TEXT_FORMAT* GetDrawngTextFormat() { return &m_DrawingTextFormat; }
     DRAWING_TEXT_FORMAT* GetLastSavedDrawngTextFormat() { return &m_LastSavedDrawingTextFormat; }
+    // Draws the text over `rect` (canvas pixels) into `target` (TEXT_TILE_SIZE pixels square) tile by tile,
+    // row by row, and hands each tile to `paste` with its canvas position: TEXT_TILE_SIZE rows of
+    // TEXT_TILE_SIZE premultiplied RGBA pixels, top row first. The layer's view and bounds are as they were
+    // afterwards; its refresh is due. 0; -1 for an empty rectangle or a target of another size.
+    int RenderTiles(VL_RECT rect, CDisplayTexture& target,
+                    const std::function<void(int x, int y, const unsigned char* pixels)>& paste);
     // Draw the path's guide curve at the next refreshes. Returns 0.
     int SetShowBezier(bool show);
     bool GetShowBezier() const { return m_bShowBezier; }
