@@ -92,6 +92,9 @@ struct dw_layer_info {
     int32_t nHeight;
 };
 
+// The size of the path buffer that VLD_LayerText_GetFont fills (a file path and its terminating zero).
+constexpr int VLD_TEXT_FONT_PATH_BUFFER = 4096;
+
 // A text layer's drawing format: twenty 32-bit fields whose order and widths are part of the interface.
 // Colours are 0xAABBGGRR; control points are canvas pixels relative to the layer.
 struct DRAWING_TEXT_FORMAT {
@@ -322,6 +325,34 @@ int VLD_StopPlugin(void* handle, DW_PLUGIN_ID id);
 // Destroys the instance and forgets the plug-in. A canvas destroyed with plug-ins registered calls no
 // entry: stop and unregister them first.
 int VLD_UnregisterPlugin(void* handle, DW_PLUGIN_ID id);
+// ---- text layers (layer type 1): text, font and drawing format ----
+// Each takes a layer id: -1 when it names no layer, -2 when the layer is not a text layer; a refused call
+// changes nothing. The setters make no refresh due: refresh afterwards (VLD_StartRefreshingActiveLayer).
+
+// The layer's font becomes the face in the file `path` (UTF-8) at `size` points with the FreeType
+// encoding `charMap` (0: the face's default; only 0 survives a reopen exactly), or the fallback font (the
+// system's "sans") at that size when the file cannot be loaded; the requested path is logged. 0; -1 also
+// for a null path, a size that is not positive, or no loadable font at all.
+int VLD_LayerText_SetFont(void* handle, int layerID, const char* path, int size, int charMap);
+// The layer's text becomes `text` (UTF-8), logged even when unchanged. 0, -1 (also for NULL), -2.
+int VLD_LayerText_SetText(void* handle, int layerID, const char* text);
+// The layer's format becomes `*format`: a preview drawn at the next refresh, or with `save` a commit,
+// logged against the format committed last. 0, -1 (also for NULL), -2.
+int VLD_LayerText_SetDrawingTextFormat(void* handle, int layerID, DRAWING_TEXT_FORMAT* format, bool save);
+// Shows or hides the path's guide curve (not logged). 0, -1, -2.
+int VLD_LayerText_SetShowBezier(void* handle, int layerID, bool show);
+// The layer's font: its file path with a terminating zero into `path` (may be NULL; cut to
+// VLD_TEXT_FONT_PATH_BUFFER bytes with the zero), its size and char map. For an id that names no text
+// layer `path` gets "" and size and char map stay. Always 0.
+int VLD_LayerText_GetFont(void* handle, int layerID, char* path, int& size, int& charMap);
+// The same with a buffer of `pathSize` bytes: the path is cut to pathSize - 1 bytes and a zero. Always 0.
+int VLD_LayerText_GetFont2(void* handle, int layerID, char* path, int pathSize, int& size, int& charMap);
+// The length in bytes of the layer's text ("-1" for an id that names no layer, "-2" for another type); with
+// a buffer, at most n bytes of it (n < 0 counts as 0) and a terminating zero are written, so the buffer
+// holds n + 1 bytes. -1 (and "" when n >= 0) for a handle without a document.
+int VLD_LayerText_GetText(void* handle, int layerID, char* buffer, int n);
+// The layer's current format; the defaults for an id that names no text layer.
+DRAWING_TEXT_FORMAT VLD_LayerText_GetDrawingTextFormat(void* handle, int layerID);
 
 } // extern "C"
 

@@ -315,6 +315,41 @@ private:
     void EndExport(VL_RECT view);
 
 public:
+    // ---- text layers (CPaintCanvasText.cpp) ----
+    // Each looks the layer up by id: -1 when there is none, -2 when it is not a text layer; a refused
+    // call changes nothing. None makes a refresh due: the caller refreshes afterwards.
+
+    // The layer's text becomes `text` (UTF-8); logs class 61 (new, old) while recording, even when the
+    // text did not change. 0.
+    int LayerText_SetText(int layerID, const char* text);
+    // The layer's fonts become the face at `path` at `size` points with char map `charMap`, or the fallback
+    // font at that size when the file cannot be loaded; logs class 60 with the requested path while
+    // recording. 0; -1 also when the size is not positive or no font can be loaded.
+    int LayerText_SetFont(int layerID, const char* path, int size, int charMap);
+    // The layer's format becomes `*format`: a preview, or with `save` a commit that is logged (class 62)
+    // against the format committed last. 0; -1 also for a null format.
+    int LayerText_SetDrawingTextFormat(int layerID, const DRAWING_TEXT_FORMAT* format, bool save);
+    // Shows or hides the path's guide curve; not logged, the painting status stays. 0.
+    int LayerText_SetShowBezier(int layerID, bool show);
+    // The layer's font ("", 0, 0 without fonts). 0.
+    int LayerText_GetFont(int layerID, std::string& path, int& size, int& charMap);
+    // The layer's text; "-1" for an id without a layer, "-2" for a layer of another type.
+    std::string LayerText_GetText(int layerID);
+    // The layer's current format; nullptr when the id names no text layer.
+    DRAWING_TEXT_FORMAT* LayerText_GetDrawingTextFormat(int layerID);
+    // The text events: logged while recording with the layer id in Para1. 0.
+    int EventSave_SetText(const std::string& newText, const std::string& oldText, int layerID);
+    int EventSave_SetFontInfo(const std::string& newPath, int newSize, int newCharMap,
+                              const std::string& oldPath, int oldSize, int oldCharMap, int layerID);
+    int EventSave_SetFormat(const DRAWING_TEXT_FORMAT& newFormat, const DRAWING_TEXT_FORMAT& lastSaved,
+                            int layerID);
+    // Applies a text event (class 60, 61 or 62) to its layer (Para1) with the operations above: its new
+    // values (`forward`: redo, replay) or its old ones (undo). The operation's result; -1 for another class.
+    int ApplyTextEvent(const myeventinfo& event, bool forward);
+    // Turns the text layer `layerID`'s drawing over its bounds into cells of the layer `newID` under
+    // `stroke` (queued in the store). 0; -1 no layer; -2 not a text layer; -3 empty bounds.
+    int RenderTextLayerToCells(int layerID, int newID, int stroke);
+
     // ---- render targets (null without a document) ----
 
     CDisplayTexture* GetActiveTexture() const { return m_pActiveTexture.get(); }
