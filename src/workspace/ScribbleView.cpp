@@ -155,8 +155,11 @@ int ScribbleView::dealImportImage(const std::string& path, int originalWidth, in
     const QSizeF pane = size();
     const float scale = workspace::fitScale(pane.width(), pane.height(), w, h);
     const ViewPoint centre{pane.width() / 2, pane.height() / 2};
-    const ViewPoint inWorkspace = m_workspaceView ? m_workspaceView->convertFromScribblePane(centre) : centre;
-    const QSizeF workspaceSize = m_workspaceView ? m_workspaceView->frameSize() : pane;
+    // Without a workspace view the window stands in for it: the canvas origin lies at the centre of either.
+    const ViewPoint inWorkspace = m_workspaceView
+                                      ? m_workspaceView->convertFromScribblePane(centre)
+                                      : workspace::windowPointUp(*this, QPointF(centre.x, centre.y));
+    const QSizeF workspaceSize = m_workspaceView ? m_workspaceView->frameSize() : QSizeF(window()->size());
     const QPoint corner = workspace::photoCorner(inWorkspace, workspaceSize, scale, w, h);
 
     workspace::JobPhoto photo{path, originalPath, w, h, -1, -1, -1};

@@ -48,6 +48,8 @@ public:
     void setWorkspaceView(workspace::WorkspaceView* view) { m_workspaceView = view; }
     // The paint document the layers live in (owned); null for none.
     void setDocument(std::unique_ptr<workspace::ScribbleDocument> document);
+    // The engine context (VLD_CONTEXT) of the host's document; not owned.
+    void setDWContext(void* context) { setDocument(workspace::makeVldDocument(context)); }
     void setPluginID(int id) { m_pluginID = id; }
     // Where the main screen's visible frame comes from (the launch geometry); the primary screen's by
     // default.
@@ -62,6 +64,10 @@ public:
     QString getImageFileOriginalPath() const override;
     int getImageHeight() const override { return m_jobs->photo().height; }
     int getImageOriginalHeight() const override { return m_jobs->originalHeight(); }
+    bool isEndThreadStatus() const override { return m_jobs->isEndThreadStatus(); }
+    void sharemattingOriginalPath() override { m_jobs->sharemattingOriginalPath(); }
+    int cancelCutOutImageThread() override { return m_jobs->cancelCutOutImageThread(); }
+    ui::RgbaImage getImgOriginalMatteImage() const override { return m_jobs->originalMatteImage(); }
 
     // --- Import ---
     // 0, -1 when the photo cannot be imported, kImportBusy when a running job did not stop in time.

@@ -316,9 +316,12 @@ void CutOutJobs::refreshTrimapMask(const ui::Notification& n) {
     if (data.size() != static_cast<qsizetype>(width) * height || data.isEmpty()) return;
     const unsigned generation = m_runningGeneration.load();
     std::weak_ptr<int> alive = m_alive;
+    ++m_pendingTrimaps;
     ui::performOnMainThread(
         [this, alive, data, width, height, generation] {
-            if (!alive.expired()) KeepTrimapMask(data, width, height, generation);
+            if (alive.expired()) return;
+            KeepTrimapMask(data, width, height, generation); // queues job 4 first
+            --m_pendingTrimaps;
         },
         false);
 }

@@ -149,7 +149,9 @@ public:
     // Empties the queue and, when a job runs, stops it and waits (bounded). 0 when the worker is idle on
     // return, -1 when the job still runs: the caller must not replace or free what jobs use.
     int cancelCutOutImageThread();
-    bool isEndThreadStatus() const { return m_worker->isIdle(); }
+    // True when no job runs, none waits and no cut's trimap is on its way to the main thread (which would
+    // queue the working-size matting).
+    bool isEndThreadStatus() const { return m_pendingTrimaps.load() == 0 && m_worker->hasNoWork(); }
     bool isStopPending() const { return m_worker->stopRequested(); }
 
     // --- Trimaps ---
@@ -223,6 +225,7 @@ private:
     // Worker thread only: the running job's generation, and whether the job saw a full-size result.
     std::atomic<unsigned> m_runningGeneration{0};
     std::atomic<bool> m_fullSizeArrived{false};
+    std::atomic<int> m_pendingTrimaps{0}; // trimaps handed to the main thread and not yet kept or dropped
 
     std::chrono::milliseconds m_cancelBound = kCancelBound;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0); // calls handed to the main thread test it

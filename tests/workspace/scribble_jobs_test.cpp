@@ -251,6 +251,16 @@ TEST_F(JobsTest, TrimapMattingFollowsWithTheWorkingSizeUnlessStopped) {
 
 // ---- cancel ----
 
+TEST_F(JobsTest, TheWorkerIsNotIdleWhileACutsTrimapIsOnItsWayToTheMainThread) {
+    jobs->grabCutWithScribble({2, 2, 30, 20});
+    while (!jobs->worker().hasNoWork()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The cut has ended; its trimap waits for the main thread, which will queue the working matting.
+    EXPECT_FALSE(jobs->isEndThreadStatus());
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(jobs->isEndThreadStatus());
+    EXPECT_EQ(control.callNames(EngineRole::Working).back(), "solveAlpha");
+}
+
 TEST_F(JobsTest, CancelOfAnIdleWorkerReturnsAtOnceWithoutAStop) {
     ASSERT_TRUE(settle());
     EXPECT_EQ(jobs->cancelCutOutImageThread(), 0);
@@ -316,8 +326,9 @@ TEST_F(JobsTest, CancelAtEveryMomentLeavesNoStaleResult) {
             break;
         }
         ASSERT_EQ(jobs->cancelCutOutImageThread(), 0);
-        EXPECT_TRUE(jobs->isEndThreadStatus());
+        EXPECT_TRUE(jobs->worker().isIdle());
         ASSERT_TRUE(settle());
+        EXPECT_TRUE(jobs->isEndThreadStatus());
         EXPECT_EQ(pane.images.size(), shown);
         EXPECT_EQ(jobs->keptTrimap(), kept);
     }

@@ -1,0 +1,193 @@
+// The scribble view end to end through the real cut-out engines: a synthetic photo (a textured object on
+// a textured background, with its true mask), the default target rectangle, a keep and a remove scribble;
+// the preview and working-size mattes and the trimap arrive through notifications, and the matte agrees
+// with the true mask. Also photos of extreme sizes and a damaged file.
+#include "fake_cutout_engine.h"
+#include "fake_scribble_document.h"
+
+#include "ScribbleView.h"
+#include "workspace_notifications.h"
+
+#include "support/env_guard.h"
+#include "support/event_loop.h"
+#include "support/notification_capture.h"
+#include "support/photo_fixture.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include <random>
+
+using workspace::ViewPoint;
+using workspace::ViewRect;
+
+namespace {
+
+class Rectangle final : public workspace::TargetRectangle {
+public:
+    void setRectangleRect(const ViewRect& r) override { rect = r; }
+    ViewRect getRectangleRect() const override { return rect; }
+    ViewRect rect;
+};
+
+// An ellipse of warm noisy colour on a cool striped, noisy background; `mask` gets 255 on the object.
+cv::Mat texturedPhoto(int width, int height, cv::Mat& mask) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> noise(-20, 20);
+    cv::Mat photo(height, width, CV_8UC3);
+    mask = cv::Mat::zeros(height, width, CV_8UC1);
+    cv::ellipse(mask, cv::Point(width / 2, height / 2), cv::Size(width * 3 / 10, height * 3 / 10), 0, 0, 360,
+                cv::Scalar(255), cv::FILLED);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool object = mask.at<unsigned char>(y, x) != 0;
+            const int stripe = ((x + y) / 6) % 2 ? 25 : -25;
+            const cv::Vec3i base =
+                object ? cv::Vec3i(50, 70 + (x % 5) * 6, 210) : cv::Vec3i(190 + stripe, 140, 40);
+            cv::Vec3b& p = photo.at<cv::Vec3b>(y, x);
+            for (int c = 0; c < 3; ++c) p[c] = cv::saturate_cast<unsigned char>(base[c] + noise(random));
+        }
+    return photo;
+}
+
+class EndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window.resize(1000, 800);
+        container = new QWidget(&window);
+        container->setGeometry(0, 0, 1000, 800);
+        view = new ScribbleView(container);
+        view->setGeometry(0, 0, 600, 800);
+        view->setScreenFrameSource([] {
+            return workspace::ScreenFrame{0, 0, 1000, 800 + workspace::kTitleBarHeight};
+        });
+        auto doc = std::make_unique<fake::Document>();
+        document = doc.get();
+        view->setDocument(std::move(doc));
+        view->setShowImageView(&pane);
+        view->setRectangleMarkerView(&rectangle);
+    }
+    void TearDown() override { delete view; }
+
+    bool settle(double seconds = 60) {
+        for (int round = 0; round < 3; ++round) {
+            if (!test_support::spinUntil([&] { return view->jobs().worker().hasNoWork(); }, seconds))
+                return false;
+            test_support::spinFor(0.05);
+        }
+        return view->jobs().worker().hasNoWork();
+    }
+    // The window point over a working-size pixel of the photo.
+    ViewPoint overPixel(int x, int y) {
+        const fake::Document::Layer& image = *document->find(view->imageLayerID());
+        return workspace::convertCanvasViewToNSViewPoint(view->paneGeometry(),
+                                                         QPointF(image.x + x, image.y + y));
+    }
+    void scribble(unsigned colour, int x, int y) {
+        view->setPaintStatus(colour == ScribbleView::kGreenColour ? ScribbleView::kToolGreen
+                                                                  : ScribbleView::kToolRed);
+        view->changeColor(colour);
+        view->mouseDown(overPixel(x, y));
+        view->mouseDragged(overPixel(x + 3, y));
+        view->mouseUp();
+    }
+
+    test_support::TempDir runtime{"runtime"};
+    test_support::EnvGuard xdg{"XDG_RUNTIME_DIR", runtime.Path().c_str()};
+    test_support::TempDir photos{"photos"};
+    fake::ResultPane pane;
+    Rectangle rectangle;
+    QWidget window;
+    QWidget* container = nullptr;
+    ScribbleView* view = nullptr;
+    fake::Document* document = nullptr;
+};
+
+} // namespace
+
+TEST_F(EndToEndTest, ScribblesCutTheObjectOutOfItsBackground) {
+    const int w = 240, h = 180;
+    cv::Mat truth;
+    const std::string path = photos.File("object.png");
+    cv::imwrite(path, texturedPhoto(w, h, truth));
+    test_support::NotificationCapture results(
+        {workspace::kDisplayMattImageNotification, workspace::kRefreshTrimapMaskNotification});
+    ASSERT_EQ(view->importImage(QString::fromStdString(path)), 0);
+    view->setKestravMode(1);
+    view->changeBrush("pen_1.bru");
+    scribble(ScribbleView::kGreenColour, w / 2, h / 2);
+    ASSERT_TRUE(settle());
+    scribble(ScribbleView::kRedColour, w / 6 + 4, h / 6 + 4);
+    ASSERT_TRUE(settle());
+
+    // The preview matte, the trimap, then the working-size matte, for each cut.
+    std::vector<QString> names;
+    for (const ui::Notification& n : results.received()) names.push_back(n.name);
+    ASSERT_GE(names.size(), 3u);
+    EXPECT_EQ(std::vector<QString>(names.end() - 3, names.end()),
+              (std::vector<QString>{"displayMattImage", "refreshTrimapMask", "displayMattImage"}));
+    const QByteArray trimap = view->jobs().keptTrimap();
+    ASSERT_EQ(trimap.size(), w * h);
+
+    ASSERT_FALSE(pane.images.empty());
+    const ui::RgbaImage matte = pane.images.back();
+    ASSERT_EQ(matte.width(), w);
+    ASSERT_EQ(matte.height(), h);
+    if (const char* dump = std::getenv("SCRIBBLE_DUMP")) {
+        cv::imwrite(std::string(dump) + "/matte.png", matte.pixels());
+        cv::imwrite(std::string(dump) + "/trimap.png",
+                    cv::Mat(h, w, CV_8UC1, const_cast<char*>(trimap.constData())));
+    }
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool kept = matte.pixels().at<cv::Vec4b>(y, x)[3] >= 128;
+            wrong += kept != (truth.at<unsigned char>(y, x) != 0);
+        }
+    EXPECT_LT(wrong, w * h * 2 / 100) << wrong << " of " << w * h;
+}
+
+// Photos of extreme shapes and sizes import with a working size of at least one pixel a side; a damaged
+// file is refused and changes nothing.
+TEST_F(EndToEndTest, ExtremePhotoSizesAndADamagedFile) {
+    struct Case {
+        int w, h;
+        int ew, eh;
+        bool reduced;
+    };
+    for (const Case& c : {Case{1, 3000, 1, 1472, true}, Case{3000, 1, 1472, 1, true}, Case{1, 1, 1, 1, false},
+                          Case{8000, 6000, 1472, 1104, true}}) {
+        const std::string path = photos.File("extreme.png");
+        cv::imwrite(path, cv::Mat(c.h, c.w, CV_8UC3, cv::Scalar(30, 90, 150)));
+        ASSERT_EQ(view->importImage(QString::fromStdString(path)), 0) << c.w << "x" << c.h;
+        EXPECT_EQ(view->getImageWidth(), c.ew) << c.w << "x" << c.h;
+        EXPECT_EQ(view->getImageHeight(), c.eh) << c.w << "x" << c.h;
+        EXPECT_EQ(view->getImageOriginalWidth(), c.w);
+        EXPECT_EQ(!view->getImageFileOriginalPath().isEmpty(), c.reduced);
+        EXPECT_GT(view->getCanvasScale(), 0);
+        EXPECT_TRUE(std::isfinite(view->getCanvasScale()));
+        view->grabCutWithScribble(); // a cut on a degenerate photo ends quietly
+        ASSERT_TRUE(settle());
+    }
+    // A damaged header: refused before anything changes.
+    const int layers = document->Layer_GetCount();
+    std::vector<unsigned char> jpeg = photo_fixture::encodeJpeg(photo_fixture::quadrantPhoto(300, 200));
+    std::vector<unsigned char> header = jpeg;
+    header.resize(40);
+    const std::string damagedHeader = photos.File("header.jpg");
+    photo_fixture::writeBytes(damagedHeader, header);
+    EXPECT_EQ(view->importImage(QString::fromStdString(damagedHeader)), -1);
+    EXPECT_EQ(document->Layer_GetCount(), layers);
+    EXPECT_EQ(view->getImageFilePath(), ""); // the no-photo state
+    EXPECT_EQ(view->getCanvasScale(), 0);
+    // A body cut short passes the size query; the engines refuse it after the layers were replaced.
+    jpeg.resize(jpeg.size() / 2);
+    const std::string damagedBody = photos.File("body.jpg");
+    photo_fixture::writeBytes(damagedBody, jpeg);
+    EXPECT_EQ(view->importImage(QString::fromStdString(damagedBody)), -1);
+    EXPECT_EQ(document->Layer_GetCount(), 1);
+    EXPECT_EQ(view->getCanvasScale(), 0);
+    EXPECT_TRUE(view->jobs().isEndThreadStatus());
+}
