@@ -23,18 +23,20 @@ using test_support::spinUntil;
 TEST(RunLoop, DelayedCallsRunInDueOrderAndCancelByTarget) {
     std::vector<std::string> calls;
     int a = 0, b = 0;
-    ui::performAfterDelay(&a, 0.06, [&] { calls.push_back("a60"); });
+    // A second between the early calls and the cancelled ones, so a loaded machine keeps the order.
+    ui::performAfterDelay(&a, 1.5, [&] { calls.push_back("a1500"); });
     ui::performAfterDelay(&b, 0.02, [&] { calls.push_back("b20"); });
-    ui::performAfterDelay(&a, 0.04, [&] { calls.push_back("a40"); });
-    ui::performAfterDelay(&b, 0.08, [&] { calls.push_back("b80"); });
+    ui::performAfterDelay(&a, 1.0, [&] { calls.push_back("a1000"); });
+    ui::performAfterDelay(&b, 2.0, [&] { calls.push_back("b2000"); });
     ui::performAfterDelay(&a, 0.0, [&] { calls.push_back("a0"); });
     EXPECT_TRUE(calls.empty()); // even a call without delay waits for the loop
 
-    ASSERT_TRUE(spinUntil([&] { return calls.size() == 2; }));
+    ASSERT_TRUE(spinUntil([&] { return calls.size() >= 2; }));
+    ASSERT_EQ(calls, (std::vector<std::string>{"a0", "b20"}));
     ui::cancelPreviousPerformRequests(&a);
-    ASSERT_TRUE(spinUntil([&] { return calls.size() == 3; }));
+    ASSERT_TRUE(spinUntil([&] { return calls.size() >= 3; }));
     spinFor(0.1);
-    EXPECT_EQ(calls, (std::vector<std::string>{"a0", "b20", "b80"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"a0", "b20", "b2000"}));
 }
 
 TEST(RunLoop, DelayedCallMayScheduleAndCancelOthers) {
