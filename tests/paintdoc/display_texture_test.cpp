@@ -379,12 +379,10 @@ void OnAnotherThread(const std::function<void()>& work) { std::thread(work).join
 // current there and fail silently: it stops at once, naming the rule. Made and drawn on the owner's
 // thread, the same objects work.
 TEST(GLThreadDeathTest, ObjectsMadeOrDrawnOffTheContextThreadStop) {
+    // The child starts a thread: it must be a fresh process, not a fork of this one with its threads.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::string rule = assertion_pattern("on the thread that owns the GL context");
     ASSERT_TRUE(platform::gl::IsContextThread());
-    bool elsewhere = true;
-    OnAnotherThread([&] { elsewhere = platform::gl::IsContextThread(); });
-    EXPECT_FALSE(elsewhere);
-
     CDisplayTexture target(4, 4);
     auto texture = Solid(4, 4, Rgba{200, 200, 200, 200});
     CImageFilter filter(0, IMAGE_ALGORITHM_GAMMA);
@@ -405,6 +403,11 @@ TEST(GLThreadDeathTest, ObjectsMadeOrDrawnOffTheContextThreadStop) {
 
     target.UpdateTextureToFBOInRect(texture.get(), 0, 0, 4, 4, 1, 1, false);
     EXPECT_NEAR(ReadBack(target).at(1, 1).a, 200, 1);
+    // Last: a death test's child runs the body up to its own statement, and under ThreadSanitizer a
+    // thread started and joined before that one would be taken for the same thread started twice.
+    bool elsewhere = true;
+    OnAnotherThread([&] { elsewhere = platform::gl::IsContextThread(); });
+    EXPECT_FALSE(elsewhere);
 }
 
 } // namespace

@@ -143,12 +143,18 @@ int CPaintLayer::StrokeTo(CDisplayTexture* target, void* brush, unsigned int col
     }
     const int count = VL_GetDirtyCellCount(m_pBrushCanvas);
     if (count == 0 && dtime < 5) return 0;
+    // The point's cells are queued to the store together: one wake-up of the save thread per point.
+    m_vectorPointCells.clear();
     for (int i = 0; i < count; ++i) {
         int cx = 0, cy = 0;
         unsigned char* cell = VL_GetDirtyCellInfo(m_pBrushCanvas, i, &cx, &cy);
         cells[STROKE_POS{m_nStroke, cx, cy}] = nullptr;
-        DrawAndStore(target, cx, cy, cell, false);
+        if (target != nullptr) UpdateCell(target, cx, cy, cell, false);
+        m_vectorPointCells.push_back(CDatabase::CELL_TO_SAVE{cx, cy, cell});
     }
+    if (m_bRecord)
+        m_pDatabase->SaveCellInfos(m_vectorPointCells.data(), m_vectorPointCells.size(), m_nStroke,
+                                   m_nLayerID);
     VL_ClearDirty(m_pBrushCanvas);
     return 0;
 }

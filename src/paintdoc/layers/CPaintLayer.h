@@ -203,6 +203,7 @@ private:
         float fPressure = 0;
     };
     StrokeTail m_tail;
+    std::vector<CDatabase::CELL_TO_SAVE> m_vectorPointCells; // one point's cells for the store (main thread)
 
     // The thread body's steps (CPaintLayerRefresh.cpp).
     bool LoadCells(VL_RECT cells);        // false when the thread is to take the cancel path

@@ -161,6 +161,15 @@ public:
     // Queues a copy of the CELL_DATA_SIZE bytes at `cell` as snapshot (strokeID, posX, posY) of layer
     // `layerID`; a pending snapshot of the same key is overwritten. 0, or -1 when the store is closed.
     int SaveCellInfo(const unsigned char* cell, int posX, int posY, int strokeID, int layerID);
+    // One cell of SaveCellInfos: its position and its CELL_DATA_SIZE bytes.
+    struct CELL_TO_SAVE {
+        int32_t posX;
+        int32_t posY;
+        const unsigned char* cell;
+    };
+    // SaveCellInfo for each of `count` cells in order, under one stroke and layer, waking the save thread
+    // once: a painted point's cells cost two holds of the queue lock and one wake-up, not two and one each.
+    int SaveCellInfos(const CELL_TO_SAVE* cells, size_t count, int strokeID, int layerID);
     // Queues a copy of `event`. 0, or -1 when the store is closed.
     int SaveEventInfo(const myeventinfo* event);
     // Blocks until nothing queued before the call is pending any more: 1. -1 instead, at once, when a save

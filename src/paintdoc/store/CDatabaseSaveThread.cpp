@@ -49,31 +49,41 @@ void CDatabase::RecycleLocked(std::unique_ptr<unsigned char[]> buffer) {
 }
 
 int CDatabase::SaveCellInfo(const unsigned char* cell, int posX, int posY, int strokeID, int layerID) {
+    const CELL_TO_SAVE one{posX, posY, cell};
+    return SaveCellInfos(&one, 1, strokeID, layerID);
+}
+
+int CDatabase::SaveCellInfos(const CELL_TO_SAVE* cells, size_t count, int strokeID, int layerID) {
     if (!IsOpen()) return -1;
-    STROKE_POS key{strokeID, posX, posY};
-    // The copy is made outside the queue lock: fresh memory may fault, and the save thread must not wait.
-    std::unique_ptr<unsigned char[]> buffer;
+    if (count == 0) return 0;
+    // The copies are made outside the queue lock: fresh memory may fault, and the save thread must not wait.
+    std::vector<std::unique_ptr<unsigned char[]>> buffers(count);
     {
         std::lock_guard<std::mutex> lock(m_mutexQueue);
-        if (!m_vecFreeBuffers.empty()) {
-            buffer = std::move(m_vecFreeBuffers.back());
+        for (size_t i = 0; i < count && !m_vecFreeBuffers.empty(); ++i) {
+            buffers[i] = std::move(m_vecFreeBuffers.back());
             m_vecFreeBuffers.pop_back();
         }
     }
-    if (!buffer) buffer = std::make_unique_for_overwrite<unsigned char[]>(CELL_DATA_SIZE);
-    std::memcpy(buffer.get(), cell, CELL_DATA_SIZE);
+    for (size_t i = 0; i < count; ++i) {
+        if (!buffers[i]) buffers[i] = std::make_unique_for_overwrite<unsigned char[]>(CELL_DATA_SIZE);
+        std::memcpy(buffers[i].get(), cells[i].cell, CELL_DATA_SIZE);
+    }
     {
         std::lock_guard<std::mutex> lock(m_mutexQueue);
-        auto found = m_mapCellQueue.find(key);
-        if (found != m_mapCellQueue.end()) {
-            // Each stroke number belongs to one layer; another layer under the same key would store
-            // its pixels labelled as the first layer's.
-            FATAL_ASSERT_MSG(found->second.layerID == layerID, "one stroke number paints one layer");
-            found->second.pBuffer.swap(buffer);
-            RecycleLocked(std::move(buffer));
-        } else {
-            m_mapCellQueue.emplace(key, CELL_INFO{layerID, std::move(buffer)});
-            m_setCellQueueByPos.insert(key);
+        for (size_t i = 0; i < count; ++i) {
+            const STROKE_POS key{strokeID, cells[i].posX, cells[i].posY};
+            auto found = m_mapCellQueue.find(key);
+            if (found != m_mapCellQueue.end()) {
+                // Each stroke number belongs to one layer; another layer under the same key would store
+                // its pixels labelled as the first layer's.
+                FATAL_ASSERT_MSG(found->second.layerID == layerID, "one stroke number paints one layer");
+                found->second.pBuffer.swap(buffers[i]);
+                RecycleLocked(std::move(buffers[i]));
+            } else {
+                m_mapCellQueue.emplace(key, CELL_INFO{layerID, std::move(buffers[i])});
+                m_setCellQueueByPos.insert(key);
+            }
         }
     }
     m_condWork.notify_one();
