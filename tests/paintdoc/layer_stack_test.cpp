@@ -307,7 +307,10 @@ TEST_F(LayerStack, NewIdsSkipTheSelectionLayerAndDeletedOnes) {
     EXPECT_EQ(VLD_Layer_Add(handle, 1), 4);
     EXPECT_EQ(VLD_Layer_Add2(handle, 1, SELECTION_LAYER), -1) << "the selection layer is not added so";
     EXPECT_EQ(VLD_Layer_Add2(handle, 1, 7), -1);
+    // Bringing back a layer the document does not hold is refused too.
+    EXPECT_EQ(Canvas().Layer_Add(0, PAINT_LAYER, 77, -1, 1), -1);
     EXPECT_EQ(Ids(), (std::vector<int>{1, 4, 3}));
+    EXPECT_EQ(ActiveIds(), std::vector<int>{4}) << "a refused add leaves the active layer active";
 }
 
 // ---- delete and bring back ----
