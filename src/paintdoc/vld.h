@@ -29,9 +29,13 @@ struct myeventinfo {
 };
 
 // The classes of logged events (myeventinfo::EventClass) and the fields each carries; fields not named
-// are 0 or "". Layer events carry the layer id in Para1. Classes 6 and 9 come only from older documents.
+// are 0 or "". Layer events carry the layer id in Para1. Classes 1, 2, 4, 6 and 9 come only from older
+// documents; the history cuts keep some of them.
 enum EVENT_CLASS : int32_t {
+    EVENT_LEGACY_1 = 1,          // never recorded; kept by the cut below a stroke
+    EVENT_LEGACY_2 = 2,          // never recorded; kept by the cut below a stroke
     EVENT_BRUSH_CREATE = 3,      // FileName: the setting file or package entry the brush is made from
+    EVENT_LEGACY_4 = 4,          // never recorded; kept by the cut above a position
     EVENT_STROKE_POINT = 5,      // Para2 colour 0x00BBGGRR, Para3/4 x, y, Para5 pressure, Para6 seconds
     EVENT_BACKGROUND_LEGACY = 6, // FileName the background, Para2/3 from resources, tiled
     EVENT_BRUSH_DESTROY = 7,     // Para1-4 brush settings 0-3, FileName the brush's name
@@ -87,6 +91,9 @@ struct dw_layer_info {
     int32_t nWidth;
     int32_t nHeight;
 };
+
+// The size of the path buffer that VLD_LayerText_GetFont fills (a file path and its terminating zero).
+constexpr int VLD_TEXT_FONT_PATH_BUFFER = 4096;
 
 // A text layer's drawing format: twenty 32-bit fields whose order and widths are part of the interface.
 // Colours are 0xAABBGGRR; control points are canvas pixels relative to the layer.
@@ -266,6 +273,17 @@ int VLD_Layer_PasteImage(void* handle, char* path, bool fromResource, int x, int
 // refreshed, else 0 (a full refresh is started); 1 for a text layer; -1 no such layer.
 int VLD_LayerBeginOneStroke(void* handle, int layerID);
 int VLD_LayerEndOneStroke(void* handle, int layerID);
+// ---- brush engine: the package and colour conversions, without a handle ----
+
+// The brush package: VLD_Init opens the archive at `packagePath` for package brushes (NULL path: NULL,
+// nothing changes; NULL also when the archive cannot be opened) and VLD_Exit closes it (0, or -1 when it
+// did not close cleanly; 0 when none was open). Main thread, while no brush is being made.
+void* VLD_Init(const char* packagePath);
+int VLD_Exit();
+// In place on three floats 0..1: red, green, blue become hue (a fraction of the colour circle),
+// saturation and value, and back. Any thread.
+void VLD_RGBtoHSVf(float* r, float* g, float* b);
+void VLD_HSVtoRGBf(float* h, float* s, float* v);
 
 // ---- event log ----
 
@@ -307,6 +325,34 @@ int VLD_StopPlugin(void* handle, DW_PLUGIN_ID id);
 // Destroys the instance and forgets the plug-in. A canvas destroyed with plug-ins registered calls no
 // entry: stop and unregister them first.
 int VLD_UnregisterPlugin(void* handle, DW_PLUGIN_ID id);
+// ---- text layers (layer type 1): text, font and drawing format ----
+// Each takes a layer id: -1 when it names no layer, -2 when the layer is not a text layer; a refused call
+// changes nothing. The setters make no refresh due: refresh afterwards (VLD_StartRefreshingActiveLayer).
+
+// The layer's font becomes the face in the file `path` (UTF-8) at `size` points with the FreeType
+// encoding `charMap` (0: the face's default; only 0 survives a reopen exactly), or the fallback font (the
+// system's "sans") at that size when the file cannot be loaded; the requested path is logged. 0; -1 also
+// for a null path, a size that is not positive, or no loadable font at all.
+int VLD_LayerText_SetFont(void* handle, int layerID, const char* path, int size, int charMap);
+// The layer's text becomes `text` (UTF-8), logged even when unchanged. 0, -1 (also for NULL), -2.
+int VLD_LayerText_SetText(void* handle, int layerID, const char* text);
+// The layer's format becomes `*format`: a preview drawn at the next refresh, or with `save` a commit,
+// logged against the format committed last. 0, -1 (also for NULL), -2.
+int VLD_LayerText_SetDrawingTextFormat(void* handle, int layerID, DRAWING_TEXT_FORMAT* format, bool save);
+// Shows or hides the path's guide curve (not logged). 0, -1, -2.
+int VLD_LayerText_SetShowBezier(void* handle, int layerID, bool show);
+// The layer's font: its file path with a terminating zero into `path` (may be NULL; cut to
+// VLD_TEXT_FONT_PATH_BUFFER bytes with the zero), its size and char map. For an id that names no text
+// layer `path` gets "" and size and char map stay. Always 0.
+int VLD_LayerText_GetFont(void* handle, int layerID, char* path, int& size, int& charMap);
+// The same with a buffer of `pathSize` bytes: the path is cut to pathSize - 1 bytes and a zero. Always 0.
+int VLD_LayerText_GetFont2(void* handle, int layerID, char* path, int pathSize, int& size, int& charMap);
+// The length in bytes of the layer's text ("-1" for an id that names no layer, "-2" for another type); with
+// a buffer, at most n bytes of it (n < 0 counts as 0) and a terminating zero are written, so the buffer
+// holds n + 1 bytes. -1 (and "" when n >= 0) for a handle without a document.
+int VLD_LayerText_GetText(void* handle, int layerID, char* buffer, int n);
+// The layer's current format; the defaults for an id that names no text layer.
+DRAWING_TEXT_FORMAT VLD_LayerText_GetDrawingTextFormat(void* handle, int layerID);
 
 } // extern "C"
 
@@ -389,9 +435,21 @@ union VARIABLE_VALUE {
 static_assert(sizeof(VARIABLE_VALUE) == 512);
 
 // One filter parameter. Its name is also the name of the shader uniform it sets.
+// The type of a filter parameter (UNI_VARIABLE::nType); 5, 6 and codes above 8 are invalid. The
+// catalogue uses only float and RGB colour parameters.
+enum PARAM_TYPE : int32_t {
+    PARAM_TYPE_INT = 0,      // nValue; one int uniform
+    PARAM_TYPE_FLOAT = 1,    // fValue; one float uniform
+    PARAM_TYPE_TEXT = 2,     // szText; no uniform
+    PARAM_TYPE_RGBA = 3,     // uColor; four float uniforms, each byte / 255
+    PARAM_TYPE_RGB = 4,      // uColor; three float uniforms, each byte / 255
+    PARAM_TYPE_RESERVED = 7, // no value; the filter-list codec refuses it
+    PARAM_TYPE_TEXT_8 = 8,   // szText, as PARAM_TYPE_TEXT
+};
+
 struct UNI_VARIABLE {
     char szName[100];
-    int32_t nType; // 0 int, 1 float, 2 text, 3 RGBA colour, 4 RGB colour, 7 reserved, 8 text
+    int32_t nType; // PARAM_TYPE
     VARIABLE_VALUE varValue;
     int32_t nValidMask; // 7: default, maximum and minimum given; 1: only the default
     VARIABLE_VALUE varDefault;
@@ -440,4 +498,84 @@ UNI_VARIABLE VLD_GetAlgorithmParamInfo(int index, int paramIndex);
 // The id of the algorithm named exactly `name` (case matters) and its registry index in `index`; -1 and
 // `index` untouched when there is none.
 int VLD_GetAlgorithmFromName(const char* name, int& index);
+} // extern "C"
+
+// ---- brushes, strokes, undo and redo, the selection mask, display and view ---------------------------
+// Main thread, handle first, except VLD_GetPos (any thread). A handle without an open document is refused
+// (-1, NULL, nothing) except by VLD_CanvasDisplay2 and VLD_CanvasDisplay, which then draw nothing.
+extern "C" {
+
+// A brush from a brush setting file, or from an entry of the brush package opened by VL_Init ("pen_1.bru"),
+// listed by the canvas under that name. The attempt is logged (also when it fails). NULL when it does not
+// load.
+void* VLD_CreateBrush(void* handle, const char* path);
+void* VLD_CreateBrushFromPackage(void* handle, const char* name);
+// Brush setting `index` (0 to 37; others are ignored and read as 0), logged with its value before.
+void VLD_SetBrushParam(void* handle, void* brush, int index, float value);
+float VLD_GetBrushParam(void* handle, void* brush, int index);
+// Destroys a brush the canvas listed (logged); any other brush is left alone.
+void VLD_DestroyBursh(void* handle, void* brush);
+// A stroke into the active layer (the selection mask while painting into it is on): begin, then one call
+// per pointer sample (x, y canvas pixels; colour 0x00BBGGRR; pressure 0 to 1; dtime seconds since the
+// previous sample, above 5 for the first), then end. Every begin must be ended. VLD_EndOneStroke: the next
+// stroke number when the canvas was refreshed; 0 when a refresh ran (a new one is started, and the
+// picture follows once it completes); 1 for a text layer; -1 without an active layer.
+void VLD_BeginOneStroke(void* handle);
+void VLD_StrokeTo(void* handle, void* brush, unsigned int colour, int x, int y, float pressure, float dtime);
+int VLD_EndOneStroke(void* handle);
+
+// One step back (a whole stroke, clear or layer change) or forward through the document's history; the
+// next change through the interface drops what is undone. Undo: 0; -1 nothing to undo; -32 the stroke's
+// layer is gone (the step is passed all the same). Redo: 0; -1 nothing to redo; -10 likewise.
+int VLD_UndoStroke(void* handle);
+int VLD_RedoStroke(void* handle);
+
+// Strokes go into the selection mask (made when missing) while enabled. 0 or -1.
+int VLD_EnableSeletionLayerOperation(void* handle, bool enable);
+
+// Draws the canvas into the host's current drawing space: the region texture1 .. texture2 of the canvas
+// targets (pixels, y from the top) into the rectangle view1 .. view2 (y from the top of the visible
+// area). While a refresh runs, or after a move, the last complete picture is shown moved and scaled to the
+// current view. 0.
+int VLD_CanvasDisplay2(void* handle, dwpoint texture1, dwpoint texture2, dwpoint view1, dwpoint view2);
+// The canvas targets centred in the screen rectangle (x, y from the top, w, h). 0.
+int VLD_CanvasDisplay(void* handle, int x, int y, int w, int h);
+// The view rectangle (canvas pixels) as VLD_MoivingToPos last set it, one whole rectangle from any thread.
+// 0 or -1.
+int VLD_GetPos(void* handle, int* x, int* y, int* w, int* h);
+// Moves the view to {x, y, w, h} at once (a width or height of 0 or less is ignored); the host then starts
+// a refresh (VLD_StartRefreshing), until which a snapshot is shown. 0 or -1.
+int VLD_MoivingToPos(void* handle, int x, int y, int w, int h);
+// Converts a point in place between canvas pixels and the host's drawing space (origin bottom left) of
+// the picture on the screen. 0 or -1.
+int VLD_ConvertLogicalToView(void* handle, dwpoint* point);
+int VLD_ConvertViewToLogical(void* handle, dwpoint* point);
+// Calls the host's refresh callback with (1, 0). 0 or -1.
+int VLD_RefreshFrameBuffer(void* handle);
+// ---- canvas export and layer filters -----------------------------------------------------------------
+// Main (GL) thread. See the shared calling rules above the context functions.
+
+extern "C" {
+
+// The painted area is the union of every layer's bounds with one 64-pixel cell of margin on each side.
+// Exported pixels are premultiplied RGBA8 over the background, rows top first, row stride the exported
+// width. Every export blocks until its views are drawn, restores the view and starts a full refresh;
+// nothing is written past the width x height block it reports.
+
+// How many tiles of tileWidth x tileHeight pixels cover the painted area. 0; -1 (and 0 x 0) for sizes
+// that are not positive.
+int VLD_GetExprotImageCount(void* handle, int* columns, int* rows, int tileWidth, int tileHeight);
+// Exports tile (column, row) of that grid at 1:1 into `buffer` (tileWidth x tileHeight pixels are enough)
+// and writes the block's size (at most the tile size, in whole cells) to *width and *height. 0; -1
+// (nothing written) for sizes that are not positive, a tile outside the grid or null arguments; -1 also
+// when a layer could not be drawn.
+int VLD_ExportToImageBuf(void* handle, unsigned char* buffer, int column, int row, int* width, int* height,
+                         int tileWidth, int tileHeight);
+// Exports the whole painted area into a square buffer of N x N pixels (N = *width = *height, a multiple of
+// the square canvas size): at 1:1 when it fits, else reduced with its longer side filling N. Writes the
+// exported size back. A size that is not such a multiple aborts (a programming error). 0; -1 (nothing
+// written) for sizes that are not positive, a canvas that is not square or null arguments; -1 also when
+// a layer could not be drawn.
+int VLD_ExportAllToImageBuf(void* handle, unsigned char* buffer, int* width, int* height);
+
 } // extern "C"

@@ -16,11 +16,13 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "canvas/CMovingBackgroundTexture.h"
 #include "gpu/CDisplayTexture.h"
+#include "layers/CPaintLayer.h"
 #include "layers/CVirtualLayer.h"
 #include "store/CDatabase.h"
 #include "vld.h"
@@ -268,6 +270,86 @@ public:
     std::string getCurrentBackground();
     CMovingBackgroundTexture* GetBackgroundTexture() const { return m_pMovingBackgroundTexture.get(); }
 
+    // ---- export and layer filters (CPaintCanvasExport.cpp, CPaintCanvasFilters.cpp) ----
+    //
+    // The painted area is the union of every layer's bounds with one cell of margin on each side; its
+    // cells are cx0 = bx / 64 - 1 .. cx1 = (bx + bw) / 64 + 1 and likewise for rows, every division toward
+    // zero. Exported pixels are premultiplied RGBA8 as composited over the background, rows top first,
+    // with a row stride of the exported width. An export moves the view over the area (the render targets
+    // are used meanwhile: nothing else may draw or refresh), then restores the caller's view and starts a
+    // full refresh. Nothing is ever written past the exported width x height block.
+
+    // How many export tiles of tileWidth x tileHeight pixels cover the painted area: columns =
+    // ((cx1 - cx0 - 2) * 64 + tileWidth + 191) / tileWidth, rows likewise. 0; -1 (and 0 x 0) for a size
+    // that is not positive.
+    int GetExprotImageCount(int& columns, int& rows, int tileWidth, int tileHeight);
+    // Export tile (column, row) at 1:1: the block of cells X0 = bx / 64 + column * tileWidth / 64 - 1 ..
+    // min(X0 + tileWidth / 64 - 1, cx1), likewise for rows, so at most tileWidth x tileHeight pixels
+    // (none for a tile narrower or lower than a cell). Writes its size in pixels to *width and *height.
+    // 0; -1 (nothing written, the view untouched) without a document, for null arguments, a tile size
+    // that is not positive, a tile outside GetExprotImageCount's range or a canvas smaller than a cell;
+    // -1 also when a layer could not be drawn (the block then holds what was drawn).
+    int ExportToImageBuf(unsigned char* buffer, int column, int row, int* width, int* height, int tileWidth,
+                         int tileHeight);
+    // The whole painted area into a square buffer of N x N pixels, N = *width = *height a multiple of the
+    // (square) canvas size: at 1:1 when it fits, else reduced so that its longer side fills N. Writes the
+    // exported size back. A size that is not a multiple of the canvas size, or width and height that
+    // differ, is a programming error (fatal assertion). 0; -1 (nothing written) without a document, for
+    // null arguments, sizes that are not positive or a canvas that is not square; -1 also when a layer
+    // could not be drawn.
+    int ExportAllToImageBuf(unsigned char* buffer, int* width, int* height);
+    // The older export: the painted area made square about its middle, reduced into one view of a
+    // 1024 x 1024 canvas and read back into `buffer` (1024 x 1024 pixels) bottom row first. Sizes other
+    // than 1024 are a programming error (fatal assertion). 0; -1 without a document, for a null buffer, a
+    // canvas that is not 1024 x 1024 or when a layer could not be drawn.
+    int ExportAllToImageBuf(unsigned char* buffer, int width, int height);
+
+private:
+    // Moves the view to `view`, draws the background and every visible layer for it into the active
+    // target and reads the whole target back into `pixels` (canvas size, bottom row first). 0, or -1
+    // when a layer could not be drawn.
+    int RenderExportView(VL_RECT view, unsigned char* pixels);
+    // The view becomes `view` for every layer, no refresh started (what an export needs of a view move).
+    void MoveViewForExport(VL_RECT view);
+    // Back to `view` after an export, and a full refresh.
+    void EndExport(VL_RECT view);
+
+public:
+    // ---- text layers (CPaintCanvasText.cpp) ----
+    // Each looks the layer up by id: -1 when there is none, -2 when it is not a text layer; a refused
+    // call changes nothing. None makes a refresh due: the caller refreshes afterwards.
+
+    // The layer's text becomes `text` (UTF-8); logs class 61 (new, old) while recording, even when the
+    // text did not change. 0.
+    int LayerText_SetText(int layerID, const char* text);
+    // The layer's fonts become the face at `path` at `size` points with char map `charMap`, or the fallback
+    // font at that size when the file cannot be loaded; logs class 60 with the requested path while
+    // recording. 0; -1 also when the size is not positive or no font can be loaded.
+    int LayerText_SetFont(int layerID, const char* path, int size, int charMap);
+    // The layer's format becomes `*format`: a preview, or with `save` a commit that is logged (class 62)
+    // against the format committed last. 0; -1 also for a null format.
+    int LayerText_SetDrawingTextFormat(int layerID, const DRAWING_TEXT_FORMAT* format, bool save);
+    // Shows or hides the path's guide curve; not logged, the painting status stays. 0.
+    int LayerText_SetShowBezier(int layerID, bool show);
+    // The layer's font ("", 0, 0 without fonts). 0.
+    int LayerText_GetFont(int layerID, std::string& path, int& size, int& charMap);
+    // The layer's text; "-1" for an id without a layer, "-2" for a layer of another type.
+    std::string LayerText_GetText(int layerID);
+    // The layer's current format; nullptr when the id names no text layer.
+    DRAWING_TEXT_FORMAT* LayerText_GetDrawingTextFormat(int layerID);
+    // The text events: logged while recording with the layer id in Para1. 0.
+    int EventSave_SetText(const std::string& newText, const std::string& oldText, int layerID);
+    int EventSave_SetFontInfo(const std::string& newPath, int newSize, int newCharMap,
+                              const std::string& oldPath, int oldSize, int oldCharMap, int layerID);
+    int EventSave_SetFormat(const DRAWING_TEXT_FORMAT& newFormat, const DRAWING_TEXT_FORMAT& lastSaved,
+                            int layerID);
+    // Applies a text event (class 60, 61 or 62) to its layer (Para1) with the operations above: its new
+    // values (`forward`: redo, replay) or its old ones (undo). The operation's result; -1 for another class.
+    int ApplyTextEvent(const myeventinfo& event, bool forward);
+    // Turns the text layer `layerID`'s drawing over its bounds into cells of the layer `newID` under
+    // `stroke` (queued in the store). 0; -1 no layer; -2 not a text layer; -3 empty bounds.
+    int RenderTextLayerToCells(int layerID, int newID, int stroke);
+
     // ---- render targets (null without a document) ----
 
     CDisplayTexture* GetActiveTexture() const { return m_pActiveTexture.get(); }
@@ -277,6 +359,61 @@ public:
     CDisplayTexture* GetLayerTexture() const { return m_pLayerTexture.get(); }
     VL_RECT GetViewRect() const { return m_rectView; }
     VL_RECT GetRenderedViewRect() const { return m_rectRenderedView; }
+
+    // ---- brushes, strokes, undo and redo, the selection mask, display and view ----
+    // Brushes are made through the brush engine without a brush-engine canvas and listed with the name
+    // they were made from. Making one logs class 3 first (also when it fails); NULL for a name that does
+    // not load, or a null name (nothing logged).
+    void* CreateBrush(const char* path);
+    void* CreateBrushFromPackage(const char* name);
+    // Logs class 8 (index, value, value before, the listed name or "") and sets the setting. A null brush
+    // or an index outside 0 .. 37 changes nothing (the getter answers 0).
+    void SetBrushParam(void* brush, int index, float value);
+    float GetBrushParam(void* brush, int index);
+    // A listed brush: logs class 7 (settings 0 to 3, its name) and destroys it. Others are left alone.
+    void DestroyBursh(void* brush);
+    // A stroke on the real active layer (nothing on a text layer or without one): begin logs class 10 and,
+    // while a refresh runs, asks every layer's refresh to stop; each point logs class 5 and is drawn into
+    // the active target when refreshed, else over the composite on the screen; end logs class 11 and
+    // advances the stroke number. EndOneStroke: the new stroke number when refreshed; 0 after starting
+    // a full refresh otherwise; 1 for a text layer; -1 without a real active layer.
+    void BeginOneStroke();
+    void StrokeTo(void* brush, unsigned int colour, int x, int y, float pressure, float dtime,
+                  STROKE_CELL_MAP& cells);
+    int EndOneStroke();
+    // One step back or forward through the event log (CPaintCanvasUndo.cpp). Undo: 0; -1 refused (cursor
+    // below 3); -32 the stroke's layer is gone. Redo: 0; -1 nothing to redo; -10 the stroke's layer is
+    // gone. Neither enters painting status nor logs anything.
+    int UndoStroke();
+    int RedoStroke();
+    // Creates the selection layer (id 99999, inactive, above every layer) showing `stroke`; logs class 44
+    // and starts a full refresh. 99999, or -1 when it exists.
+    int Layer_CreateSelectionMask(int stroke);
+    // Strokes go into the selection layer (made first when missing) while enabled; a change logs class 15
+    // and starts a full refresh. Returns 0.
+    int EnableSeletionLayerOperation(bool enable);
+    // Draws the canvas on the screen (CPaintCanvasDisplay.cpp): the region texture1 .. texture2 of the
+    // targets (pixels, y from the top) into view1 .. view2 (y from the top of the visible area). Nothing
+    // without a document or a real active layer. Returns 0.
+    int Display2(dwpoint texture1, dwpoint texture2, dwpoint view1, dwpoint view2);
+    // The targets centred in the screen rectangle (x, y, w, h). Returns 0.
+    int Display(int x, int y, int w, int h);
+    // The view as MoivingToPos last set it, read whole. Any thread.
+    VL_RECT GetPos() const;
+    // Moves the view at once: a snapshot of the picture when refreshed, a running refresh cancelled, the
+    // status "view moved"; no refresh is started. A view without a positive width and height is ignored.
+    // Returns 0.
+    int MoivingToPos(VL_RECT view);
+    // The cell holding the view's centre (divisions toward zero). Returns 0.
+    int GetPosCellCenter(int& column, int& row) const;
+    // Canvas pixels to the view (the host's drawing space, y up) of the picture on the screen, and back;
+    // with targetOnly, to the target's pixels (origin bottom left) instead.
+    DWAffineTransform TransformConvertLogicalToView(bool targetOnly) const;
+    DWAffineTransform TransformConvertViewToLogical(bool targetOnly) const;
+    int ConvertLogicalToView(dwpoint* point) const;
+    int ConvertViewToLogical(dwpoint* point) const;
+    // The host callback with (1, 0). Returns 0.
+    int RefreshFrameBuffer();
 
 protected:
     // Enters painting status when an interface call armed it (see ArmPaintingStatus).
@@ -344,6 +481,23 @@ private:
     std::map<DW_PLUGIN_ID, DW_PLUGIN_MODULE> m_mapPlugin; // the plug-in registry
     // Every layer's refresh stopped, then destroyed.
     void DestroyLayers();
+
+    // ---- strokes and the view ----
+    // The real active layer when strokes paint it (not a text layer), nullptr otherwise.
+    CPaintLayer* StrokeLayer() const;
+    // Where a stroke point is drawn: the active target when refreshed; otherwise the cleared scratch
+    // target, which FinishPaintTarget then draws over the composite that is on the screen.
+    CDisplayTexture* PaintTarget();
+    void FinishPaintTarget(CDisplayTexture* target);
+    // After an undo or redo step that changed layer `layerID`: the active layer alone when it is the real
+    // active layer, otherwise a full refresh.
+    void RefreshAfterStep(int layerID);
+    // The snapshot MoivingToPos takes of the refreshed picture into the composite.
+    void SnapshotPicture();
+    // The drawing transform of a layer's preview transform, in view or in target space; false when the
+    // layer has none.
+    bool PreviewDrawingTransform(CVirtualLayer* layer, bool targetOnly, DWAffineTransform& out) const;
+    mutable std::mutex m_mutexView; // m_rectView: written by MoivingToPos, read by GetPos from any thread
 
     bool m_bOpenTried = false;
     bool m_bContext = false;       // made current in the GL object registry
