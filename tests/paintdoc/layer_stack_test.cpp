@@ -298,8 +298,7 @@ TEST_F(LayerStack, LookupsOfAnIdThatNamesNoLayer) {
 // on from its rows.
 TEST_F(LayerStack, NewIdsSkipTheSelectionLayerAndDeletedOnes) {
     CPaintCanvas& canvas = OpenHandle();
-    dw_layer_info selection{SELECTION_LAYER_ID, SELECTION_LAYER, 99999.0, 1, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0};
-    ASSERT_EQ(canvas.GetDatabase()->UpdateOrCreateLayer(&selection), 0);
+    ASSERT_EQ(canvas.Layer_CreateSelectionMask(-1), SELECTION_LAYER_ID);
     EXPECT_EQ(VLD_Layer_Add(handle, 1), 2);
     EXPECT_EQ(VLD_Layer_Delete(handle, 2, false), 0);
     EXPECT_EQ(VLD_Layer_Add(handle, 1), 3);
@@ -307,7 +306,11 @@ TEST_F(LayerStack, NewIdsSkipTheSelectionLayerAndDeletedOnes) {
     EXPECT_EQ(VLD_Layer_Add(handle, 1), 4);
     EXPECT_EQ(VLD_Layer_Add2(handle, 1, SELECTION_LAYER), -1) << "the selection layer is not added so";
     EXPECT_EQ(VLD_Layer_Add2(handle, 1, 7), -1);
-    EXPECT_EQ(Ids(), (std::vector<int>{1, 4, 3}));
+    // Bringing back a layer the document does not hold is refused too.
+    EXPECT_EQ(Canvas().Layer_Add(0, PAINT_LAYER, 77, -1, 1), -1);
+    EXPECT_EQ(Ids(), (std::vector<int>{1, 4, 3, SELECTION_LAYER_ID}));
+    EXPECT_EQ(VLD_Layer_GetCount(handle), 3) << "the selection layer is not counted";
+    EXPECT_EQ(ActiveIds(), std::vector<int>{4}) << "a refused add leaves the active layer active";
 }
 
 // ---- delete and bring back ----
@@ -348,6 +351,21 @@ TEST_F(LayerStack, DeleteKeepsExactlyOneActiveLayer) {
         EXPECT_EQ(ActiveIds(), std::vector<int>{activeNow}) << c.active << " " << c.deleted;
         EXPECT_EQ(ActiveRows(), std::vector<int>{activeNow}) << c.active << " " << c.deleted;
     }
+}
+
+// The selection layer never becomes the active layer by a delete, and deleting it leaves the paint layer
+// active underneath.
+TEST_F(LayerStack, DeleteNeverActivatesTheSelectionLayer) {
+    OpenHandle();
+    ASSERT_EQ(VLD_Layer_Add(handle, 1), 2);
+    ASSERT_EQ(VLD_EnableSeletionLayerOperation(handle, true), 0);
+    ASSERT_EQ(Ids(), (std::vector<int>{1, 2, SELECTION_LAYER_ID}));
+    ASSERT_EQ(VLD_Layer_Delete(handle, 2, false), 0); // the selection layer moved into its place
+    EXPECT_EQ(VLD_Layer_GetActive(handle), 1);
+    EXPECT_EQ(ActiveIds(), (std::vector<int>{1, SELECTION_LAYER_ID}));
+    ASSERT_EQ(VLD_Layer_Delete(handle, SELECTION_LAYER_ID, false), 0);
+    EXPECT_EQ(ActiveIds(), std::vector<int>{1});
+    EXPECT_EQ(Canvas().GetRealActiveLayer(), Canvas().GetLayerFromLayerID(1));
 }
 
 TEST_F(LayerStack, DeletingTheLastLayerLeavesNoneActive) {

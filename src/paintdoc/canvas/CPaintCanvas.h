@@ -191,15 +191,16 @@ public:
     // stroke of that layer: classes 10, 80 (id, width, height, x, y), 11. 0; -1 none, null pixels or a
     // size that is not positive; -2 neither a paint nor an image layer.
     int LayerPaint_ImportImageData(int id, unsigned char* pixels, int width, int height, int x, int y);
-    // Makes the layer transparent as one stroke of that layer: classes 10, 40 (id), 11.
+    // Makes the layer transparent as one stroke of that layer: classes 10, 40 (id), 11. -1 for a text
+    // layer (it has no cells).
     int Layer_Clear(int id);
     // A paint layer above layer `id` showing its picture (new id `newId`, -1 a new one) at stroke `stroke`
     // (-1 its newest); logs class 31 (id, new id) and advances the stroke number. -1 when the layer has no
     // stored cells or the store cannot name a new id.
     int Layer_Copy(int id, int newId, int stroke);
     // Converts a text layer into a paint layer above it. The copy's result when `type` is the layer's
-    // type; -2 for a paint layer; 0 and nothing changed for any other pair. This canvas builds no text
-    // layer, so no conversion goes further.
+    // type; -2 for a paint layer; 0 and nothing changed for any other pair (a text layer is not converted
+    // here yet).
     int Layer_Convert(int id, int type, int newId, int stroke);
     // No effect, 0.
     int Layer_EnableLayer(int id, int enable);

@@ -91,7 +91,7 @@ int CPaintCanvas::LayerPaint_ImportImageData(int id, unsigned char* pixels, int 
 
 int CPaintCanvas::Layer_Clear(int id) {
     CVirtualLayer* layer = GetLayerFromLayerID(id);
-    // A text layer is cleared by emptying its text; this canvas builds none.
+    // A text layer has no cells: it is not cleared here (-1).
     if (!layer || !dynamic_cast<CPaintLayer*>(layer)) return -1;
     const bool realActive = layer == GetRealActiveLayer();
     LayerBeginOneStroke(id);
@@ -152,7 +152,7 @@ int CPaintCanvas::Layer_Convert(int id, int type, int newId, int stroke) {
     if (!layer) return -1;
     if (type == layer->GetLayerType()) return Layer_Copy(id, newId, stroke);
     if (layer->GetLayerType() == PAINT_LAYER) return -2;
-    // Only a text layer converts (into a paint layer); this canvas builds no text layer, so every layer
-    // it holds is left as it is.
+    // Only a text layer converts, into a paint layer; that conversion is not made here, so the layer is
+    // left as it is.
     return 0;
 }
