@@ -137,43 +137,35 @@ void CPaintCanvas::RefreshAfterStep(int layerID) {
     StartRefreshing(real != nullptr && real->GetLayerID() == layerID);
 }
 
-int CPaintCanvas::UndoStroke() {
-    if (!HasDocument() || m_nEventIndex < 3) return -1;
-    setPaintingStatus(PAINTING_STATUS_UNDOING);
+int CPaintCanvas::UndoStroke() { return StepThroughLog(true); }
+
+int CPaintCanvas::RedoStroke() { return StepThroughLog(false); }
+
+int CPaintCanvas::StepThroughLog(bool undo) {
+    // Undo stops below the first two events (the first layer and, as a rule, a brush); redo at the limit.
+    auto atWall = [&] {
+        return undo ? m_nEventIndex < 3 : m_nEventIndex <= 0 || m_nEventIndex >= m_nLastEventIndex;
+    };
+    if (!HasDocument() || atWall()) return -1;
+    setPaintingStatus(undo ? PAINTING_STATUS_UNDOING : PAINTING_STATUS_REDOING);
     // The log read next must hold everything queued so far.
     m_pDatabase->WaitFinfishSaving();
     for (bool first = true;; first = false) {
-        // A step that only passed over events before reaching the wall still counts as done.
-        if (!first && m_nEventIndex < 3) return 0;
+        // A step that passed over events before reaching the wall still counts as done.
+        if (!first && atWall()) return 0;
         myeventinfo event;
         event.EventIndex = -1;
-        // The newest event at or below the cursor that is not a stroke point.
-        if (m_pDatabase->GetLastEventInfo(&event, m_nEventIndex + 1, true) < 0) {
-            m_nEventIndex = -1;
+        // Undo: the newest event at or below the cursor; redo: the oldest above it; never a stroke point.
+        const int found = undo ? m_pDatabase->GetLastEventInfo(&event, m_nEventIndex + 1, true)
+                               : m_pDatabase->GetNextEventInfo(&event, m_nEventIndex, true);
+        if (found < 0) {
+            // A log whose older part is gone: undo can go no further.
+            if (undo) m_nEventIndex = -1;
             return first ? -1 : 0;
         }
-        m_nEventIndex = event.EventIndex - 1;
-        const StepEntry* entry = Find(kUndoSteps, event.EventClass);
-        if (entry == nullptr) return 0;
-        if (entry->action == nullptr) continue;
-        const int result = entry->action(*this, event);
-        if (result == 0 && entry->refreshLayer) RefreshAfterStep(LayerOf(event));
-        return first ? result : 0;
-    }
-}
-
-int CPaintCanvas::RedoStroke() {
-    if (!HasDocument() || m_nEventIndex <= 0 || m_nEventIndex >= m_nLastEventIndex) return -1;
-    setPaintingStatus(PAINTING_STATUS_REDOING);
-    m_pDatabase->WaitFinfishSaving();
-    for (bool first = true;; first = false) {
-        if (!first && (m_nEventIndex <= 0 || m_nEventIndex >= m_nLastEventIndex)) return 0;
-        myeventinfo event;
-        event.EventIndex = -1;
-        // The oldest event above the cursor that is not a stroke point.
-        if (m_pDatabase->GetNextEventInfo(&event, m_nEventIndex, true) < 0) return first ? -1 : 0;
-        m_nEventIndex = event.EventIndex;
-        const StepEntry* entry = Find(kRedoSteps, event.EventClass);
+        m_nEventIndex = undo ? found - 1 : found;
+        const StepEntry* entry =
+            undo ? Find(kUndoSteps, event.EventClass) : Find(kRedoSteps, event.EventClass);
         if (entry == nullptr) return 0;
         if (entry->action == nullptr) continue;
         const int result = entry->action(*this, event);
