@@ -13,6 +13,7 @@
 #include "layers/CImageLayer.h"
 #include "layers/CPaintLayer.h"
 #include "layers/CSelectionLayer.h"
+#include "layers/CTextLayer.h"
 
 int CPaintCanvas::s_nLastLayer = -1;
 
@@ -115,6 +116,9 @@ std::unique_ptr<CVirtualLayer> CPaintCanvas::CreateLayer(const dw_layer_info& ro
     case SELECTION_LAYER:
         return std::make_unique<CSelectionLayer>(&row, m_rectView, m_pDatabase.get(), MyNotifyRefreshCB, this,
                                                  stroke);
+    case TEXT_LAYER:
+        return std::make_unique<CTextLayer>(&row, m_rectView, m_pDatabase.get(), MyNotifyRefreshCB, this,
+                                            stroke);
     default:
         return nullptr;
     }
