@@ -307,7 +307,8 @@ TEST_F(LayerStack, NewIdsSkipTheSelectionLayerAndDeletedOnes) {
     EXPECT_EQ(VLD_Layer_Add(handle, 1), 4);
     EXPECT_EQ(VLD_Layer_Add2(handle, 1, SELECTION_LAYER), -1) << "the selection layer is not added so";
     EXPECT_EQ(VLD_Layer_Add2(handle, 1, 7), -1);
-    EXPECT_EQ(Ids(), (std::vector<int>{1, 4, 3}));
+    // The stored selection row comes back as the selection layer, above every other.
+    EXPECT_EQ(Ids(), (std::vector<int>{1, 4, 3, SELECTION_LAYER_ID}));
 }
 
 // ---- delete and bring back ----
