@@ -2,6 +2,7 @@
 // space, the picture drawn each tick (refreshed, or the snapshot moved and scaled after the view moved),
 // the preview offset, views without area, and the view read whole from another thread.
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "canvas_paint_support.h"
@@ -183,12 +184,15 @@ TEST_F(Display, GetPosFromAnotherThreadReadsOneWholeRectangle) {
             ++reads;
         }
     });
-    for (int i = 0; i < 2000; ++i)
-        VLD_MoivingToPos(doc.handle(), (i % 2 ? b : a).x, (i % 2 ? b : a).y, (i % 2 ? b : a).width,
-                         (i % 2 ? b : a).height);
+    // Moves go on until the reader has overlapped a good many of them (bounded in time).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int i = 0; reads < 20000 && std::chrono::steady_clock::now() < deadline; ++i) {
+        const VL_RECT& to = i % 2 ? b : a;
+        VLD_MoivingToPos(doc.handle(), to.x, to.y, to.width, to.height);
+    }
     done = true;
     reader.join();
-    EXPECT_GT(reads.load(), 0);
+    EXPECT_GE(reads.load(), 20000);
     EXPECT_EQ(torn.load(), 0);
 }
 

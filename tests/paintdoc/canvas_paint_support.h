@@ -32,11 +32,8 @@ private:
     void* m_handle;
 };
 
-// The brush package opened for the test process's lifetime (VL_Init keeps one package per process).
-inline bool OpenBrushPackage() {
-    static const bool opened = VL_Init(BRUSH_PACKAGE_FILE) != nullptr;
-    return opened;
-}
+// Opens the build's brush package (one per process: another test may have closed it).
+inline bool OpenBrushPackage() { return VL_Init(BRUSH_PACKAGE_FILE) != nullptr; }
 
 // A stroke through the interface: the first point starts it (dtime above 5), the others follow at 10 ms.
 // The end's result.

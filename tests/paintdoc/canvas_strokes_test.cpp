@@ -89,6 +89,20 @@ TEST_F(Strokes, AStrokeDuringARefreshReturnsZeroAndTheRefreshCompletes) {
     EXPECT_EQ(TopDown(picture, 100, 100), (Rgba{0, 0, 0, 0}));    // between them
 }
 
+TEST_F(Strokes, AStrokeOnATextLayerDoesNothing) {
+    auto doc = OpenDocument();
+    void* brush = VLD_CreateBrush(doc->handle(), PEN_BRUSH_FILE);
+    const int id = VLD_Layer_Add2(doc->handle(), 1, TEXT_LAYER);
+    ASSERT_GT(id, 0);
+    ASSERT_EQ(doc->canvas().Layer_GetActive(), id);
+    const int stroke = doc->canvas().GetStroke();
+    const std::vector<int> before = Classes(doc->store());
+    EXPECT_EQ(PaintStroke(doc->handle(), brush, kRed, Line(10, 60, 20)), 1);
+    EXPECT_EQ(doc->canvas().GetStroke(), stroke);
+    EXPECT_EQ(Classes(doc->store()), before);
+    EXPECT_FALSE(AnyInk(LayerPixels(doc->canvas(), 1, VL_RECT{0, 0, 64, 64})));
+}
+
 TEST_F(Strokes, TheBrushTableLogsWhatItMakesSetsAndDestroys) {
     ASSERT_TRUE(OpenBrushPackage());
     auto doc = OpenDocument();

@@ -34,6 +34,14 @@ struct Undo : CanvasFixture {
         return Composite(doc.canvas()).bytes;
     }
 
+    // Active layers other than the selection layer: always exactly one while layers exist.
+    static int ActiveLayers(Document& doc) {
+        int active = 0;
+        for (CVirtualLayer* layer : doc.canvas().GetLayers())
+            if (layer->bActived() && layer->GetLayerType() != SELECTION_LAYER) ++active;
+        return active;
+    }
+
     // Makes the history, then walks it back and forth through the interface, comparing pictures.
     void CheckHistory(const std::vector<Change>& changes) {
         std::vector<std::vector<unsigned char>> pictures;
@@ -64,12 +72,14 @@ struct Undo : CanvasFixture {
             for (int s = 0; s < changes[i].steps; ++s)
                 EXPECT_EQ(VLD_UndoStroke(doc.handle()), 0) << changes[i].name;
             EXPECT_EQ(Picture(doc), pictures[i]) << "undone: " << changes[i].name;
+            EXPECT_EQ(ActiveLayers(doc), 1) << "undone: " << changes[i].name;
         }
         EXPECT_EQ(VLD_UndoStroke(doc.handle()), -1);
         for (size_t i = 0; i < changes.size(); ++i) {
             for (int s = 0; s < changes[i].steps; ++s)
                 EXPECT_EQ(VLD_RedoStroke(doc.handle()), 0) << changes[i].name;
             EXPECT_EQ(Picture(doc), pictures[i + 1]) << "redone: " << changes[i].name;
+            EXPECT_EQ(ActiveLayers(doc), 1) << "redone: " << changes[i].name;
         }
         EXPECT_EQ(VLD_RedoStroke(doc.handle()), -1);
         EXPECT_EQ(Classes(doc.store()), log) << "undo and redo do not change the log";
@@ -80,6 +90,22 @@ Change StrokeAt(const char* name, unsigned int colour, int y) {
     return {name,
             [=](Document& doc, void* brush) { PaintStroke(doc.handle(), brush, colour, Line(20, 200, y)); },
             1};
+}
+
+// A vertical stroke at x from y 20 to 200.
+Change StrokeDown(const char* name, unsigned int colour, int x) {
+    return {name,
+            [=](Document& doc, void* brush) {
+                std::vector<std::pair<int, int>> points;
+                for (int y = 20; y <= 200; y += 4) points.push_back({x, y});
+                PaintStroke(doc.handle(), brush, colour, points);
+            },
+            1};
+}
+
+// A layer operation through the interface that must succeed, and the undo steps it takes.
+Change Op(const char* name, std::function<int(void*)> call, int steps = 1, bool shows = true) {
+    return {name, [=](Document& doc, void*) { EXPECT_EQ(call(doc.handle()), 0) << name; }, steps, shows};
 }
 
 TEST_F(Undo, StrokesInTheLayerAndTheSelectionMask) {
@@ -95,6 +121,53 @@ TEST_F(Undo, StrokesInTheLayerAndTheSelectionMask) {
          false},
         StrokeAt("green stroke in the layer", kGreen, 200),
     });
+}
+
+// Strokes in two layers among the layer operations, each checked against the picture after every step.
+TEST_F(Undo, LayerOperationsAndStrokesInTwoLayers) {
+    CheckHistory({
+        StrokeAt("red stroke in layer 1", kRed, 40),
+        Op(
+            "layer 2 added", [](void* h) { return VLD_Layer_Add(h, 1) == 2 ? 0 : -1; }, 1, false),
+        StrokeDown("blue stroke in layer 2", kBlue, 100),
+        Op(
+            "layer 2 copied", [](void* h) { return VLD_Layer_Copy(h, 2); }, 1, false),
+        Op("the copy moved", [](void* h) { return VLD_Layer_SetOffset(h, 3, 60, 0); }),
+        Op("the copy hidden", [](void* h) { return VLD_Layer_SetVisible(h, 3, false); }),
+        Op("the copy shown", [](void* h) { return VLD_Layer_SetVisible(h, 3, true); }),
+        Op("layer 1 on top", [](void* h) { return VLD_Layer_ChangeOrder(h, 1, 2); }),
+        Op("layer 1 at half opacity", [](void* h) { return VLD_Layer_SetAlpha(h, 1, 128, true); }),
+        Op(
+            "layer 1 active", [](void* h) { return VLD_Layer_SetActive(h, 1); }, 1, false),
+        StrokeAt("green stroke in layer 1", kGreen, 150),
+        Op("layer 2 deleted", [](void* h) { return VLD_Layer_Delete(h, 2, false); }),
+        Op("the copy cleared", [](void* h) { return VLD_Layer_Clear(h, 3); }),
+        Op(
+            "a picture added",
+            [](void* h) {
+                Bytes pixels = Solid(40, 30, {0, 0, 200, 255});
+                return VLD_Layer_Add_ImageData(h, IMAGE_LAYER, 0, pixels.data(), 40, 30, 150, 180);
+            },
+            5),
+    });
+}
+
+// The layer a stroke was painted in is gone (removed without a record): the step passes the stroke all
+// the same. Undo meets the stroke's end first and its begin within the same step, so the begin's -32 is
+// not passed on, as redo's -10 is not.
+TEST_F(Undo, AStrokeWhoseLayerIsGone) {
+    auto doc = OpenDocument();
+    void* h = doc->handle();
+    void* brush = VLD_CreateBrush(h, PEN_BRUSH_FILE);
+    ASSERT_EQ(VLD_Layer_Add(h, 1), 2);
+    const int before = doc->canvas().GetEventIndex();
+    PaintStroke(h, brush, kRed, Line(20, 200, 40));
+    doc->canvas().setPaintingStatus(PAINTING_STATUS_UNDOING);
+    ASSERT_EQ(doc->canvas().Layer_Delete(2, false), 0);
+    EXPECT_EQ(VLD_UndoStroke(h), 0);
+    EXPECT_EQ(doc->canvas().GetEventIndex(), before);
+    EXPECT_EQ(VLD_RedoStroke(h), 0);
+    EXPECT_EQ(doc->canvas().GetEventIndex(), doc->canvas().GetLastEventIndex());
 }
 
 TEST_F(Undo, RefusalsAndTheStepsOverBrushEvents) {

@@ -308,6 +308,7 @@ TEST_F(LayerStack, NewIdsSkipTheSelectionLayerAndDeletedOnes) {
     EXPECT_EQ(VLD_Layer_Add2(handle, 1, 7), -1);
     // Bringing back a layer the document does not hold is refused too.
     EXPECT_EQ(Canvas().Layer_Add(0, PAINT_LAYER, 77, -1, 1), -1);
+    // The stored selection row comes back as the selection layer, above every other.
     EXPECT_EQ(Ids(), (std::vector<int>{1, 4, 3, SELECTION_LAYER_ID}));
     EXPECT_EQ(VLD_Layer_GetCount(handle), 3) << "the selection layer is not counted";
     EXPECT_EQ(ActiveIds(), std::vector<int>{4}) << "a refused add leaves the active layer active";

@@ -64,6 +64,25 @@ TEST_F(Selection, OnePaintedCellAndTheOverlayEverywhereElseInView) {
     EXPECT_NE(std::find(reports.begin(), reports.end(), Report{2, 2, true}), reports.end());
 }
 
+// Drawing one cell of the mask by hand shows it as the display does: a never-painted cell is all overlay.
+TEST_F(Selection, ACellDrawnByHandShowsItsEmptyPixelsAsOverlay) {
+    auto canvas = OpenWithMask();
+    PaintMask(*canvas, VL_RECT{64, 0, 32, 64}); // the left half of cell (1, 0)
+    ASSERT_TRUE(TickUntilRefreshed(*canvas));
+    CDisplayTexture* target = canvas->GetActiveTexture();
+    target->ClearFBO(0, 0, 0, 0);
+    ASSERT_EQ(canvas->Layer_UpdateCell(SELECTION_LAYER_ID, 3, 3, true), 0);
+    ASSERT_EQ(canvas->Layer_UpdateCell(SELECTION_LAYER_ID, 1, 0, true), 0);
+    const gpu_test::Picture picture = gpu_test::ReadBack(*target);
+    EXPECT_EQ(TopDown(picture, 128 + 3 * 16 + 8, 128 + 3 * 16 + 8), kOverlay);
+    EXPECT_EQ(TopDown(picture, 128 + 16 + 2, 130), kRed);
+    EXPECT_EQ(TopDown(picture, 128 + 16 + 13, 130), kOverlay);
+    EXPECT_EQ(TopDown(picture, 128 + 2 * 16 + 8, 130), (Rgba{0, 0, 0, 0})) << "cells not drawn stay clear";
+    // The stored cell keeps its empty pixels.
+    const unsigned char* cell = canvas->Layer_GetCellBuffer(SELECTION_LAYER_ID, 1, 0, 1);
+    EXPECT_EQ(cell[60 * 4 + 3], 0);
+}
+
 TEST_F(Selection, WithoutContentNothingIsDrawn) {
     auto canvas = OpenWithMask();
     ASSERT_EQ(canvas->StartRefreshing(false), 0);

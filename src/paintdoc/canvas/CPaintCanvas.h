@@ -484,6 +484,8 @@ private:
     void DestroyLayers();
 
     // ---- strokes and the view ----
+    // Logs class 3 for `name`, makes the brush with `make` (no brush-engine canvas) and lists it.
+    void* MakeBrush(const char* name, void* (*make)(const char* name));
     // The real active layer when strokes paint it (not a text layer), nullptr otherwise.
     CPaintLayer* StrokeLayer() const;
     // Where a stroke point is drawn: the active target when refreshed; otherwise the cleared scratch
@@ -493,6 +495,8 @@ private:
     // After an undo or redo step that changed layer `layerID`: the active layer alone when it is the real
     // active layer, otherwise a full refresh.
     void RefreshAfterStep(int layerID);
+    // One undo (true) or redo step; UndoStroke's or RedoStroke's result.
+    int StepThroughLog(bool undo);
     // The snapshot MoivingToPos takes of the refreshed picture into the composite.
     void SnapshotPicture();
     // The drawing transform of a layer's preview transform, in view or in target space; false when the

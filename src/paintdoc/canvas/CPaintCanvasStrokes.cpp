@@ -23,24 +23,21 @@ bool IsBrushSetting(void* brush, int index) {
 // ---- brushes ----
 
 void* CPaintCanvas::CreateBrush(const char* path) {
-    if (path == nullptr) return nullptr;
-    // Logged before the brush exists, also when it fails to load: a replay makes the same attempt.
-    myeventinfo event;
-    event.EventClass = EVENT_BRUSH_CREATE;
-    event.FileName = path;
-    RecordCanvasEvent(event);
-    void* brush = VL_CreateBrush(nullptr, path);
-    if (brush) m_mapBrush[brush] = path;
-    return brush;
+    return MakeBrush(path, [](const char* name) { return VL_CreateBrush(nullptr, name); });
 }
 
 void* CPaintCanvas::CreateBrushFromPackage(const char* name) {
+    return MakeBrush(name, [](const char* entry) { return VL_CreateBrushFromPackage(nullptr, entry); });
+}
+
+void* CPaintCanvas::MakeBrush(const char* name, void* (*make)(const char* name)) {
     if (name == nullptr) return nullptr;
+    // Logged before the brush exists, also when it fails to load: a replay makes the same attempt.
     myeventinfo event;
     event.EventClass = EVENT_BRUSH_CREATE;
     event.FileName = name;
     RecordCanvasEvent(event);
-    void* brush = VL_CreateBrushFromPackage(nullptr, name);
+    void* brush = make(name);
     if (brush) m_mapBrush[brush] = name;
     return brush;
 }
