@@ -35,14 +35,6 @@ std::vector<myeventinfo> FilterEvents(CDatabase& store) {
 }
 
 struct LayerFilters : CanvasFixture {
-    // Runs `call` on a VLD_ handle that owns `canvas` for the call's length.
-    template <class Call> static auto ThroughHandle(std::unique_ptr<CPaintCanvas>& canvas, Call call) {
-        void* handle = new VLD_CONTEXT{std::move(canvas)};
-        auto result = call(handle);
-        canvas = std::move(static_cast<VLD_CONTEXT*>(handle)->pCanvas);
-        delete static_cast<VLD_CONTEXT*>(handle);
-        return result;
-    }
     // The pixel (x, y from the top) of the composite after a full refresh.
     static Rgba Shown(CPaintCanvas& canvas, int x, int y) {
         EXPECT_EQ(canvas.StartRefreshing(false), 0);
@@ -183,7 +175,7 @@ TEST_F(LayerFilters, NamesAndValuesReadForGoodAndBadIndices) {
 // with the layer's id, the stroke number and the cursor and redo limit moved to it.
 TEST_F(LayerFilters, AddingAFilterLogsTheListBeforeAndAfter) {
     auto canvas = Open();
-    ASSERT_EQ(canvas->Layer_Add(1, PAINT_LAYER, -1, -1, -1), 2);
+    ASSERT_EQ(ThroughHandle(canvas, [](void* h) { return VLD_Layer_Add(h, 1); }), 2);
     const int stroke = canvas->GetStroke(), cursor = canvas->GetEventIndex();
     ASSERT_EQ(ThroughHandle(canvas, [](void* h) { return VLD_Layer_AddImageFilter(h, 2, "Gamma"); }), 0);
     const std::vector<myeventinfo> events = FilterEvents(*canvas->GetDatabase());
@@ -239,6 +231,61 @@ TEST_F(LayerFilters, PreviewsShowWithoutLoggingAndACommitLogsOnce) {
     EXPECT_EQ(events[2].FileNameFrom, committed);
 }
 
+// Undo and redo step through the filter events one at a time: each undo gives the layer the list from
+// before its change, each redo the list after it, string for string (a committed parameter goes back to
+// its value before the previews). A change after an undo drops what was undone.
+TEST_F(LayerFilters, UndoAndRedoPutEachListBack) {
+    view = VL_RECT{0, 0, kSize, kSize};
+    auto canvas = Open();
+    ASSERT_EQ(ThroughHandle(canvas, [](void* h) { return VLD_Layer_Add(h, 1); }), 2);
+    Import(*canvas, 2, Solid(64, 64, {128, 128, 128, 255}), 64, 64, 0, 0);
+    CVirtualLayer* layer = canvas->GetLayerFromLayerID(2);
+    std::vector<std::string> lists{layer->GetImgFiltersSerialString()};
+    std::vector<Rgba> looks{Shown(*canvas, 10, 10)};
+    const std::function<int(void*)> changes[] = {
+        [](void* h) { return VLD_Layer_AddImageFilter(h, 2, "Gamma"); },
+        [](void* h) { return VLD_Layer_AddImageFilter(h, 2, "Brightness"); },
+        [](void* h) {
+            VLD_Layer_SetFilterParam(h, 2, 0, 0, Float(0.5f), false);
+            return VLD_Layer_SetFilterParam(h, 2, 0, 0, Float(1.5f), true);
+        },
+        [](void* h) { return VLD_Layer_SetFilterParam(h, 2, 1, 0, Float(-0.25f), true); },
+        [](void* h) { return VLD_Layer_RemoveImageFilter(h, 2, 0); },
+    };
+    for (const auto& change : changes) {
+        ASSERT_EQ(ThroughHandle(canvas, change), 0);
+        lists.push_back(layer->GetImgFiltersSerialString());
+        looks.push_back(Shown(*canvas, 10, 10));
+    }
+    const std::vector<myeventinfo> events = FilterEvents(*canvas->GetDatabase());
+    ASSERT_EQ(events.size(), std::size(changes));
+    for (size_t i = 0; i < events.size(); ++i)
+        EXPECT_EQ(std::tie(events[i].FileNameFrom, events[i].FileName), std::tie(lists[i], lists[i + 1]))
+            << i;
+
+    for (size_t i = lists.size() - 1; i > 0; --i) {
+        ASSERT_EQ(ThroughHandle(canvas, [](void* h) { return VLD_UndoStroke(h); }), 0) << i;
+        EXPECT_EQ(layer->GetImgFiltersSerialString(), lists[i - 1]) << "undo to " << i - 1;
+        EXPECT_EQ(Shown(*canvas, 10, 10), looks[i - 1]) << "undo to " << i - 1;
+    }
+    for (size_t i = 1; i < lists.size(); ++i) {
+        ASSERT_EQ(ThroughHandle(canvas, [](void* h) { return VLD_RedoStroke(h); }), 0) << i;
+        EXPECT_EQ(layer->GetImgFiltersSerialString(), lists[i]) << "redo to " << i;
+        EXPECT_EQ(Shown(*canvas, 10, 10), looks[i]) << "redo to " << i;
+    }
+    EXPECT_EQ(ThroughHandle(canvas, [](void* h) { return VLD_RedoStroke(h); }), -1);
+
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(ThroughHandle(canvas, [](void* h) { return VLD_UndoStroke(h); }), 0);
+    ASSERT_EQ(layer->GetImgFiltersSerialString(), lists[3]);
+    ASSERT_EQ(ThroughHandle(canvas, [](void* h) { return VLD_Layer_AddImageFilter(h, 2, "Contrast"); }), 0);
+    EXPECT_EQ(ThroughHandle(canvas, [](void* h) { return VLD_RedoStroke(h); }), -1);
+    const std::vector<myeventinfo> kept = FilterEvents(*canvas->GetDatabase());
+    ASSERT_EQ(kept.size(), 4u);
+    EXPECT_EQ(std::tie(kept[3].FileNameFrom, kept[3].FileName),
+              std::make_tuple(lists[3], layer->GetImgFiltersSerialString()));
+}
+
 // A reopened document gives each layer the list of its newest filter event: committed changes come back,
 // a preview that was never committed does not, and the layer draws through them again.
 TEST_F(LayerFilters, AReopenedDocumentRestoresTheCommittedLists) {
@@ -247,7 +294,7 @@ TEST_F(LayerFilters, AReopenedDocumentRestoresTheCommittedLists) {
     Rgba look;
     {
         auto canvas = Open();
-        ASSERT_EQ(canvas->Layer_Add(1, PAINT_LAYER, -1, -1, -1), 2);
+        ASSERT_EQ(ThroughHandle(canvas, [](void* h) { return VLD_Layer_Add(h, 1); }), 2);
         Import(*canvas, 2, Solid(64, 64, {128, 128, 128, 255}), 64, 64, 0, 0);
         for (auto [id, name] : {std::pair{2, "Gamma"}, {2, "Brightness"}, {2, "Contrast"}, {1, "Grayscale"}})
             ASSERT_EQ(canvas->Layer_AddImageFilter(id, name), 0);
