@@ -336,6 +336,19 @@ TEST_F(CanvasExport, AWholePaintingExportNeedsASquareCanvas) {
     EXPECT_EQ(Touched(buffer, 0), 0u);
 }
 
+// Views move in whole cells: a canvas narrower than a cell could never step past its first view.
+TEST_F(CanvasExport, ATileExportNeedsACanvasOfACellAtLeast) {
+    for (auto [width, height] : {std::pair{32, 256}, {256, 48}}) {
+        CPaintCanvas canvas(Path().c_str(), view, NotifyRefreshCallback, width, height, 0);
+        std::vector<unsigned char> buffer(256 * 256 * 4, kGuard);
+        int exportedWidth = -7, exportedHeight = -7;
+        EXPECT_EQ(canvas.ExportToImageBuf(buffer.data(), 0, 0, &exportedWidth, &exportedHeight, 256, 256),
+                  -1);
+        EXPECT_EQ(std::make_tuple(exportedWidth, exportedHeight), std::make_tuple(-7, -7));
+        EXPECT_EQ(Touched(buffer, 0), 0u);
+    }
+}
+
 // Sizes that are not multiples of the canvas, or not square, are the caller's programming error.
 TEST_F(CanvasExport, WholePaintingSizesThatBreakTheContractAbort) {
     auto canvas = Open("doc.dwdb", 256);
