@@ -581,4 +581,26 @@ int VLD_ExportToImageBuf(void* handle, unsigned char* buffer, int column, int ro
 // a layer could not be drawn.
 int VLD_ExportAllToImageBuf(void* handle, unsigned char* buffer, int* width, int* height);
 
+// Filters of a layer (GPU image filters by catalogue name, drawn in list order). Filter indices count
+// from 0; parameter indices are those of the catalogue (without the hidden "opacity"). Adding, removing
+// and a saved parameter change are logged, once each; a parameter preview (save false) is shown only.
+// A call that is refused changes nothing, logs nothing and keeps an undo or redo state.
+
+// The layer's filter count; -1 for no such layer.
+int VLD_Layer_GetImageFiltersCount(void* handle, int layerID);
+// Appends the filter named `name`. 0; -1 for no such layer or a name not in the catalogue.
+int VLD_Layer_AddImageFilter(void* handle, int layerID, const char* name);
+// Removes filter `index`. 0; -1 for no such layer or an index out of range.
+int VLD_Layer_RemoveImageFilter(void* handle, int layerID, int index);
+// Copies the filter's name with its terminating zero into `buffer` when not null (an empty name for no
+// such layer or an index out of range). 0; -1 for a handle without a document.
+int VLD_Layer_GetFilterName(void* handle, int layerID, int index, char* buffer);
+// Parameter `param` of filter `index` becomes `value`; with `save` the change is logged. 0; -1 for no
+// such layer or an index out of range.
+int VLD_Layer_SetFilterParam(void* handle, int layerID, int index, int param, VARIABLE_VALUE value,
+                             bool save);
+// The parameter's value; for no such layer (or no document) a value whose nValue is -1; for an index out
+// of range 512 zero bytes.
+VARIABLE_VALUE VLD_Layer_GetFilterParam(void* handle, int layerID, int index, int param);
+
 } // extern "C"

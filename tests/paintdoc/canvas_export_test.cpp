@@ -68,7 +68,7 @@ struct CanvasExport : CanvasFixture {
     // -3 .. 5, 640 x 576 pixels from canvas pixel (-192, -192).
     void PaintTwoLayers() {
         auto canvas = Open();
-        ASSERT_EQ(canvas->Layer_Add(1, PAINT_LAYER, -1, -1, -1), 2);
+        ASSERT_EQ(ThroughHandle(canvas, [](void* h) { return VLD_Layer_Add(h, 1); }), 2);
         Import(*canvas, 1,
                Drawn(300, 200, 0, 0,
                      [](int x, int y) {
@@ -113,7 +113,7 @@ struct CanvasExport : CanvasFixture {
     }
     // After an export: the caller's view is back and a full refresh runs.
     static void ExpectViewRestored(CPaintCanvas& canvas, VL_RECT before) {
-        const VL_RECT after = canvas.GetViewRect();
+        const VL_RECT after = canvas.GetPos();
         EXPECT_EQ(std::tie(after.x, after.y, after.width, after.height),
                   std::tie(before.x, before.y, before.width, before.height));
         EXPECT_EQ(canvas.GetRefreshStatus(), CANVAS_REFRESHING);
@@ -171,7 +171,7 @@ TEST_F(CanvasExport, ATileReportsItsBlockAndWritesNothingPastIt) {
         {{0, 0, 1000, 600}, 512, 512, 0, -1, -1, -7, -7},  {{0, 0, 1000, 600}, 0, 512, 0, 0, -1, -7, -7},
         {{0, 0, 1000, 600}, 512, -512, 0, 0, -1, -7, -7},
     };
-    const VL_RECT before = canvas->GetViewRect();
+    const VL_RECT before = canvas->GetPos();
     void* handle = new VLD_CONTEXT{std::move(canvas)};
     CPaintCanvas& exporter = *static_cast<VLD_CONTEXT*>(handle)->pCanvas;
     for (const Row& row : rows) {
@@ -208,7 +208,7 @@ TEST_F(CanvasExport, TilesMatchTheCompositeReadBackThroughGL) {
     const Picture reference = Reference({-192, -192, 640, 640}, 640);
     auto canvas = Exporter();
     const size_t events = EventsOf(*canvas->GetDatabase()).size();
-    const VL_RECT before = canvas->GetViewRect();
+    const VL_RECT before = canvas->GetPos();
     for (auto [tileWidth, tileHeight] :
          {std::pair{256, 256}, {128, 192}, {320, 320}, {640, 576}, {100, 70}}) {
         int columns = 0, rows = 0;
@@ -250,7 +250,7 @@ TEST_F(CanvasExport, AWholePaintingThatFitsIsExportedAtOneToOne) {
     PaintTwoLayers();
     const Picture reference = Reference({-192, -192, 640, 640}, 640);
     auto canvas = Exporter();
-    const VL_RECT before = canvas->GetViewRect();
+    const VL_RECT before = canvas->GetPos();
     std::vector<unsigned char> buffer(768 * 768 * 4, kGuard);
     int width = 768, height = 768;
     ASSERT_EQ(canvas->ExportAllToImageBuf(buffer.data(), &width, &height), 0);
@@ -276,7 +276,7 @@ TEST_F(CanvasExport, ALargerPaintingIsReducedToFillTheBuffer) {
         // Two views of 768 side by side, scaled to 256 each: 1536 canvas pixels onto 512.
         const Picture reference = Reference({-64, -64, 1536, 1536}, 512);
         auto canvas = Exporter();
-        const VL_RECT before = canvas->GetViewRect();
+        const VL_RECT before = canvas->GetPos();
         std::vector<unsigned char> buffer(512 * 512 * 4, kGuard);
         int width = 512, height = 512;
         ASSERT_EQ(canvas->ExportAllToImageBuf(buffer.data(), &width, &height), 0);
@@ -310,14 +310,14 @@ TEST_F(CanvasExport, WholePaintingSizesAndRefusals) {
         std::filesystem::remove(Path());
         auto canvas = Exporter(row.canvasSize);
         canvas->GetLayerFromLayerID(1)->SetLayerLimited(row.bounds);
-        const VL_RECT before = canvas->GetViewRect();
+        const VL_RECT before = canvas->GetPos();
         const size_t capacity = static_cast<size_t>(std::max(row.size, 1)) * std::max(row.size, 1) * 4;
         std::vector<unsigned char> buffer(capacity, kGuard);
         int width = row.size, height = row.size;
-        void* handle = new VLD_CONTEXT{std::move(canvas)};
-        EXPECT_EQ(VLD_ExportAllToImageBuf(handle, buffer.data(), &width, &height), row.result);
-        canvas = std::move(static_cast<VLD_CONTEXT*>(handle)->pCanvas);
-        delete static_cast<VLD_CONTEXT*>(handle);
+        EXPECT_EQ(
+            ThroughHandle(
+                canvas, [&](void* h) { return VLD_ExportAllToImageBuf(h, buffer.data(), &width, &height); }),
+            row.result);
         const std::string what = std::to_string(row.bounds.width) + " x " + std::to_string(row.bounds.height);
         EXPECT_EQ(std::tie(width, height), std::tie(row.width, row.height)) << what;
         const size_t block = row.result == 0 ? static_cast<size_t>(row.width) * row.height * 4 : 0;
@@ -334,6 +334,19 @@ TEST_F(CanvasExport, AWholePaintingExportNeedsASquareCanvas) {
     EXPECT_EQ(canvas.ExportAllToImageBuf(buffer.data(), &width, &height), -1);
     EXPECT_EQ(std::tie(width, height), std::make_tuple(512, 512));
     EXPECT_EQ(Touched(buffer, 0), 0u);
+}
+
+// Views move in whole cells: a canvas narrower than a cell could never step past its first view.
+TEST_F(CanvasExport, ATileExportNeedsACanvasOfACellAtLeast) {
+    for (auto [width, height] : {std::pair{32, 256}, {256, 48}}) {
+        CPaintCanvas canvas(Path().c_str(), view, NotifyRefreshCallback, width, height, 0);
+        std::vector<unsigned char> buffer(256 * 256 * 4, kGuard);
+        int exportedWidth = -7, exportedHeight = -7;
+        EXPECT_EQ(canvas.ExportToImageBuf(buffer.data(), 0, 0, &exportedWidth, &exportedHeight, 256, 256),
+                  -1);
+        EXPECT_EQ(std::make_tuple(exportedWidth, exportedHeight), std::make_tuple(-7, -7));
+        EXPECT_EQ(Touched(buffer, 0), 0u);
+    }
 }
 
 // Sizes that are not multiples of the canvas, or not square, are the caller's programming error.
@@ -369,7 +382,7 @@ TEST_F(CanvasExport, TheOlderExportIsOneSquareViewBottomRowFirst) {
         EXPECT_EQ(Touched(buffer, 0), 0u);
     }
     auto canvas = Exporter(1024);
-    const VL_RECT before = canvas->GetViewRect();
+    const VL_RECT before = canvas->GetPos();
     std::vector<unsigned char> buffer(1024 * 1024 * 4);
     ASSERT_EQ(canvas->ExportAllToImageBuf(buffer.data(), 1024, 1024), 0);
     // Row 0 of the buffer is the reference's bottom row.

@@ -187,6 +187,16 @@ inline std::vector<myeventinfo> EventsOf(CDatabase& store) {
     return events;
 }
 
+// Runs `call` with a VLD_ handle that owns `canvas` for the call's length (the canvas comes back to the
+// caller afterwards); the call's result.
+template <class Call> auto ThroughHandle(std::unique_ptr<CPaintCanvas>& canvas, Call call) {
+    auto* context = new VLD_CONTEXT{std::move(canvas)};
+    auto result = call(static_cast<void*>(context));
+    canvas = std::move(context->pCanvas);
+    delete context;
+    return result;
+}
+
 // A canvas fixture: documents in a fresh folder, the report log reset, the GL registry's current canvas
 // restored afterwards.
 struct CanvasFixture : testing::Test {

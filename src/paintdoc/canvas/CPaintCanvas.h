@@ -305,13 +305,35 @@ public:
     // canvas that is not 1024 x 1024 or when a layer could not be drawn.
     int ExportAllToImageBuf(unsigned char* buffer, int width, int height);
 
+    // Filters of a layer, by index from 0 (CVirtualLayer's filter operations). Changes enter painting
+    // status (BeginChange) only once they have succeeded; while recording, each saved change logs one
+    // class-70 event from the list before to the list after.
+    // The layer's filter count; -1 for an id that names no layer.
+    int Layer_GetImageFiltersCount(int layerID);
+    // Appends a filter made by algorithm name and logs the change. 0; -1 (nothing changed or logged) for
+    // no such layer or a name that gives no valid filter.
+    int Layer_AddImageFilter(int layerID, const std::string& name);
+    // Removes filter `index` and logs the change. 0; -1 (nothing changed or logged) for no such layer or
+    // an index out of range.
+    int Layer_RemoveImageFilter(int layerID, int index);
+    // The filter's algorithm name; "" for no such layer or an index out of range.
+    std::string Layer_GetFilterName(int layerID, int index);
+    // Parameter `param` (0 is the hidden opacity) of filter `index` becomes `value`. Without `save` it is a
+    // preview: shown, not logged. With it the change since the last saved list is logged as one event.
+    // 0; -1 (nothing changed or logged) for no such layer or an index out of range.
+    int Layer_SetFilterParam(int layerID, int index, int param, VARIABLE_VALUE value, bool save);
+    // The parameter's value; for no such layer a value whose nValue is -1, for an index out of range 512
+    // zero bytes.
+    VARIABLE_VALUE Layer_GetFilterParam(int layerID, int index, int param);
+    // Logs class 70 while recording: Para1 the layer, FileName the new list, FileNameFrom the old one; the
+    // cursor and the redo limit move to it. 0.
+    int EventSave_SetFilter(const std::string& newList, const std::string& oldList, int layerID);
+
 private:
     // Moves the view to `view`, draws the background and every visible layer for it into the active
     // target and reads the whole target back into `pixels` (canvas size, bottom row first). 0, or -1
     // when a layer could not be drawn.
     int RenderExportView(VL_RECT view, unsigned char* pixels);
-    // The view becomes `view` for every layer, no refresh started (what an export needs of a view move).
-    void MoveViewForExport(VL_RECT view);
     // Back to `view` after an export, and a full refresh.
     void EndExport(VL_RECT view);
 

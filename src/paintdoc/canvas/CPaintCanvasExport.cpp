@@ -75,7 +75,7 @@ int CPaintCanvas::ExportToImageBuf(unsigned char* buffer, int column, int row, i
     const int y1 = std::min(y0 + tileHeight / kCell - 1, area.y1);
     const int blockWidth = (x1 - x0 + 1) * kCell, blockHeight = (y1 - y0 + 1) * kCell;
 
-    const VL_RECT callersView = m_rectView;
+    const VL_RECT callersView = GetPos();
     std::vector<unsigned char> view(static_cast<size_t>(canvasWidth) * canvasHeight * 4);
     int result = 0;
     for (int y = y0; y <= y1; y += canvasHeight / kCell) {
@@ -124,7 +124,7 @@ int CPaintCanvas::ExportAllToImageBuf(unsigned char* buffer, int* width, int* he
         exportedWidth = k * canvasWidth;
         exportedHeight = (h + 1) * canvasHeight / s;
     }
-    const VL_RECT callersView = m_rectView;
+    const VL_RECT callersView = GetPos();
     std::vector<unsigned char> view(static_cast<size_t>(canvasWidth) * canvasHeight * 4);
     int result = 0;
     for (int j = 0; j < down; ++j) {
@@ -157,7 +157,7 @@ int CPaintCanvas::ExportAllToImageBuf(unsigned char* buffer, int width, int heig
         area.y0 -= (w - h) / 2;
         area.y1 = area.y0 + w;
     }
-    const VL_RECT callersView = m_rectView;
+    const VL_RECT callersView = GetPos();
     std::vector<unsigned char> view(static_cast<size_t>(width) * height * 4);
     const int result = RenderExportView(
         {area.x0 * kCell, area.y0 * kCell, (area.x1 - area.x0 + 1) * kCell, (area.y1 - area.y0 + 1) * kCell},
@@ -168,7 +168,7 @@ int CPaintCanvas::ExportAllToImageBuf(unsigned char* buffer, int width, int heig
 }
 
 int CPaintCanvas::RenderExportView(VL_RECT view, unsigned char* pixels) {
-    MoveViewForExport(view);
+    MoivingToPos(view);
     m_pActiveTexture->ClearFBO(0, 0, 0, 0);
     if (m_pMovingBackgroundTexture) m_pMovingBackgroundTexture->DisplayToFBOTexture(m_pActiveTexture.get());
     const int result = WaitRefreshed(m_pActiveTexture.get());
@@ -176,14 +176,7 @@ int CPaintCanvas::RenderExportView(VL_RECT view, unsigned char* pixels) {
     return result;
 }
 
-void CPaintCanvas::MoveViewForExport(VL_RECT view) {
-    if (m_nRefreshStatus != CANVAS_REFRESHED && m_nRefreshStatus != CANVAS_VIEW_MOVED) CancelRefreshing();
-    m_nRefreshStatus = CANVAS_VIEW_MOVED;
-    m_rectView = view;
-    for (CVirtualLayer* layer : m_vectorPaintLayer) layer->SetViewPos(view);
-}
-
 void CPaintCanvas::EndExport(VL_RECT view) {
-    MoveViewForExport(view);
+    MoivingToPos(view);
     StartRefreshing(false);
 }
