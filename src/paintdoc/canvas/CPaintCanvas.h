@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "canvas/CMovingBackgroundTexture.h"
+#include "canvas/CTempSignManagerment.h"
 #include "gpu/CDisplayTexture.h"
 #include "layers/CVirtualLayer.h"
 #include "store/CDatabase.h"
@@ -184,6 +185,27 @@ public:
     CDisplayTexture* GetLayerTexture() const { return m_pLayerTexture.get(); }
     VL_RECT GetViewRect() const { return m_rectView; }
     VL_RECT GetRenderedViewRect() const { return m_rectRenderedView; }
+
+    // ---- transform controller and layer transforms (CPaintCanvasTransform.cpp) ----
+
+    // Shows the controller at `corners` (four) and `centre` with handle `selected` highlighted, or hides it
+    // (the points are then not read). 0; -1 when showing without points.
+    int SetContorllerPoints(bool show, dwpoint* corners, dwpoint* centre, int selected);
+    // The layer's display-only preview transform (canvas pixels): set, read back (-1 when none is set),
+    // dropped. Each: -1 when no layer has the id.
+    int Layer_PreviewMovingTransform(int layerID, DWAffineTransform& transform);
+    int Layer_GetPreviewMovingTransform(int layerID, DWAffineTransform& transform);
+    int Layer_CancelPreviewTransform(int layerID);
+    // Bakes `transform` into the paint layer's cells as one logged stroke of that layer (one undo brings
+    // the old cells back): the active target is cleared and receives the new cells; a layer that is not
+    // the real active one is refreshed. 0; -1 no such layer, no active layer, or a transform the layer
+    // cannot bake (singular, not finite, or too large); -2 not a paint layer. A refused call changes
+    // nothing, painting status included.
+    int Layer_ApplyTransform(int layerID, DWAffineTransform& transform);
+    CTempSignManagerment& GetTempSign() { return m_tempSign; }
+
+private:
+    CTempSignManagerment m_tempSign;
 
 protected:
     // Enters painting status when an interface call armed it (see ArmPaintingStatus).
