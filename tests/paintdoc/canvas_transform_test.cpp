@@ -1,14 +1,16 @@
 // The canvas's layer transforms and transform controller through the VLD_ functions: the bake of the
-// active and of another layer as one stroke of the transformed layer, the work target, refused calls
-// that leave the document and the painting status alone, preview transforms, and the controller's state
-// and drawing read back from the screen and from a render target.
+// active and of another layer as one stroke of the transformed layer, undone, redone and reopened against
+// the reference of its sampling, the work target, refused calls (other layer kinds among them) that leave
+// the document and the painting status alone, preview transforms, and the controller's state and drawing
+// read back from the screen (also through the display) and from a render target.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <limits>
 
-#include "canvas_test_support.h"
+#include "canvas_paint_support.h"
+#include "transform_reference.h"
 
 namespace {
 
@@ -142,6 +144,65 @@ TEST_F(CanvasTransform, RefusedBakesChangeNothingNotEvenThePaintingStatus) {
     }
 }
 
+// Another layer baked through the interface: its picture matches the reference; one undo brings its old
+// cells back, a redo the baked ones, and a reopened document shows the baked ones.
+TEST_F(CanvasTransform, UndoRedoAndReopenOfABakeOfAnotherLayer) {
+    using namespace transform_reference;
+    Cells old, baked;
+    int top = -1;
+    const DWAffineTransform turn = RotationAbout(0.5f, 40, 20);
+    {
+        Bytes pixels = layer_test::RandomPicture(150, 100, 3);
+        ASSERT_EQ(VLD_LayerPaint_ImportImageData(Handle(), first, pixels.data(), 150, 100, -30, 10), 0);
+        top = VLD_Layer_Add(Handle(), 1);
+        ASSERT_EQ(canvas->Layer_GetActive(), top);
+        ASSERT_TRUE(TickUntilRefreshed(*canvas));
+        auto* layer = dynamic_cast<CPaintLayer*>(canvas->GetLayerFromLayerID(first));
+        old = Shown(*layer);
+        const VL_RECT covered = Covered(*layer, turn);
+        ASSERT_EQ(VLD_Layer_ApplyTransform(Handle(), first, turn.a, turn.b, turn.c, turn.d, turn.tx, turn.ty),
+                  0);
+        baked = Shown(*layer);
+        const Mismatch m = Compare(old, baked, InverseOf(turn, 0, 0), covered);
+        EXPECT_EQ(m.count, 0) << "first at (" << m.x << ", " << m.y << ")";
+        ASSERT_NE(baked, old);
+
+        ASSERT_EQ(VLD_UndoStroke(Handle()), 0);
+        EXPECT_EQ(Shown(*layer), old);
+        EXPECT_EQ(canvas->Layer_GetActive(), top);
+        ASSERT_EQ(VLD_RedoStroke(Handle()), 0);
+        EXPECT_EQ(Shown(*layer), baked);
+    }
+    context.reset();
+    context.reset(new VLD_CONTEXT{Open()});
+    canvas = context->pCanvas.get();
+    auto* reopened = dynamic_cast<CPaintLayer*>(canvas->GetLayerFromLayerID(first));
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(Shown(*reopened), baked);
+    ASSERT_EQ(VLD_UndoStroke(Handle()), 0);
+    EXPECT_EQ(Shown(*reopened), old);
+}
+
+// Layers of other kinds are refused with -2 before anything changes.
+TEST_F(CanvasTransform, OnlyPaintLayersAreBaked) {
+    const struct Case {
+        const char* name;
+        int type;
+    } cases[] = {{"text layer", TEXT_LAYER}, {"image layer", IMAGE_LAYER}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int id = VLD_Layer_Add2(Handle(), 1, c.type);
+        ASSERT_GT(id, 0);
+        ASSERT_TRUE(TickUntilRefreshed(*canvas));
+        const size_t logged = EventsOf(*canvas->GetDatabase()).size();
+        CPaintCanvasTestAccess::EnterUndoState(*canvas, canvas->GetEventIndex() - 1);
+        EXPECT_EQ(VLD_Layer_ApplyTransform(Handle(), id, 2, 0, 0, 2, 0, 0), -2);
+        EXPECT_EQ(canvas->GetPaintingStatus(), PAINTING_STATUS_UNDOING);
+        EXPECT_EQ(EventsOf(*canvas->GetDatabase()).size(), logged);
+        canvas->setPaintingStatus(PAINTING_STATUS_PAINTING);
+    }
+}
+
 TEST_F(CanvasTransform, PreviewTransformsAreSetReadAndDroppedByLayer) {
     EXPECT_EQ(VLD_Layer_PreviewMovingTransform(Handle(), 42, 1, 0, 0, 1, 0, 0), -1);
     EXPECT_EQ(VLD_Layer_CancelPreviewTransform(Handle(), 42), -1);
@@ -232,6 +293,39 @@ TEST_F(CanvasTransform, TheControllerIsDrawnWhereItsPointsSay) {
         std::all_of(hidden.bytes.begin(), hidden.bytes.end(), [](unsigned char b) { return b == 0; }));
     sign.ShowTransformControler(view);
     EXPECT_EQ(ReadScreen().at(38, 30).r, 255);
+}
+
+// The display draws the controller last in every frame, over the picture, refreshed or not.
+TEST_F(CanvasTransform, TheDisplayDrawsTheControllerOverThePicture) {
+    Import(*canvas, first, Solid(64, 64, kRed), 64, 64, -128, -128);
+    ASSERT_TRUE(TickUntilRefreshed(*canvas));
+    dwpoint corners[4] = {{10.5f, 10.5f}, {50.5f, 10.5f}, {50.5f, 50.5f}, {10.5f, 50.5f}};
+    dwpoint centre{30.5f, 30.5f};
+    const auto draw = [&] {
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        EXPECT_EQ(VLD_CanvasDisplay2(Handle(), {0, 0}, {kSize, kSize}, {0, 0}, {64, 64}), 0);
+        return ReadScreen();
+    };
+    const Picture plain = draw();
+    ASSERT_EQ(VLD_SetTransformContorllerPoints(Handle(), 1, corners, &centre, 0), 0);
+    for (const bool refreshed : {true, false}) {
+        SCOPED_TRACE(refreshed ? "refreshed" : "view moved");
+        if (!refreshed) {
+            ASSERT_EQ(VLD_MoivingToPos(Handle(), -100, -100, 256, 256), 0);
+        }
+        const Picture shown = draw();
+        EXPECT_EQ(shown.at(11, 13).g, 255); // handle 0, selected: green over the picture
+        EXPECT_EQ(shown.at(11, 13).r, 0);
+        EXPECT_EQ(shown.at(48, 13), (Rgba{255, 255, 255, 204})); // handle 2, white
+        EXPECT_EQ(shown.at(20, 10).r, 255);                      // the outline, orange
+        EXPECT_EQ(shown.at(20, 10).g, 128);
+        if (refreshed) { // the picture inside is left alone
+            EXPECT_EQ(shown.at(30, 30), plain.at(30, 30));
+        }
+    }
+    VLD_SetTransformContorllerPoints(Handle(), 0, nullptr, nullptr, -1);
+    EXPECT_EQ(draw().at(11, 13).g, plain.at(11, 13).g);
 }
 
 TEST_F(CanvasTransform, TheControllerOutlineInATargetFollowsTheView) {

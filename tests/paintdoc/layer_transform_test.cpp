@@ -11,6 +11,7 @@
 #include <set>
 
 #include "layer_test_support.h"
+#include "transform_reference.h"
 
 namespace {
 
@@ -19,72 +20,7 @@ using layer_test::CellOf;
 using layer_test::LayerFixture;
 using layer_test::RandomPicture;
 using layer_test::Row;
-
-using Cell = std::pair<int, int>;
-using Cells = std::map<Cell, Bytes>;
-
-int FloorCell(int v) { return v >= 0 ? v / 64 : -((-v + 63) / 64); }
-
-// Every cell the layer shows, read through its cache.
-Cells Shown(CPaintLayer& layer) {
-    NewestSnapshotMap map;
-    layer.GetCellCache()->GetMaxStrokesInfo(map);
-    Cells cells;
-    for (const auto& [pos, stroke] : map)
-        cells[{pos.posX, pos.posY}] = CellOf(*layer.GetCellCache(), pos.posX, pos.posY);
-    return cells;
-}
-
-// The pixel (x, y) of a picture held as cells; transparent where no cell is.
-uint32_t PixelAt(const Cells& cells, int x, int y) {
-    const auto it = cells.find({FloorCell(x), FloorCell(y)});
-    if (it == cells.end()) return 0;
-    uint32_t pixel;
-    std::memcpy(&pixel, &it->second[((y - 64 * FloorCell(y)) * 64 + x - 64 * FloorCell(x)) * 4], 4);
-    return pixel;
-}
-
-// The reference: pixel (X, Y) of the new layer reads the old layer at the corner (X, Y) mapped back
-// through "offset, then T", truncated toward zero.
-uint32_t Expected(const Cells& old, const DWAffineTransform& inverse, int x, int y) {
-    const dwpoint p = DWPointApplyAffineTransform(dwpoint{float(x), float(y)}, inverse);
-    if (!(std::fabs(p.x) < 1e9f && std::fabs(p.y) < 1e9f)) return 0;
-    return PixelAt(old, static_cast<int>(p.x), static_cast<int>(p.y));
-}
-
-DWAffineTransform InverseOf(const DWAffineTransform& t, int offsetX, int offsetY) {
-    return DWAffineTransformInvert(DWAffineTransformConcat(
-        DWAffineTransformTranslate(DWAffineTransformMakeIdentity(), float(offsetX), float(offsetY)), t));
-}
-
-// The cells a bake covers: those of the destination rectangle, in pixels. Sample points outside it may
-// still truncate onto old pixels (a point in (-1, 0) reads column 0), but no cell there is made.
-VL_RECT Covered(CPaintLayer& layer, DWAffineTransform t) {
-    VL_RECT bounds = layer.GetBoundRect(), area{};
-    EXPECT_EQ(CPaintLayer::GetTransformedRect(bounds, area, t), 0);
-    const VL_RECT cells = CPaintLayer::CellRectOfView(area, 0, 0);
-    return VL_RECT{64 * cells.x, 64 * cells.y, 64 * cells.width, 64 * cells.height};
-}
-
-// Pixels of `now` that differ from the reference inside `covered` or are not transparent outside it,
-// looked at over `covered` and a cell around it, and the first one found.
-struct Mismatch {
-    int count = 0;
-    int x = 0, y = 0;
-};
-Mismatch Compare(const Cells& old, const Cells& now, const DWAffineTransform& inverse, VL_RECT covered) {
-    Mismatch m;
-    for (int y = covered.y - 64; y < covered.y + covered.height + 64; ++y)
-        for (int x = covered.x - 64; x < covered.x + covered.width + 64; ++x) {
-            const bool inside = x >= covered.x && x < covered.x + covered.width && y >= covered.y &&
-                                y < covered.y + covered.height;
-            if (PixelAt(now, x, y) != (inside ? Expected(old, inverse, x, y) : 0u) && m.count++ == 0) {
-                m.x = x;
-                m.y = y;
-            }
-        }
-    return m;
-}
+using namespace transform_reference;
 
 // The positions stored under `stroke` for `layer`.
 std::set<Cell> StoredAt(CDatabase& store, int layer, int stroke) {
@@ -99,13 +35,6 @@ std::set<Cell> StoredAt(CDatabase& store, int layer, int stroke) {
 
 bool AllZero(const Bytes& cell) {
     return std::all_of(cell.begin(), cell.end(), [](unsigned char b) { return b == 0; });
-}
-
-DWAffineTransform RotationAbout(float angle, float cx, float cy) {
-    // Move the centre to the origin, turn, move back.
-    DWAffineTransform t = DWAffineTransformTranslate(DWAffineTransformMakeIdentity(), cx, cy);
-    t = DWAffineTransformRotate(t, angle);
-    return DWAffineTransformTranslate(t, -cx, -cy);
 }
 
 // The cells x0..x1 by y0..y1 added to `more`.

@@ -31,21 +31,15 @@ int CPaintCanvas::Layer_ApplyTransform(int layerID, DWAffineTransform& transform
     CVirtualLayer* active = GetRealActiveLayer();
     // Everything that can refuse the call is checked before the history may be cut.
     if (!paint || !active || !paint->CanApplyTransform(transform)) return -1;
+    // The history is cut first (when after an undo), so the bake's cells take the new stroke number.
     BeginChange();
+    const bool realActive = layer == active;
     // The active target is the bake's work surface; it shows the new cells when the layer is active.
     m_pActiveTexture->ClearFBO(0, 0, 0, 0);
     paint->ApplyTransform(m_pActiveTexture.get(), transform, m_nStroke);
-    // The cells are stored under the current stroke number; the stroke is opened and closed on the
-    // transformed layer, so its events name that layer and one undo takes exactly the bake back.
-    paint->BeginOneStroke(m_nStroke);
-    myeventinfo event;
-    event.EventClass = EVENT_STROKE_BEGIN;
-    event.Para1 = static_cast<float>(layerID);
-    RecordCanvasEvent(event);
-    if (layer != active) StartRefreshing(false);
-    paint->EndOneStroke(m_pActiveTexture.get());
-    event.EventClass = EVENT_STROKE_END;
-    RecordCanvasEvent(event);
-    ++m_nStroke;
+    // One stroke of the transformed layer around the stored cells: its events name that layer, so one undo
+    // takes exactly the bake back; another layer's picture comes back through a full refresh.
+    LayerBeginOneStroke(layerID);
+    EndContentStroke(layer, realActive);
     return 0;
 }

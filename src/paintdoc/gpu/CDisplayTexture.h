@@ -10,8 +10,10 @@
 #include "vld.h"
 
 #include <memory>
+#include <string>
 
 class CImageFilter;
+class CRenderFont;
 class CTexture2D;
 
 class CDisplayTexture {
@@ -56,6 +58,16 @@ public:
     // The controller's outline into this target: the four corners (canvas pixels) mapped through the view.
     int DrawTransformController(dwpoint* points, VL_RECT view);
     void TestProgram(int) {}
+
+    // ---- text layers (text/CDisplayTextureText.cpp) ----
+
+    // Draws the UTF-8 `text` of a text layer into this target, which is not cleared: a paragraph or text
+    // along the path of `format` (control points in canvas pixels, the layer's offset included), mapped
+    // through the view `view`, with `font`'s glyphs, the guide curve when `showGuide`. `bound` receives
+    // the canvas-pixel bounds of the textured glyphs drawn. -1 for an empty text, an invalid target or an
+    // empty view (nothing drawn, `bound` untouched); else 0. A font without fonts draws no characters.
+    int UpdateTextToFBO(const std::string& text, const DRAWING_TEXT_FORMAT* format, VL_RECT view,
+                        CRenderFont* font, VL_RECT& bound, bool unused, bool showGuide);
 
     int GetWidth() const;
     int GetHeight() const;

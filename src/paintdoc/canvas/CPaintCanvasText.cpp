@@ -1,0 +1,163 @@
+// The canvas's text-layer operations and the events they log (classes 60, 61 and 62). A change enters
+// painting status (BeginChange) only once the layer is found and the change will happen.
+#include "canvas/CPaintCanvas.h"
+#include "layers/CTextLayer.h"
+
+namespace {
+
+// The text layer of `id` in `canvas`, or the refusal code: -1 no layer, -2 another type.
+CTextLayer* FindTextLayer(const CPaintCanvas& canvas, int id, int& code) {
+    CVirtualLayer* layer = canvas.GetLayerFromLayerID(id);
+    code = !layer ? -1 : layer->GetLayerType() != TEXT_LAYER ? -2 : 0;
+    return code == 0 ? static_cast<CTextLayer*>(layer) : nullptr;
+}
+
+} // namespace
+
+int CPaintCanvas::LayerText_SetText(int layerID, const char* text) {
+    int code = 0;
+    CTextLayer* layer = FindTextLayer(*this, layerID, code);
+    if (!layer) return code;
+    if (!text) return -1;
+    const std::string old = layer->GetText();
+    BeginChange();
+    layer->SetText(text);
+    EventSave_SetText(text, old, layerID);
+    return 0;
+}
+
+int CPaintCanvas::LayerText_SetFont(int layerID, const char* path, int size, int charMap) {
+    int code = 0;
+    CTextLayer* layer = FindTextLayer(*this, layerID, code);
+    if (!layer) return code;
+    if (!path) return -1;
+    std::unique_ptr<CRenderFont> font = CTextLayer::LoadFont(path, size, charMap);
+    if (!font) return -1;
+    std::string oldPath;
+    int oldSize = 0, oldCharMap = 0;
+    layer->GetFont(oldPath, oldSize, oldCharMap);
+    BeginChange();
+    layer->AdoptFont(std::move(font));
+    // The requested path is logged even when the fallback font was loaded: reopening tries it again.
+    EventSave_SetFontInfo(path, size, charMap, oldPath, oldSize, oldCharMap, layerID);
+    return 0;
+}
+
+int CPaintCanvas::LayerText_SetDrawingTextFormat(int layerID, const DRAWING_TEXT_FORMAT* format, bool save) {
+    int code = 0;
+    CTextLayer* layer = FindTextLayer(*this, layerID, code);
+    if (!layer) return code;
+    if (!format) return -1;
+    const DRAWING_TEXT_FORMAT lastSaved = *layer->GetLastSavedDrawngTextFormat();
+    BeginChange();
+    layer->SetDrawingTextFormat(format, save);
+    if (save) EventSave_SetFormat(*format, lastSaved, layerID);
+    return 0;
+}
+
+int CPaintCanvas::LayerText_SetShowBezier(int layerID, bool show) {
+    int code = 0;
+    CTextLayer* layer = FindTextLayer(*this, layerID, code);
+    if (!layer) return code;
+    return layer->SetShowBezier(show);
+}
+
+int CPaintCanvas::LayerText_GetFont(int layerID, std::string& path, int& size, int& charMap) {
+    int code = 0;
+    CTextLayer* layer = FindTextLayer(*this, layerID, code);
+    if (!layer) return 0;
+    return layer->GetFont(path, size, charMap);
+}
+
+std::string CPaintCanvas::LayerText_GetText(int layerID) {
+    int code = 0;
+    CTextLayer* layer = FindTextLayer(*this, layerID, code);
+    return layer ? layer->GetText() : std::to_string(code);
+}
+
+DRAWING_TEXT_FORMAT* CPaintCanvas::LayerText_GetDrawingTextFormat(int layerID) {
+    int code = 0;
+    CTextLayer* layer = FindTextLayer(*this, layerID, code);
+    return layer ? layer->GetDrawngTextFormat() : nullptr;
+}
+
+int CPaintCanvas::EventSave_SetText(const std::string& newText, const std::string& oldText, int layerID) {
+    myeventinfo event;
+    event.EventClass = EVENT_TEXT;
+    event.Para1 = static_cast<float>(layerID);
+    event.FileName = newText;
+    event.FileNameFrom = oldText;
+    RecordCanvasEvent(event);
+    return 0;
+}
+
+int CPaintCanvas::EventSave_SetFontInfo(const std::string& newPath, int newSize, int newCharMap,
+                                        const std::string& oldPath, int oldSize, int oldCharMap,
+                                        int layerID) {
+    myeventinfo event;
+    event.EventClass = EVENT_TEXT_FONT;
+    event.Para1 = static_cast<float>(layerID);
+    event.Para2 = static_cast<float>(newSize);
+    event.Para3 = static_cast<float>(newCharMap);
+    event.Para4 = static_cast<float>(oldSize);
+    event.Para5 = static_cast<float>(oldCharMap);
+    event.FileName = newPath;
+    event.FileNameFrom = oldPath;
+    RecordCanvasEvent(event);
+    return 0;
+}
+
+int CPaintCanvas::EventSave_SetFormat(const DRAWING_TEXT_FORMAT& newFormat,
+                                      const DRAWING_TEXT_FORMAT& lastSaved, int layerID) {
+    myeventinfo event;
+    event.EventClass = EVENT_TEXT_FORMAT;
+    event.Para1 = static_cast<float>(layerID);
+    event.FileName = CDatabase::SerialStringDrawingTextFormat(&newFormat);
+    event.FileNameFrom = CDatabase::SerialStringDrawingTextFormat(&lastSaved);
+    RecordCanvasEvent(event);
+    return 0;
+}
+
+int CPaintCanvas::ApplyTextEvent(const myeventinfo& event, bool forward) {
+    const int layerID = static_cast<int>(event.Para1);
+    const std::string& text = forward ? event.FileName : event.FileNameFrom;
+    switch (event.EventClass) {
+    case EVENT_TEXT_FONT: {
+        // Sizes and char maps travel as floats: read back as in the store's font query.
+        const float size = forward ? event.Para2 : event.Para4, charMap = forward ? event.Para3 : event.Para5;
+        return LayerText_SetFont(layerID, text.c_str(), static_cast<int>(size + 0.001f),
+                                 static_cast<int>(charMap + 0.001f));
+    }
+    case EVENT_TEXT:
+        return LayerText_SetText(layerID, text.c_str());
+    case EVENT_TEXT_FORMAT: {
+        const DRAWING_TEXT_FORMAT* current = LayerText_GetDrawingTextFormat(layerID);
+        DRAWING_TEXT_FORMAT format;
+        if (current)
+            format = *current;
+        else
+            CTextLayer::InitTextFormat(&format);
+        CDatabase::DecodeStringToDrawingTextFormat(text, &format);
+        return LayerText_SetDrawingTextFormat(layerID, &format, true);
+    }
+    default:
+        return -1;
+    }
+}
+
+int CPaintCanvas::RenderTextLayerToCells(int layerID, int newID, int stroke) {
+    int code = 0;
+    CTextLayer* layer = FindTextLayer(*this, layerID, code);
+    if (!layer) return code;
+    const VL_RECT rect = layer->GetBoundRect();
+    if (rect.width == 0 || rect.height == 0) return -3;
+    // A target of the tile's own size: the canvas's scratch target may be smaller than a tile.
+    CDisplayTexture tile(TEXT_TILE_SIZE, TEXT_TILE_SIZE);
+    return layer->RenderTiles(rect, tile,
+                              [&](int x, int y, const unsigned char* pixels) {
+                                  m_pDatabase->PasteImageDataToLayer(x, y, newID, pixels, TEXT_TILE_SIZE,
+                                                                     TEXT_TILE_SIZE, stroke);
+                              }) == 0
+               ? 0
+               : -3;
+}
