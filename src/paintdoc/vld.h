@@ -390,6 +390,30 @@ DWAffineTransform DWAffineTransformConcat(const DWAffineTransform& t1, const DWA
 // entries, which callers that turn results into integers must check for.
 DWAffineTransform DWAffineTransformInvert(const DWAffineTransform& t);
 
+// ---- transform controller and layer transforms --------------------------------------------------------
+// A host moves, scales or turns a layer in three steps: it shows the controller and moves it with the
+// mouse, gives the layer a display-only preview transform while the user drags, and applies the transform
+// (one undoable stroke) or cancels the preview.
+
+extern "C" {
+// Shows the controller (show not 0) through `corners` (four points in outline order) and `centre`, in the
+// host's drawing space (that of the view corners given to the display, used unchanged at any zoom), with
+// handle `selected` green (2i corner i, 2i + 1 the middle of the edge from corner i to the next; -1 none);
+// or hides it (show 0: the pointers are not read and may be NULL). 0; -1 when showing without points.
+int VLD_SetTransformContorllerPoints(void* handle, int show, dwpoint* corners, dwpoint* centre, int selected);
+// The layer's preview transform becomes (a, b, c, d, tx, ty) in canvas pixels (drawn, never stored). 0 or -1.
+int VLD_Layer_PreviewMovingTransform(void* handle, int layerID, float a, float b, float c, float d, float tx,
+                                     float ty);
+// Drops the layer's preview transform (a preview offset stays). 0 or -1.
+int VLD_Layer_CancelPreviewTransform(void* handle, int layerID);
+// Bakes (a, b, c, d, tx, ty) (canvas pixels) into the paint layer's cells as one stroke of that layer,
+// resampled nearest neighbour; the layer's offset becomes (0, 0) and its preview transform is dropped. One
+// undo brings the old cells back. 0; -1 no such layer, or a transform that cannot be baked (|a d - b c|
+// below 1e-9, an entry not finite, or a result beyond 2^30 pixels); -2 not a paint layer.
+int VLD_Layer_ApplyTransform(void* handle, int layerID, float a, float b, float c, float d, float tx,
+                             float ty);
+} // extern "C"
+
 // ---- image decoding and file helpers -----------------------------------------------------------------
 
 // Decodes an image file (PNG, JPEG, BMP, TIFF, WebP, JPEG 2000, GIF; told by content, not by name),

@@ -28,6 +28,7 @@ namespace {
 
 using gpu_test::Picture;
 using gpu_test::ReadBack;
+using gpu_test::ReadScreen;
 using gpu_test::Rgba;
 
 TEST(DisplayTexture, ReportsPowerOfTwoAndValidSizes) {
@@ -198,14 +199,6 @@ TEST(DisplayTexture, EveryDrawPutsBackTheBlendStateItFound) {
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fbo);
     EXPECT_EQ(static_cast<unsigned>(fbo), platform::gl::GetContextHost()->DefaultFramebuffer());
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-}
-
-// The screen stand-in's pixels, bottom row first.
-Picture ReadScreen() {
-    Picture p(64, 64);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, p.bytes.data());
-    return p;
 }
 
 TEST(DisplayTexture, ScreenDrawsAreUprightAndTakeYFromTheTop) {

@@ -3,6 +3,8 @@
 
 #include "gpu/CDisplayTexture.h"
 
+#include <epoxy/gl.h>
+
 #include <cstdint>
 #include <ostream>
 #include <vector>
@@ -46,6 +48,14 @@ struct Picture {
 inline Picture ReadBack(CDisplayTexture& target) {
     Picture p(target.GetValidWidth(), target.GetValidHeight());
     target.GetPixelData(p.bytes.data(), nullptr);
+    return p;
+}
+
+// The screen stand-in's 64 x 64 pixels, bottom row first.
+inline Picture ReadScreen() {
+    Picture p(64, 64);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, p.bytes.data());
     return p;
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "canvas/CMovingBackgroundTexture.h"
+#include "canvas/CTempSignManagerment.h"
 #include "gpu/CDisplayTexture.h"
 #include "layers/CPaintLayer.h"
 #include "layers/CVirtualLayer.h"
@@ -383,6 +384,24 @@ public:
     VL_RECT GetViewRect() const { return m_rectView; }
     VL_RECT GetRenderedViewRect() const { return m_rectRenderedView; }
 
+    // ---- transform controller and layer transforms (CPaintCanvasTransform.cpp) ----
+
+    // Shows the controller at `corners` (four) and `centre` with handle `selected` highlighted, or hides it
+    // (the points are then not read). 0; -1 when showing without points.
+    int SetContorllerPoints(bool show, dwpoint* corners, dwpoint* centre, int selected);
+    // The layer's display-only preview transform (canvas pixels): set, read back (-1 when none is set),
+    // dropped. Each: -1 when no layer has the id.
+    int Layer_PreviewMovingTransform(int layerID, DWAffineTransform& transform);
+    int Layer_GetPreviewMovingTransform(int layerID, DWAffineTransform& transform);
+    int Layer_CancelPreviewTransform(int layerID);
+    // Bakes `transform` into the paint layer's cells as one logged stroke of that layer (one undo brings
+    // the old cells back): the active target is cleared and receives the new cells; a layer that is not
+    // the real active one is refreshed. 0; -1 no such layer, no active layer, or a transform the layer
+    // cannot bake (singular, not finite, or too large); -2 not a paint layer. A refused call changes
+    // nothing, painting status included.
+    int Layer_ApplyTransform(int layerID, DWAffineTransform& transform);
+    CTempSignManagerment& GetTempSign() { return m_tempSign; }
+
     // ---- brushes, strokes, undo and redo, the selection mask, display and view ----
     // Brushes are made through the brush engine without a brush-engine canvas and listed with the name
     // they were made from. Making one logs class 3 first (also when it fails); NULL for a name that does
@@ -469,6 +488,7 @@ protected:
     int m_nRefreshStatus = CANVAS_REFRESHED;
     std::atomic<int> m_nCanvasWidth{0};
     std::atomic<int> m_nCanvasHeight{0};
+    CTempSignManagerment m_tempSign; // the on-canvas signs; the display draws the controller last
 
 private:
     // The opening steps after the store is open.

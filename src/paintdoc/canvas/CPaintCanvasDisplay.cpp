@@ -176,6 +176,7 @@ int CPaintCanvas::Display2(dwpoint texture1, dwpoint texture2, dwpoint view1, dw
         m_pActiveTexture->Draw(x + static_cast<float>(offsetX), y + static_cast<float>(offsetY), w, h, s0, s1,
                                t0, t1, transformed ? &transform : nullptr);
         m_pAboveTexture->Draw(x, y, w, h, s0, s1, t0, t1, nullptr);
+        m_tempSign.Show(view); // the transform controller lies over the picture
         return 0;
     }
     // The last complete picture, scaled from its view to the current one and moved by the shift of the
@@ -184,6 +185,7 @@ int CPaintCanvas::Display2(dwpoint texture1, dwpoint texture2, dwpoint view1, dw
     m_pCompositeTexture->Draw(static_cast<float>(e + qx + dw / 2 - g / 2),
                               static_cast<float>(f + qy + dh / 2 - m / 2), static_cast<float>(g),
                               static_cast<float>(m), 0, 1, 0, 1, nullptr);
+    m_tempSign.Show(view);
     return 0;
 }
 

@@ -167,6 +167,38 @@ public:
     // Does nothing.
     void EnableCache(bool enable);
 
+    // ---- transform bake (CPaintLayerTransform.cpp) ----
+
+    // The smallest |a d - b c| of a transform that can be baked: below it a pixel's area shrinks by more
+    // than a billion and the inverse is no longer usable.
+    static constexpr float kMinTransformDeterminant = 1e-9f;
+
+    // Bakes `transform` (canvas pixels) into the cells as stroke `stroke`: every cell that can receive
+    // content is resampled from the cells shown now (nearest neighbour, sampled at the pixel's top-left
+    // corner through the inverse transform), drawn into `target` (blended) when not null and, while
+    // recording, stored under `stroke`; the cells the picture leaves are stored transparent under the same
+    // stroke; the offset becomes (0, 0) and is saved with the row, the preview transform is dropped and
+    // the cache shows `stroke`. While not recording, nothing is stored and the offset stays. 0; -1 and
+    // nothing changed for a transform that cannot be inverted (|a d - b c| below kMinTransformDeterminant
+    // or a non-finite inverse) or whose result lies beyond +-2^30 pixels.
+    int ApplyTransform(CDisplayTexture* target, DWAffineTransform& transform, int stroke) override;
+    // Whether ApplyTransform would bake `transform` at the layer's offset and bounds now.
+    bool CanApplyTransform(DWAffineTransform& transform);
+    // The bounding rectangle of `rect` mapped by `t`: corners mapped, then (trunc(minX - 0.5),
+    // trunc(minY - 0.5), trunc(maxX - x + 0.5), trunc(maxY - y + 0.5)) in double precision. 0; -1 and
+    // `out` untouched when the result lies beyond +-2^30 or is not a number.
+    static int GetTransformedRect(VL_RECT& rect, VL_RECT& out, DWAffineTransform& t);
+    // Whether new cell (cx, cy) can receive content from the old cells `cells`: the bounding box of the
+    // cell's corners mapped by `inverse` meets an old cell, or a corner of that box lies in the column or
+    // row band of an old cell (such cells are computed even when they come out transparent).
+    static bool CellHasData(int cx, int cy, DWAffineTransform& inverse, NewestSnapshotMap& cells);
+    // The new pixel (x, y): its top-left corner mapped by `inverse`, truncated toward zero, read from the
+    // old cell holding it (its snapshot named in `cells`, or its resident buffer). True with `pixel`
+    // (bytes R, G, B, A as stored) when that cell is in `cells` and can be read; false otherwise. The int
+    // is not used.
+    bool GetData(int x, int y, NewestSnapshotMap& cells, const DWAffineTransform& inverse, int,
+                 unsigned int& pixel);
+
     int GetStroke() const { return m_nStroke; }
     CCellBufferCache* GetCellCache() const { return m_pCellCache.get(); }
 
