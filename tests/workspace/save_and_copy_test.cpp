@@ -177,6 +177,23 @@ TEST_F(SaveTest, ReducedPhotoSavesAtFullSizeBehindTheSheet) {
     EXPECT_FALSE(saver->lastAlert());
 }
 
+TEST_F(SaveTest, MainThreadWriteAndDeterminateProgress) {
+    saver->saveOriginalImageOnMainThread(); // no save pending: nothing
+    EXPECT_FALSE(saver->progressSheet());
+    reducedResult();
+    scribble->matting = true; // keeps the worker's job from writing first
+    saver->dealSaveImage(path("main.png"));
+    watchSheet();
+    saver->updateSaveProgressWindow(40);
+    saver->saveOriginalImageOnMainThread();
+    EXPECT_EQ(sheetTexts,
+              (QStringList{SaveAndCopy::waitText(), SaveAndCopy::waitText(), SaveAndCopy::successText()}));
+    EXPECT_FALSE(saver->progressSheet()->isVisible());
+    EXPECT_EQ(imaging::decodeImageFile(dir.File("main.png"), imaging::DecodeChannels::AsStored).size(),
+              cv::Size(3000, 2000));
+    saver->cancelAllTaskButtonClicked();
+}
+
 TEST_F(SaveTest, SaveDuringAMattingWaitsForTheCompleteMatte) {
     for (const bool reduced : {false, true}) {
         SCOPED_TRACE(reduced ? "reduced" : "working size");
