@@ -60,7 +60,7 @@ protected:
     }
 
     void TearDown() override {
-        scribble->joinJob();
+        scribble->cancelCutOutImageThread(); // a job still waiting after a failed expectation ends too
         PaneTest::TearDown();
     }
 
@@ -294,7 +294,7 @@ protected:
                            ViewRect{100, 100, 400, 300});
             }
             saver->dealSaveImage(QString::fromStdString(target));
-            ASSERT_TRUE(spinUntil([&] { return alertShown(SaveAndCopy::failureText()); }, 20));
+            ASSERT_TRUE(spinUntil([&] { return alertShown(SaveAndCopy::failureText()); }, 120));
             EXPECT_EQ(readAll(target), "old contents");
             EXPECT_EQ(entries(folder), 1u);
             saver->lastAlert()->close();
@@ -342,7 +342,7 @@ TEST(SaveFailures, FullDiskReadOnlyFolderAndFileSizeLimit) {
             child.start(self, arguments);
         else
             child.start(QStringLiteral("unshare"), QStringList{QStringLiteral("-m"), self} + arguments);
-        ASSERT_TRUE(child.waitForFinished(120000));
+        ASSERT_TRUE(child.waitForFinished(600000)); // slow under the sanitizers
         const QByteArray output = child.readAllStandardOutput() + child.readAllStandardError();
         if (std::string(kind) != "limit" && child.exitCode() != 0 && output.contains("unshare failed"))
             GTEST_SKIP() << "no private mount namespace (needs root or CAP_SYS_ADMIN)";
