@@ -190,45 +190,51 @@ void SaveAndCopy::waitForIdleThenSave(const QString& path) {
 void SaveAndCopy::saveWorkingSize(const QString& path) {
     const ExportResult result = m_showImageView->saveImage(path);
     const bool sheetUp = m_sheet && m_sheet->isVisible();
-    if (result.ok()) {
-        if (sheetUp) {
-            updateSaveProgressTips(successText());
-            dismissSaveProgressWindow();
-        }
-        return;
-    }
-    if (sheetUp) {
-        updateSaveProgressTips(failureText());
+    if (!result.ok()) {
+        reportFailure(result, sheetUp);
+    } else if (sheetUp) {
+        updateSaveProgressTips(successText());
         dismissSaveProgressWindow();
     }
-    showAlert(failureText(), result.status == ExportResult::Nothing
-                                 ? localized("There is no cut-out to save.")
-                                 : QString::fromStdString(result.error));
+}
+
+bool SaveAndCopy::pendingSave(QString& path, ExportSnapshot& snapshot) const {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    path = m_sSaveFilePath;
+    snapshot = m_snapshot;
+    return !path.isEmpty();
 }
 
 void SaveAndCopy::saveOriginalImage(const ui::Notification&) {
     QString path;
     ExportSnapshot snapshot;
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        path = m_sSaveFilePath;
-        snapshot = m_snapshot;
-    }
-    if (path.isEmpty()) return;
+    if (!pendingSave(path, snapshot)) return;
     const QPointer<SaveAndCopy> self(this);
     ui::performOnMainThread(
         [self] {
             if (self) self->updateSaveProgressTips(waitText());
         },
         false);
-    ExportResult result{ExportResult::Failed, "the result pane is gone"};
-    if (const ShowImageView* pane = m_showImageView.data())
-        result = pane->saveOriginalImage(snapshot, m_scribbleView->getImgOriginalMatteImage(), path);
+    const ExportResult result = writeFullSize(path, snapshot);
     ui::performOnMainThread(
         [self, result] {
             if (self) self->finishFullSize(result);
         },
         false);
+}
+
+void SaveAndCopy::saveOriginalImageOnMainThread() {
+    QString path;
+    ExportSnapshot snapshot;
+    if (!pendingSave(path, snapshot)) return;
+    updateSaveProgressTips(waitText());
+    finishFullSize(writeFullSize(path, snapshot));
+}
+
+ExportResult SaveAndCopy::writeFullSize(const QString& path, const ExportSnapshot& snapshot) const {
+    const ShowImageView* pane = m_showImageView.data();
+    if (!pane || !m_scribbleView) return {ExportResult::Failed, "the workspace's panes are gone"};
+    return pane->saveOriginalImage(snapshot, m_scribbleView->getImgOriginalMatteImage(), path);
 }
 
 void SaveAndCopy::finishFullSize(const ExportResult& result) {
@@ -237,13 +243,20 @@ void SaveAndCopy::finishFullSize(const ExportResult& result) {
         dismissSaveProgressWindow();
         return;
     }
-    if (result.ok()) {
-        updateSaveProgressTips(successText());
-        dismissSaveProgressWindow();
+    if (!result.ok()) {
+        reportFailure(result, true);
         return;
     }
-    updateSaveProgressTips(failureText());
+    updateSaveProgressTips(successText());
     dismissSaveProgressWindow();
+}
+
+void SaveAndCopy::reportFailure(const ExportResult& result, bool onSheet) {
+    if (onSheet) {
+        updateSaveProgressTips(failureText());
+        dismissSaveProgressWindow();
+    }
+    // A save with no cut-out to write fails too: the user asked for a file and gets none.
     showAlert(failureText(), result.status == ExportResult::Nothing
                                  ? localized("There is no cut-out to save.")
                                  : QString::fromStdString(result.error));
@@ -266,6 +279,12 @@ void SaveAndCopy::dismissSaveProgressWindow() {
 
 void SaveAndCopy::updateSaveProgressTips(const QString& text) {
     if (m_sheet) m_sheet->setText(text);
+}
+
+void SaveAndCopy::updateSaveProgressWindow(int percent) {
+    if (!m_sheet) return;
+    m_sheet->setText(waitText());
+    m_sheet->setProgress(percent / 100.0);
 }
 
 void SaveAndCopy::cancelAllTaskButtonClicked() {

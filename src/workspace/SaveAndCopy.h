@@ -68,11 +68,15 @@ public:
     // Observer of "saveOriginalImage" (on the cut-out worker): writes the full-size result of the save in
     // progress; nothing without one.
     void saveOriginalImage(const ui::Notification& notification);
+    // The same write made on the main thread, which then dismisses the sheet itself.
+    void saveOriginalImageOnMainThread();
 
     // The progress sheet.
     void showSaveProgressWindow();
     void dismissSaveProgressWindow();
     void updateSaveProgressTips(const QString& text);
+    // The wait text, and the spinner at `percent` / 100 of a determinate progress.
+    void updateSaveProgressWindow(int percent);
     void cancelAllTaskButtonClicked();
 
     // What the tests look at: the open panel, the accessory's popup, the sheet, the last alert shown.
@@ -94,6 +98,9 @@ private:
     void panelAccepted(const QString& chosen);
     void saveWorkingSize(const QString& path);
     void waitForIdleThenSave(const QString& path);
+    // The save in progress, copied under the lock; false without one.
+    bool pendingSave(QString& path, ExportSnapshot& snapshot) const;
+    ExportResult writeFullSize(const QString& path, const ExportSnapshot& snapshot) const;
     void finishFullSize(const ExportResult& result);
     void reportFailure(const ExportResult& result, bool onSheet);
     void showAlert(const QString& text, const QString& informative);

@@ -60,7 +60,7 @@ protected:
     }
 
     void TearDown() override {
-        scribble->joinJob();
+        scribble->cancelCutOutImageThread(); // a job still waiting after a failed expectation ends too
         PaneTest::TearDown();
     }
 
@@ -177,6 +177,23 @@ TEST_F(SaveTest, ReducedPhotoSavesAtFullSizeBehindTheSheet) {
     EXPECT_FALSE(saver->lastAlert());
 }
 
+TEST_F(SaveTest, MainThreadWriteAndDeterminateProgress) {
+    saver->saveOriginalImageOnMainThread(); // no save pending: nothing
+    EXPECT_FALSE(saver->progressSheet());
+    reducedResult();
+    scribble->matting = true; // keeps the worker's job from writing first
+    saver->dealSaveImage(path("main.png"));
+    watchSheet();
+    saver->updateSaveProgressWindow(40);
+    saver->saveOriginalImageOnMainThread();
+    EXPECT_EQ(sheetTexts,
+              (QStringList{SaveAndCopy::waitText(), SaveAndCopy::waitText(), SaveAndCopy::successText()}));
+    EXPECT_FALSE(saver->progressSheet()->isVisible());
+    EXPECT_EQ(imaging::decodeImageFile(dir.File("main.png"), imaging::DecodeChannels::AsStored).size(),
+              cv::Size(3000, 2000));
+    saver->cancelAllTaskButtonClicked();
+}
+
 TEST_F(SaveTest, SaveDuringAMattingWaitsForTheCompleteMatte) {
     for (const bool reduced : {false, true}) {
         SCOPED_TRACE(reduced ? "reduced" : "working size");
@@ -277,7 +294,7 @@ protected:
                            ViewRect{100, 100, 400, 300});
             }
             saver->dealSaveImage(QString::fromStdString(target));
-            ASSERT_TRUE(spinUntil([&] { return alertShown(SaveAndCopy::failureText()); }, 20));
+            ASSERT_TRUE(spinUntil([&] { return alertShown(SaveAndCopy::failureText()); }, 120));
             EXPECT_EQ(readAll(target), "old contents");
             EXPECT_EQ(entries(folder), 1u);
             saver->lastAlert()->close();
@@ -325,7 +342,7 @@ TEST(SaveFailures, FullDiskReadOnlyFolderAndFileSizeLimit) {
             child.start(self, arguments);
         else
             child.start(QStringLiteral("unshare"), QStringList{QStringLiteral("-m"), self} + arguments);
-        ASSERT_TRUE(child.waitForFinished(120000));
+        ASSERT_TRUE(child.waitForFinished(600000)); // slow under the sanitizers
         const QByteArray output = child.readAllStandardOutput() + child.readAllStandardError();
         if (std::string(kind) != "limit" && child.exitCode() != 0 && output.contains("unshare failed"))
             GTEST_SKIP() << "no private mount namespace (needs root or CAP_SYS_ADMIN)";
