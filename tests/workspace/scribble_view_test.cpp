@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QMouseEvent>
+
 #include <cmath>
 
 using workspace::ViewPoint;
@@ -304,4 +307,40 @@ TEST_F(ViewTest, UndoOfAStepOnAnotherLayerIsPutBack) {
     view->redo();
     ASSERT_TRUE(settle());
     EXPECT_EQ(control.count("CutWithScibbleInRect"), 2);
+}
+
+// Qt's mouse events: a left-button drag draws; with the pan tool it reaches the parent as a right-button
+// drag and draws nothing.
+TEST_F(ViewTest, LeftDragsDrawOrPanThroughTheParent) {
+    struct RightButtons : QObject {
+        std::vector<QEvent::Type> seen;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseMove ||
+                e->type() == QEvent::MouseButtonRelease)
+                if (static_cast<QMouseEvent*>(e)->button() == Qt::RightButton ||
+                    (static_cast<QMouseEvent*>(e)->buttons() & Qt::RightButton))
+                    seen.push_back(e->type());
+            return false;
+        }
+    } filter;
+    container->installEventFilter(&filter);
+    importPhoto();
+    view->setKestravMode(1);
+    view->setPaintStatus(ScribbleView::kToolGreen);
+    view->changeBrush("pen_1.bru");
+    for (bool pan : {false, true}) {
+        view->setPan(pan);
+        const std::size_t strokes = document->strokes.size();
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(300, 400), QPointF(300, 400), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(310, 400), QPointF(310, 400), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(310, 400), QPointF(310, 400), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        for (QMouseEvent* e : {&press, &move, &release}) QCoreApplication::sendEvent(view, e);
+        EXPECT_EQ(document->strokes.size() - strokes, pan ? 0u : 2u) << pan;
+        EXPECT_EQ(filter.seen.size(), pan ? 3u : 0u)
+            << pan; // press, move and release, as right-button events
+    }
+    ASSERT_TRUE(settle());
 }
