@@ -25,6 +25,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <signal.h>
 #include <sys/mount.h>
@@ -151,8 +152,9 @@ TEST_F(SaveTest, BusyWorkerOrNoPhotoRefusesSaveAndCopy) {
     smallResult();
     scribble->matting = true;
     QGuiApplication::clipboard()->clear();
-    for (auto command : {&SaveAndCopy::onSave, &SaveAndCopy::onCopyToClipboard}) {
-        (saver->*command)();
+    const std::function<void()> commands[] = {[&] { saver->onSave(); }, [&] { saver->onCopyToClipboard(); }};
+    for (const auto& command : commands) {
+        command();
         ASSERT_TRUE(saver->lastAlert());
         EXPECT_EQ(saver->lastAlert()->informativeText(), SaveAndCopy::busyText());
         saver->lastAlert()->close();
