@@ -58,6 +58,9 @@ SaveAndCopy::SaveAndCopy(QWidget* view) : QObject(view), m_view(view) {
     ui::NotificationCenter::defaultCenter().addObserver(
         this, workspace::kSaveOriginalImageNotification,
         [this](const ui::Notification& n) { saveOriginalImage(n); });
+    ui::NotificationCenter::defaultCenter().addObserver(
+        this, workspace::kSaveOriginalImageFailedNotification,
+        [this](const ui::Notification& n) { saveOriginalImageFailed(n); });
 }
 
 SaveAndCopy::~SaveAndCopy() {
@@ -216,6 +219,19 @@ void SaveAndCopy::saveOriginalImage(const ui::Notification&) {
         },
         false);
     const ExportResult result = writeFullSize(path, snapshot);
+    ui::performOnMainThread(
+        [self, result] {
+            if (self) self->finishFullSize(result);
+        },
+        false);
+}
+
+void SaveAndCopy::saveOriginalImageFailed(const ui::Notification& notification) {
+    QString path;
+    ExportSnapshot snapshot;
+    if (!pendingSave(path, snapshot)) return;
+    const ExportResult result{ExportResult::Failed, notification.value.toString().toStdString()};
+    const QPointer<SaveAndCopy> self(this);
     ui::performOnMainThread(
         [self, result] {
             if (self) self->finishFullSize(result);

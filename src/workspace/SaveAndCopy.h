@@ -68,6 +68,9 @@ public:
     // Observer of "saveOriginalImage" (on the cut-out worker): writes the full-size result of the save in
     // progress; nothing without one.
     void saveOriginalImage(const ui::Notification& notification);
+    // Observer of "saveOriginalImageFailed" (on the cut-out worker): the save in progress ends with the
+    // worker's reason instead of leaving the sheet up until Cancel.
+    void saveOriginalImageFailed(const ui::Notification& notification);
     // The same write made on the main thread, which then dismisses the sheet itself.
     void saveOriginalImageOnMainThread();
 

@@ -7,11 +7,13 @@
 
 #include "SaveAndCopy.h"
 #include "SaveProgressSheet.h"
+#include "workspace_notifications.h"
 
 #include "support/rgba_fixture.h"
 #include "support/temp_dir.h"
 
 #include "platform/imaging/imaging.h"
+#include "platform/ui/notification_center.h"
 
 #include <QClipboard>
 #include <QFileDialog>
@@ -26,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include <signal.h>
 #include <sys/mount.h>
@@ -193,6 +196,27 @@ TEST_F(SaveTest, MainThreadWriteAndDeterminateProgress) {
     EXPECT_FALSE(saver->progressSheet()->isVisible());
     EXPECT_EQ(imaging::decodeImageFile(dir.File("main.png"), imaging::DecodeChannels::AsStored).size(),
               cv::Size(3000, 2000));
+    saver->cancelAllTaskButtonClicked();
+}
+
+// The worker's full-size pass can fail (its photo gone, say): the sheet does not wait for Cancel.
+TEST_F(SaveTest, AFailedFullSizePassEndsTheSaveWithItsReason) {
+    reducedResult();
+    scribble->matting = true; // keeps the stand-in's job from writing first
+    saver->dealSaveImage(path("failed.png"));
+    ASSERT_TRUE(saver->progressSheet());
+    watchSheet();
+    std::thread worker([] {
+        ui::NotificationCenter::defaultCenter().postNotification(
+            workspace::kSaveOriginalImageFailedNotification, nullptr, QStringLiteral("The photo is gone."));
+    });
+    worker.join();
+    ASSERT_TRUE(spinUntil([&] { return !saver->progressSheet()->isVisible(); }, 20));
+    EXPECT_EQ(sheetTexts, (QStringList{SaveAndCopy::failureText()}));
+    ASSERT_TRUE(alertShown(SaveAndCopy::failureText()));
+    EXPECT_EQ(saver->lastAlert()->informativeText(), QStringLiteral("The photo is gone."));
+    saver->lastAlert()->close();
+    EXPECT_FALSE(fs::exists(dir.File("failed.png")));
     saver->cancelAllTaskButtonClicked();
 }
 
