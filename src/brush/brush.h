@@ -95,6 +95,36 @@ public:
 private:
     float base(int id) const { return setting_curves[static_cast<std::size_t>(id)].base_value; }
 
+    // stroke_to's steps.
+    enum class Painted { undecided, yes, no };
+    struct DabWalk {
+        Painted painted = Painted::undecided;
+        float moved = 0.0f; // the part of a dab walked before the next one
+        float need = 0.0f;  // dabs still needed to reach the sample
+        double left = 0.0;  // seconds of the sample not yet walked
+    };
+    // Tracking noise and slow tracking move the sample towards the state position.
+    void track_sample(float* x, float* y, double dtime);
+    void restart_stroke(Surface* surface, float x, float y, float pressure);
+    // One dab per whole dab needed on the way to the sample, starting from the carried part.
+    DabWalk draw_dabs_to(Surface* surface, float x, float y, float pressure, float need, double dtime);
+    bool stroke_boundary_suggested(Painted painted, double dtime, float pressure, float step_dp);
+
+    // update_states_and_setting_values's steps; dx, dy in basic radii.
+    void update_stroke_started();
+    void evaluate_settings();
+    void follow_filtered_states(float dx, float dy, float step_dtime, float norm_dx, float norm_dy,
+                                float norm_speed);
+    void advance_stroke_progress(float norm_dist);
+
+    // prepare_and_draw_dab's steps.
+    float dab_opacity();
+    void offset_dab(float* x, float* y);
+    float dab_radius(float* opaque);
+    void mix_smudge_colour(float* c1, float* c2, float* c3, float* eraser_alpha) const;
+    void pick_up_smudge_colour(Surface* surface, float x, float y, float radius);
+    void change_dab_colour(float* c1, float* c2, float* c3) const;
+
     std::vector<Mapping> setting_curves;
     float setting_values[BRUSH_SETTINGS_COUNT] = {};
     float speed_gamma[2] = {}, speed_scale[2] = {}, speed_offset[2] = {};

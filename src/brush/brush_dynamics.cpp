@@ -38,8 +38,6 @@ int sample_position(float v) {
 // of 1e30, say); it is cut short rather than hanging the caller.
 constexpr int kMaxDabsPerSample = 1 << 20;
 
-enum class Painted { undecided, yes, no };
-
 } // namespace
 
 bool Brush::stroke_to(Surface* surface, float x, float y, float pressure, double dtime) {
@@ -61,81 +59,92 @@ bool Brush::stroke_to(Surface* surface, float x, float y, float pressure, double
         dtime = 0.0001;
     }
 
-    if (base(BRUSH_TRACKING_NOISE) != 0.0f) {
-        const float r = static_cast<float>(std::exp(static_cast<double>(base(BRUSH_RADIUS_LOGARITHMIC))));
-        x += rand_gauss(random.get()) * base(BRUSH_TRACKING_NOISE) * r;
-        y += rand_gauss(random.get()) * base(BRUSH_TRACKING_NOISE) * r;
-    }
-
-    {
-        const float T = base(BRUSH_SLOW_TRACKING);
-        const float slow = T > 0.001f ? std::exp(static_cast<float>(-100.0 * dtime) / T) : 0.0f;
-        const float fac = 1.0f - slow;
-        x = states[STATE_X] + (x - states[STATE_X]) * fac;
-        y = states[STATE_Y] + (y - states[STATE_Y]) * fac;
-    }
-
-    float need = count_dabs_to(x, y, pressure, static_cast<float>(dtime));
-
+    track_sample(&x, &y, dtime);
+    const float need = count_dabs_to(x, y, pressure, static_cast<float>(dtime));
     if (dtime > 5.0) {
-        // A new stroke: restart at the sample and pick up the colour under it for smudging.
-        std::fill(std::begin(states), std::end(states), 0.0f);
-        states[STATE_X] = x;
-        states[STATE_Y] = y;
-        states[STATE_PRESSURE] = pressure;
-        states[STATE_ACTUAL_X] = x;
-        states[STATE_ACTUAL_Y] = y;
-        states[STATE_STROKE] = 1.0f;
-        // The sampled disc never needs to exceed the largest dab; an unbounded radius (a huge or infinite
-        // logarithmic radius) would walk millions of cells.
-        double r = std::exp(static_cast<double>(base(BRUSH_RADIUS_LOGARITHMIC)));
-        if (!(r <= 800.0)) r = 800.0;
-        const float radius = static_cast<float>(r * 2.0 * base(BRUSH_OFFSET_BY_RANDOM) + r);
-        surface->get_color(static_cast<float>(sample_position(x)), static_cast<float>(sample_position(y)),
-                           radius, &states[STATE_SMUDGE_RED], &states[STATE_SMUDGE_GREEN],
-                           &states[STATE_SMUDGE_BLUE], &states[STATE_SMUDGE_ALPHA]);
+        restart_stroke(surface, x, y, pressure);
         return true;
     }
-
-    if (!std::isfinite(need)) need = 0.0f;
-    float moved = states[STATE_PARTIAL_DABS];
-    Painted painted = Painted::undecided;
-    double left = dtime;
-    int dabs = 0;
-    while (moved + need >= 1.0f) {
-        if (++dabs > kMaxDabsPerSample) {
-            moved = 0.0f;
-            need = 0.0f;
-            break;
-        }
-        float frac;
-        if (moved > 0.0f) {
-            frac = static_cast<float>((1.0 - moved) / need);
-            moved = 0.0f;
-        } else {
-            frac = static_cast<float>(1.0 / need);
-        }
-        const float step_dx = (x - states[STATE_X]) * frac;
-        const float step_dy = (y - states[STATE_Y]) * frac;
-        const float step_dp = (pressure - states[STATE_PRESSURE]) * frac;
-        const float step_dt = static_cast<float>(frac * left);
-        update_states_and_setting_values(step_dx, step_dy, step_dp, step_dt);
-        if (prepare_and_draw_dab(surface))
-            painted = Painted::yes;
-        else if (painted == Painted::undecided)
-            painted = Painted::no;
-        left -= step_dt;
-        need = count_dabs_to(x, y, pressure, static_cast<float>(left));
-        if (!std::isfinite(need)) need = 0.0f;
-    }
+    const DabWalk walk = draw_dabs_to(surface, x, y, pressure, need, dtime);
 
     // Reach the sample without a dab; the remainder of a dab carries into the next sample.
     const float step_dp = pressure - states[STATE_PRESSURE];
     update_states_and_setting_values(x - states[STATE_X], y - states[STATE_Y], step_dp,
-                                     static_cast<float>(left));
-    states[STATE_PARTIAL_DABS] = moved + need;
+                                     static_cast<float>(walk.left));
+    states[STATE_PARTIAL_DABS] = walk.moved + walk.need;
     states[STATE_RANDOM_SEED] = static_cast<float>(g_rand_int(random.get()));
+    return stroke_boundary_suggested(walk.painted, dtime, pressure, step_dp);
+}
 
+void Brush::track_sample(float* x, float* y, double dtime) {
+    if (base(BRUSH_TRACKING_NOISE) != 0.0f) {
+        const float r = static_cast<float>(std::exp(static_cast<double>(base(BRUSH_RADIUS_LOGARITHMIC))));
+        *x += rand_gauss(random.get()) * base(BRUSH_TRACKING_NOISE) * r;
+        *y += rand_gauss(random.get()) * base(BRUSH_TRACKING_NOISE) * r;
+    }
+    const float T = base(BRUSH_SLOW_TRACKING);
+    const float slow = T > 0.001f ? std::exp(static_cast<float>(-100.0 * dtime) / T) : 0.0f;
+    const float fac = 1.0f - slow;
+    *x = states[STATE_X] + (*x - states[STATE_X]) * fac;
+    *y = states[STATE_Y] + (*y - states[STATE_Y]) * fac;
+}
+
+void Brush::restart_stroke(Surface* surface, float x, float y, float pressure) {
+    // A new stroke: restart at the sample and pick up the colour under it for smudging.
+    std::fill(std::begin(states), std::end(states), 0.0f);
+    states[STATE_X] = x;
+    states[STATE_Y] = y;
+    states[STATE_PRESSURE] = pressure;
+    states[STATE_ACTUAL_X] = x;
+    states[STATE_ACTUAL_Y] = y;
+    states[STATE_STROKE] = 1.0f;
+    // The sampled disc never needs to exceed the largest dab; an unbounded radius (a huge or infinite
+    // logarithmic radius) would walk millions of cells.
+    double r = std::exp(static_cast<double>(base(BRUSH_RADIUS_LOGARITHMIC)));
+    if (!(r <= 800.0)) r = 800.0;
+    const float radius = static_cast<float>(r * 2.0 * base(BRUSH_OFFSET_BY_RANDOM) + r);
+    surface->get_color(static_cast<float>(sample_position(x)), static_cast<float>(sample_position(y)), radius,
+                       &states[STATE_SMUDGE_RED], &states[STATE_SMUDGE_GREEN], &states[STATE_SMUDGE_BLUE],
+                       &states[STATE_SMUDGE_ALPHA]);
+}
+
+Brush::DabWalk Brush::draw_dabs_to(Surface* surface, float x, float y, float pressure, float need,
+                                   double dtime) {
+    DabWalk walk;
+    walk.need = std::isfinite(need) ? need : 0.0f;
+    walk.moved = states[STATE_PARTIAL_DABS];
+    walk.left = dtime;
+    int dabs = 0;
+    while (walk.moved + walk.need >= 1.0f) {
+        if (++dabs > kMaxDabsPerSample) {
+            walk.moved = 0.0f;
+            walk.need = 0.0f;
+            break;
+        }
+        float frac;
+        if (walk.moved > 0.0f) {
+            frac = static_cast<float>((1.0 - walk.moved) / walk.need);
+            walk.moved = 0.0f;
+        } else {
+            frac = static_cast<float>(1.0 / walk.need);
+        }
+        const float step_dx = (x - states[STATE_X]) * frac;
+        const float step_dy = (y - states[STATE_Y]) * frac;
+        const float step_dp = (pressure - states[STATE_PRESSURE]) * frac;
+        const float step_dt = static_cast<float>(frac * walk.left);
+        update_states_and_setting_values(step_dx, step_dy, step_dp, step_dt);
+        if (prepare_and_draw_dab(surface))
+            walk.painted = Painted::yes;
+        else if (walk.painted == Painted::undecided)
+            walk.painted = Painted::no;
+        walk.left -= step_dt;
+        walk.need = count_dabs_to(x, y, pressure, static_cast<float>(walk.left));
+        if (!std::isfinite(walk.need)) walk.need = 0.0f;
+    }
+    return walk;
+}
+
+bool Brush::stroke_boundary_suggested(Painted painted, double dtime, float pressure, float step_dp) {
     if (painted == Painted::undecided)
         painted = (idling_time > 0.0 || painting_time == 0.0) ? Painted::no : Painted::yes;
     if (painted == Painted::yes) {
@@ -189,17 +198,34 @@ void Brush::update_states_and_setting_values(float step_dx, float step_dy, float
     // which makes them 0.
     if (!(basic > 0.0f)) basic = INFINITY;
 
-    {
-        const double threshold = base(BRUSH_STROKE_THRESHOLD);
-        const double p = states[STATE_PRESSURE];
-        if (states[STATE_STROKE_STARTED] == 0.0f && p > threshold + 0.0001) {
-            states[STATE_STROKE_STARTED] = 1.0f;
-            states[STATE_STROKE] = 0.0f;
-        }
-        if (states[STATE_STROKE_STARTED] != 0.0f && p <= threshold * 0.9 + 0.0001)
-            states[STATE_STROKE_STARTED] = 0.0f;
-    }
+    update_stroke_started();
+    evaluate_settings();
 
+    const float norm_dx = step_dx / step_dtime / basic;
+    const float norm_dy = step_dy / step_dtime / basic;
+    const float norm_speed = std::sqrt(norm_dx * norm_dx + norm_dy * norm_dy);
+    const float norm_dist = step_dtime * norm_speed;
+    follow_filtered_states(step_dx / basic, step_dy / basic, step_dtime, norm_dx, norm_dy, norm_speed);
+    advance_stroke_progress(norm_dist);
+
+    states[STATE_ACTUAL_RADIUS] = clamp_radius(std::exp(setting_values[BRUSH_RADIUS_LOGARITHMIC]));
+    states[STATE_ACTUAL_ELLIPSE_RATIO] = setting_values[BRUSH_ELLIPTICAL_DAB_RATIO];
+    states[STATE_ACTUAL_ELLIPSE_ANGLE] = setting_values[BRUSH_ELLIPTICAL_DAB_ANGLE];
+}
+
+void Brush::update_stroke_started() {
+    // Hysteresis: the stroke starts above the threshold and ends below nine tenths of it.
+    const double threshold = base(BRUSH_STROKE_THRESHOLD);
+    const double p = states[STATE_PRESSURE];
+    if (states[STATE_STROKE_STARTED] == 0.0f && p > threshold + 0.0001) {
+        states[STATE_STROKE_STARTED] = 1.0f;
+        states[STATE_STROKE] = 0.0f;
+    }
+    if (states[STATE_STROKE_STARTED] != 0.0f && p <= threshold * 0.9 + 0.0001)
+        states[STATE_STROKE_STARTED] = 0.0f;
+}
+
+void Brush::evaluate_settings() {
     float inputs[INPUT_COUNT];
     inputs[INPUT_PRESSURE] = states[STATE_PRESSURE];
     inputs[INPUT_SPEED1] =
@@ -212,15 +238,12 @@ void Brush::update_states_and_setting_values(float step_dx, float step_dy, float
         std::atan2(states[STATE_DIRECTION_DY], states[STATE_DIRECTION_DX]) / (2.0 * kPi) * 360.0 + 180.0,
         180.0));
     inputs[INPUT_CUSTOM] = states[STATE_CUSTOM_INPUT];
-
-    const float norm_dx = step_dx / step_dtime / basic;
-    const float norm_dy = step_dy / step_dtime / basic;
-    const float norm_speed = std::sqrt(norm_dx * norm_dx + norm_dy * norm_dy);
-    const float norm_dist = step_dtime * norm_speed;
-
     for (int i = 0; i < BRUSH_SETTINGS_COUNT; i++)
         setting_values[i] = setting_curves[static_cast<std::size_t>(i)].calculate(inputs);
+}
 
+void Brush::follow_filtered_states(float dx, float dy, float step_dtime, float norm_dx, float norm_dy,
+                                   float norm_speed) {
     const auto follow = [](float& state, float target, float decay_factor) {
         state += (target - state) * (1.0f - decay_factor);
     };
@@ -239,8 +262,6 @@ void Brush::update_states_and_setting_values(float step_dx, float step_dy, float
         follow(states[STATE_SLOW_DY], norm_dy, d);
     }
     {
-        float dx = step_dx / basic;
-        float dy = step_dy / basic;
         const float step_in_radii = std::sqrt(dx * dx + dy * dy);
         const float ddx = states[STATE_DIRECTION_DX], ddy = states[STATE_DIRECTION_DY];
         // A turn by 180 degrees counts as the same direction.
@@ -255,28 +276,46 @@ void Brush::update_states_and_setting_values(float step_dx, float step_dy, float
     }
     follow(states[STATE_CUSTOM_INPUT], setting_values[BRUSH_CUSTOM_INPUT],
            decay(setting_values[BRUSH_CUSTOM_INPUT_SLOWNESS], 0.1f));
+}
 
-    {
-        float& stroke = states[STATE_STROKE];
-        stroke += norm_dist * std::exp(-setting_values[BRUSH_STROKE_DURATION_LOGARITHMIC]);
-        if (stroke < 0.0f) stroke = 0.0f;
-        const float wrap = 1.0f + setting_values[BRUSH_STROKE_HOLDTIME];
-        if (stroke > wrap) {
-            if (wrap > 10.9f) {
-                stroke = 1.0f;
-            } else {
-                stroke = std::fmod(stroke, wrap);
-                if (stroke < 0.0f) stroke = 0.0f;
-            }
+void Brush::advance_stroke_progress(float norm_dist) {
+    float& stroke = states[STATE_STROKE];
+    stroke += norm_dist * std::exp(-setting_values[BRUSH_STROKE_DURATION_LOGARITHMIC]);
+    if (stroke < 0.0f) stroke = 0.0f;
+    const float wrap = 1.0f + setting_values[BRUSH_STROKE_HOLDTIME];
+    if (stroke > wrap) {
+        if (wrap > 10.9f) {
+            stroke = 1.0f;
+        } else {
+            stroke = std::fmod(stroke, wrap);
+            if (stroke < 0.0f) stroke = 0.0f;
         }
     }
-
-    states[STATE_ACTUAL_RADIUS] = clamp_radius(std::exp(setting_values[BRUSH_RADIUS_LOGARITHMIC]));
-    states[STATE_ACTUAL_ELLIPSE_RATIO] = setting_values[BRUSH_ELLIPTICAL_DAB_RATIO];
-    states[STATE_ACTUAL_ELLIPSE_ANGLE] = setting_values[BRUSH_ELLIPTICAL_DAB_ANGLE];
 }
 
 bool Brush::prepare_and_draw_dab(Surface* surface) {
+    float* value = setting_values;
+    float opaque = dab_opacity();
+    float x = states[STATE_ACTUAL_X];
+    float y = states[STATE_ACTUAL_Y];
+    offset_dab(&x, &y);
+    const float radius = dab_radius(&opaque);
+
+    float c1 = base(BRUSH_COLOR_H), c2 = base(BRUSH_COLOR_S), c3 = base(BRUSH_COLOR_V);
+    float eraser_alpha = 1.0f;
+    if (value[BRUSH_SMUDGE] > 0.0f) mix_smudge_colour(&c1, &c2, &c3, &eraser_alpha);
+    if (value[BRUSH_SMUDGE_LENGTH] < 1.0f &&
+        (std::fabs(value[BRUSH_SMUDGE]) > 1e-16f || setting_curves[BRUSH_SMUDGE].used_inputs() > 0))
+        pick_up_smudge_colour(surface, x, y, radius);
+    if (value[BRUSH_ERASER] != 0.0f) eraser_alpha *= 1.0f - value[BRUSH_ERASER];
+    change_dab_colour(&c1, &c2, &c3);
+
+    hsv_to_rgb_float(&c1, &c2, &c3);
+    return surface->draw_dab(x, y, radius, c1, c2, c3, opaque, value[BRUSH_HARDNESS], eraser_alpha,
+                             states[STATE_ACTUAL_ELLIPSE_RATIO], states[STATE_ACTUAL_ELLIPSE_ANGLE]);
+}
+
+float Brush::dab_opacity() {
     float* value = setting_values;
     if (value[BRUSH_OPAQUE] < 0.0f) value[BRUSH_OPAQUE] = 0.0f;
     float opaque = clamp01(value[BRUSH_OPAQUE] * value[BRUSH_OPAQUE_MULTIPLY]);
@@ -287,25 +326,29 @@ bool Brush::prepare_and_draw_dab(Surface* surface) {
         dabs = 1.0f + base(BRUSH_OPAQUE_LINEARIZE) * (dabs - 1.0f);
         opaque = 1.0f - std::pow(1.0f - opaque, 1.0f / dabs);
     }
+    return opaque;
+}
 
-    float x = states[STATE_ACTUAL_X];
-    float y = states[STATE_ACTUAL_Y];
+void Brush::offset_dab(float* x, float* y) {
+    const float* value = setting_values;
     const float basic = std::exp(base(BRUSH_RADIUS_LOGARITHMIC));
-
     if (value[BRUSH_OFFSET_BY_SPEED] != 0.0f) {
-        y = static_cast<float>(y + static_cast<double>(states[STATE_SLOW_DY]) * value[BRUSH_OFFSET_BY_SPEED] *
-                                       0.1 * basic);
-        x = static_cast<float>(x + static_cast<double>(states[STATE_SLOW_DX]) * value[BRUSH_OFFSET_BY_SPEED] *
-                                       0.1 * basic);
+        *y = static_cast<float>(*y + static_cast<double>(states[STATE_SLOW_DY]) *
+                                         value[BRUSH_OFFSET_BY_SPEED] * 0.1 * basic);
+        *x = static_cast<float>(*x + static_cast<double>(states[STATE_SLOW_DX]) *
+                                         value[BRUSH_OFFSET_BY_SPEED] * 0.1 * basic);
     }
     if (value[BRUSH_OFFSET_BY_RANDOM] != 0.0f) {
         const float amp = std::max(0.0f, value[BRUSH_OFFSET_BY_RANDOM]);
         const float g1 = rand_gauss(random.get());
         const float g2 = rand_gauss(random.get());
-        x += g1 * amp * basic;
-        y += g2 * amp * basic;
+        *x += g1 * amp * basic;
+        *y += g2 * amp * basic;
     }
+}
 
+float Brush::dab_radius(float* opaque) {
+    const float* value = setting_values;
     float radius = states[STATE_ACTUAL_RADIUS];
     if (value[BRUSH_RADIUS_BY_RANDOM] != 0.0f) {
         const float g = rand_gauss(random.get());
@@ -313,64 +356,57 @@ bool Brush::prepare_and_draw_dab(Surface* surface) {
         // A larger dab is made fainter so that it does not add more paint than the unchanged one.
         const float ratio = states[STATE_ACTUAL_RADIUS] / radius;
         const float c = ratio * ratio;
-        if (c <= 1.0f) opaque *= c;
+        if (c <= 1.0f) *opaque *= c;
     }
+    return radius;
+}
 
-    float c1 = base(BRUSH_COLOR_H), c2 = base(BRUSH_COLOR_S), c3 = base(BRUSH_COLOR_V);
-    float eraser_alpha = 1.0f;
-    if (value[BRUSH_SMUDGE] > 0.0f) {
-        hsv_to_rgb_float(&c1, &c2, &c3);
-        const float fac = std::min(1.0f, value[BRUSH_SMUDGE]);
-        // The smudge colour carries its own transparency; it paints through eraserAlpha.
-        eraser_alpha = clamp01(states[STATE_SMUDGE_ALPHA] * fac + (1.0f - fac));
-        if (eraser_alpha > 0.0f) {
-            c1 = (c1 * (1.0f - fac) + states[STATE_SMUDGE_RED] * fac) / eraser_alpha;
-            c2 = (c2 * (1.0f - fac) + states[STATE_SMUDGE_GREEN] * fac) / eraser_alpha;
-            c3 = (c3 * (1.0f - fac) + states[STATE_SMUDGE_BLUE] * fac) / eraser_alpha;
-        } else {
-            c1 = 1.0f;
-            c2 = 0.0f;
-            c3 = 0.0f;
-        }
-        rgb_to_hsv_float(&c1, &c2, &c3);
+void Brush::mix_smudge_colour(float* c1, float* c2, float* c3, float* eraser_alpha) const {
+    hsv_to_rgb_float(c1, c2, c3);
+    const float fac = std::min(1.0f, setting_values[BRUSH_SMUDGE]);
+    // The smudge colour carries its own transparency; it paints through eraserAlpha.
+    *eraser_alpha = clamp01(states[STATE_SMUDGE_ALPHA] * fac + (1.0f - fac));
+    if (*eraser_alpha > 0.0f) {
+        *c1 = (*c1 * (1.0f - fac) + states[STATE_SMUDGE_RED] * fac) / *eraser_alpha;
+        *c2 = (*c2 * (1.0f - fac) + states[STATE_SMUDGE_GREEN] * fac) / *eraser_alpha;
+        *c3 = (*c3 * (1.0f - fac) + states[STATE_SMUDGE_BLUE] * fac) / *eraser_alpha;
+    } else {
+        *c1 = 1.0f;
+        *c2 = 0.0f;
+        *c3 = 0.0f;
     }
+    rgb_to_hsv_float(c1, c2, c3);
+}
 
-    if (value[BRUSH_SMUDGE_LENGTH] < 1.0f &&
-        (std::fabs(value[BRUSH_SMUDGE]) > 1e-16f || setting_curves[BRUSH_SMUDGE].used_inputs() > 0)) {
-        const float fac = std::max(0.0f, value[BRUSH_SMUDGE_LENGTH]);
-        print_c_locale("smudge fac = %.3f, r = %.3f, g = %.3f b = %.3f a = %.3f\n", fac,
-                       states[STATE_SMUDGE_RED], states[STATE_SMUDGE_GREEN], states[STATE_SMUDGE_BLUE],
-                       states[STATE_SMUDGE_ALPHA]);
-        const int px = sample_position(x);
-        const int py = sample_position(y);
-        float r, g, b, a;
-        surface->get_color(static_cast<float>(px), static_cast<float>(py), radius, &r, &g, &b, &a);
-        print_c_locale("color px = %d, py = %d, r = %.3f, g = %.3f b = %.3f a = %.3f\n", px, py, r * 256.0f,
-                       g * 256.0f, b * 256.0f, a * 256.0f);
-        states[STATE_SMUDGE_ALPHA] = clamp01((1.0f - fac) * a + states[STATE_SMUDGE_ALPHA] * fac);
-        states[STATE_SMUDGE_RED] = r * (1.0f - fac) * a + states[STATE_SMUDGE_RED] * fac;
-        states[STATE_SMUDGE_GREEN] = g * (1.0f - fac) * a + states[STATE_SMUDGE_GREEN] * fac;
-        states[STATE_SMUDGE_BLUE] = b * (1.0f - fac) * a + states[STATE_SMUDGE_BLUE] * fac;
-    }
+void Brush::pick_up_smudge_colour(Surface* surface, float x, float y, float radius) {
+    const float fac = std::max(0.0f, setting_values[BRUSH_SMUDGE_LENGTH]);
+    print_c_locale("smudge fac = %.3f, r = %.3f, g = %.3f b = %.3f a = %.3f\n", fac, states[STATE_SMUDGE_RED],
+                   states[STATE_SMUDGE_GREEN], states[STATE_SMUDGE_BLUE], states[STATE_SMUDGE_ALPHA]);
+    const int px = sample_position(x);
+    const int py = sample_position(y);
+    float r, g, b, a;
+    surface->get_color(static_cast<float>(px), static_cast<float>(py), radius, &r, &g, &b, &a);
+    print_c_locale("color px = %d, py = %d, r = %.3f, g = %.3f b = %.3f a = %.3f\n", px, py, r * 256.0f,
+                   g * 256.0f, b * 256.0f, a * 256.0f);
+    states[STATE_SMUDGE_ALPHA] = clamp01((1.0f - fac) * a + states[STATE_SMUDGE_ALPHA] * fac);
+    states[STATE_SMUDGE_RED] = r * (1.0f - fac) * a + states[STATE_SMUDGE_RED] * fac;
+    states[STATE_SMUDGE_GREEN] = g * (1.0f - fac) * a + states[STATE_SMUDGE_GREEN] * fac;
+    states[STATE_SMUDGE_BLUE] = b * (1.0f - fac) * a + states[STATE_SMUDGE_BLUE] * fac;
+}
 
-    if (value[BRUSH_ERASER] != 0.0f) eraser_alpha *= 1.0f - value[BRUSH_ERASER];
-
-    c1 += value[BRUSH_CHANGE_COLOR_H];
-    c2 += value[BRUSH_CHANGE_COLOR_HSV_S];
-    c3 += value[BRUSH_CHANGE_COLOR_V];
-
+void Brush::change_dab_colour(float* c1, float* c2, float* c3) const {
+    const float* value = setting_values;
+    *c1 += value[BRUSH_CHANGE_COLOR_H];
+    *c2 += value[BRUSH_CHANGE_COLOR_HSV_S];
+    *c3 += value[BRUSH_CHANGE_COLOR_V];
     if (value[BRUSH_CHANGE_COLOR_L] != 0.0f || value[BRUSH_CHANGE_COLOR_HSL_S] != 0.0f) {
-        hsv_to_rgb_float(&c1, &c2, &c3);
-        rgb_to_hsl_float(&c1, &c2, &c3);
-        c3 += value[BRUSH_CHANGE_COLOR_L];
-        c2 += value[BRUSH_CHANGE_COLOR_HSL_S];
-        hsl_to_rgb_float(&c1, &c2, &c3);
-        rgb_to_hsv_float(&c1, &c2, &c3);
+        hsv_to_rgb_float(c1, c2, c3);
+        rgb_to_hsl_float(c1, c2, c3);
+        *c3 += value[BRUSH_CHANGE_COLOR_L];
+        *c2 += value[BRUSH_CHANGE_COLOR_HSL_S];
+        hsl_to_rgb_float(c1, c2, c3);
+        rgb_to_hsv_float(c1, c2, c3);
     }
-
-    hsv_to_rgb_float(&c1, &c2, &c3);
-    return surface->draw_dab(x, y, radius, c1, c2, c3, opaque, value[BRUSH_HARDNESS], eraser_alpha,
-                             states[STATE_ACTUAL_ELLIPSE_RATIO], states[STATE_ACTUAL_ELLIPSE_ANGLE]);
 }
 
 } // namespace brush

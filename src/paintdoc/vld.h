@@ -29,9 +29,13 @@ struct myeventinfo {
 };
 
 // The classes of logged events (myeventinfo::EventClass) and the fields each carries; fields not named
-// are 0 or "". Layer events carry the layer id in Para1. Classes 6 and 9 come only from older documents.
+// are 0 or "". Layer events carry the layer id in Para1. Classes 1, 2, 4, 6 and 9 come only from older
+// documents; the history cuts keep some of them.
 enum EVENT_CLASS : int32_t {
+    EVENT_LEGACY_1 = 1,          // never recorded; kept by the cut below a stroke
+    EVENT_LEGACY_2 = 2,          // never recorded; kept by the cut below a stroke
     EVENT_BRUSH_CREATE = 3,      // FileName: the setting file or package entry the brush is made from
+    EVENT_LEGACY_4 = 4,          // never recorded; kept by the cut above a position
     EVENT_STROKE_POINT = 5,      // Para2 colour 0x00BBGGRR, Para3/4 x, y, Para5 pressure, Para6 seconds
     EVENT_BACKGROUND_LEGACY = 6, // FileName the background, Para2/3 from resources, tiled
     EVENT_BRUSH_DESTROY = 7,     // Para1-4 brush settings 0-3, FileName the brush's name
@@ -205,12 +209,122 @@ int VLD_Layer_SaveCellInfo(void* handle, int layerID, int cx, int cy);
 // from the cut-out worker, as VLD_GetBoundRect. 0; -1 no such layer or a null `out`; -2 a text layer.
 int VLD_PaintLayer_CopyToContinuousMemory(void* handle, int layerID, VL_RECT rect, unsigned char* out);
 
+// ---- layers: the stack (position 0 = bottom), its lookups and whole-layer changes ----
+// Changes log their event and refresh the canvas (VLD_Layer_SetOffset excepted); -1 for an id that names
+// no layer. Ids are below 99999 (99999 is the selection layer).
+
+int VLD_Layer_GetCount(void* handle); // layers, the selection layer not counted
+// The id of the layer at `position`; -1 out of range.
+int VLD_Layer_GetIDWithOrder(void* handle, int position);
+// The layer's position; 0 when none.
+int VLD_Layer_GetOrder(void* handle, int layerID);
+// The active layer's id (not the selection layer); -1 when none.
+int VLD_Layer_GetActive(void* handle);
+int VLD_Layer_GetType(void* handle, int layerID);   // LAYER_TYPE; -1 when none
+int VLD_Layer_IsVisible(void* handle, int layerID); // 1 visible, 0 hidden; 1 when none
+// The opacity shown, 0 to 255; -1 when none. Like a change, it ends an undo state.
+int VLD_Layer_GetAlpha(void* handle, int layerID);
+int VLD_Layer_GetOffset(void* handle, int layerID, int* x, int* y); // 0 or -1
+// The thumbnail's size, and its RGBA8 pixels bottom row first (w * h * 4 bytes). 0 or -1.
+int VLD_Layer_GetThumbSize(void* handle, int layerID, int* w, int* h);
+int VLD_Layer_GetThumbData(void* handle, int layerID, unsigned char* buffer);
+// Adds a paint layer (VLD_Layer_Add2: a layer of `type`, paint or image) at `position` and makes it the
+// active layer. Its id; -1 when it cannot be added.
+int VLD_Layer_Add(void* handle, int position);
+int VLD_Layer_Add2(void* handle, int position, int type);
+// Adds a layer of `type` (2 an image layer) at `position` holding width x height premultiplied RGBA8
+// `pixels` (bottom row first) with its top-left corner at canvas pixel (x, y). 0; -1 when no layer could
+// be added (also for null pixels or a size that is not positive: nothing is added).
+int VLD_Layer_Add_ImageData(void* handle, int type, int position, unsigned char* pixels, int width,
+                            int height, int x, int y);
+// Imports such pixels into a paint or image layer at layer pixel (x, y), as one stroke of that layer. 0;
+// -1 no such layer, null pixels or a size that is not positive; -2 neither a paint nor an image layer.
+int VLD_LayerPaint_ImportImageData(void* handle, int layerID, unsigned char* pixels, int width, int height,
+                                   int x, int y);
+// Removes the layer (undo brings it back). `flag` is not used. 0 or -1.
+int VLD_Layer_Delete(void* handle, int layerID, bool flag);
+// 0; -1 also when the layer is the active one already.
+int VLD_Layer_SetActive(void* handle, int layerID);
+// Moves the layer to `position`. 0; -1 for a position outside the stack or fewer than two layers.
+int VLD_Layer_ChangeOrder(void* handle, int layerID, int position);
+int VLD_Layer_SetVisible(void* handle, int layerID, bool visible);
+// The opacity (0 to 255): a preview, or with `save` a logged change. -1 also when `alpha` is the saved
+// opacity (a preview showing goes back to it).
+int VLD_Layer_SetAlpha(void* handle, int layerID, int alpha, bool save);
+// Moves the layer to offset (x, y) without refreshing: the caller refreshes.
+int VLD_Layer_SetOffset(void* handle, int layerID, int x, int y);
+// Shows the layer moved by (dx, dy) until its next move; nothing is logged or refreshed.
+int VLD_Layer_PreviewMovingOffset(void* handle, int layerID, int dx, int dy);
+// Makes the layer transparent (one stroke, undone in one step). 0 or -1.
+int VLD_Layer_Clear(void* handle, int layerID);
+// A paint layer copy above the layer. 0; -1 when the layer has no stored cells.
+int VLD_Layer_Copy(void* handle, int layerID);
+// Converts a text layer into a paint layer of `type` 0 above it. 0; -1 none; -2 a paint layer; -3 an
+// empty text layer; a layer converted to its own type is copied.
+int VLD_Layer_Convert(void* handle, int layerID, int type);
+// No effect, 0 (VLD_Layer_Combine ends an undo state).
+int VLD_Layer_EnableLayer(void* handle, int layerID, int enable);
+int VLD_Layer_Combine(void* handle, int layerID, int other, int mode);
+int VLD_Layer_AddPaintingFromText(void* handle, int layerID, int type);
+int VLD_Layer_PasteImage(void* handle, char* path, bool fromResource, int x, int y, int width, int height,
+                         float scale);
+// A stroke on the named layer for direct cell writes (VLD_Layer_GetCellBuffer, VLD_Layer_SaveCellInfo)
+// between the two calls. Begin: 0, -1 no such layer. End: the new stroke number when the canvas is
+// refreshed, else 0 (a full refresh is started); 1 for a text layer; -1 no such layer.
+int VLD_LayerBeginOneStroke(void* handle, int layerID);
+int VLD_LayerEndOneStroke(void* handle, int layerID);
+// ---- brush engine: the package and colour conversions, without a handle ----
+
+// The brush package: VLD_Init opens the archive at `packagePath` for package brushes (NULL path: NULL,
+// nothing changes; NULL also when the archive cannot be opened) and VLD_Exit closes it (0, or -1 when it
+// did not close cleanly; 0 when none was open). Main thread, while no brush is being made.
+void* VLD_Init(const char* packagePath);
+int VLD_Exit();
+// In place on three floats 0..1: red, green, blue become hue (a fraction of the colour circle),
+// saturation and value, and back. Any thread.
+void VLD_RGBtoHSVf(float* r, float* g, float* b);
+void VLD_HSVtoRGBf(float* h, float* s, float* v);
+
 // ---- event log ----
 
 // Logs a plug-in's event record (a myeventinfo*): while the canvas records, it gets the next EventIndex
 // and the current StrokeID and is queued; nothing while undoing or redoing. 0; -1 for a null record.
 int VLD_RecordEvent(void* handle, void* event);
 
+// ---- plug-in registry: tools handed to the engine as a table of entry points ----
+// Each function takes a context with or without a document, goes by the plug-in's id and returns 0; an id
+// under which nothing is registered is ignored. Main thread.
+
+// A plug-in's id, chosen by the plug-in.
+typedef int32_t DW_PLUGIN_ID;
+
+// A plug-in's table of twelve pointer-sized words, passed by value. The plug-in fills the entries; the
+// registry's copy holds the instance in hPlugin. Results of the entries are not looked at.
+struct DW_PLUGIN_MODULE {
+    void* hPlugin;                                         // the instance
+    void* (*pfnCreate)(void* hostContext, void* userData); // at registration: the instance
+    int (*pfnDestroy)(void* instance);                     // at unregistration
+    int (*pfnRun)(void* instance);
+    int (*pfnStop)(void* instance);
+    int (*pfnUndo)(void* instance, myeventinfo* event); // an event of class EVENT_PLUGIN undone
+    int (*pfnRedo)(void* instance, myeventinfo* event);
+    int (*pfnPlay)(void* instance, myeventinfo* event); // replayed
+    int (*pfnIsActive)(void* instance);                 // not called by the engine
+    const char* (*pfnGetVersion)(void* instance);       // not called by the engine
+    DW_PLUGIN_ID (*pfnGetPluginID)(void* instance);     // at registration: the id to keep it under
+    const char* (*pfnGetPluginName)(void* instance);    // not called by the engine
+};
+static_assert(sizeof(DW_PLUGIN_MODULE) == 12 * sizeof(void*));
+
+// Creates the plug-in's instance with this handle as its host context and `userData`, and keeps the
+// table under the id the instance reports (an entry under that id is replaced, its instance not
+// destroyed).
+int VLD_RegisterPlugin(void* handle, DW_PLUGIN_MODULE table, void* userData);
+int VLD_RunPlugin(void* handle, DW_PLUGIN_ID id);
+int VLD_StopPlugin(void* handle, DW_PLUGIN_ID id);
+// Destroys the instance and forgets the plug-in. A canvas destroyed with plug-ins registered calls no
+// entry: stop and unregister them first.
+int VLD_UnregisterPlugin(void* handle, DW_PLUGIN_ID id);
 // ---- text layers (layer type 1): text, font and drawing format ----
 // Each takes a layer id: -1 when it names no layer, -2 when the layer is not a text layer; a refused call
 // changes nothing. The setters make no refresh due: refresh afterwards (VLD_StartRefreshingActiveLayer).
@@ -321,9 +435,21 @@ union VARIABLE_VALUE {
 static_assert(sizeof(VARIABLE_VALUE) == 512);
 
 // One filter parameter. Its name is also the name of the shader uniform it sets.
+// The type of a filter parameter (UNI_VARIABLE::nType); 5, 6 and codes above 8 are invalid. The
+// catalogue uses only float and RGB colour parameters.
+enum PARAM_TYPE : int32_t {
+    PARAM_TYPE_INT = 0,      // nValue; one int uniform
+    PARAM_TYPE_FLOAT = 1,    // fValue; one float uniform
+    PARAM_TYPE_TEXT = 2,     // szText; no uniform
+    PARAM_TYPE_RGBA = 3,     // uColor; four float uniforms, each byte / 255
+    PARAM_TYPE_RGB = 4,      // uColor; three float uniforms, each byte / 255
+    PARAM_TYPE_RESERVED = 7, // no value; the filter-list codec refuses it
+    PARAM_TYPE_TEXT_8 = 8,   // szText, as PARAM_TYPE_TEXT
+};
+
 struct UNI_VARIABLE {
     char szName[100];
-    int32_t nType; // 0 int, 1 float, 2 text, 3 RGBA colour, 4 RGB colour, 7 reserved, 8 text
+    int32_t nType; // PARAM_TYPE
     VARIABLE_VALUE varValue;
     int32_t nValidMask; // 7: default, maximum and minimum given; 1: only the default
     VARIABLE_VALUE varDefault;
@@ -372,4 +498,84 @@ UNI_VARIABLE VLD_GetAlgorithmParamInfo(int index, int paramIndex);
 // The id of the algorithm named exactly `name` (case matters) and its registry index in `index`; -1 and
 // `index` untouched when there is none.
 int VLD_GetAlgorithmFromName(const char* name, int& index);
+} // extern "C"
+
+// ---- brushes, strokes, undo and redo, the selection mask, display and view ---------------------------
+// Main thread, handle first, except VLD_GetPos (any thread). A handle without an open document is refused
+// (-1, NULL, nothing) except by VLD_CanvasDisplay2 and VLD_CanvasDisplay, which then draw nothing.
+extern "C" {
+
+// A brush from a brush setting file, or from an entry of the brush package opened by VL_Init ("pen_1.bru"),
+// listed by the canvas under that name. The attempt is logged (also when it fails). NULL when it does not
+// load.
+void* VLD_CreateBrush(void* handle, const char* path);
+void* VLD_CreateBrushFromPackage(void* handle, const char* name);
+// Brush setting `index` (0 to 37; others are ignored and read as 0), logged with its value before.
+void VLD_SetBrushParam(void* handle, void* brush, int index, float value);
+float VLD_GetBrushParam(void* handle, void* brush, int index);
+// Destroys a brush the canvas listed (logged); any other brush is left alone.
+void VLD_DestroyBursh(void* handle, void* brush);
+// A stroke into the active layer (the selection mask while painting into it is on): begin, then one call
+// per pointer sample (x, y canvas pixels; colour 0x00BBGGRR; pressure 0 to 1; dtime seconds since the
+// previous sample, above 5 for the first), then end. Every begin must be ended. VLD_EndOneStroke: the next
+// stroke number when the canvas was refreshed; 0 when a refresh ran (a new one is started, and the
+// picture follows once it completes); 1 for a text layer; -1 without an active layer.
+void VLD_BeginOneStroke(void* handle);
+void VLD_StrokeTo(void* handle, void* brush, unsigned int colour, int x, int y, float pressure, float dtime);
+int VLD_EndOneStroke(void* handle);
+
+// One step back (a whole stroke, clear or layer change) or forward through the document's history; the
+// next change through the interface drops what is undone. Undo: 0; -1 nothing to undo; -32 the stroke's
+// layer is gone (the step is passed all the same). Redo: 0; -1 nothing to redo; -10 likewise.
+int VLD_UndoStroke(void* handle);
+int VLD_RedoStroke(void* handle);
+
+// Strokes go into the selection mask (made when missing) while enabled. 0 or -1.
+int VLD_EnableSeletionLayerOperation(void* handle, bool enable);
+
+// Draws the canvas into the host's current drawing space: the region texture1 .. texture2 of the canvas
+// targets (pixels, y from the top) into the rectangle view1 .. view2 (y from the top of the visible
+// area). While a refresh runs, or after a move, the last complete picture is shown moved and scaled to the
+// current view. 0.
+int VLD_CanvasDisplay2(void* handle, dwpoint texture1, dwpoint texture2, dwpoint view1, dwpoint view2);
+// The canvas targets centred in the screen rectangle (x, y from the top, w, h). 0.
+int VLD_CanvasDisplay(void* handle, int x, int y, int w, int h);
+// The view rectangle (canvas pixels) as VLD_MoivingToPos last set it, one whole rectangle from any thread.
+// 0 or -1.
+int VLD_GetPos(void* handle, int* x, int* y, int* w, int* h);
+// Moves the view to {x, y, w, h} at once (a width or height of 0 or less is ignored); the host then starts
+// a refresh (VLD_StartRefreshing), until which a snapshot is shown. 0 or -1.
+int VLD_MoivingToPos(void* handle, int x, int y, int w, int h);
+// Converts a point in place between canvas pixels and the host's drawing space (origin bottom left) of
+// the picture on the screen. 0 or -1.
+int VLD_ConvertLogicalToView(void* handle, dwpoint* point);
+int VLD_ConvertViewToLogical(void* handle, dwpoint* point);
+// Calls the host's refresh callback with (1, 0). 0 or -1.
+int VLD_RefreshFrameBuffer(void* handle);
+// ---- canvas export and layer filters -----------------------------------------------------------------
+// Main (GL) thread. See the shared calling rules above the context functions.
+
+extern "C" {
+
+// The painted area is the union of every layer's bounds with one 64-pixel cell of margin on each side.
+// Exported pixels are premultiplied RGBA8 over the background, rows top first, row stride the exported
+// width. Every export blocks until its views are drawn, restores the view and starts a full refresh;
+// nothing is written past the width x height block it reports.
+
+// How many tiles of tileWidth x tileHeight pixels cover the painted area. 0; -1 (and 0 x 0) for sizes
+// that are not positive.
+int VLD_GetExprotImageCount(void* handle, int* columns, int* rows, int tileWidth, int tileHeight);
+// Exports tile (column, row) of that grid at 1:1 into `buffer` (tileWidth x tileHeight pixels are enough)
+// and writes the block's size (at most the tile size, in whole cells) to *width and *height. 0; -1
+// (nothing written) for sizes that are not positive, a tile outside the grid or null arguments; -1 also
+// when a layer could not be drawn.
+int VLD_ExportToImageBuf(void* handle, unsigned char* buffer, int column, int row, int* width, int* height,
+                         int tileWidth, int tileHeight);
+// Exports the whole painted area into a square buffer of N x N pixels (N = *width = *height, a multiple of
+// the square canvas size): at 1:1 when it fits, else reduced with its longer side filling N. Writes the
+// exported size back. A size that is not such a multiple aborts (a programming error). 0; -1 (nothing
+// written) for sizes that are not positive, a canvas that is not square or null arguments; -1 also when
+// a layer could not be drawn.
+int VLD_ExportAllToImageBuf(void* handle, unsigned char* buffer, int* width, int* height);
+
 } // extern "C"

@@ -1,7 +1,10 @@
 // What the result pane and the target rectangle ask of the scribble pane: the widget that takes the mouse
 // events they pass on, and the few facts about the open photo that their buttons and filters depend on.
-// The scribble pane implements it; both views hold it without owning it. Main thread only.
+// The scribble pane implements it; both views hold it without owning it. Main thread only, unless a
+// member says otherwise.
 #pragma once
+
+#include "platform/ui/rgba_image.h"
 
 #include <QString>
 
@@ -26,4 +29,19 @@ public:
     // The photo's working height and its own (full) height, in pixels; 0 with no photo.
     virtual int getImageHeight() const = 0;
     virtual int getImageOriginalHeight() const = 0;
+
+    // --- The save of the result and its full-size job ---
+    // True while the cut-out worker runs no job and none is queued or about to be queued (a matting that
+    // follows a cut counts as queued). Main thread.
+    virtual bool isEndThreadStatus() const = 0;
+    // Queues the full-size job without stopping a running matting: the job lets the working-size matte
+    // complete first, computes the full-size cut-out (or reuses the last one when nothing changed) and
+    // then posts "saveOriginalImage" on the worker. Main thread.
+    virtual void sharemattingOriginalPath() = 0;
+    // Empties the job queue, stops the running job and the result pane's tiled filtering, and returns when
+    // the worker is idle. Main thread.
+    virtual int cancelCutOutImageThread() = 0;
+    // The last full-size cut-out, premultiplied RGBA at the photo's full size; null before the first. Any
+    // thread: the observer of "saveOriginalImage" reads it on the worker.
+    virtual ui::RgbaImage getImgOriginalMatteImage() const = 0;
 };

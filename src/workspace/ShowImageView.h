@@ -10,6 +10,7 @@
 #pragma once
 
 #include "FilterChain.h"
+#include "ResultExporter.h"
 #include "YUpFrame.h"
 
 #include "platform/imaging/filter_image.h"
@@ -145,6 +146,20 @@ public:
     QImage shownForeground() const;
     int currentBackgroundFilterIndex() const;
     int currentForegroundFilterIndex() const;
+
+    // --- Export of the result (ShowImageViewExport.cpp) ---
+    // Everything an export reads of the pane, copied (the chains deeply, the images shared read-only, as
+    // nobody writes into them), so the export does not depend on what the user does meanwhile. Main thread.
+    ExportSnapshot exportSnapshot() const;
+    // Writes the working-size composite to `path`, the format named by its extension. Main thread.
+    ExportResult saveImage(const QString& path);
+    // Puts the working-size composite on the clipboard; true when the clipboard holds it. Main thread.
+    bool copyToClipboard();
+    // Writes the full-size composite of `snapshot` with `originalCutOut` (the cut-out at the photo's full
+    // size) to `path`. Reads nothing of the live pane but the stop flag (cancelDrawFiltersInThread), which
+    // ends it between tiles and before the write: any thread, the cut-out worker's in the program.
+    ExportResult saveOriginalImage(const ExportSnapshot& snapshot, const ui::RgbaImage& originalCutOut,
+                                   const QString& path) const;
 
     // The controls (the interface's outlets).
     SegmentedControl* segmentedControl() const { return m_segmentedControl; }

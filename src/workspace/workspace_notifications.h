@@ -19,6 +19,8 @@ inline constexpr const char* kRefreshExpandTrimapMaskNotification = "refreshExpa
 inline constexpr const char* kRefreshInfoStatusNotification = "refreshInfoStatus";
 inline constexpr const char* kSetZoomNotification = "setZoom";
 inline constexpr const char* kSaveOriginalImageNotification = "saveOriginalImage";
+// A save's full-size pass could not make its result; object: the reason (text). Posted on the worker.
+inline constexpr const char* kSaveOriginalImageFailedNotification = "saveOriginalImageFailed";
 inline constexpr const char* kStopCutOutThreadNotification = "stopCutOutThread";
 inline constexpr const char* kChangeTrimapNotification = "changeTrimap";
 inline constexpr const char* kChangeGrabcutViewFrameNotification = "changeGrabcutViewFrame";

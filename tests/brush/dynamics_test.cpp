@@ -362,5 +362,86 @@ TEST(Dynamics, ExtremeSettingsStayFiniteAndBounded) {
     }
 }
 
+// The inputs and filtered states after steps worked out by hand. Basic radius 1; a step of (3, 4) pixels
+// in 0.5 s is a normalised velocity of (6, 8) radii per second, speed 10. Each input is read back through
+// a colour-change setting (which moves no state) whose curve is the identity on that input. The speed
+// inputs are ln(gamma + slow speed) * scale + offset with gamma e^0 = 1, scale 46 * 0.015 and offset
+// 0.5 - scale * ln 46. A time constant T decays a filter by e^(-t / T) over t; 0 follows at once.
+TEST(Dynamics, InputsAndFilteredStatesTakeTheirWorkedOutValues) {
+    Brush brush;
+    brush.set_base_value(BRUSH_RADIUS_LOGARITHMIC, 0.0f);
+    brush.set_base_value(BRUSH_SPEED1_GAMMA, 0.0f);
+    brush.set_base_value(BRUSH_SPEED2_GAMMA, 0.0f);
+    brush.set_base_value(BRUSH_SPEED1_SLOWNESS, 0.0f);
+    brush.set_base_value(BRUSH_SPEED2_SLOWNESS, 0.5f);
+    brush.set_base_value(BRUSH_DIRECTION_FILTER, 0.0f);
+    brush.set_base_value(BRUSH_CUSTOM_INPUT, 0.25f);
+    brush.set_base_value(BRUSH_CUSTOM_INPUT_SLOWNESS, 0.0f);
+    brush.set_base_value(BRUSH_SLOW_TRACKING_PER_DAB, 1.0f);
+    brush.set_base_value(BRUSH_OFFSET_BY_SPEED, 2.0f);
+    const int probes[][2] = {{BRUSH_CHANGE_COLOR_H, INPUT_SPEED1},
+                             {BRUSH_CHANGE_COLOR_HSV_S, INPUT_SPEED2},
+                             {BRUSH_CHANGE_COLOR_L, INPUT_DIRECTION},
+                             {BRUSH_CHANGE_COLOR_V, INPUT_CUSTOM}};
+    for (const auto& probe : probes) {
+        brush.set_mapping_n(probe[0], probe[1], 2);
+        brush.set_mapping_point(probe[0], probe[1], 0, 0.0f, 0.0f);
+        brush.set_mapping_point(probe[0], probe[1], 1, 1.0f, 1.0f);
+    }
+    const double e1 = std::exp(-1.0);
+    const double offset = 0.5 - 0.69 * std::log(46.0);
+
+    // The first step reads the states as they start: no speed, no direction, no custom input.
+    brush.update_states_and_setting_values(3, 4, 0, 0.5f);
+    EXPECT_NEAR(brush.get_setting_value(BRUSH_CHANGE_COLOR_H), offset, 1e-5);
+    EXPECT_NEAR(brush.get_setting_value(BRUSH_CHANGE_COLOR_HSV_S), offset, 1e-5);
+    EXPECT_EQ(brush.get_setting_value(BRUSH_CHANGE_COLOR_L), 0.0f);
+    EXPECT_EQ(brush.get_setting_value(BRUSH_CHANGE_COLOR_V), 0.0f);
+    const struct {
+        int state;
+        double expected;
+    } afterFirst[] = {
+        {STATE_SLOW_SPEED1, 10.0},
+        {STATE_SLOW_SPEED2, 10.0 * (1.0 - e1)},
+        {STATE_SLOW_DX, 6.0},
+        {STATE_SLOW_DY, 8.0},
+        {STATE_DIRECTION_DX, 3.0},
+        {STATE_DIRECTION_DY, 4.0},
+        {STATE_CUSTOM_INPUT, 0.25},
+        {STATE_ACTUAL_X, 3.0 * (1.0 - e1)},
+        {STATE_ACTUAL_Y, 4.0 * (1.0 - e1)},
+    };
+    for (const auto& c : afterFirst) EXPECT_NEAR(brush.get_state(c.state), c.expected, 1e-5) << c.state;
+
+    // Offset by speed: the dab moves by the filtered velocity times 2 * 0.1 basic radii.
+    RecordingSurface surface;
+    brush.prepare_and_draw_dab(&surface);
+    ASSERT_EQ(surface.dabs.size(), 1u);
+    EXPECT_NEAR(surface.dabs[0].x, 3.0 * (1.0 - e1) + 6.0 * 0.2, 1e-5);
+    EXPECT_NEAR(surface.dabs[0].y, 4.0 * (1.0 - e1) + 8.0 * 0.2, 1e-5);
+
+    // The second step (no movement) reads the states the first one left.
+    brush.update_states_and_setting_values(0, 0, 0, 0.5f);
+    EXPECT_NEAR(brush.get_setting_value(BRUSH_CHANGE_COLOR_H), 0.5 + 0.69 * std::log(11.0 / 46.0), 1e-5);
+    EXPECT_NEAR(brush.get_setting_value(BRUSH_CHANGE_COLOR_HSV_S),
+                0.5 + 0.69 * std::log((1.0 + 10.0 * (1.0 - e1)) / 46.0), 1e-5);
+    EXPECT_NEAR(brush.get_setting_value(BRUSH_CHANGE_COLOR_L), std::atan2(4.0, 3.0) * 180.0 / M_PI, 1e-4);
+    EXPECT_EQ(brush.get_setting_value(BRUSH_CHANGE_COLOR_V), 0.25f);
+    EXPECT_NEAR(brush.get_state(STATE_SLOW_SPEED2), 10.0 * (1.0 - e1) * e1, 1e-5);
+}
+
+// Slow tracking draws the sample towards the brush: with time constant 2 a sample 100 pixels away after
+// 0.01 s is reached at 100 * (1 - e^(-100 * 0.01 / 2)).
+TEST(Dynamics, SlowTrackingDrawsTheSampleTowardsTheBrush) {
+    Brush brush;
+    make_pen(brush);
+    brush.set_base_value(BRUSH_SLOW_TRACKING, 2.0f);
+    RecordingSurface surface;
+    brush.stroke_to(&surface, 0, 0, 1.0f, 5.1);
+    brush.stroke_to(&surface, 100, 0, 1.0f, 0.01);
+    EXPECT_NEAR(brush.get_state(STATE_X), 100.0 * (1.0 - std::exp(-0.5)), 1e-4);
+    EXPECT_EQ(brush.get_state(STATE_Y), 0.0f);
+}
+
 } // namespace
 } // namespace brush

@@ -139,6 +139,50 @@ TEST(Smoothing, ControlPointsOfCollinearSamplesStayOnTheLine) {
     EXPECT_NEAR(c1x - 10.0, 20.0 - c2x, 1e-12);
 }
 
+// The control points of the curve from P1 = (3, 4) to P2 = (3, 16) between P0 = (0, 0) and P3 = (8, 28),
+// worked out by hand: segment lengths 5, 12, 13; midpoints M1 = (1.5, 2), M2 = (3, 10), M3 = (5.5, 22);
+// B1 = M1 + (M2 - M1) * 5/17 = (33/17, 74/17), B2 = M2 + (M3 - M2) * 12/25 = (4.2, 15.76);
+// C1 = P1 + (M2 - B1) * 0.8 = (327/85, 724/85), C2 = P2 + (M2 - B2) * 0.8 = (2.04, 11.392).
+constexpr DPOINT kP0{0, 0}, kP1{3, 4}, kP2{3, 16}, kP3{8, 28};
+constexpr DPOINT kC1{327.0 / 85.0, 724.0 / 85.0}, kC2{2.04, 11.392};
+
+TEST(Smoothing, ControlPointsTakeTheirWorkedOutValues) {
+    double c1x, c1y, c2x, c2y;
+    GetControlPoint(kP0.x, kP0.y, kP1.x, kP1.y, kP2.x, kP2.y, kP3.x, kP3.y, &c1x, &c1y, &c2x, &c2y);
+    EXPECT_NEAR(c1x, kC1.x, 1e-12);
+    EXPECT_NEAR(c1y, kC1.y, 1e-12);
+    EXPECT_NEAR(c2x, kC2.x, 1e-12);
+    EXPECT_NEAR(c2y, kC2.y, 1e-12);
+}
+
+// The fourth sample (3, 16) lies 12 pixels from the third and waits; the fifth draws the curve to it:
+// n = int(12 / 10 + 1) = 2 points at t = 1/3 and 2/3, with the Bernstein weights (8, 12, 6, 1) / 27 and
+// (1, 6, 12, 8) / 27 over P1, C1, C2, P2, each with the waiting sample's pressure and half its dtime.
+TEST(Smoothing, CurveSamplesTakeTheirWorkedOutValues) {
+    StrokeSmoother smoother;
+    RecordingSink sink;
+    smoother.stroketo(sink, -5, 0, 0.5f, 5.1);
+    smoother.stroketo(sink, 0, 0, 0.5f, 0.01);
+    smoother.stroketo(sink, 3, 4, 0.5f, 0.01);
+    smoother.stroketo(sink, 3, 16, 0.75f, 0.04);
+    ASSERT_EQ(sink.points.size(), 3u) << "the far sample waits";
+    smoother.stroketo(sink, 8, 28, 0.25f, 0.02);
+    ASSERT_EQ(sink.points.size(), 5u) << "two curve points; the fifth sample is far too and waits";
+    const double expected[2][2] = {
+        {(8 * 3 + 12 * kC1.x + 6 * kC2.x + 3) / 27, (8 * 4 + 12 * kC1.y + 6 * kC2.y + 16) / 27},
+        {(3 + 6 * kC1.x + 12 * kC2.x + 8 * 3) / 27, (4 + 6 * kC1.y + 12 * kC2.y + 8 * 16) / 27},
+    };
+    for (int k = 0; k < 2; k++) {
+        const Point& p = sink.points[3 + static_cast<std::size_t>(k)];
+        EXPECT_NEAR(p.x, expected[k][0], 1e-5) << k;
+        EXPECT_NEAR(p.y, expected[k][1], 1e-5) << k;
+        EXPECT_EQ(p.pressure, 0.75f);
+        EXPECT_DOUBLE_EQ(p.dtime, 0.02);
+    }
+    EXPECT_NEAR(sink.points[3].x, 3.16313725, 1e-6); // the same, as numbers
+    EXPECT_NEAR(sink.points[4].y, 11.84481046, 1e-5);
+}
+
 TEST(Smoothing, WildJumpDoesNotAskForBillionsOfPoints) {
     StrokeSmoother smoother;
     RecordingSink sink;

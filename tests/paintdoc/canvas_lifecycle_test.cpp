@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "canvas_test_support.h"
+#include "gpu/CDWContextInfo.h"
 #include "store_test_support.h"
 
 namespace {
@@ -14,6 +15,27 @@ using namespace canvas_test;
 using gpu_test::Rgba;
 
 using CanvasLifecycle = CanvasFixture;
+
+// Slow host ticks until the canvas has nothing left to draw (the refresh threads have handed over all
+// they can before each); false when that takes more than 1000 ticks.
+bool HostTicksUntilRefreshed(void* handle) {
+    for (int i = 0; i < 1000; ++i) {
+        WaitForRefreshThreads(*CanvasOf(handle));
+        if (VLD_CanvasDisplayPrepare(handle) == 6) return true;
+    }
+    return false;
+}
+
+// The background's target with the composite over it, as the display shows them.
+gpu_test::Picture ShownPicture(void* handle) {
+    constexpr int kSize = CanvasFixture::kSize;
+    CPaintCanvas* canvas = CanvasOf(handle);
+    CDisplayTexture shown(kSize, kSize);
+    canvas->GetBackgroundTexture()->DisplayToFBOTexture(&shown);
+    canvas->GetCompositeTexture()->SetImageFilter(nullptr, 1.0f);
+    shown.UpdateTextureToFBOInRect(canvas->GetCompositeTexture(), 0, 0, kSize, kSize, 1, 1, true, nullptr);
+    return gpu_test::ReadBack(shown);
+}
 
 TEST_F(CanvasLifecycle, NewDocumentHasOnePaintLayerAndItsEvent) {
     auto canvas = Open();
@@ -193,24 +215,8 @@ TEST_F(CanvasLifecycle, CloseDuringARefreshLeavesNoThread) {
 // again; the picture (paper under the layers) is white where nothing is painted; a reopen shows the same.
 TEST_F(CanvasLifecycle, HostLoopFromOpenToPictureAndAfterReopen) {
     const VL_RECT v{0, 0, 2048, 2048};
-    // Slow ticks: the refresh threads have handed over all they can before each.
-    auto tick = [](void* handle) {
-        for (int i = 0; i < 1000; ++i) {
-            WaitForRefreshThreads(*CanvasOf(handle));
-            if (VLD_CanvasDisplayPrepare(handle) == 6) return true;
-        }
-        return false;
-    };
-    // The background's target with the composite over it, as the display shows them.
-    auto picture = [](void* handle) {
-        CPaintCanvas* canvas = CanvasOf(handle);
-        CDisplayTexture shown(kSize, kSize);
-        canvas->GetBackgroundTexture()->DisplayToFBOTexture(&shown);
-        canvas->GetCompositeTexture()->SetImageFilter(nullptr, 1.0f);
-        shown.UpdateTextureToFBOInRect(canvas->GetCompositeTexture(), 0, 0, kSize, kSize, 1, 1, true,
-                                       nullptr);
-        return gpu_test::ReadBack(shown);
-    };
+    const auto tick = HostTicksUntilRefreshed;
+    const auto picture = ShownPicture;
 
     void* handle = VLD_CreateContext();
     ASSERT_EQ(VLD_OpenDatabase(handle, Path().c_str(), RecordingCallback, v.x, v.y, v.width, v.height, kSize,
@@ -243,6 +249,44 @@ TEST_F(CanvasLifecycle, HostLoopFromOpenToPictureAndAfterReopen) {
     ASSERT_TRUE(tick(handle));
     EXPECT_EQ(picture(handle).bytes, first.bytes);
     VLD_CloseDatabase(handle);
+}
+
+// Two canvases share the GL context's registry: closing the first, while the second lives, frees only the
+// first's objects, and the second goes on refreshing and drawing what it holds.
+TEST_F(CanvasLifecycle, ClosingTheFirstOfTwoCanvasesLeavesTheSecondDrawing) {
+    const VL_RECT v{0, 0, 2048, 2048};
+    void* first = VLD_OpenDatabaseAndTable2(Path("first.dwdb").c_str(), NotifyRefreshCallback, v.x, v.y,
+                                            v.width, v.height, kSize, kSize);
+    void* second = VLD_OpenDatabaseAndTable2(Path("second.dwdb").c_str(), NotifyRefreshCallback, v.x, v.y,
+                                             v.width, v.height, kSize, kSize);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    Import(*CanvasOf(first), 1, Solid(640, 640, {0, 0, 200, 255}), 640, 640, 0, 0);
+    Import(*CanvasOf(second), 1, Solid(640, 640, {0, 150, 0, 255}), 640, 640, 0, 0);
+    for (void* handle : {first, second}) {
+        ASSERT_EQ(VLD_StartRefreshing(handle), 0);
+        ASSERT_TRUE(HostTicksUntilRefreshed(handle));
+    }
+    const gpu_test::Picture before = ShownPicture(second);
+    // The view's 2048 canvas pixels fill 256 target pixels: the 640 painted pixels are the first 80.
+    EXPECT_EQ(before.at(10, kSize - 1 - 10), (Rgba{0, 150, 0, 255}));
+
+    VLD_CloseDatabase(first);
+    EXPECT_EQ(CDWContextInfo::GetCDWContextInfo()->GetCurrentContext(), CanvasOf(second));
+    ASSERT_EQ(VLD_StartRefreshing(second), 0);
+    ASSERT_TRUE(HostTicksUntilRefreshed(second));
+    EXPECT_EQ(ShownPicture(second).bytes, before.bytes);
+
+    // More paint after the close is drawn through the second canvas's own objects.
+    Import(*CanvasOf(second), 1, Solid(640, 640, {150, 0, 0, 255}), 640, 640, 640, 0);
+    ASSERT_EQ(VLD_StartRefreshing(second), 0);
+    ASSERT_TRUE(HostTicksUntilRefreshed(second));
+    const gpu_test::Picture after = ShownPicture(second);
+    EXPECT_EQ(after.at(10, kSize - 1 - 10), (Rgba{0, 150, 0, 255}));
+    EXPECT_EQ(after.at(90, kSize - 1 - 10), (Rgba{150, 0, 0, 255}));
+    EXPECT_EQ(after.at(170, kSize - 1 - 10), (Rgba{255, 255, 255, 255}));
+    VLD_CloseDatabase(second);
+    EXPECT_EQ(CDWContextInfo::GetCDWContextInfo()->GetCurrentContext(), nullptr);
 }
 
 // The workspace's way with a trimap layer: cells written through their pointers, saved and shown, read

@@ -8,14 +8,19 @@
 #include "gpu/CTexture2D.h"
 #include "gpu/CVLImage.h"
 #include "platform/gl/context_host.h"
+#include "platform/scene/CCGLProgram.h"
+#include "platform/scene/CCRenderTexture.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <thread>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include "support/death_test_support.h"
 #include "support/photo_fixture.h"
 #include "support/temp_dir.h"
 
@@ -365,6 +370,41 @@ TEST(TransformController, OutlineAndHandlesOnTheScreen) {
     EXPECT_EQ(screen.at(20, 10).r, 255); // the outline, orange
     EXPECT_EQ(screen.at(20, 10).g, 128);
     EXPECT_EQ(screen.at(30, 30).a, 0); // the circle has no line to its centre
+}
+
+// Runs `work` on a thread of its own, which does not own the GL context.
+void OnAnotherThread(const std::function<void()>& work) { std::thread(work).join(); }
+
+// A GL object made or drawn on a thread that does not own the context would call GL with no context
+// current there and fail silently: it stops at once, naming the rule. Made and drawn on the owner's
+// thread, the same objects work.
+TEST(GLThreadDeathTest, ObjectsMadeOrDrawnOffTheContextThreadStop) {
+    const std::string rule = assertion_pattern("on the thread that owns the GL context");
+    ASSERT_TRUE(platform::gl::IsContextThread());
+    bool elsewhere = true;
+    OnAnotherThread([&] { elsewhere = platform::gl::IsContextThread(); });
+    EXPECT_FALSE(elsewhere);
+
+    CDisplayTexture target(4, 4);
+    auto texture = Solid(4, 4, Rgba{200, 200, 200, 200});
+    CImageFilter filter(0, IMAGE_ALGORITHM_GAMMA);
+    ASSERT_TRUE(filter.IsValid());
+    cocos2d::CCGLProgram* program = filter.GetProgram();
+
+    EXPECT_DEATH(OnAnotherThread([] { CDisplayTexture made(4, 4); }), rule);
+    EXPECT_DEATH(OnAnotherThread([] { CTexture2D made(4, 4); }), rule);
+    EXPECT_DEATH(OnAnotherThread([] { CImageFilter made(0, IMAGE_ALGORITHM_GAMMA); }), rule);
+    EXPECT_DEATH(OnAnotherThread([] { cocos2d::CCRenderTexture::create(4, 4); }), rule);
+    EXPECT_DEATH(
+        OnAnotherThread([&] { target.UpdateTextureToFBOInRect(texture.get(), 0, 0, 4, 4, 1, 1, false); }),
+        rule);
+    EXPECT_DEATH(OnAnotherThread([&] { target.ClearFBO(0, 0, 0, 0); }), rule);
+    EXPECT_DEATH(OnAnotherThread([&] { texture->DrawAt(0, 0); }), rule);
+    EXPECT_DEATH(OnAnotherThread([&] { filter.Use(); }), rule);
+    EXPECT_DEATH(OnAnotherThread([&] { program->use(); }), rule);
+
+    target.UpdateTextureToFBOInRect(texture.get(), 0, 0, 4, 4, 1, 1, false);
+    EXPECT_NEAR(ReadBack(target).at(1, 1).a, 200, 1);
 }
 
 } // namespace

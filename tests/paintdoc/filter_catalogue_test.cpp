@@ -21,8 +21,10 @@ struct AlgorithmRow {
     std::vector<ParamRow> params; // after "opacity"
 };
 
-ParamRow F(const char* name, float def, float min, float max) { return {name, 1, def, min, max, 0}; }
-ParamRow C(const char* name, uint32_t colour) { return {name, 4, 0, 0, 0, colour}; }
+ParamRow F(const char* name, float def, float min, float max) {
+    return {name, PARAM_TYPE_FLOAT, def, min, max, 0};
+}
+ParamRow C(const char* name, uint32_t colour) { return {name, PARAM_TYPE_RGB, 0, 0, 0, colour}; }
 
 const std::vector<AlgorithmRow>& Expected() {
     static const std::vector<AlgorithmRow> rows = {
@@ -80,7 +82,7 @@ TEST(FilterCatalogue, EveryRowAsStored) {
         EXPECT_EQ(VLD_GetParamCount(index), static_cast<int>(row.params.size()));
         const UNI_VARIABLE& opacity = item.vectorParam[0];
         EXPECT_STREQ(opacity.szName, "opacity");
-        EXPECT_EQ(opacity.nType, 1);
+        EXPECT_EQ(opacity.nType, PARAM_TYPE_FLOAT);
         EXPECT_EQ(opacity.nValidMask, 7);
         EXPECT_EQ(opacity.varDefault.fValue, 1.0f);
         EXPECT_EQ(opacity.varMin.fValue, 0.0f);
@@ -91,7 +93,7 @@ TEST(FilterCatalogue, EveryRowAsStored) {
             SCOPED_TRACE(want.name);
             EXPECT_STREQ(got.szName, want.name);
             EXPECT_EQ(got.nType, want.type);
-            if (want.type == 1) {
+            if (want.type == PARAM_TYPE_FLOAT) {
                 EXPECT_EQ(got.nValidMask, 7);
                 EXPECT_EQ(got.varDefault.fValue, want.def); // exact: these reach stored files
                 EXPECT_EQ(got.varMin.fValue, want.min);
@@ -183,7 +185,7 @@ TEST(FilterCatalogue, EqualityOfRecords) {
     std::strcpy(q.szName, "other");
     EXPECT_FALSE(IsUnivariableEqual(p, q));
     q = p;
-    q.nType = 0;
+    q.nType = PARAM_TYPE_INT;
     EXPECT_FALSE(IsUnivariableEqual(p, q));
 }
 
@@ -192,7 +194,7 @@ TEST(FilterCatalogueDeathTest, ProgrammingErrorsStop) {
     b.vectorParam.pop_back();
     EXPECT_DEATH(IsAlgorithmEqual(a, b), "Alg1.vectorParam.size\\(\\) == Alg2.vectorParam.size\\(\\)");
     UNI_VARIABLE text = a.vectorParam[0];
-    text.nType = 2;
+    text.nType = PARAM_TYPE_TEXT;
     EXPECT_DEATH(IsUnivariableEqual(text, text), "false");
 }
 

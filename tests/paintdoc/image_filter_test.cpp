@@ -53,9 +53,9 @@ Values ValuesOf(const CImageFilter& filter) {
     filter.GetAlgorithm(item);
     Values v;
     for (const UNI_VARIABLE& p : item.vectorParam) {
-        if (p.nType == 1) v.f[p.szName] = p.varValue.fValue;
+        if (p.nType == PARAM_TYPE_FLOAT) v.f[p.szName] = p.varValue.fValue;
         const uint32_t u = p.varValue.uColor;
-        if (p.nType == 4)
+        if (p.nType == PARAM_TYPE_RGB)
             v.c[p.szName] = Vec3{(u & 0xFF) / 255.0, ((u >> 8) & 0xFF) / 255.0, ((u >> 16) & 0xFF) / 255.0};
     }
     return v;
@@ -420,6 +420,22 @@ TEST(FilterTableCoverage, EveryCatalogueFilterHasACase) {
         EXPECT_TRUE(std::any_of(cases.begin(), cases.end(), [&](const FilterCase& c) {
             return c.name == std::string(name);
         })) << name;
+    }
+}
+
+// A driver may drop a uniform that a shader never reads, so a missing one is only a warning at run time;
+// our own shaders must read every parameter, or a slider would move nothing.
+TEST(FilterTableCoverage, EveryCatalogueParameterHasItsUniform) {
+    const CImageFilterInfo* catalogue = CImageFilterInfo::GetImageFilterInfoInstance();
+    for (int index = 0; index < catalogue->GetCount(); ++index) {
+        const _structAlgorithmItem* item = catalogue->GetItemAt(index);
+        SCOPED_TRACE(item->Name);
+        testing::internal::CaptureStderr();
+        CImageFilter filter(0, static_cast<ENUM_IMAGE_ALGORITHM>(item->nAlgorithm));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "no warning while building";
+        ASSERT_TRUE(filter.IsValid());
+        for (const UNI_VARIABLE& p : item->vectorParam)
+            EXPECT_GE(filter.GetProgram()->getUniformLocationForName(p.szName), 0) << p.szName;
     }
 }
 

@@ -148,30 +148,38 @@ TEST(FilterListCodec, WritesEachParameterTypesValueToken) {
         int type;
         const char* expected;
     } cases[] = {
-        {0, "ParaType=0 v=-42 "},         {1, "ParaType=1 v=0.000000 "},   {2, "ParaType=2 v=word "},
-        {8, "ParaType=8 v=word "},        {3, "ParaType=3 v=4294967295 "}, {4, "ParaType=4 v=4294967295 "},
-        {5, "ParaType=5 ParaType=5 "},    {6, "ParaType=6 ParaType=6 "},   {9, "ParaType=9 ParaType=9 "},
+        {PARAM_TYPE_INT, "ParaType=0 v=-42 "},
+        {PARAM_TYPE_FLOAT, "ParaType=1 v=0.000000 "},
+        {PARAM_TYPE_TEXT, "ParaType=2 v=word "},
+        {PARAM_TYPE_TEXT_8, "ParaType=8 v=word "},
+        {PARAM_TYPE_RGBA, "ParaType=3 v=4294967295 "},
+        {PARAM_TYPE_RGB, "ParaType=4 v=4294967295 "},
+        {5, "ParaType=5 ParaType=5 "},
+        {6, "ParaType=6 ParaType=6 "},
+        {9, "ParaType=9 ParaType=9 "},
         {-1, "ParaType=-1 ParaType=-1 "},
     };
     for (const Case& c : cases) {
         UNI_VARIABLE p = Param("v", c.type);
-        if (c.type == 0) p.varValue.nValue = -42;
-        if (c.type == 1) p.varValue.fValue = 0.0000004f;
-        if (c.type == 2 || c.type == 8) std::strcpy(p.varValue.szText, "word");
-        if (c.type == 3 || c.type == 4) p.varValue.uColor = 4294967295u;
+        if (c.type == PARAM_TYPE_INT) p.varValue.nValue = -42;
+        if (c.type == PARAM_TYPE_FLOAT) p.varValue.fValue = 0.0000004f;
+        if (c.type == PARAM_TYPE_TEXT || c.type == PARAM_TYPE_TEXT_8) std::strcpy(p.varValue.szText, "word");
+        if (c.type == PARAM_TYPE_RGBA || c.type == PARAM_TYPE_RGB) p.varValue.uColor = 4294967295u;
         const std::string text = CDatabase::SerialStringAlgorithms({Filter(1, "F", {p})});
         EXPECT_EQ(text, std::string("FiltersCount=1 nAlgorithm=1 Name=F Type=0 ParamsCount=1 ") + c.expected);
     }
 }
 
-// A catalogue with a parameter of every type that carries a value, and the placeholder type 5.
+// A catalogue with a parameter of every type that carries a value, and the invalid type 5 as a placeholder.
 std::vector<_structAlgorithmItem> TestCatalogue() {
     UNI_VARIABLE placeholder = Param("p", 5);
     placeholder.varValue.nValue = 77;
     return {Filter(1, "Every",
-                   {Param("i", 0), Param("f", 1), Param("t", 2), Param("rgba", 3), Param("rgb", 4),
-                    placeholder, Param("t8", 8)}),
-            Filter(2, "Small", {Param("f", 1)}), Filter(3, "Reserved", {Param("r", 7)})};
+                   {Param("i", PARAM_TYPE_INT), Param("f", PARAM_TYPE_FLOAT), Param("t", PARAM_TYPE_TEXT),
+                    Param("rgba", PARAM_TYPE_RGBA), Param("rgb", PARAM_TYPE_RGB), placeholder,
+                    Param("t8", PARAM_TYPE_TEXT_8)}),
+            Filter(2, "Small", {Param("f", PARAM_TYPE_FLOAT)}),
+            Filter(3, "Reserved", {Param("r", PARAM_TYPE_RESERVED)})};
 }
 
 TEST(FilterListCodec, RoundTripsEveryParameterTypeAndAppends) {

@@ -331,8 +331,8 @@ TEST_F(InputViewTest, TheApplicationsTickDrawsTheSceneAnchoredAtTheBottomLeft) {
     EXPECT_EQ(CCApplication::sharedApplication(), &application);
     EXPECT_EQ(application.run(), 0); // returns at once; the tick goes on in the event loop
     EXPECT_TRUE(CCDirector::sharedDirector()->isAnimating());
-    QTest::qWait(400);
-    EXPECT_GE(application.square->ticks, 4);
+    // The tick runs at 30 per second; a loaded machine may run it late, never not at all.
+    QTRY_VERIFY_WITH_TIMEOUT(application.square->ticks >= 4, 10000);
 
     QImage frame = view->grabFramebuffer();
     EXPECT_EQ(frame.pixelColor(10, 590), QColor(255, 0, 0)) << "inside the square, at the bottom left";

@@ -10,7 +10,9 @@
 #include <algorithm>
 
 #include "gpu/CDWContextInfo.h"
+#include "layers/CImageLayer.h"
 #include "layers/CPaintLayer.h"
+#include "layers/CSelectionLayer.h"
 #include "layers/CTextLayer.h"
 
 int CPaintCanvas::s_nLastLayer = -1;
@@ -108,6 +110,12 @@ std::unique_ptr<CVirtualLayer> CPaintCanvas::CreateLayer(const dw_layer_info& ro
     case PAINT_LAYER:
         return std::make_unique<CPaintLayer>(&row, m_rectView, m_pDatabase.get(), MyNotifyRefreshCB, this,
                                              stroke);
+    case IMAGE_LAYER:
+        return std::make_unique<CImageLayer>(&row, m_rectView, m_pDatabase.get(), MyNotifyRefreshCB, this,
+                                             stroke);
+    case SELECTION_LAYER:
+        return std::make_unique<CSelectionLayer>(&row, m_rectView, m_pDatabase.get(), MyNotifyRefreshCB, this,
+                                                 stroke);
     case TEXT_LAYER:
         return std::make_unique<CTextLayer>(&row, m_rectView, m_pDatabase.get(), MyNotifyRefreshCB, this,
                                             stroke);

@@ -16,11 +16,13 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "canvas/CMovingBackgroundTexture.h"
 #include "gpu/CDisplayTexture.h"
+#include "layers/CPaintLayer.h"
 #include "layers/CVirtualLayer.h"
 #include "store/CDatabase.h"
 #include "vld.h"
@@ -139,6 +141,99 @@ public:
     double GetInsertValueForNewLayer(int position) const;
     const std::vector<CVirtualLayer*>& GetLayers() const { return m_vectorPaintLayer; }
 
+    // ---- layer stack and layer operations (CPaintCanvasLayers.cpp, CPaintCanvasLayerContent.cpp) ----
+    // Lookups change nothing and answer for an id that names no layer with the value given. Changes
+    // return 0, -1 for an id that names no layer (nothing changed, nothing logged), and log their event
+    // while recording; each enters painting status (BeginChange) once its arguments are accepted.
+
+    // The layer's stack position (0 = bottom); 0 when none.
+    int Layer_GetOrder(int id) const;
+    // The id of the layer at stack position `position`; -1 out of range.
+    int Layer_GetIDWithOrder(int position) const;
+    // The number of layers, the selection layer not counted.
+    int Layer_GetCountNoMask() const;
+    int Layer_GetType(int id) const;   // -1 when none
+    int Layer_IsVisible(int id) const; // 1 visible, 0 hidden; 1 when none
+    int Layer_GetAlpha(int id) const;  // the opacity shown now, 0 to 255; -1 when none
+    // 0 and the offset (canvas pixels); -1 when none.
+    int Layer_GetOffset(int id, int* x, int* y) const;
+    // The limit rectangle (layer pixels); all zero when none.
+    VL_RECT Layer_GetLimited(int id) const;
+    // The thumbnail's size and its RGBA8 pixels (bottom row first, w * h * 4 bytes). 0; -1 when none or
+    // for a null pointer.
+    int Layer_GetThumbSize(int id, int* w, int* h) const;
+    int Layer_GetThumbData(int id, unsigned char* buffer) const;
+
+    // Removes the layer (its row is flagged deleted, its cells stay for undo) and logs class 32 (id,
+    // position, visible, active, type). When no layer but the selection layer stays active, the layer
+    // that moved into the position (the one below when the top one went) becomes active; the selection
+    // layer is never chosen. `flag` is not used.
+    int Layer_Delete(int id, bool flag);
+    // The layer becomes the active one (the one before is deactivated unless the new one is the
+    // selection layer); logs class 34 (id, the one before). -1 when it already is the active one.
+    int Layer_SetActive(int id);
+    // Moves the layer to stack position `position`; logs class 35 (id, new, old). 0 and nothing logged
+    // when it is there already; -1 for a position outside the stack or a stack of fewer than two layers.
+    int Layer_ChangeOrder(int id, int position);
+    // Logs class 36 (id, visible) when the visibility changes; 0 with nothing logged when it does not.
+    int Layer_SetVisible(int id, bool visible);
+    // The opacity shown becomes `alpha`; with `save` it is also the saved one, and class 38 (id, alpha,
+    // the alpha saved before) is logged. -1 when `alpha` is the saved opacity: a preview showing is then
+    // put back to it, and nothing is logged.
+    int Layer_SetAlpha(int id, int alpha, bool save);
+    // Moves the layer (row written, no refresh: callers refresh); logs class 37 (id, x, y, old x, old y).
+    int Layer_SetOffset(int id, int x, int y);
+    // A display-only offset (dx, dy) shown until the next move; no event, no refresh.
+    int Layer_PreviewMovingOffset(int id, int dx, int dy);
+    // Sets the limit rectangle (no refresh); logs class 42 (id, new x, y, w, h, old x, y, w, h).
+    int Layer_SetLimited(int id, VL_RECT rect);
+    // Imports width x height premultiplied RGBA8 pixels (bottom row first) at layer pixel (x, y) as one
+    // stroke of that layer: classes 10, 80 (id, width, height, x, y), 11. 0; -1 none, null pixels or a
+    // size that is not positive; -2 neither a paint nor an image layer.
+    int LayerPaint_ImportImageData(int id, unsigned char* pixels, int width, int height, int x, int y);
+    // Makes the layer transparent as one stroke of that layer: classes 10, 40 (id), 11.
+    int Layer_Clear(int id);
+    // A paint layer above layer `id` showing its picture (new id `newId`, -1 a new one) at stroke `stroke`
+    // (-1 its newest); logs class 31 (id, new id) and advances the stroke number. -1 when the layer has no
+    // stored cells or the store cannot name a new id.
+    int Layer_Copy(int id, int newId, int stroke);
+    // Converts a text layer into a paint layer above it. The copy's result when `type` is the layer's
+    // type; -2 for a paint layer; 0 and nothing changed for any other pair. This canvas builds no text
+    // layer, so no conversion goes further.
+    int Layer_Convert(int id, int type, int newId, int stroke);
+    // No effect, 0.
+    int Layer_EnableLayer(int id, int enable);
+    int Layer_Combine(int id, int other, int mode);
+    int Layer_Split(int id, int a, int b);
+
+    // Opens a stroke on the layer at the current stroke number for direct cell writes (class 10 with the
+    // id); asks every layer's refresh to stop when the canvas is not refreshed. A text layer: nothing.
+    // 0; -1 when none.
+    int LayerBeginOneStroke(int id);
+    // Closes the layer's stroke (class 11 with the id) and advances the stroke number. The new stroke
+    // number when the canvas is refreshed; otherwise 0 after starting a full refresh (also for a hidden
+    // layer: the refresh its begin stopped must end). 1 for a text layer; -1 when none.
+    int LayerEndOneStroke(int id);
+
+    // ---- plug-in registry (CPaintCanvasPlugins.cpp); works without a document ----
+
+    // Creates the plug-in's instance (pfnCreate with `hostContext` and `userData`) and keeps the table,
+    // with the instance in hPlugin, under the id the instance reports (replacing an entry there without
+    // destroying its instance). Entries' results are not looked at; a null entry is not called. 0.
+    int RegisterPlugin(DW_PLUGIN_MODULE table, void* hostContext, void* userData);
+    // Run, stop, unregister (destroy, then forget) the plug-in `id`; nothing for an id not registered. 0.
+    int RunPlugin(DW_PLUGIN_ID id);
+    int StopPlugin(DW_PLUGIN_ID id);
+    int UnregisterPlugin(DW_PLUGIN_ID id);
+    // Hands an event of the plug-in class to the undo, redo or play entry of the plug-in registered under
+    // the id in its Para2 (fraction dropped). 0 when an entry was called; -1 for a null event or when no
+    // plug-in is registered under that id (nothing called).
+    int UndoPluginEvent(myeventinfo* event);
+    int RedoPluginEvent(myeventinfo* event);
+    int PlayPluginEvent(myeventinfo* event);
+    // The registered table under `id`, nullptr when none.
+    const DW_PLUGIN_MODULE* GetPlugin(DW_PLUGIN_ID id) const;
+
     // ---- cell access (CPaintCanvasCells.cpp) ----
 
     // The layer's bounds in canvas pixels; for -1 the union of every layer's. (0, 0, 0, 0) for an id that
@@ -175,6 +270,51 @@ public:
     std::string getCurrentBackground();
     CMovingBackgroundTexture* GetBackgroundTexture() const { return m_pMovingBackgroundTexture.get(); }
 
+    // ---- export and layer filters (CPaintCanvasExport.cpp, CPaintCanvasFilters.cpp) ----
+    //
+    // The painted area is the union of every layer's bounds with one cell of margin on each side; its
+    // cells are cx0 = bx / 64 - 1 .. cx1 = (bx + bw) / 64 + 1 and likewise for rows, every division toward
+    // zero. Exported pixels are premultiplied RGBA8 as composited over the background, rows top first,
+    // with a row stride of the exported width. An export moves the view over the area (the render targets
+    // are used meanwhile: nothing else may draw or refresh), then restores the caller's view and starts a
+    // full refresh. Nothing is ever written past the exported width x height block.
+
+    // How many export tiles of tileWidth x tileHeight pixels cover the painted area: columns =
+    // ((cx1 - cx0 - 2) * 64 + tileWidth + 191) / tileWidth, rows likewise. 0; -1 (and 0 x 0) for a size
+    // that is not positive.
+    int GetExprotImageCount(int& columns, int& rows, int tileWidth, int tileHeight);
+    // Export tile (column, row) at 1:1: the block of cells X0 = bx / 64 + column * tileWidth / 64 - 1 ..
+    // min(X0 + tileWidth / 64 - 1, cx1), likewise for rows, so at most tileWidth x tileHeight pixels
+    // (none for a tile narrower or lower than a cell). Writes its size in pixels to *width and *height.
+    // 0; -1 (nothing written, the view untouched) without a document, for null arguments, a tile size
+    // that is not positive, a tile outside GetExprotImageCount's range or a canvas smaller than a cell;
+    // -1 also when a layer could not be drawn (the block then holds what was drawn).
+    int ExportToImageBuf(unsigned char* buffer, int column, int row, int* width, int* height, int tileWidth,
+                         int tileHeight);
+    // The whole painted area into a square buffer of N x N pixels, N = *width = *height a multiple of the
+    // (square) canvas size: at 1:1 when it fits, else reduced so that its longer side fills N. Writes the
+    // exported size back. A size that is not a multiple of the canvas size, or width and height that
+    // differ, is a programming error (fatal assertion). 0; -1 (nothing written) without a document, for
+    // null arguments, sizes that are not positive or a canvas that is not square; -1 also when a layer
+    // could not be drawn.
+    int ExportAllToImageBuf(unsigned char* buffer, int* width, int* height);
+    // The older export: the painted area made square about its middle, reduced into one view of a
+    // 1024 x 1024 canvas and read back into `buffer` (1024 x 1024 pixels) bottom row first. Sizes other
+    // than 1024 are a programming error (fatal assertion). 0; -1 without a document, for a null buffer, a
+    // canvas that is not 1024 x 1024 or when a layer could not be drawn.
+    int ExportAllToImageBuf(unsigned char* buffer, int width, int height);
+
+private:
+    // Moves the view to `view`, draws the background and every visible layer for it into the active
+    // target and reads the whole target back into `pixels` (canvas size, bottom row first). 0, or -1
+    // when a layer could not be drawn.
+    int RenderExportView(VL_RECT view, unsigned char* pixels);
+    // The view becomes `view` for every layer, no refresh started (what an export needs of a view move).
+    void MoveViewForExport(VL_RECT view);
+    // Back to `view` after an export, and a full refresh.
+    void EndExport(VL_RECT view);
+
+public:
     // ---- text layers (CPaintCanvasText.cpp) ----
     // Each looks the layer up by id: -1 when there is none, -2 when it is not a text layer; a refused
     // call changes nothing. None makes a refresh due: the caller refreshes afterwards.
@@ -219,6 +359,61 @@ public:
     CDisplayTexture* GetLayerTexture() const { return m_pLayerTexture.get(); }
     VL_RECT GetViewRect() const { return m_rectView; }
     VL_RECT GetRenderedViewRect() const { return m_rectRenderedView; }
+
+    // ---- brushes, strokes, undo and redo, the selection mask, display and view ----
+    // Brushes are made through the brush engine without a brush-engine canvas and listed with the name
+    // they were made from. Making one logs class 3 first (also when it fails); NULL for a name that does
+    // not load, or a null name (nothing logged).
+    void* CreateBrush(const char* path);
+    void* CreateBrushFromPackage(const char* name);
+    // Logs class 8 (index, value, value before, the listed name or "") and sets the setting. A null brush
+    // or an index outside 0 .. 37 changes nothing (the getter answers 0).
+    void SetBrushParam(void* brush, int index, float value);
+    float GetBrushParam(void* brush, int index);
+    // A listed brush: logs class 7 (settings 0 to 3, its name) and destroys it. Others are left alone.
+    void DestroyBursh(void* brush);
+    // A stroke on the real active layer (nothing on a text layer or without one): begin logs class 10 and,
+    // while a refresh runs, asks every layer's refresh to stop; each point logs class 5 and is drawn into
+    // the active target when refreshed, else over the composite on the screen; end logs class 11 and
+    // advances the stroke number. EndOneStroke: the new stroke number when refreshed; 0 after starting
+    // a full refresh otherwise; 1 for a text layer; -1 without a real active layer.
+    void BeginOneStroke();
+    void StrokeTo(void* brush, unsigned int colour, int x, int y, float pressure, float dtime,
+                  STROKE_CELL_MAP& cells);
+    int EndOneStroke();
+    // One step back or forward through the event log (CPaintCanvasUndo.cpp). Undo: 0; -1 refused (cursor
+    // below 3); -32 the stroke's layer is gone. Redo: 0; -1 nothing to redo; -10 the stroke's layer is
+    // gone. Neither enters painting status nor logs anything.
+    int UndoStroke();
+    int RedoStroke();
+    // Creates the selection layer (id 99999, inactive, above every layer) showing `stroke`; logs class 44
+    // and starts a full refresh. 99999, or -1 when it exists.
+    int Layer_CreateSelectionMask(int stroke);
+    // Strokes go into the selection layer (made first when missing) while enabled; a change logs class 15
+    // and starts a full refresh. Returns 0.
+    int EnableSeletionLayerOperation(bool enable);
+    // Draws the canvas on the screen (CPaintCanvasDisplay.cpp): the region texture1 .. texture2 of the
+    // targets (pixels, y from the top) into view1 .. view2 (y from the top of the visible area). Nothing
+    // without a document or a real active layer. Returns 0.
+    int Display2(dwpoint texture1, dwpoint texture2, dwpoint view1, dwpoint view2);
+    // The targets centred in the screen rectangle (x, y, w, h). Returns 0.
+    int Display(int x, int y, int w, int h);
+    // The view as MoivingToPos last set it, read whole. Any thread.
+    VL_RECT GetPos() const;
+    // Moves the view at once: a snapshot of the picture when refreshed, a running refresh cancelled, the
+    // status "view moved"; no refresh is started. A view without a positive width and height is ignored.
+    // Returns 0.
+    int MoivingToPos(VL_RECT view);
+    // The cell holding the view's centre (divisions toward zero). Returns 0.
+    int GetPosCellCenter(int& column, int& row) const;
+    // Canvas pixels to the view (the host's drawing space, y up) of the picture on the screen, and back;
+    // with targetOnly, to the target's pixels (origin bottom left) instead.
+    DWAffineTransform TransformConvertLogicalToView(bool targetOnly) const;
+    DWAffineTransform TransformConvertViewToLogical(bool targetOnly) const;
+    int ConvertLogicalToView(dwpoint* point) const;
+    int ConvertViewToLogical(dwpoint* point) const;
+    // The host callback with (1, 0). Returns 0.
+    int RefreshFrameBuffer();
 
 protected:
     // Enters painting status when an interface call armed it (see ArmPaintingStatus).
@@ -267,8 +462,42 @@ private:
     void StartNextDueLayer(int index);
     // Layer_Add's steps.
     bool FillNewLayerRow(dw_layer_info& row, int position, int type, int id, int mode);
+    // The layer stack's steps: the index of `layer` in the stack (-1 when absent); the layer inserted
+    // and the stack sorted; a new id (-1 when the store cannot name one).
+    int StackIndexOf(const CVirtualLayer* layer) const;
+    void InsertLayer(std::unique_ptr<CVirtualLayer> layer);
+    int NewLayerID();
+    // Deactivates the active layer other than the selection layer, if any.
+    void DeactivateActiveLayer();
+    // After a layer is removed from position `position`: a neighbour becomes active when no layer but
+    // the selection layer is.
+    void ActivateNeighbourOf(int position);
+    // Closes a stroke that changed `layer` directly and refreshes the canvas when the layer was not the
+    // real active one and no refresh was started by the close.
+    void EndContentStroke(CVirtualLayer* layer, bool wasRealActive);
+    // The plug-in registered under an event's Para2; nullptr when none or for an id out of range.
+    DW_PLUGIN_MODULE* PluginOfEvent(const myeventinfo* event);
+
+    std::map<DW_PLUGIN_ID, DW_PLUGIN_MODULE> m_mapPlugin; // the plug-in registry
     // Every layer's refresh stopped, then destroyed.
     void DestroyLayers();
+
+    // ---- strokes and the view ----
+    // The real active layer when strokes paint it (not a text layer), nullptr otherwise.
+    CPaintLayer* StrokeLayer() const;
+    // Where a stroke point is drawn: the active target when refreshed; otherwise the cleared scratch
+    // target, which FinishPaintTarget then draws over the composite that is on the screen.
+    CDisplayTexture* PaintTarget();
+    void FinishPaintTarget(CDisplayTexture* target);
+    // After an undo or redo step that changed layer `layerID`: the active layer alone when it is the real
+    // active layer, otherwise a full refresh.
+    void RefreshAfterStep(int layerID);
+    // The snapshot MoivingToPos takes of the refreshed picture into the composite.
+    void SnapshotPicture();
+    // The drawing transform of a layer's preview transform, in view or in target space; false when the
+    // layer has none.
+    bool PreviewDrawingTransform(CVirtualLayer* layer, bool targetOnly, DWAffineTransform& out) const;
+    mutable std::mutex m_mutexView; // m_rectView: written by MoivingToPos, read by GetPos from any thread
 
     bool m_bOpenTried = false;
     bool m_bContext = false;       // made current in the GL object registry

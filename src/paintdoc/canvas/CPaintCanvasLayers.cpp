@@ -1,16 +1,33 @@
-// The canvas's layer stack: lookups (the active layer, a layer by id) and adding a layer, new or brought
-// back from its stored row. The stack is kept sorted by ascending order value; a layer's position is its
-// index in the stack (0 = bottom).
+// The canvas's layer stack: lookups (the active layer, a layer by id or position) and the operations that
+// change a layer's place or state as a whole: adding (new, or brought back from its stored row),
+// deleting, activating, reordering, showing, opacity, offset and limit rectangle, each with its event.
+//
+// Invariants kept here:
+//  1. The stack is sorted by ascending order value (a stable sort, so equal values keep their order); a
+//     layer's position is its index (0 = bottom). An inserted layer gets the value between its
+//     neighbours, so repeated inserts at one place halve the gap until the doubles meet.
+//  2. Exactly one layer other than the selection layer is active while the stack holds one: adding
+//     activates the new layer and deactivates the one before, deleting the active layer activates a
+//     neighbour, and bringing a deleted layer back deactivates the current one only when the row comes
+//     back active. Strokes go nowhere without an active layer.
+//  3. A layer's row is written by the layer on every change of its fields; the stack's own row writes
+//     are the new row (Layer_Add) and the deleted flag (Layer_Delete).
+#include <cmath>
+
 #include "canvas/CPaintCanvas.h"
 #include "layers/LayerCellAccess.h"
 
+namespace {
+
+float AsPara(int value) { return static_cast<float>(value); }
+
+} // namespace
+
+// ---- adding ----
+
 int CPaintCanvas::Layer_Add(int position, int type, int id, int stroke, int mode) {
     if (!HasDocument()) return -1;
-    if (id == -1) {
-        const int maxID = m_pDatabase->GetMaxLayerID();
-        if (maxID < 0) return -1;
-        id = maxID + 1;
-    }
+    if (id == -1 && (id = NewLayerID()) == -1) return -1;
     dw_layer_info row{};
     if (!FillNewLayerRow(row, position, type, id, mode)) return -1;
     std::unique_ptr<CVirtualLayer> layer = CreateLayer(row, stroke);
@@ -19,16 +36,16 @@ int CPaintCanvas::Layer_Add(int position, int type, int id, int stroke, int mode
         return -1;
     }
     BeginChange();
-    if (CVirtualLayer* active = GetLayerFromLayerID(Layer_GetActive())) active->SetActive(false);
-    layer->SetRecord(m_bRecord);
-    m_vectorPaintLayer.push_back(layer.release());
-    SortLayers();
+    // Only now, with the layer made, the active one steps back; a layer brought back inactive leaves
+    // the active one as it is.
+    if (row.bActive) DeactivateActiveLayer();
+    InsertLayer(std::move(layer));
     if (m_bRecord) {
         myeventinfo event;
         event.EventClass = EVENT_LAYER_ADD;
-        event.Para1 = static_cast<float>(id);
-        event.Para2 = static_cast<float>(position);
-        event.Para3 = static_cast<float>(type);
+        event.Para1 = AsPara(id);
+        event.Para2 = AsPara(position);
+        event.Para3 = AsPara(type);
         RecordCanvasEvent(event);
     }
     m_pDatabase->UpdateOrCreateLayer(&row);
@@ -59,8 +76,31 @@ bool CPaintCanvas::FillNewLayerRow(dw_layer_info& row, int position, int type, i
     return true;
 }
 
+int CPaintCanvas::NewLayerID() {
+    const int maxID = m_pDatabase->GetMaxLayerID();
+    return maxID < 0 ? -1 : maxID + 1;
+}
+
+void CPaintCanvas::InsertLayer(std::unique_ptr<CVirtualLayer> layer) {
+    layer->SetRecord(m_bRecord);
+    m_vectorPaintLayer.push_back(layer.release());
+    SortLayers();
+}
+
+void CPaintCanvas::DeactivateActiveLayer() {
+    if (CVirtualLayer* active = GetLayerFromLayerID(Layer_GetActive())) active->SetActive(false);
+}
+
+// ---- lookups ----
+
 CVirtualLayer* CPaintCanvas::GetLayerFromLayerID(int id) const {
     return StackFindLayer(m_vectorPaintLayer, id);
+}
+
+int CPaintCanvas::StackIndexOf(const CVirtualLayer* layer) const {
+    for (size_t i = 0; i < m_vectorPaintLayer.size(); ++i)
+        if (m_vectorPaintLayer[i] == layer) return static_cast<int>(i);
+    return -1;
 }
 
 int CPaintCanvas::Layer_GetActive() const {
@@ -88,3 +128,243 @@ double CPaintCanvas::GetInsertValueForNewLayer(int position) const {
     if (position >= static_cast<int>(stack.size())) return stack.back()->GetOrderPara() + 1;
     return (stack[position - 1]->GetOrderPara() + stack[position]->GetOrderPara()) * 0.5;
 }
+
+int CPaintCanvas::Layer_GetOrder(int id) const {
+    const int index = StackIndexOf(GetLayerFromLayerID(id));
+    return index < 0 ? 0 : index;
+}
+
+int CPaintCanvas::Layer_GetIDWithOrder(int position) const {
+    if (position < 0 || position >= static_cast<int>(m_vectorPaintLayer.size())) return -1;
+    return m_vectorPaintLayer[position]->GetLayerID();
+}
+
+int CPaintCanvas::Layer_GetCountNoMask() const {
+    int count = 0;
+    for (CVirtualLayer* layer : m_vectorPaintLayer)
+        if (layer->GetLayerType() != SELECTION_LAYER) ++count;
+    return count;
+}
+
+int CPaintCanvas::Layer_GetType(int id) const {
+    CVirtualLayer* layer = GetLayerFromLayerID(id);
+    return layer ? layer->GetLayerType() : -1;
+}
+
+int CPaintCanvas::Layer_IsVisible(int id) const {
+    CVirtualLayer* layer = GetLayerFromLayerID(id);
+    return layer && !layer->bVisible() ? 0 : 1;
+}
+
+int CPaintCanvas::Layer_GetAlpha(int id) const {
+    CVirtualLayer* layer = GetLayerFromLayerID(id);
+    return layer ? layer->GetAlpha() : -1;
+}
+
+int CPaintCanvas::Layer_GetOffset(int id, int* x, int* y) const {
+    CVirtualLayer* layer = GetLayerFromLayerID(id);
+    if (!layer) return -1;
+    int offsetX = 0, offsetY = 0;
+    layer->GetOffsetPos(offsetX, offsetY);
+    if (x) *x = offsetX;
+    if (y) *y = offsetY;
+    return 0;
+}
+
+VL_RECT CPaintCanvas::Layer_GetLimited(int id) const {
+    CVirtualLayer* layer = GetLayerFromLayerID(id);
+    return layer ? layer->GetLayerLimited() : VL_RECT{0, 0, 0, 0};
+}
+
+int CPaintCanvas::Layer_GetThumbSize(int id, int* w, int* h) const {
+    CVirtualLayer* layer = GetLayerFromLayerID(id);
+    if (!layer || !w || !h) return -1;
+    return layer->GetThumbSize(*w, *h);
+}
+
+int CPaintCanvas::Layer_GetThumbData(int id, unsigned char* buffer) const {
+    CVirtualLayer* layer = GetLayerFromLayerID(id);
+    if (!layer || !buffer) return -1;
+    return layer->GetThumbBuffer(buffer);
+}
+
+// ---- deleting ----
+
+int CPaintCanvas::Layer_Delete(int id, bool) {
+    CVirtualLayer* layer = GetLayerFromLayerID(id);
+    if (!layer) return -1;
+    BeginChange();
+    const int position = StackIndexOf(layer);
+    const bool visible = layer->bVisible(), active = layer->bActived();
+    const int type = layer->GetLayerType();
+    m_vectorPaintLayer.erase(m_vectorPaintLayer.begin() + position);
+    delete layer; // its refresh thread ends first
+    ActivateNeighbourOf(position);
+    StartRefreshing(false);
+    if (m_bRecord) {
+        myeventinfo event;
+        event.EventClass = EVENT_LAYER_DELETE;
+        event.Para1 = AsPara(id);
+        event.Para2 = AsPara(position);
+        event.Para3 = visible ? 1 : 0;
+        event.Para4 = active ? 1 : 0;
+        event.Para5 = AsPara(type);
+        RecordCanvasEvent(event);
+    }
+    m_pDatabase->UpdateDeleteLayer(1, id);
+    return 0;
+}
+
+void CPaintCanvas::ActivateNeighbourOf(int position) {
+    // A layer that was not the active one leaves the active one as it is: two active layers would send
+    // strokes to whichever is lower.
+    if (Layer_GetActive() != -1) return;
+    const int count = static_cast<int>(m_vectorPaintLayer.size());
+    int index = position < count ? position : count - 1;
+    if (index >= 0 && m_vectorPaintLayer[index]->GetLayerType() == SELECTION_LAYER) --index;
+    if (index >= 0) m_vectorPaintLayer[index]->SetActive(true);
+}
+
+// ---- state of one layer ----
+
+int CPaintCanvas::Layer_SetActive(int id) {
+    CVirtualLayer* layer = GetLayerFromLayerID(id);
+    const int before = Layer_GetActive();
+    if (!layer || id == before) return -1;
+    BeginChange();
+    if (layer->GetLayerType() != SELECTION_LAYER) DeactivateActiveLayer();
+    layer->SetActive(true);
+    StartRefreshing(false);
+    if (m_bRecord) {
+        myeventinfo event;
+        event.EventClass = EVENT_LAYER_ACTIVE;
+        event.Para1 = AsPara(id);
+        event.Para2 = AsPara(before);
+        RecordCanvasEvent(event);
+    }
+    return 0;
+}
+
+int CPaintCanvas::Layer_ChangeOrder(int id, int position) {
+    CVirtualLayer* layer = GetLayerFromLayerID(id);
+    const int count = static_cast<int>(m_vectorPaintLayer.size());
+    if (!layer || position < 0 || position >= count || count < 2) return -1;
+    const int from = StackIndexOf(layer);
+    if (position == from) return 0;
+    BeginChange();
+    // The new order value is read with the layer taken out, as for a layer inserted there.
+    m_vectorPaintLayer.erase(m_vectorPaintLayer.begin() + from);
+    layer->SetOrderPara(GetInsertValueForNewLayer(position));
+    m_vectorPaintLayer.insert(m_vectorPaintLayer.begin() + position, layer);
+    StartRefreshing(false);
+    if (m_bRecord) {
+        myeventinfo event;
+        event.EventClass = EVENT_LAYER_ORDER;
+        event.Para1 = AsPara(id);
+        event.Para2 = AsPara(position);
+        event.Para3 = AsPara(from);
+        RecordCanvasEvent(event);
+    }
+    return 0;
+}
+
+int CPaintCanvas::Layer_SetVisible(int id, bool visible) {
+    CVirtualLayer* layer = GetLayerFromLayerID(id);
+    if (!layer) return -1;
+    if (layer->bVisible() == visible) return 0;
+    BeginChange();
+    layer->SetVisible(visible);
+    StartRefreshing(false);
+    if (m_bRecord) {
+        myeventinfo event;
+        event.EventClass = EVENT_LAYER_VISIBLE;
+        event.Para1 = AsPara(id);
+        event.Para2 = visible ? 1 : 0;
+        RecordCanvasEvent(event);
+    }
+    return 0;
+}
+
+int CPaintCanvas::Layer_SetAlpha(int id, int alpha, bool save) {
+    CVirtualLayer* layer = GetLayerFromLayerID(id);
+    if (!layer) return -1;
+    const int saved = layer->GetLastSavedAlpha();
+    const bool realActive = layer == GetRealActiveLayer();
+    if (alpha == saved) {
+        // Committing back to the saved opacity logs nothing, but a preview still showing must go: the
+        // layer's next row write would store it with no event.
+        if (layer->GetAlpha() != saved) {
+            layer->SetAlpha(saved, false);
+            StartRefreshing(realActive);
+        }
+        return -1;
+    }
+    BeginChange();
+    layer->SetAlpha(alpha, save);
+    StartRefreshing(realActive);
+    if (m_bRecord && save) {
+        myeventinfo event;
+        event.EventClass = EVENT_LAYER_ALPHA;
+        event.Para1 = AsPara(id);
+        event.Para2 = AsPara(alpha);
+        event.Para3 = AsPara(saved);
+        RecordCanvasEvent(event);
+    }
+    return 0;
+}
+
+int CPaintCanvas::Layer_SetOffset(int id, int x, int y) {
+    CVirtualLayer* layer = GetLayerFromLayerID(id);
+    if (!layer) return -1;
+    BeginChange();
+    int oldX = 0, oldY = 0;
+    layer->GetOffsetPos(oldX, oldY);
+    layer->MoveOffsetPos(x, y);
+    if (m_bRecord) {
+        myeventinfo event;
+        event.EventClass = EVENT_LAYER_OFFSET;
+        event.Para1 = AsPara(id);
+        event.Para2 = AsPara(x);
+        event.Para3 = AsPara(y);
+        event.Para4 = AsPara(oldX);
+        event.Para5 = AsPara(oldY);
+        RecordCanvasEvent(event);
+    }
+    return 0;
+}
+
+int CPaintCanvas::Layer_PreviewMovingOffset(int id, int dx, int dy) {
+    CVirtualLayer* layer = GetLayerFromLayerID(id);
+    if (!layer) return -1;
+    BeginChange();
+    return layer->PreviewMovingOffset(dx, dy);
+}
+
+int CPaintCanvas::Layer_SetLimited(int id, VL_RECT rect) {
+    CVirtualLayer* layer = GetLayerFromLayerID(id);
+    if (!layer) return -1;
+    BeginChange();
+    const VL_RECT old = layer->GetLayerLimited();
+    layer->SetLayerLimited(rect);
+    if (m_bRecord) {
+        myeventinfo event;
+        event.EventClass = EVENT_LAYER_LIMIT;
+        event.Para1 = AsPara(id);
+        event.Para2 = AsPara(rect.x);
+        event.Para3 = AsPara(rect.y);
+        event.Para4 = AsPara(rect.width);
+        event.Para5 = AsPara(rect.height);
+        event.Para6 = AsPara(old.x);
+        event.Para7 = AsPara(old.y);
+        event.Para8 = AsPara(old.width);
+        event.Para9 = AsPara(old.height);
+        RecordCanvasEvent(event);
+    }
+    return 0;
+}
+
+// ---- no effect ----
+
+int CPaintCanvas::Layer_EnableLayer(int, int) { return 0; }
+int CPaintCanvas::Layer_Combine(int, int, int) { return 0; }
+int CPaintCanvas::Layer_Split(int, int, int) { return 0; }

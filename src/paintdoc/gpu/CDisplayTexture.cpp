@@ -3,6 +3,7 @@
 
 #include "gpu/CDWContextInfo.h"
 #include "gpu/CTexture2D.h"
+#include "platform/gl/context_host.h"
 #include "platform/scene/CCDirector.h"
 #include "platform/scene/CCDrawingPrimitives.h"
 #include "platform/scene/CCShaderCache.h"
@@ -22,6 +23,7 @@ float VisibleHeight() { return cocos2d::CCDirector::sharedDirector()->getVisible
 } // namespace
 
 CDisplayTexture::CDisplayTexture(int width, int height) {
+    ASSERT_CONTEXT_THREAD();
     InitMyProgram();
     m_nValidWidth = width;
     m_nValidHeight = height;

@@ -2,6 +2,7 @@
 #include "gpu/CImageFilter.h"
 
 #include "platform/base/fatal_assert.h"
+#include "platform/gl/context_host.h"
 #include "platform/scene/CCFileUtils.h"
 
 #include <cstdio>
@@ -38,6 +39,7 @@ void CGPUImageFilter::Fail(const std::string& why) {
 }
 
 void CGPUImageFilter::InitImageFilter(ENUM_IMAGE_ALGORITHM id) {
+    ASSERT_CONTEXT_THREAD();
     const SHADER_FILE_ITEM* row = nullptr;
     for (const SHADER_FILE_ITEM& r : CImageFilterInfo::s_ShaderFile) {
         if (r.nAlgorithm == id) {
@@ -102,6 +104,7 @@ void CGPUImageFilter::SetValue(int index, VARIABLE_VALUE value) {
 }
 
 void CGPUImageFilter::Use() {
+    ASSERT_CONTEXT_THREAD();
     if (!m_pProgram) return;
     m_pProgram->use();
     m_pProgram->setUniformsForBuiltins();
@@ -111,24 +114,24 @@ void CGPUImageFilter::Use() {
         const uint32_t c = p.varValue.uColor;
         const auto channel = [c](int shift) { return static_cast<float>((c >> shift) & 0xFFu) / 255.0f; };
         switch (p.nType) {
-        case 0:
+        case PARAM_TYPE_INT:
             if (location >= 0) m_pProgram->setUniformLocationWith1i(location, p.varValue.nValue);
             break;
-        case 1:
+        case PARAM_TYPE_FLOAT:
             if (location >= 0) m_pProgram->setUniformLocationWith1f(location, p.varValue.fValue);
             break;
-        case 3:
+        case PARAM_TYPE_RGBA:
             if (location >= 0)
                 m_pProgram->setUniformLocationWith4f(location, channel(0), channel(8), channel(16),
                                                      channel(24));
             break;
-        case 4:
+        case PARAM_TYPE_RGB:
             if (location >= 0)
                 m_pProgram->setUniformLocationWith3f(location, channel(0), channel(8), channel(16));
             break;
-        case 2:
-        case 7:
-        case 8:
+        case PARAM_TYPE_TEXT:
+        case PARAM_TYPE_RESERVED:
+        case PARAM_TYPE_TEXT_8:
             break;
         default:
             FATAL_ASSERT(false);

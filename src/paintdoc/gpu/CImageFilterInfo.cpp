@@ -24,7 +24,7 @@ VARIABLE_VALUE ColorValue(uint32_t rgb) {
 UNI_VARIABLE FloatParam(const char* name, float def, float min, float max) {
     UNI_VARIABLE p{};
     std::strncpy(p.szName, name, sizeof p.szName - 1);
-    p.nType = 1;
+    p.nType = PARAM_TYPE_FLOAT;
     p.nValidMask = 7;
     p.varValue = p.varDefault = FloatValue(def);
     p.varMin = FloatValue(min);
@@ -36,7 +36,7 @@ UNI_VARIABLE FloatParam(const char* name, float def, float min, float max) {
 UNI_VARIABLE ColorParam(const char* name, uint32_t rgb) {
     UNI_VARIABLE p{};
     std::strncpy(p.szName, name, sizeof p.szName - 1);
-    p.nType = 4;
+    p.nType = PARAM_TYPE_RGB;
     p.nValidMask = 1;
     p.varValue = p.varDefault = ColorValue(rgb);
     return p;
@@ -161,11 +161,11 @@ bool IsUnivariableEqual(const UNI_VARIABLE& a, const UNI_VARIABLE& b) {
     if (a.nType != b.nType) return false;
     if (std::strcmp(a.szName, b.szName) != 0) return false;
     switch (a.nType) {
-    case 0:
-    case 3:
-    case 4:
+    case PARAM_TYPE_INT:
+    case PARAM_TYPE_RGBA:
+    case PARAM_TYPE_RGB:
         return a.varValue.uColor == b.varValue.uColor;
-    case 1: {
+    case PARAM_TYPE_FLOAT: {
         const float diff = a.varValue.fValue - b.varValue.fValue;
         return static_cast<double>(std::fabs(diff)) <= 1e-7;
     }

@@ -3,6 +3,7 @@
 
 #include "gpu/CDWContextInfo.h"
 #include "gpu/CImageFilter.h"
+#include "platform/gl/context_host.h"
 #include "platform/scene/CCDirector.h"
 #include "platform/scene/CCDrawingPrimitives.h"
 #include "platform/scene/CCShaderCache.h"
@@ -45,6 +46,7 @@ void ScopedBlendState::Disable() { glDisable(GL_BLEND); }
 
 void DrawTextureQuad(cocos2d::CCGLProgram* program, GLuint texture, float x0, float y0, float x1, float y1,
                      float s0, float t0, float s1, float t1, const DWAffineTransform* transform) {
+    ASSERT_CONTEXT_THREAD();
     if (!program || !texture) return;
     dwpoint corners[4] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
     if (transform) {
@@ -95,6 +97,7 @@ CTexture2D::~CTexture2D() {
 }
 
 int CTexture2D::InitTexture(int width, int height) {
+    ASSERT_CONTEXT_THREAD();
     InitMyProgram();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     if (m_nTexture) glDeleteTextures(1, &m_nTexture);
@@ -119,6 +122,7 @@ int CTexture2D::InitTexture(int width, int height) {
 }
 
 int CTexture2D::UpdateData(unsigned char* pixels, int width, int height) {
+    ASSERT_CONTEXT_THREAD();
     if (!m_nTexture || !pixels || width <= 0 || height <= 0 || width > m_nWidth || height > m_nHeight)
         return -1;
     glBindTexture(GL_TEXTURE_2D, m_nTexture);

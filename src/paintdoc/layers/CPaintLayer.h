@@ -159,8 +159,8 @@ public:
 
     // The layer shows its cells as of `stroke` (the cache moves; the picture follows at the next refresh).
     // 0, or -1 when the store could not answer.
-    int UndoOneStroke(CDisplayTexture* target, int stroke);
-    int RedoOneStroke(CDisplayTexture* target, int stroke);
+    virtual int UndoOneStroke(CDisplayTexture* target, int stroke);
+    virtual int RedoOneStroke(CDisplayTexture* target, int stroke);
     // The cache moves to `stroke`, or with -1 to the newest stroke of layer `layerID` in the store; the
     // cache's SetCache result.
     int Copy(CDisplayTexture* target, int layerID, int stroke);

@@ -70,24 +70,24 @@ void AppendParameter(std::string& out, const UNI_VARIABLE& param) {
     const std::string name = Bounded(param.szName, sizeof param.szName);
     AppendInteger(out, "ParaType", param.nType);
     switch (param.nType) {
-    case 0:
+    case PARAM_TYPE_INT:
         AppendInteger(out, name.c_str(), param.varValue.nValue);
         return;
-    case 1:
+    case PARAM_TYPE_FLOAT:
         AppendFixed(out, name.c_str(), param.varValue.fValue);
         return;
-    case 2:
-    case 8:
+    case PARAM_TYPE_TEXT:
+    case PARAM_TYPE_TEXT_8:
         AppendKey(out, name.c_str());
         out += Bounded(param.varValue.szText, sizeof param.varValue.szText);
         out += ' ';
         return;
-    case 3:
-    case 4:
+    case PARAM_TYPE_RGBA:
+    case PARAM_TYPE_RGB:
         AppendInteger(out, name.c_str(), param.varValue.uColor);
         return;
     default:
-        FATAL_ASSERT_MSG(param.nType != 7, "false");
+        FATAL_ASSERT_MSG(param.nType != PARAM_TYPE_RESERVED, "false");
         AppendInteger(out, "ParaType", param.nType);
         return;
     }
@@ -217,25 +217,25 @@ private:
         int type = 0;
         if (!Next(token)) return false;
         if (!DecodeValue(token, type) || type != param.nType) return Fail("parameter of the wrong type");
-        if (param.nType == 7) return Fail("parameter of the reserved type 7");
+        if (param.nType == PARAM_TYPE_RESERVED) return Fail("parameter of the reserved type 7");
         if (!Next(token)) return false; // the value, or the placeholder of types without one
         switch (param.nType) {
-        case 0:
+        case PARAM_TYPE_INT:
             DecodeValue(token, param.varValue.nValue);
             break;
-        case 1:
+        case PARAM_TYPE_FLOAT:
             DecodeValue(token, param.varValue.fValue);
             break;
-        case 2:
-        case 8:
+        case PARAM_TYPE_TEXT:
+        case PARAM_TYPE_TEXT_8:
             if (size_t equals = token.find('='); equals != std::string::npos) {
                 const std::string text = token.substr(equals + 1, kMaxTextValue);
                 std::memset(param.varValue.szText, 0, sizeof param.varValue.szText);
                 std::memcpy(param.varValue.szText, text.data(), text.size());
             }
             break;
-        case 3:
-        case 4:
+        case PARAM_TYPE_RGBA:
+        case PARAM_TYPE_RGB:
             DecodeValue(token, param.varValue.uColor);
             break;
         default:

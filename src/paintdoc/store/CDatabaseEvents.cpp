@@ -21,8 +21,6 @@ const char* const kEventColumnsNext = "SELECT EventIndex, Time, EventClass, Stro
                                       "Para4, Para5, Para6, Para7, Para8,Para9, FileName, FileNameFrom FROM "
                                       "EventDataInfo ";
 
-constexpr int kClassStrokePoint = 5;
-
 } // namespace
 
 int CDatabase::ReadEvents(const std::string& sql, std::vector<myeventinfo>& events) {
@@ -54,7 +52,7 @@ int CDatabase::GetLastEventInfo(myeventinfo* event, int index, bool skipPoints) 
     std::string sql =
         skipPoints ? kEventColumns + SqlFormat("WHERE EventIndex = (SELECT MAX(EventIndex) AS MAXVALUE FROM "
                                                "EventDataInfo WHERE EventIndex <%d AND EventClass <> %d) ",
-                                               index, kClassStrokePoint)
+                                               index, EVENT_STROKE_POINT)
                    : kEventColumns + SqlFormat("WHERE EventIndex = (SELECT MAX(EventIndex) AS MAXVALUE FROM "
                                                "EventDataInfo WHERE EventIndex <%d) ",
                                                index);
@@ -70,7 +68,7 @@ int CDatabase::GetNextEventInfo(myeventinfo* event, int index, bool skipPoints) 
         skipPoints
             ? kEventColumnsNext + SqlFormat("WHERE EventIndex = (SELECT MIN(EventIndex) AS MINVALUE FROM "
                                             "EventDataInfo WHERE EventIndex >%d AND EventClass <> %d) ",
-                                            index, kClassStrokePoint)
+                                            index, EVENT_STROKE_POINT)
             : kEventColumnsNext + SqlFormat("WHERE EventIndex = %d ", index + 1);
     std::vector<myeventinfo> rows;
     if (ReadEvents(sql, rows) < 0) return -1;
@@ -99,7 +97,8 @@ int CDatabase::GetMaxEventFromClass(myeventinfo* event, int eventClass, int laye
 
 int CDatabase::GetAllSetBackgroundEvents(std::vector<myeventinfo>& events) {
     if (WaitPending() != 0) return -1;
-    return ReadEvents(kEventColumnsNext + SqlFormat("WHERE EventClass = %d ", 6), events);
+    return ReadEvents(kEventColumnsNext + SqlFormat("WHERE EventClass = %d ", EVENT_BACKGROUND_LEGACY),
+                      events);
 }
 
 int CDatabase::GetMaxEventIndex() {
@@ -136,7 +135,7 @@ int CDatabase::GetMaxStrokeClassFromEventIndex(int index) {
     std::string sql =
         SqlFormat("SELECT MAX(StrokeID) FROM EventDataInfo WHERE EventIndex <= %d AND (EventClass = "
                   "%d OR EventClass = %d)",
-                  index, 11, 31);
+                  index, EVENT_STROKE_END, EVENT_LAYER_COPY);
     return QueryInts(sql, &stroke, 1) < 0 ? -1 : stroke;
 }
 
@@ -144,7 +143,8 @@ int CDatabase::DeleteAboveEvents(int index) {
     if (WaitPending() != 0) return -1;
     return RunChange(SqlFormat("DELETE FROM EventDataInfo WHERE EventIndex > %d AND EventClass != %d AND "
                                "EventClass != %d AND EventClass != %d AND EventClass != %d",
-                               index, 3, 4, 7, 8));
+                               index, EVENT_BRUSH_CREATE, EVENT_LEGACY_4, EVENT_BRUSH_DESTROY,
+                               EVENT_BRUSH_PARAM));
 }
 
 int CDatabase::DeleteAboveAllEvents(int index) {
@@ -158,7 +158,8 @@ int CDatabase::DeleteBelowEvents(int stroke) {
         SqlFormat("DELETE FROM EventDataInfo WHERE StrokeID < %d AND EventClass != %d AND EventClass "
                   "!= %d AND EventClass != %d AND EventClass != %d AND EventClass != %d AND "
                   "EventClass != %d",
-                  stroke, 1, 2, 6, 9, 3, 7));
+                  stroke, EVENT_LEGACY_1, EVENT_LEGACY_2, EVENT_BACKGROUND_LEGACY, EVENT_BACKGROUND_OLD,
+                  EVENT_BRUSH_CREATE, EVENT_BRUSH_DESTROY));
 }
 
 int CDatabase::AlterEventsStrokeID(int stroke) {

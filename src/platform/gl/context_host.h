@@ -6,6 +6,8 @@
 // the window's own framebuffer (not necessarily 0) while it paints.
 #pragma once
 
+#include "platform/base/fatal_assert.h"
+
 namespace platform::gl {
 
 class ContextHost {
@@ -25,8 +27,17 @@ public:
 };
 
 // The current host, or nullptr. Main thread only; the host outlives its registration (it unregisters
-// itself with SetContextHost(nullptr) before it goes).
+// itself with SetContextHost(nullptr) before it goes). The thread that registers a host owns its context.
 ContextHost* GetContextHost();
 void SetContextHost(ContextHost* host);
 
+// True on the thread that registered the current host; false on every other thread and while no host
+// is registered. Any thread.
+bool IsContextThread();
+
 } // namespace platform::gl
+
+// GL objects check it where they make GL objects and where they draw: a GL call from another thread
+// goes to no context, or to one that thread shares with nothing, and fails silently.
+#define ASSERT_CONTEXT_THREAD()                                                                              \
+    FATAL_ASSERT_MSG(::platform::gl::IsContextThread(), "on the thread that owns the GL context")

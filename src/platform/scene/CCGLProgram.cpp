@@ -2,6 +2,7 @@
 #include "CCGLProgram.h"
 
 #include "kazmath.h"
+#include "platform/gl/context_host.h"
 
 #include <cstdio>
 #include <vector>
@@ -63,6 +64,7 @@ bool CCGLProgram::compileShader(GLuint* shader, GLenum type, const char* source)
 }
 
 bool CCGLProgram::initWithVertexShaderByteArray(const char* vertexSource, const char* fragmentSource) {
+    ASSERT_CONTEXT_THREAD();
     deleteShaders();
     if (m_program) glDeleteProgram(m_program);
     m_program = glCreateProgram();
@@ -111,7 +113,10 @@ void CCGLProgram::updateUniforms() {
     setUniformLocationWith1i(m_uniformSampler, 0);
 }
 
-void CCGLProgram::use() { glUseProgram(m_linked ? m_program : 0); }
+void CCGLProgram::use() {
+    ASSERT_CONTEXT_THREAD();
+    glUseProgram(m_linked ? m_program : 0);
+}
 
 void CCGLProgram::setUniformsForBuiltins() {
     if (m_uniformMVPMatrix < 0) return;

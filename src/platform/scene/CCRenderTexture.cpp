@@ -3,6 +3,7 @@
 
 #include "kazmath.h"
 #include "platform/base/fatal_assert.h"
+#include "platform/gl/context_host.h"
 
 #include <cstdio>
 
@@ -10,6 +11,7 @@ namespace cocos2d {
 
 std::unique_ptr<CCRenderTexture> CCRenderTexture::create(int width, int height,
                                                          CCTexture2DPixelFormat format) {
+    ASSERT_CONTEXT_THREAD();
     if (width <= 0 || height <= 0) {
         std::fprintf(stderr, "render target: invalid size %d x %d\n", width, height);
         return nullptr;
@@ -46,6 +48,7 @@ CCRenderTexture::~CCRenderTexture() {
 }
 
 void CCRenderTexture::begin() {
+    ASSERT_CONTEXT_THREAD();
     FATAL_ASSERT_MSG(!m_begun, "render target begun twice");
     m_begun = true;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &m_oldFbo);
@@ -84,6 +87,7 @@ void CCRenderTexture::beginWithClear(float r, float g, float b, float a) {
 }
 
 void CCRenderTexture::clear(float r, float g, float b, float a) {
+    ASSERT_CONTEXT_THREAD();
     beginWithClear(r, g, b, a);
     end();
 }

@@ -1,0 +1,178 @@
+// The full-size export of a 6000 x 4000 reduced photo over its own photo blurred with "Disc Blur" (the
+// background's default filter, its radius scaled to full size), beside OpenCV writing the same composite
+// as a PNG.
+//
+// Each measurement runs in a child process of its own (this program started again with --child), which
+// first makes its inputs (the full-size cut-out, the snapshot) and then resets its peak resident size, so
+// the figure is what the export itself adds; the background photo file is made once by the parent.
+//   export/full_size: read and decode the photo, replay the chain in tiles, draw the cut-out, encode, write.
+//   export/full_size_unfiltered: the same with the background unfiltered, to show what the blur costs.
+//   export/opencv_png: cv::imwrite of the same composite (BGRA) as a PNG.
+// Targets: the export's peak under 4 x the full-size RGBA buffer (96 MB here), its time under 3 x the PNG.
+#include "CAImageFilterInfo.h"
+#include "ResultExporter.h"
+#include "ShowImageView.h"
+
+#include <benchmark/benchmark.h>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <QString>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kWidth = 6000, kHeight = 4000;
+constexpr double kBufferMB = kWidth * double(kHeight) * 4 / (1024 * 1024);
+
+std::string g_self;
+fs::path g_folder;
+std::map<std::string, std::vector<double>> g_seconds, g_peakMB;
+
+// Peak and current resident size of this process, in MB.
+double statusMB(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0) return std::stod(line.substr(std::strlen(key))) / 1024;
+    return 0;
+}
+
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+ExportSnapshot blurredPhotoSnapshot(const std::string& photo) {
+    ExportSnapshot snapshot;
+    snapshot.hasCutOut = true;
+    snapshot.backgroundMode = ShowImageView::kBackgroundPhoto;
+    snapshot.backgroundPath = QString::fromStdString(photo);
+    snapshot.paneFrame = QSizeF(600, 450);
+    snapshot.scaleBgImageRect = {0, 25, 600, 400};
+    snapshot.imageRect = {0, 25, 600, 400};
+    const double ratio = double(kWidth) / 1472;
+    snapshot.backgroundChain = {FilterChainEntry{0, GetFilterParaCount(0), {float(8 * ratio)}}};
+    return snapshot;
+}
+
+cv::Mat fullCutOut() {
+    cv::Mat rgba(kHeight, kWidth, CV_8UC4, cv::Scalar(0, 0, 0, 0));
+    cv::ellipse(rgba, {kWidth / 2, kHeight / 2}, {kWidth / 4, kHeight / 3}, 0, 0, 360,
+                cv::Scalar(180, 90, 40, 255), cv::FILLED, cv::LINE_AA);
+    return rgba;
+}
+
+// The child's work; prints "seconds peakMB" on success.
+int runChild(const std::string& what, const std::string& photo, const std::string& out) {
+    ExportSnapshot snapshot = blurredPhotoSnapshot(photo);
+    if (what == "unfiltered") snapshot.backgroundChain.clear();
+    const cv::Mat cutOut = fullCutOut();
+    cv::Mat composite;
+    if (what == "png") {
+        composite = renderFullComposite(snapshot, cutOut, nullptr);
+        cv::cvtColor(composite, composite, cv::COLOR_mRGBA2RGBA);
+        cv::cvtColor(composite, composite, cv::COLOR_RGBA2BGRA);
+    }
+    const double baseline = statusMB("VmRSS:");
+    resetPeak();
+    const auto start = std::chrono::steady_clock::now();
+    bool ok;
+    if (what == "png") {
+        ok = cv::imwrite(out, composite);
+    } else {
+        const cv::Mat rendered = renderFullComposite(snapshot, cutOut, nullptr);
+        ok = writeComposite(QString::fromStdString(out), rendered, nullptr).ok();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!ok) return 1;
+    std::printf("%.6f %.3f\n", seconds, statusMB("VmHWM:") - baseline);
+    return 0;
+}
+
+bool measureInChild(const std::string& what, double& seconds, double& peakMB) {
+    const std::string command = g_self + " --child " + what + " " + (g_folder / "photo.jpg").string() + " " +
+                                (g_folder / ("out_" + what + ".png")).string();
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return false;
+    const bool read = std::fscanf(pipe, "%lf %lf", &seconds, &peakMB) == 2;
+    return pclose(pipe) == 0 && read;
+}
+
+void BM_Child(benchmark::State& state, std::string what, std::string name) {
+    for (auto _ : state) {
+        double seconds = 0, peakMB = 0;
+        if (!measureInChild(what, seconds, peakMB)) {
+            state.SkipWithError("the child failed");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        state.counters["peak_MB"] = peakMB;
+        state.counters["peak_x_buffer"] = peakMB / kBufferMB;
+        g_seconds[name].push_back(seconds);
+        g_peakMB[name].push_back(peakMB);
+    }
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+void makePhoto() {
+    // A photo-like picture: smooth gradients under seeded grain, which a JPEG keeps at a photo's size.
+    cv::Mat photo(kHeight, kWidth, CV_8UC3);
+    for (int y = 0; y < kHeight; ++y) {
+        cv::Vec3b* row = photo.ptr<cv::Vec3b>(y);
+        for (int x = 0; x < kWidth; ++x)
+            row[x] = cv::Vec3b(uchar(40 + 150 * x / kWidth), uchar(60 + 120 * y / kHeight),
+                               uchar(200 - 100 * (x + y) / (kWidth + kHeight)));
+    }
+    cv::Mat grain(photo.size(), CV_8UC3);
+    cv::theRNG().state = 7;
+    cv::randn(grain, cv::Scalar::all(0), cv::Scalar::all(6));
+    photo += grain;
+    cv::imwrite((g_folder / "photo.jpg").string(), photo, {cv::IMWRITE_JPEG_QUALITY, 92});
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 5 && std::string(argv[1]) == "--child") return runChild(argv[2], argv[3], argv[4]);
+    g_self = fs::canonical("/proc/self/exe").string();
+    g_folder = fs::temp_directory_path() / ("export_bench_" + std::to_string(getpid()));
+    fs::create_directories(g_folder);
+    makePhoto();
+    for (const auto& [name, what] : {std::pair{"export/full_size", "export"},
+                                     {"export/full_size_unfiltered", "unfiltered"},
+                                     {"export/opencv_png", "png"}})
+        benchmark::RegisterBenchmark(name, BM_Child, std::string(what), std::string(name))
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Repetitions(5);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    const double exportSeconds = median(g_seconds["export/full_size"]);
+    const double pngSeconds = median(g_seconds["export/opencv_png"]);
+    const double peak = median(g_peakMB["export/full_size"]);
+    if (exportSeconds > 0 && pngSeconds > 0) {
+        std::printf("full-size export / OpenCV PNG = %.2f: %s (target under 3)\n", exportSeconds / pngSeconds,
+                    exportSeconds / pngSeconds < 3 ? "met" : "NOT MET");
+        std::printf("export peak %.0f MB = %.2f x the %.0f MB RGBA buffer: %s (target under 4)\n", peak,
+                    peak / kBufferMB, kBufferMB, peak / kBufferMB < 4 ? "met" : "NOT MET");
+    }
+    fs::remove_all(g_folder);
+    return 0;
+}

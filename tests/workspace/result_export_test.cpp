@@ -1,0 +1,297 @@
+// The result's exports: where the cut-out lands on the bitmap, each file format decoded back (size, the
+// colour of soft edges, alpha), the backgrounds of each mode, the full-size export of a reduced photo
+// over a blurred background against one pass of the same chain, and the clipboard.
+#include "pane_fixture.h"
+
+#include "FilterTiles.h"
+#include "ResultExporter.h"
+
+#include "support/temp_dir.h"
+
+#include "platform/imaging/image_render.h"
+#include "platform/imaging/imaging.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include <cstring>
+#include <fstream>
+
+#include <opencv2/imgcodecs.hpp>
+
+using test_widgets::spinUntil;
+using workspace::ViewRect;
+
+namespace {
+
+// The file as the program decodes it: BGR or BGRA, straight alpha.
+cv::Mat decodeStored(const std::string& path) {
+    return imaging::decodeImageFile(path, imaging::DecodeChannels::AsStored);
+}
+
+cv::Mat decodePremultipliedRGBA(const std::string& path) {
+    const cv::Mat stored = decodeStored(path);
+    if (stored.empty()) return {};
+    cv::Mat rgba(stored.size(), CV_8UC4);
+    if (!imaging::toPremultipliedRGBA(stored, stored.cols, stored.rows, imaging::RowOrder::TopFirst,
+                                      rgba.data))
+        return {};
+    return rgba;
+}
+
+// A 32-bit uncompressed BMP read straight from its bytes (the program's decoder reads colour only from
+// BMP files): B, G, R, A rows top first, or empty when the file is not such a BMP.
+cv::Mat readBmp32(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    auto field = [&](std::size_t at, int size) {
+        std::int64_t v = 0;
+        for (int i = size - 1; i >= 0; --i)
+            v = v * 256 + static_cast<unsigned char>(bytes[at + std::size_t(i)]);
+        return v;
+    };
+    if (bytes.size() < 54 || bytes.compare(0, 2, "BM") != 0 || field(28, 2) != 32) return {};
+    const int width = int(field(18, 4)), height = int(field(22, 4));
+    const std::size_t offset = std::size_t(field(10, 4));
+    if (width <= 0 || height <= 0 || bytes.size() < offset + std::size_t(width) * height * 4) return {};
+    cv::Mat image(height, width, CV_8UC4);
+    for (int y = 0; y < height; ++y) // rows bottom first
+        std::memcpy(image.ptr(height - 1 - y), bytes.data() + offset + std::size_t(y) * width * 4, width * 4);
+    return image;
+}
+
+// One colour everywhere, alpha rising from 0 at the left to 255 at the right, premultiplied.
+ui::RgbaImage softCutOut(int width, int height, cv::Vec3b colour) {
+    cv::Mat straight(height, width, CV_8UC4);
+    for (int x = 0; x < width; ++x)
+        straight.col(x).setTo(cv::Scalar(colour[0], colour[1], colour[2], 255.0 * x / (width - 1)));
+    cv::Mat premultiplied;
+    cv::cvtColor(straight, premultiplied, cv::COLOR_RGBA2mRGBA);
+    return ui::RgbaImage::fromPixels(premultiplied);
+}
+
+TEST(ExportLayout, CutOutRectangle) {
+    ExportSnapshot snapshot;
+    snapshot.paneFrame = QSizeF(600, 450);
+    snapshot.scaleBgImageRect = {100, 125, 400, 200}; // 5 file pixels per point across, 7.5 up
+    snapshot.imageRect = {150, 100, 200, 100};
+    const struct {
+        int mode;
+        double scale;
+        cv::Size pixels;
+        ViewRect cutOut; // in pixels
+    } cases[] = {
+        // x = w/2 + (R.x - F.w/2) w/B.w, y = h/2 + (R.y - F.h/2) h/B.h, both sides scaled by w/B.w.
+        {ShowImageView::kBackgroundPhoto, 1, {2000, 1500}, {250, -187.5, 1000, 500}},
+        {ShowImageView::kBackgroundDropped, 1, {2000, 1500}, {250, -187.5, 1000, 500}},
+        // Points are pixels over the backing scale; the pixels come out the same.
+        {ShowImageView::kBackgroundPhoto, 2, {2000, 1500}, {250, -187.5, 1000, 500}},
+        {ShowImageView::kBackgroundNone, 1, {300, 200}, {0, 0, 300, 200}},
+        {ShowImageView::kBackgroundTransparent, 2, {300, 200}, {0, 0, 300, 200}},
+        {ShowImageView::kBackgroundColor, 1, {300, 200}, {0, 0, 300, 200}},
+    };
+    for (const auto& k : cases) {
+        snapshot.backgroundMode = k.mode;
+        snapshot.backingScale = k.scale;
+        const ExportLayout layout = exportLayout(snapshot, {300, 200}, {2000, 1500});
+        SCOPED_TRACE(testing::Message() << "mode " << k.mode << " scale " << k.scale);
+        EXPECT_EQ(layout.pixels, k.pixels);
+        EXPECT_EQ(layout.background, (ViewRect{0, 0, k.pixels.width / k.scale, k.pixels.height / k.scale}));
+        const ViewRect& c = layout.cutOut;
+        EXPECT_EQ((ViewRect{c.x * k.scale, c.y * k.scale, c.width * k.scale, c.height * k.scale}), k.cutOut);
+    }
+}
+
+class ExportTest : public PaneTest {
+protected:
+    test_support::TempDir dir{"export"};
+};
+
+TEST_F(ExportTest, EachFormatDecodedBack) {
+    openPhoto(120, 120);
+    const cv::Vec3b colour(200, 120, 40);
+    showCutOut(softCutOut(160, 120, colour), ViewRect{50, 50, 160, 120});
+    pane->onTransparentBackground();
+    const struct {
+        const char* name;
+        int channels;
+        int colourTolerance; // on the straight colour of pixels with alpha from 96 to 224
+        int alphaTolerance;
+    } cases[] = {
+        {"cut.png", 4, 2, 0},  {"cut.tiff", 4, 2, 0}, {"cut.bmp", 4, 2, 0},
+        {"cut.jpf", 4, 10, 6}, {"cut.gif", 4, 12, 0}, {"cut.jpg", 3, 6, 0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string path = dir.File(k.name);
+        ASSERT_TRUE(pane->saveImage(QString::fromStdString(path)).ok());
+        const bool bmp = std::string(k.name) == "cut.bmp";
+        const cv::Mat stored = bmp ? readBmp32(path) : decodeStored(path);
+        ASSERT_EQ(stored.size(), cv::Size(160, 120));
+        ASSERT_EQ(stored.channels(), k.channels);
+        int checked = 0;
+        for (int x = 0; x < 160; ++x) {
+            const int alpha = int(std::lround(255.0 * x / 159));
+            if (k.channels == 3) {
+                // No alpha: the image over black, the colour premultiplied.
+                const cv::Vec3b p = stored.at<cv::Vec3b>(60, x);
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_NEAR(p[2 - c], colour[c] * alpha / 255.0, k.colourTolerance);
+                continue;
+            }
+            const cv::Vec4b p = stored.at<cv::Vec4b>(60, x);
+            if (std::string(k.name) == "cut.gif") {
+                // One transparent palette entry: pixels at least half covered are opaque in full colour.
+                if (alpha < 120 || alpha > 136) {
+                    EXPECT_EQ(p[3], alpha >= 128 ? 255 : 0) << x;
+                }
+                if (p[3] == 255) {
+                    for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[2 - c], colour[c], k.colourTolerance) << x;
+                }
+                continue;
+            }
+            EXPECT_NEAR(p[3], alpha, k.alphaTolerance) << x;
+            if (alpha < 96 || alpha > 224) continue;
+            ++checked;
+            for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[2 - c], colour[c], k.colourTolerance) << "x " << x;
+        }
+        if (k.channels == 4 && std::string(k.name) != "cut.gif") {
+            EXPECT_GT(checked, 70);
+        }
+    }
+}
+
+TEST_F(ExportTest, BackgroundsOfEachMode) {
+    openPhoto(100, 100);
+    showCutOut(halfCutOut(80, 60), ViewRect{100, 100, 80, 60}); // left half opaque red
+    const std::string path = dir.File("mode.png");
+
+    pane->onTransparentBackground();
+    ASSERT_TRUE(pane->saveImage(QString::fromStdString(path)).ok());
+    cv::Mat out = decodePremultipliedRGBA(path);
+    ASSERT_EQ(out.size(), cv::Size(80, 60));
+    EXPECT_EQ(out.at<cv::Vec4b>(0, 79), cv::Vec4b(0, 0, 0, 0)); // transparent corners
+    EXPECT_EQ(out.at<cv::Vec4b>(59, 79), cv::Vec4b(0, 0, 0, 0));
+    EXPECT_EQ(out.at<cv::Vec4b>(30, 10), cv::Vec4b(255, 0, 0, 255));
+
+    pane->changeColor(QColor(0, 0, 255));
+    ASSERT_TRUE(pane->saveImage(QString::fromStdString(path)).ok());
+    out = decodePremultipliedRGBA(path);
+    EXPECT_EQ(out.at<cv::Vec4b>(0, 79), cv::Vec4b(0, 0, 255, 255));
+    EXPECT_EQ(out.at<cv::Vec4b>(30, 10), cv::Vec4b(255, 0, 0, 255));
+
+    // A dropped photo: the output has the photo file's size, whatever the cut-out's.
+    const std::string photo = dir.File("background.png");
+    cv::imwrite(photo, cv::Mat(600, 900, CV_8UC3, cv::Scalar(0, 255, 0)));
+    pane->setBackgroundImage(ui::Notification{
+        QString(), nullptr, {}, {{"fileNames", QStringList{QString::fromStdString(photo)}}}});
+    ASSERT_TRUE(spinUntil([&] { return !pane->backgroundPreview().isNull(); }));
+    ASSERT_TRUE(pane->saveImage(QString::fromStdString(path)).ok());
+    out = decodePremultipliedRGBA(path);
+    ASSERT_EQ(out.size(), cv::Size(900, 600));
+    EXPECT_EQ(out.at<cv::Vec4b>(0, 0)[3], 255);
+}
+
+TEST_F(ExportTest, ClipboardHoldsTheWorkingSizeComposite) {
+    openPhoto(60, 60);
+    showCutOut(halfCutOut(80, 60), ViewRect{100, 100, 80, 60});
+    pane->changeColor(QColor(0, 0, 255));
+    QGuiApplication::clipboard()->clear();
+    ASSERT_TRUE(pane->copyToClipboard());
+    const QImage image = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGBA8888);
+    ASSERT_EQ(image.size(), QSize(80, 60));
+    EXPECT_EQ(image.pixelColor(10, 30), QColor(255, 0, 0));
+    EXPECT_EQ(image.pixelColor(70, 30), QColor(0, 0, 255));
+    // Nothing to copy without a cut-out.
+    pane->setImage(ui::RgbaImage());
+    EXPECT_FALSE(pane->copyToClipboard());
+}
+
+// A synthetic reduced photo: a coloured gradient with seeded noise, so a blur's every seam shows.
+void writeLargePhoto(const std::string& path, cv::Size size) {
+    cv::Mat photo(size, CV_8UC3);
+    cv::randu(photo, 0, 256);
+    for (int y = 0; y < size.height; y += 97) photo.row(y).setTo(cv::Scalar(255, 255, 255));
+    ASSERT_TRUE(cv::imwrite(path, photo, {cv::IMWRITE_JPEG_QUALITY, 80}));
+}
+
+// A soft-edged disc of `colour` in the middle of a transparent full-size cut-out.
+ui::RgbaImage fullCutOut(cv::Size size) {
+    cv::Mat alpha(size, CV_8U, cv::Scalar(0));
+    cv::circle(alpha, {size.width / 2, size.height / 2}, size.height / 4, cv::Scalar(255), cv::FILLED);
+    cv::GaussianBlur(alpha, alpha, {0, 0}, 20);
+    cv::Mat rgba(size, CV_8UC4, cv::Scalar(180, 60, 220, 255));
+    std::vector<cv::Mat> channels;
+    cv::split(rgba, channels);
+    channels[3] = alpha;
+    cv::merge(channels, rgba);
+    cv::cvtColor(rgba, rgba, cv::COLOR_RGBA2mRGBA);
+    return ui::RgbaImage::fromPixels(rgba);
+}
+
+TEST_F(ExportTest, FullSizeOverABlurredPhotoMatchesOnePassAtEverySeam) {
+    const cv::Size full(6000, 4000);
+    const std::string photo = dir.File("large.jpg");
+    writeLargePhoto(photo, full);
+    openPhoto(981, 4000, QString::fromStdString(dir.File("large_working.png")));
+    scribble->imageFileOriginalPath = QString::fromStdString(photo);
+    // The cut-out over the whole background, as the pane fits a 3:2 photo into its 600 x 450 points.
+    showCutOut(halfCutOut(1472, 981), ViewRect{0, 25, 600, 400});
+    pane->onImageBackground(); // the photo itself, blurred by the default filter
+    ASSERT_TRUE(spinUntil([&] { return !pane->backgroundPreview().isNull(); }, 20));
+    ASSERT_EQ(pane->scaleBgImageRect(), (ViewRect{0, 25, 600, 400}));
+    ExportSnapshot snapshot = pane->exportSnapshot();
+    ASSERT_EQ(snapshot.backgroundChain.size(), 1u);
+    // A Gaussian blur on top of the default disc blur, so the tiles' margin must follow the chain's reach
+    // past 50 pixels.
+    const int gaussian = filter("Gaussian Blur");
+    snapshot.backgroundChain.push_back(FilterChainEntry{gaussian, GetFilterParaCount(gaussian), {12}});
+    ASSERT_GT(workspace::filterTileOverlap(snapshot.backgroundChain), 50);
+
+    const ui::RgbaImage cutOut = fullCutOut(full);
+    const std::string path = dir.File("full.png");
+    const ExportResult result = pane->saveOriginalImage(snapshot, cutOut, QString::fromStdString(path));
+    ASSERT_TRUE(result.ok()) << result.error;
+    const cv::Mat written = decodePremultipliedRGBA(path);
+    ASSERT_EQ(written.size(), full);
+
+    // One pass of the same chain over the whole photo, then the cut-out.
+    cv::Mat expected(full, CV_8UC4, cv::Scalar::all(0));
+    {
+        const cv::Mat source = decodePremultipliedRGBA(photo);
+        const ViewRect all{0, 0, double(full.width), double(full.height)};
+        drawImageWithFiltersInContex(expected, all, imaging::FilterImage(source), all,
+                                     snapshot.backgroundChain);
+        imaging::drawImage(expected, imaging::FilterImage(cutOut.pixels()), {0, 0, 6000, 4000},
+                           {0, 0, 6000, 4000});
+    }
+    for (const int x : {2048, 4096}) {
+        const cv::Rect band(x - 100, 0, 200, full.height);
+        EXPECT_LE(cv::norm(written(band), expected(band), cv::NORM_INF), 1) << "column seam " << x;
+    }
+    const cv::Rect band(0, full.height - 2048 - 100, full.width, 200);
+    EXPECT_LE(cv::norm(written(band), expected(band), cv::NORM_INF), 1) << "row seam";
+    EXPECT_LE(cv::norm(written, expected, cv::NORM_INF), 1);
+}
+
+TEST_F(ExportTest, FullSizeWithoutABackgroundFileFails) {
+    openPhoto(100, 400);
+    showCutOut(halfCutOut(80, 60), ViewRect{100, 100, 80, 60});
+    pane->onTransparentBackground();
+    ExportSnapshot snapshot = pane->exportSnapshot();
+    snapshot.backgroundMode = ShowImageView::kBackgroundDropped;
+    snapshot.backgroundPath = QString::fromStdString(dir.File("gone.png"));
+    const std::string path = dir.File("cut.png");
+    const ExportResult result =
+        pane->saveOriginalImage(snapshot, ui::RgbaImage(320, 240), QString::fromStdString(path));
+    EXPECT_EQ(result.status, ExportResult::Failed);
+    EXPECT_NE(result.error.find("gone.png"), std::string::npos) << result.error;
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path)));
+    // Nor without the full-size cut-out.
+    snapshot.backgroundMode = ShowImageView::kBackgroundTransparent;
+    EXPECT_EQ(pane->saveOriginalImage(snapshot, ui::RgbaImage(), QString::fromStdString(path)).status,
+              ExportResult::Failed);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path)));
+}
+
+} // namespace
