@@ -552,6 +552,9 @@ int VLD_ConvertLogicalToView(void* handle, dwpoint* point);
 int VLD_ConvertViewToLogical(void* handle, dwpoint* point);
 // Calls the host's refresh callback with (1, 0). 0 or -1.
 int VLD_RefreshFrameBuffer(void* handle);
+
+} // extern "C"
+
 // ---- canvas export and layer filters -----------------------------------------------------------------
 // Main (GL) thread. See the shared calling rules above the context functions.
 
