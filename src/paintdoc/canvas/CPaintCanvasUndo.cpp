@@ -90,6 +90,16 @@ constexpr StepEntry kUndoSteps[] = {
      false},
     {EVENT_LAYER_FILTERS,
      [](CPaintCanvas& c, const myeventinfo& e) { return SetFilters(c, e, e.FileNameFrom); }, true},
+    {EVENT_TEXT_FONT, [](CPaintCanvas& c, const myeventinfo& e) { return c.ApplyTextEvent(e, false); }, true},
+    {EVENT_TEXT, [](CPaintCanvas& c, const myeventinfo& e) { return c.ApplyTextEvent(e, false); }, true},
+    {EVENT_TEXT_FORMAT, [](CPaintCanvas& c, const myeventinfo& e) { return c.ApplyTextEvent(e, false); },
+     true},
+    {EVENT_LAYER_CONVERT,
+     [](CPaintCanvas& c, const myeventinfo& e) {
+         c.Layer_Delete(static_cast<int>(e.Para2), false); // the paint layer the conversion made
+         return 0;
+     },
+     false},
 };
 
 constexpr StepEntry kRedoSteps[] = {
@@ -121,6 +131,15 @@ constexpr StepEntry kRedoSteps[] = {
      false},
     {EVENT_LAYER_FILTERS, [](CPaintCanvas& c, const myeventinfo& e) { return SetFilters(c, e, e.FileName); },
      true},
+    {EVENT_TEXT_FONT, [](CPaintCanvas& c, const myeventinfo& e) { return c.ApplyTextEvent(e, true); }, true},
+    {EVENT_TEXT, [](CPaintCanvas& c, const myeventinfo& e) { return c.ApplyTextEvent(e, true); }, true},
+    {EVENT_TEXT_FORMAT, [](CPaintCanvas& c, const myeventinfo& e) { return c.ApplyTextEvent(e, true); },
+     true},
+    {EVENT_LAYER_CONVERT,
+     [](CPaintCanvas& c, const myeventinfo& e) {
+         return c.Layer_Convert(LayerOf(e), static_cast<int>(e.Para3), static_cast<int>(e.Para2), e.StrokeID);
+     },
+     false},
 };
 
 // The entry of `eventClass`; nullptr for a class whose step has no effect (it only moves the cursor).
