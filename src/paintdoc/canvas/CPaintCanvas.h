@@ -353,6 +353,8 @@ public:
     // while recording the text's drawing becomes the new layer's cells; logs class 41. 0; -1 when no id
     // can be named; -3 for a text layer with empty bounds.
     int ConvertTextLayer(int layerID, int newID, int stroke);
+    // The playback canvas empties the stack with the canvas's own steps (CPaintCanvasPlayback.cpp).
+    friend class CPlayBackPaintCanvas;
 
     // ---- render targets (null without a document) ----
 
