@@ -151,6 +151,19 @@ TEST_F(Playback, SeekingBackAndForwardAndEditing) {
     EXPECT_EQ(handle, VLD_PB_EnterEdit(handle, "", &x, &y, &w, &h, name, params));
     const std::vector<int> classes = Classes(*playback.GetDatabase());
     EXPECT_EQ(endsBefore + 1, std::count(classes.begin(), classes.end(), EVENT_STROKE_END));
+    // Whole strokes: from a stroke's first point one step passes over the rest of its points, to just
+    // below the next event that is not a point.
+    EXPECT_EQ(1, VLD_PB_PlayAgain(handle));
+    CDatabase& source = *playback.GetSourceDatabase();
+    cursor = 1;
+    while (cursor >= 0 && source.GetEventClassFromEventIndex(cursor + 1) != EVENT_STROKE_POINT)
+        cursor = VLD_PB_PlayBackNextEvent(handle, false);
+    ASSERT_GT(cursor, 0);
+    ASSERT_EQ(EVENT_STROKE_POINT, source.GetEventClassFromEventIndex(cursor + 2))
+        << "a stroke of many points";
+    cursor = VLD_PB_PlayBackNextEvent(handle, false);
+    EXPECT_EQ(EVENT_STROKE_POINT, source.GetEventClassFromEventIndex(cursor));
+    EXPECT_NE(EVENT_STROKE_POINT, source.GetEventClassFromEventIndex(cursor + 1));
     // Play again: the first layer, the selection layer, the cursor on the first event.
     EXPECT_EQ(1, VLD_PB_PlayAgain(handle));
     EXPECT_EQ(2u, playback.GetLayers().size());
