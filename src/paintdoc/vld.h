@@ -579,6 +579,42 @@ int VLD_RefreshFrameBuffer(void* handle);
 
 } // extern "C"
 
+// ---- playback: a document's history performed again on a canvas of its own ----
+// The handle is a context (every canvas function takes it) whose canvas replays the source document's
+// event log into the working document. Main (GL) thread.
+
+extern "C" {
+
+// A playback canvas of w x h on the working document `workPath` (created when missing) replaying the
+// document `sourcePath`, with the view {x, y, w, h}; NULL when either cannot be opened or w, h <= 0.
+void* VLD_PB_OpenDatabaseAndTable2(const char* workPath, const char* sourcePath, NOTIFY_REFRESH_CB callback,
+                                   int x, int y, int w, int h);
+// The same with the view {-512, -512, 1024, 1024}.
+void* VLD_PB_OpenDatabaseAndTable(const char* workPath, const char* sourcePath, NOTIFY_REFRESH_CB callback);
+// Replays the next source event, point by point or whole strokes at a time. The replay cursor (the
+// source EventIndex replayed last); -1 at the end of the source's log (also for an empty log) or for a
+// handle that is not a playback canvas.
+int VLD_PB_PlayBackNextEvent(void* handle, bool pointByPoint);
+// Replays whole strokes up to `index`, starting again from an empty stack when it lies behind; stops at
+// the source's newest event. The cursor reached; -1 for a handle that is not a playback canvas.
+int VLD_PB_PlayBackSeekTo(void* handle, int index);
+// Starts again from the source's first event. The cursor; -1 as above.
+int VLD_PB_PlayAgain(void* handle);
+// The source's newest StrokeID and EventIndex; -1 as above.
+int VLD_PB_GetMaxStroke(void* handle);
+int VLD_PB_GetMaxEventIndex(void* handle);
+// Switches to editing: the view into x, y, w, h, the replay brush's name into `brushName` (512 bytes) and
+// its settings 0 to 4 into `brushParams` (five floats, -5 for a setting not set); a stroke the replay
+// stopped inside is closed. `path` is not used. The handle (NULL for one that is not a playback canvas).
+void* VLD_PB_EnterEdit(void* handle, const char* path, int* x, int* y, int* w, int* h, char* brushName,
+                       float* brushParams);
+// No effect. 0.
+int VLD_PB_PlayBackNext(void* handle, int unused);
+// Closes the playback canvas and frees the handle. NULL: nothing.
+void VLD_PB_Close_Database(void* handle);
+
+} // extern "C"
+
 // ---- canvas export and layer filters -----------------------------------------------------------------
 // Main (GL) thread. See the shared calling rules above the context functions.
 

@@ -468,4 +468,73 @@ TEST_F(TextLayers, TheDrawnTextBecomesCells) {
     EXPECT_EQ(-1, canvas->RenderTextLayerToCells(4321, kNewLayer, 5));
 }
 
+TEST_F(TextLayers, ClearConvertUndoAndRedo) {
+    ASSERT_EQ(0, VLD_LayerText_SetText(handle, id, "Convert me"));
+    DRAWING_TEXT_FORMAT format = VLD_LayerText_GetDrawingTextFormat(handle, id);
+    format.FontColor = 0xff0000ffu;
+    format.BPy0 = format.BPy1 = format.BPy2 = format.BPy3 = 60;
+    ASSERT_EQ(0, VLD_LayerText_SetDrawingTextFormat(handle, id, &format, true));
+    ASSERT_EQ(0, canvas->StartRefreshing(false));
+    ASSERT_TRUE(PumpUntilRefreshed(*canvas));
+
+    // A type-1 layer is added by the interface too.
+    const int added = VLD_Layer_Add2(handle, 0, TEXT_LAYER);
+    ASSERT_GT(added, 0);
+    EXPECT_EQ(TEXT_LAYER, canvas->GetLayerFromLayerID(added)->GetLayerType());
+    ASSERT_TRUE(PumpUntilRefreshed(*canvas));
+
+    // Conversion: a paint layer above the text layer, holding the drawn text as cells.
+    EXPECT_EQ(-2, VLD_Layer_Convert(handle, 1, TEXT_LAYER)) << "a paint layer does not convert";
+    const size_t layersBefore = canvas->GetLayers().size();
+    ASSERT_EQ(0, VLD_Layer_Convert(handle, id, PAINT_LAYER));
+    ASSERT_EQ(layersBefore + 1, canvas->GetLayers().size());
+    const myeventinfo convert = EventsOfClass(Store(), EVENT_LAYER_CONVERT).back();
+    EXPECT_EQ(static_cast<float>(id), convert.Para1);
+    const int paintID = static_cast<int>(convert.Para2);
+    CVirtualLayer* paint = canvas->GetLayerFromLayerID(paintID);
+    ASSERT_NE(paint, nullptr);
+    EXPECT_EQ(PAINT_LAYER, paint->GetLayerType());
+    EXPECT_EQ(canvas->Layer_GetActive(), paintID);
+    NewestSnapshotMap cells;
+    ASSERT_EQ(0, Store().GetMaxStrokesInfo(convert.StrokeID, cells, paintID));
+    EXPECT_FALSE(cells.empty());
+    EXPECT_NE(nullptr, canvas->GetLayerFromLayerID(id)) << "the text layer stays";
+    ASSERT_TRUE(PumpUntilRefreshed(*canvas));
+
+    // Clearing the text layer empties its text and logs it as a text change.
+    const size_t texts = EventsOfClass(Store(), EVENT_TEXT).size();
+    ASSERT_EQ(0, VLD_Layer_Clear(handle, id));
+    EXPECT_EQ("", Layer().GetText());
+    ASSERT_EQ(texts + 1, EventsOfClass(Store(), EVENT_TEXT).size());
+    EXPECT_TRUE(EventsOfClass(Store(), EVENT_LAYER_CLEAR).empty());
+    ASSERT_TRUE(PumpUntilRefreshed(*canvas));
+
+    // Undo walks back: the clear, the conversion, then the format; redo walks forward again.
+    ASSERT_EQ(0, VLD_UndoStroke(handle));
+    EXPECT_EQ("Convert me", Layer().GetText());
+    ASSERT_TRUE(PumpUntilRefreshed(*canvas));
+    ASSERT_EQ(0, VLD_UndoStroke(handle));
+    EXPECT_EQ(nullptr, canvas->GetLayerFromLayerID(paintID)) << "the converted layer goes";
+    ASSERT_TRUE(PumpUntilRefreshed(*canvas));
+    ASSERT_EQ(0, VLD_UndoStroke(handle)); // the type-1 layer's addition: not a text step, passed as is
+    ASSERT_TRUE(PumpUntilRefreshed(*canvas));
+    ASSERT_EQ(0, VLD_UndoStroke(handle));
+    EXPECT_EQ(0xff208060u, Layer().GetDrawngTextFormat()->FontColor);
+    ASSERT_TRUE(PumpUntilRefreshed(*canvas));
+    ASSERT_EQ(0, VLD_RedoStroke(handle));
+    EXPECT_EQ(0xff0000ffu, Layer().GetDrawngTextFormat()->FontColor);
+    ASSERT_TRUE(PumpUntilRefreshed(*canvas));
+
+    // A text layer that drew nothing (justified on a path) has empty bounds: it does not convert.
+    DRAWING_TEXT_FORMAT justified = VLD_LayerText_GetDrawingTextFormat(handle, added);
+    justified.Align = 3;
+    ASSERT_EQ(0, VLD_LayerText_SetText(handle, added, "nothing placed"));
+    ASSERT_EQ(0, VLD_LayerText_SetDrawingTextFormat(handle, added, &justified, true));
+    ASSERT_EQ(0, canvas->StartRefreshing(false));
+    ASSERT_TRUE(PumpUntilRefreshed(*canvas));
+    const size_t count = canvas->GetLayers().size();
+    EXPECT_EQ(-3, VLD_Layer_Convert(handle, added, PAINT_LAYER));
+    EXPECT_EQ(count, canvas->GetLayers().size());
+}
+
 } // namespace

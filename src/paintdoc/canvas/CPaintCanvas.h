@@ -373,6 +373,12 @@ public:
     // Turns the text layer `layerID`'s drawing over its bounds into cells of the layer `newID` under
     // `stroke` (queued in the store). 0; -1 no layer; -2 not a text layer; -3 empty bounds.
     int RenderTextLayerToCells(int layerID, int newID, int stroke);
+    // Layer_Convert of a text layer into a paint layer `newID` (-1: a new id) above it, showing `stroke`:
+    // while recording the text's drawing becomes the new layer's cells; logs class 41. 0; -1 when no id
+    // can be named; -3 for a text layer with empty bounds.
+    int ConvertTextLayer(int layerID, int newID, int stroke);
+    // The playback canvas empties the stack with the canvas's own steps (CPaintCanvasPlayback.cpp).
+    friend class CPlayBackPaintCanvas;
 
     // ---- render targets (null without a document) ----
 

@@ -91,8 +91,10 @@ int CPaintCanvas::LayerPaint_ImportImageData(int id, unsigned char* pixels, int 
 
 int CPaintCanvas::Layer_Clear(int id) {
     CVirtualLayer* layer = GetLayerFromLayerID(id);
-    // A text layer has no cells: it is not cleared here (-1).
-    if (!layer || !dynamic_cast<CPaintLayer*>(layer)) return -1;
+    if (!layer) return -1;
+    // A text layer is cleared by emptying its text (logged as a text change).
+    if (layer->GetLayerType() == TEXT_LAYER) return LayerText_SetText(id, "");
+    if (!dynamic_cast<CPaintLayer*>(layer)) return -1;
     const bool realActive = layer == GetRealActiveLayer();
     LayerBeginOneStroke(id);
     if (realActive) {
@@ -152,7 +154,7 @@ int CPaintCanvas::Layer_Convert(int id, int type, int newId, int stroke) {
     if (!layer) return -1;
     if (type == layer->GetLayerType()) return Layer_Copy(id, newId, stroke);
     if (layer->GetLayerType() == PAINT_LAYER) return -2;
-    // Only a text layer converts, into a paint layer; that conversion is not made here, so the layer is
-    // left as it is.
-    return 0;
+    // Only a text layer converts, into a paint layer (CPaintCanvasText.cpp); other pairs change nothing.
+    if (layer->GetLayerType() != TEXT_LAYER || type != PAINT_LAYER) return 0;
+    return ConvertTextLayer(id, newId, stroke);
 }

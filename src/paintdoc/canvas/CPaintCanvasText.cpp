@@ -1,6 +1,7 @@
 // The canvas's text-layer operations and the events they log (classes 60, 61 and 62). A change enters
 // painting status (BeginChange) only once the layer is found and the change will happen.
 #include "canvas/CPaintCanvas.h"
+#include "layers/CPaintLayer.h"
 #include "layers/CTextLayer.h"
 
 namespace {
@@ -160,4 +161,37 @@ int CPaintCanvas::RenderTextLayerToCells(int layerID, int newID, int stroke) {
                               }) == 0
                ? 0
                : -3;
+}
+
+int CPaintCanvas::ConvertTextLayer(int layerID, int newID, int stroke) {
+    int code = 0;
+    CTextLayer* layer = FindTextLayer(*this, layerID, code);
+    if (!layer) return code;
+    const VL_RECT bound = layer->GetBoundRect();
+    if (bound.width == 0 || bound.height == 0) return -3;
+    if (newID == -1 && (newID = NewLayerID()) == -1) return -1;
+    BeginChange();
+    // A redo finds the cells stored by the first conversion.
+    if (m_bRecord) RenderTextLayerToCells(layerID, newID, stroke);
+    DeactivateActiveLayer();
+    dw_layer_info row{};
+    row.layerID = newID;
+    row.layerType = PAINT_LAYER;
+    row.dOrder = GetInsertValueForNewLayer(StackIndexOf(layer) + 1);
+    row.bVisible = layer->bVisible() ? 1 : 0;
+    row.nAlpha = 255;
+    row.nMethod = layer->GetMothodToCombine();
+    row.bActive = 1; // offset (0, 0): the drawn pixels include the text layer's offset
+    m_pDatabase->UpdateOrCreateLayer(&row);
+    InsertLayer(
+        std::make_unique<CPaintLayer>(&row, m_rectView, m_pDatabase.get(), MyNotifyRefreshCB, this, stroke));
+    myeventinfo event;
+    event.EventClass = EVENT_LAYER_CONVERT;
+    event.Para1 = static_cast<float>(layerID);
+    event.Para2 = static_cast<float>(newID);
+    event.Para3 = 0;
+    RecordCanvasEvent(event);
+    ++m_nStroke;
+    StartRefreshing(false);
+    return 0;
 }
