@@ -113,12 +113,20 @@ TEST(RunLoop, ModalRunHoldsBackDelayedCallsAndTheTick) {
         inModal = ui::inModalRun();
         worker = std::thread([&] { ui::performOnMainThread([&] { workerCallRan = true; }, true); });
     });
-    QTimer::singleShot(80, &dialog, [&] {
+    // The modal run ends once the worker's call has run in it (a loaded machine may start the worker
+    // late; ending before would leave the worker waiting on a main thread that waits to join it).
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &dialog, [&] {
+        if (!workerCallRan || sinceStart.elapsed() < 80) return;
+        poll.stop();
         ui::cancelPreviousPerformRequests(&dropped);
         EXPECT_TRUE(calls.empty());
         EXPECT_EQ(ticks, ticksInModal);
         dialog.accept();
     });
+    poll.start(10);
     EXPECT_EQ(ui::runModal(dialog), QDialog::Accepted);
     worker.join();
     EXPECT_TRUE(inModal);
