@@ -516,7 +516,8 @@ TEST_F(TextLayers, ClearConvertUndoAndRedo) {
     ASSERT_EQ(0, VLD_UndoStroke(handle));
     EXPECT_EQ(nullptr, canvas->GetLayerFromLayerID(paintID)) << "the converted layer goes";
     ASSERT_TRUE(PumpUntilRefreshed(*canvas));
-    ASSERT_EQ(0, VLD_UndoStroke(handle)); // the type-1 layer's addition: not a text step, passed as is
+    ASSERT_EQ(0, VLD_UndoStroke(handle)); // the type-1 layer's addition: that layer goes
+    EXPECT_EQ(nullptr, canvas->GetLayerFromLayerID(added));
     ASSERT_TRUE(PumpUntilRefreshed(*canvas));
     ASSERT_EQ(0, VLD_UndoStroke(handle));
     EXPECT_EQ(0xff208060u, Layer().GetDrawngTextFormat()->FontColor);
@@ -526,14 +527,16 @@ TEST_F(TextLayers, ClearConvertUndoAndRedo) {
     ASSERT_TRUE(PumpUntilRefreshed(*canvas));
 
     // A text layer that drew nothing (justified on a path) has empty bounds: it does not convert.
-    DRAWING_TEXT_FORMAT justified = VLD_LayerText_GetDrawingTextFormat(handle, added);
+    const int blank = VLD_Layer_Add2(handle, 0, TEXT_LAYER);
+    ASSERT_GT(blank, 0);
+    DRAWING_TEXT_FORMAT justified = VLD_LayerText_GetDrawingTextFormat(handle, blank);
     justified.Align = 3;
-    ASSERT_EQ(0, VLD_LayerText_SetText(handle, added, "nothing placed"));
-    ASSERT_EQ(0, VLD_LayerText_SetDrawingTextFormat(handle, added, &justified, true));
+    ASSERT_EQ(0, VLD_LayerText_SetText(handle, blank, "nothing placed"));
+    ASSERT_EQ(0, VLD_LayerText_SetDrawingTextFormat(handle, blank, &justified, true));
     ASSERT_EQ(0, canvas->StartRefreshing(false));
     ASSERT_TRUE(PumpUntilRefreshed(*canvas));
     const size_t count = canvas->GetLayers().size();
-    EXPECT_EQ(-3, VLD_Layer_Convert(handle, added, PAINT_LAYER));
+    EXPECT_EQ(-3, VLD_Layer_Convert(handle, blank, PAINT_LAYER));
     EXPECT_EQ(count, canvas->GetLayers().size());
 }
 
