@@ -23,6 +23,7 @@ struct FakePlugin {
     DW_PLUGIN_ID id = 3;          // what a non-null instance reports
     void* hostContext = nullptr;
     void* userData = nullptr;
+    myeventinfo lastEvent; // a copy of the last record an entry got (the record itself may be gone)
 };
 FakePlugin g_fake;
 
@@ -35,6 +36,7 @@ void* Create(void* hostContext, void* userData) {
 // The entries answer -1 for a null instance, as a plug-in does; the registry ignores it.
 int Entry(const char* name, void* instance, myeventinfo* event = nullptr) {
     g_fake.calls.emplace_back(name, instance, event);
+    if (event) g_fake.lastEvent = *event;
     return instance ? 0 : -1;
 }
 int Destroy(void* instance) { return Entry("destroy", instance); }
@@ -214,6 +216,43 @@ TEST_F(PluginRegistry, EventsGoToThePluginTheyName) {
         EXPECT_EQ((Canvas().*dispatch)(nullptr), -1) << name;
     }
     EXPECT_TRUE(TakeCalls().empty());
+}
+
+// A plug-in's event in the document's log: undo hands it to the plug-in's undo entry and redo to its redo
+// entry, each with the logged record; an event naming another plug-in reaches none.
+TEST_F(PluginRegistry, UndoAndRedoOfItsLoggedEventsReachThePlugin) {
+    ASSERT_EQ(VLD_RegisterPlugin(handle, FakeTable(), nullptr), 0);
+    ASSERT_EQ(VLD_OpenDatabase(handle, Path().c_str(), RecordingCallback, view.x, view.y, view.width,
+                               view.height, kSize, kSize),
+              0);
+    const int layer = VLD_Layer_Add(handle, 1); // the history's first two events cannot be undone
+    ASSERT_GT(layer, 0);
+    for (const float id : {3.0f, 9.0f}) {
+        myeventinfo record;
+        record.EventClass = EVENT_PLUGIN;
+        record.Para2 = id;
+        record.Para3 = 42;
+        ASSERT_EQ(VLD_RecordEvent(handle, &record), 0);
+    }
+    // A recorded plug-in event moves the cursor alone; the next change of the document moves the redo
+    // limit past it.
+    ASSERT_EQ(VLD_Layer_SetVisible(handle, layer, false), 0);
+    TakeCalls();
+
+    auto lastCall = [&](const char* entry) {
+        const std::vector<Call> calls = TakeCalls();
+        if (calls.size() != 1 || std::get<0>(calls[0]) != entry || std::get<1>(calls[0]) != kA) return false;
+        const myeventinfo& event = g_fake.lastEvent;
+        return std::get<2>(calls[0]) && event.EventClass == EVENT_PLUGIN && event.Para2 == 3.0f &&
+               event.Para3 == 42;
+    };
+    EXPECT_EQ(VLD_UndoStroke(handle), 0); // the visibility
+    EXPECT_EQ(VLD_UndoStroke(handle), 0); // plug-in 9's event: no plug-in of that id
+    EXPECT_TRUE(TakeCalls().empty());
+    EXPECT_EQ(VLD_UndoStroke(handle), 0);
+    EXPECT_TRUE(lastCall("undo"));
+    EXPECT_EQ(VLD_RedoStroke(handle), 0);
+    EXPECT_TRUE(lastCall("redo"));
 }
 
 // Destroying a canvas with a plug-in still registered calls none of its entries.
