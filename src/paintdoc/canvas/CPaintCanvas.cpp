@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "brush/vl.h"
 #include "gpu/CDWContextInfo.h"
 #include "layers/CImageLayer.h"
 #include "layers/CPaintLayer.h"
@@ -37,6 +38,9 @@ CPaintCanvas::~CPaintCanvas() {
     m_pLayerTexture.reset();
     DestroyLayers();
     m_pDatabase.reset();
+    // Brushes the canvas made and nobody destroyed go with it (nothing is logged: the document is closed).
+    for (const auto& [brush, name] : m_mapBrush) VL_DestroyBursh(nullptr, brush);
+    m_mapBrush.clear();
     if (m_bContext) CDWContextInfo::GetCDWContextInfo()->FreeAll(this);
 }
 
