@@ -29,8 +29,10 @@ extern "C" __attribute__((weak)) const char* __asan_default_options() { return "
 extern "C" const char* __tsan_default_options() {
     return "halt_on_error=1:second_deadlock_stack=1:die_after_fork=0";
 }
+// Qt's threads and the glib main loop under its event dispatcher are not instrumented: races reported
+// with every frame inside them are theirs (glib's allocator freeing a block another Qt thread allocated).
 extern "C" const char* __tsan_default_suppressions() {
-    return "deadlock:libgdal.so\nrace:libQt6Core.so\nrace:libQt6Gui.so\n";
+    return "deadlock:libgdal.so\nrace:libQt6Core.so\nrace:libQt6Gui.so\nrace:libglib-2.0.so\n";
 }
 #endif
 
