@@ -14,6 +14,7 @@
 #pragma once
 
 #include <atomic>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -469,6 +470,8 @@ protected:
     // Logs `event` while recording: EventIndex the cursor plus one, Time 0, StrokeID the stroke number.
     // The cursor moves to it; so does the redo limit unless `cursorOnly` (stroke points, plug-in events).
     void RecordCanvasEvent(myeventinfo event, bool cursorOnly = false);
+    // An event of `eventClass` whose Para1, Para2, ... are `paras` (nothing while not recording).
+    void RecordParas(int eventClass, std::initializer_list<float> paras);
     // The layer object for `row` showing `stroke`; nullptr for a type this canvas cannot build.
     std::unique_ptr<CVirtualLayer> CreateLayer(const dw_layer_info& row, int stroke);
     // Sorts the stack by ascending order value, keeping the order of equal values.

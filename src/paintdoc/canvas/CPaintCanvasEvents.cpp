@@ -51,6 +51,17 @@ void CPaintCanvas::RecordCanvasEvent(myeventinfo event, bool cursorOnly) {
     if (!cursorOnly) m_nLastEventIndex = event.EventIndex;
 }
 
+void CPaintCanvas::RecordParas(int eventClass, std::initializer_list<float> paras) {
+    myeventinfo event;
+    event.EventClass = eventClass;
+    float* fields[] = {&event.Para1, &event.Para2, &event.Para3, &event.Para4, &event.Para5,
+                       &event.Para6, &event.Para7, &event.Para8, &event.Para9};
+    FATAL_ASSERT_MSG(paras.size() <= std::size(fields), "paras.size() <= 9");
+    float** field = fields;
+    for (const float value : paras) **field++ = value;
+    RecordCanvasEvent(event);
+}
+
 int CPaintCanvas::RecordEvent(void* event) {
     if (!event) return -1;
     auto* record = static_cast<myeventinfo*>(event);

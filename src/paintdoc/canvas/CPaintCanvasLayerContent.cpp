@@ -23,12 +23,7 @@ int CPaintCanvas::LayerBeginOneStroke(int id) {
     if (!paint || layer->GetLayerType() == TEXT_LAYER) return 0;
     BeginChange();
     paint->BeginOneStroke(m_nStroke);
-    if (m_bRecord) {
-        myeventinfo event;
-        event.EventClass = EVENT_STROKE_BEGIN;
-        event.Para1 = AsPara(id);
-        RecordCanvasEvent(event);
-    }
+    RecordParas(EVENT_STROKE_BEGIN, {AsPara(id)});
     // A loading refresh would draw the cells as they were; the end of the stroke starts a new one.
     if (m_nRefreshStatus != CANVAS_REFRESHED)
         for (CVirtualLayer* each : m_vectorPaintLayer) each->PostCancelRefreshing();
@@ -42,12 +37,7 @@ int CPaintCanvas::LayerEndOneStroke(int id) {
     if (!paint || layer->GetLayerType() == TEXT_LAYER) return 1;
     const bool refreshed = m_nRefreshStatus == CANVAS_REFRESHED;
     paint->EndOneStroke(refreshed && layer == GetRealActiveLayer() ? m_pActiveTexture.get() : nullptr);
-    if (m_bRecord) {
-        myeventinfo event;
-        event.EventClass = EVENT_STROKE_END;
-        event.Para1 = AsPara(id);
-        RecordCanvasEvent(event);
-    }
+    RecordParas(EVENT_STROKE_END, {AsPara(id)});
     ++m_nStroke;
     if (refreshed) return m_nStroke;
     // The begin asked every refresh to stop, hidden layer or not: without a new refresh the canvas
@@ -75,16 +65,7 @@ int CPaintCanvas::LayerPaint_ImportImageData(int id, unsigned char* pixels, int 
     LayerBeginOneStroke(id);
     paint->ImportImageData(realActive ? m_pActiveTexture.get() : nullptr, pixels, width, height, x, y,
                            m_nStroke);
-    if (m_bRecord) {
-        myeventinfo event;
-        event.EventClass = EVENT_IMAGE_IMPORT;
-        event.Para1 = AsPara(id);
-        event.Para2 = AsPara(width);
-        event.Para3 = AsPara(height);
-        event.Para4 = AsPara(x);
-        event.Para5 = AsPara(y);
-        RecordCanvasEvent(event);
-    }
+    RecordParas(EVENT_IMAGE_IMPORT, {AsPara(id), AsPara(width), AsPara(height), AsPara(x), AsPara(y)});
     EndContentStroke(layer, realActive);
     return 0;
 }
@@ -103,12 +84,7 @@ int CPaintCanvas::Layer_Clear(int id) {
     } else {
         layer->Clear(nullptr, m_nStroke);
     }
-    if (m_bRecord) {
-        myeventinfo event;
-        event.EventClass = EVENT_LAYER_CLEAR;
-        event.Para1 = AsPara(id);
-        RecordCanvasEvent(event);
-    }
+    RecordParas(EVENT_LAYER_CLEAR, {AsPara(id)});
     EndContentStroke(layer, realActive);
     return 0;
 }
@@ -137,13 +113,7 @@ int CPaintCanvas::Layer_Copy(int id, int newId, int stroke) {
     m_pDatabase->UpdateOrCreateLayer(&row);
     InsertLayer(
         std::make_unique<CPaintLayer>(&row, m_rectView, m_pDatabase.get(), MyNotifyRefreshCB, this, stroke));
-    if (m_bRecord) {
-        myeventinfo event;
-        event.EventClass = EVENT_LAYER_COPY;
-        event.Para1 = AsPara(id);
-        event.Para2 = AsPara(newId);
-        RecordCanvasEvent(event);
-    }
+    RecordParas(EVENT_LAYER_COPY, {AsPara(id), AsPara(newId)});
     ++m_nStroke;
     StartRefreshing(false);
     return 0;

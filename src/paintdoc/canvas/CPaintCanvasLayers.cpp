@@ -40,14 +40,7 @@ int CPaintCanvas::Layer_Add(int position, int type, int id, int stroke, int mode
     // the active one as it is.
     if (row.bActive) DeactivateActiveLayer();
     InsertLayer(std::move(layer));
-    if (m_bRecord) {
-        myeventinfo event;
-        event.EventClass = EVENT_LAYER_ADD;
-        event.Para1 = AsPara(id);
-        event.Para2 = AsPara(position);
-        event.Para3 = AsPara(type);
-        RecordCanvasEvent(event);
-    }
+    RecordParas(EVENT_LAYER_ADD, {AsPara(id), AsPara(position), AsPara(type)});
     m_pDatabase->UpdateOrCreateLayer(&row);
     StartRefreshing(false);
     return id;
@@ -201,16 +194,8 @@ int CPaintCanvas::Layer_Delete(int id, bool) {
     delete layer; // its refresh thread ends first
     ActivateNeighbourOf(position);
     StartRefreshing(false);
-    if (m_bRecord) {
-        myeventinfo event;
-        event.EventClass = EVENT_LAYER_DELETE;
-        event.Para1 = AsPara(id);
-        event.Para2 = AsPara(position);
-        event.Para3 = visible ? 1 : 0;
-        event.Para4 = active ? 1 : 0;
-        event.Para5 = AsPara(type);
-        RecordCanvasEvent(event);
-    }
+    RecordParas(EVENT_LAYER_DELETE,
+                {AsPara(id), AsPara(position), visible ? 1.0f : 0.0f, active ? 1.0f : 0.0f, AsPara(type)});
     m_pDatabase->UpdateDeleteLayer(1, id);
     return 0;
 }
@@ -235,13 +220,7 @@ int CPaintCanvas::Layer_SetActive(int id) {
     if (layer->GetLayerType() != SELECTION_LAYER) DeactivateActiveLayer();
     layer->SetActive(true);
     StartRefreshing(false);
-    if (m_bRecord) {
-        myeventinfo event;
-        event.EventClass = EVENT_LAYER_ACTIVE;
-        event.Para1 = AsPara(id);
-        event.Para2 = AsPara(before);
-        RecordCanvasEvent(event);
-    }
+    RecordParas(EVENT_LAYER_ACTIVE, {AsPara(id), AsPara(before)});
     return 0;
 }
 
@@ -257,14 +236,7 @@ int CPaintCanvas::Layer_ChangeOrder(int id, int position) {
     layer->SetOrderPara(GetInsertValueForNewLayer(position));
     m_vectorPaintLayer.insert(m_vectorPaintLayer.begin() + position, layer);
     StartRefreshing(false);
-    if (m_bRecord) {
-        myeventinfo event;
-        event.EventClass = EVENT_LAYER_ORDER;
-        event.Para1 = AsPara(id);
-        event.Para2 = AsPara(position);
-        event.Para3 = AsPara(from);
-        RecordCanvasEvent(event);
-    }
+    RecordParas(EVENT_LAYER_ORDER, {AsPara(id), AsPara(position), AsPara(from)});
     return 0;
 }
 
@@ -275,13 +247,7 @@ int CPaintCanvas::Layer_SetVisible(int id, bool visible) {
     BeginChange();
     layer->SetVisible(visible);
     StartRefreshing(false);
-    if (m_bRecord) {
-        myeventinfo event;
-        event.EventClass = EVENT_LAYER_VISIBLE;
-        event.Para1 = AsPara(id);
-        event.Para2 = visible ? 1 : 0;
-        RecordCanvasEvent(event);
-    }
+    RecordParas(EVENT_LAYER_VISIBLE, {AsPara(id), visible ? 1.0f : 0.0f});
     return 0;
 }
 
@@ -320,16 +286,7 @@ int CPaintCanvas::Layer_SetOffset(int id, int x, int y) {
     int oldX = 0, oldY = 0;
     layer->GetOffsetPos(oldX, oldY);
     layer->MoveOffsetPos(x, y);
-    if (m_bRecord) {
-        myeventinfo event;
-        event.EventClass = EVENT_LAYER_OFFSET;
-        event.Para1 = AsPara(id);
-        event.Para2 = AsPara(x);
-        event.Para3 = AsPara(y);
-        event.Para4 = AsPara(oldX);
-        event.Para5 = AsPara(oldY);
-        RecordCanvasEvent(event);
-    }
+    RecordParas(EVENT_LAYER_OFFSET, {AsPara(id), AsPara(x), AsPara(y), AsPara(oldX), AsPara(oldY)});
     return 0;
 }
 
@@ -346,20 +303,9 @@ int CPaintCanvas::Layer_SetLimited(int id, VL_RECT rect) {
     BeginChange();
     const VL_RECT old = layer->GetLayerLimited();
     layer->SetLayerLimited(rect);
-    if (m_bRecord) {
-        myeventinfo event;
-        event.EventClass = EVENT_LAYER_LIMIT;
-        event.Para1 = AsPara(id);
-        event.Para2 = AsPara(rect.x);
-        event.Para3 = AsPara(rect.y);
-        event.Para4 = AsPara(rect.width);
-        event.Para5 = AsPara(rect.height);
-        event.Para6 = AsPara(old.x);
-        event.Para7 = AsPara(old.y);
-        event.Para8 = AsPara(old.width);
-        event.Para9 = AsPara(old.height);
-        RecordCanvasEvent(event);
-    }
+    RecordParas(EVENT_LAYER_LIMIT,
+                {AsPara(id), AsPara(rect.x), AsPara(rect.y), AsPara(rect.width), AsPara(rect.height),
+                 AsPara(old.x), AsPara(old.y), AsPara(old.width), AsPara(old.height)});
     return 0;
 }
 
