@@ -183,6 +183,65 @@ TEST_F(CanvasTransform, UndoRedoAndReopenOfABakeOfAnotherLayer) {
     EXPECT_EQ(Shown(*reopened), old);
 }
 
+// A layer moved before its bake: the bake puts it at offset (0, 0) inside its stroke, so one undo brings
+// the old cells back at the old offset (in the layer and its row), a redo the baked ones at (0, 0), also
+// after a reopen; the move itself stays a step of its own.
+TEST_F(CanvasTransform, UndoAndRedoOfABakeCarryTheLayersOffset) {
+    using namespace transform_reference;
+    constexpr int kX = 70, kY = -30;
+    const DWAffineTransform turn = RotationAbout(0.7f, 20, 30);
+    auto offsetOf = [&](int id) {
+        std::pair<int, int> offset{-1, -1}, row{-2, -2};
+        EXPECT_EQ(VLD_Layer_GetOffset(Handle(), id, &offset.first, &offset.second), 0);
+        canvas->GetDatabase()->WaitFinfishSaving();
+        std::vector<dw_layer_info> rows;
+        EXPECT_EQ(canvas->GetDatabase()->GetLayerInfo(id, rows), 0);
+        if (rows.size() == 1) row = {rows[0].nOffsetX, rows[0].nOffsetY};
+        EXPECT_EQ(row, offset) << "the row says where the layer is";
+        return offset;
+    };
+    auto layerOf = [&] { return dynamic_cast<CPaintLayer*>(canvas->GetLayerFromLayerID(first)); };
+    Cells old, baked;
+    {
+        Bytes pixels = layer_test::RandomPicture(100, 70, 5);
+        ASSERT_EQ(VLD_LayerPaint_ImportImageData(Handle(), first, pixels.data(), 100, 70, -10, 5), 0);
+        ASSERT_EQ(VLD_Layer_SetOffset(Handle(), first, kX, kY), 0);
+        ASSERT_TRUE(TickUntilRefreshed(*canvas));
+        old = Shown(*layerOf());
+        const VL_RECT covered = Covered(*layerOf(), turn);
+        const int stroke = canvas->GetStroke();
+        ASSERT_EQ(VLD_Layer_ApplyTransform(Handle(), first, turn.a, turn.b, turn.c, turn.d, turn.tx, turn.ty),
+                  0);
+        EXPECT_EQ(LogTail(3), (std::vector<std::tuple<int, int, int>>{{EVENT_STROKE_BEGIN, first, stroke},
+                                                                      {EVENT_LAYER_OFFSET, first, stroke},
+                                                                      {EVENT_STROKE_END, first, stroke}}));
+        baked = Shown(*layerOf());
+        const Mismatch m = Compare(old, baked, InverseOf(turn, kX, kY), covered);
+        EXPECT_EQ(m.count, 0) << "first at (" << m.x << ", " << m.y << ")";
+        EXPECT_EQ(offsetOf(first), std::pair(0, 0));
+
+        ASSERT_EQ(VLD_UndoStroke(Handle()), 0);
+        EXPECT_EQ(Shown(*layerOf()), old);
+        EXPECT_EQ(offsetOf(first), std::pair(kX, kY));
+        ASSERT_EQ(VLD_RedoStroke(Handle()), 0);
+        EXPECT_EQ(Shown(*layerOf()), baked);
+        EXPECT_EQ(offsetOf(first), std::pair(0, 0));
+    }
+    context.reset();
+    context.reset(new VLD_CONTEXT{Open()});
+    canvas = context->pCanvas.get();
+    ASSERT_NE(layerOf(), nullptr);
+    EXPECT_EQ(Shown(*layerOf()), baked);
+    EXPECT_EQ(offsetOf(first), std::pair(0, 0));
+    ASSERT_EQ(VLD_UndoStroke(Handle()), 0);
+    EXPECT_EQ(Shown(*layerOf()), old);
+    EXPECT_EQ(offsetOf(first), std::pair(kX, kY));
+    // The move before the bake is the next step back.
+    ASSERT_EQ(VLD_UndoStroke(Handle()), 0);
+    EXPECT_EQ(Shown(*layerOf()), old);
+    EXPECT_EQ(offsetOf(first), std::pair(0, 0));
+}
+
 // Layers of other kinds are refused with -2 before anything changes.
 TEST_F(CanvasTransform, OnlyPaintLayersAreBaked) {
     const struct Case {

@@ -233,6 +233,63 @@ TEST_F(CellCacheTest, RemoveCacheFreesEverythingAndReloadAddsIntoTheMap) {
     EXPECT_EQ(cache->GetStroke(), 4);
 }
 
+// Cells the caller has just queued are taken as they are, while the save thread still holds them: their
+// entries and buffers replace the old ones, other positions keep theirs, a cell given without bytes is
+// read from the queue, and once written the store gives the same map and cells.
+TEST_F(CellCacheTest, QueuedCellsAreTakenWithoutReadingTheStoreBack) {
+    Put(2, 0, 0);
+    Put(2, 1, 0);
+    Put(3, 5, 5);
+    auto cache = Cache(3);
+    const Bytes kept = CellOf(*cache, 5, 5);
+    CellOf(*cache, 0, 0); // resident with its old bytes
+    constexpr int kNext = 4;
+    const Bytes zeros(CELL_DATA_SIZE, 0);
+    {
+        store_test::SaveThreadHeld held(*store);
+        std::vector<CCellBufferCache::QueuedCell> queued;
+        const struct {
+            int x, y;
+            bool transparent;
+        } cells[] = {{0, 0, false}, {1, 0, true}, {2, -1, false}};
+        for (const auto& [x, y, transparent] : cells) {
+            const Bytes bytes = transparent ? zeros : CellPattern(kNext, x, y);
+            ASSERT_EQ(store->SaveCellInfo(bytes.data(), x, y, kNext, kLayer), 0);
+            std::unique_ptr<unsigned char[]> copy;
+            if (!transparent) {
+                copy = std::make_unique<unsigned char[]>(CELL_DATA_SIZE);
+                std::memcpy(copy.get(), bytes.data(), CELL_DATA_SIZE);
+            }
+            queued.push_back({STROKE_POSXY{x, y}, std::move(copy)});
+        }
+        ASSERT_EQ(cache->SetQueuedCells(kNext, queued), 0);
+        EXPECT_EQ(cache->GetStroke(), kNext);
+        EXPECT_EQ(MapOf(*cache),
+                  (NewestSnapshotMap{{{0, 0}, kNext}, {{1, 0}, kNext}, {{2, -1}, kNext}, {{5, 5}, 3}}));
+        EXPECT_TRUE(cache->IsResident(0, 0));
+        EXPECT_FALSE(cache->IsResident(1, 0));
+        EXPECT_TRUE(cache->IsResident(5, 5));
+        EXPECT_EQ(CellOf(*cache, 0, 0), CellPattern(kNext, 0, 0));
+        EXPECT_EQ(CellOf(*cache, 2, -1), CellPattern(kNext, 2, -1));
+        EXPECT_EQ(CellOf(*cache, 1, 0), zeros); // from the queue
+        EXPECT_EQ(CellOf(*cache, 5, 5), kept);
+        EXPECT_EQ(CDatabaseTestAccess::QueuedCells(*store), 3u);
+        EXPECT_TRUE(held.Release()) << "the save thread had to be let go: something waited for it";
+    }
+    ASSERT_EQ(store->WaitFinfishSaving(), 1);
+    EXPECT_EQ(MapOf(*cache), StoreMap(kNext));
+    auto reloaded = Cache(kNext);
+    for (const auto& [pos, stroke] : StoreMap(kNext))
+        EXPECT_EQ(CellOf(*cache, pos.posX, pos.posY), CellOf(*reloaded, pos.posX, pos.posY)) << pos.posX;
+
+    // Below the current stroke the map could not be right: refused, nothing changed.
+    std::vector<CCellBufferCache::QueuedCell> late;
+    late.push_back({STROKE_POSXY{9, 9}, nullptr});
+    EXPECT_EQ(cache->SetQueuedCells(kNext - 1, late), -1);
+    EXPECT_EQ(cache->GetStroke(), kNext);
+    EXPECT_EQ(MapOf(*cache), StoreMap(kNext));
+}
+
 TEST_F(CellCacheTest, ResidentOrderIsFarthestFirstAroundTheCentre) {
     auto cache = Cache(0);
     const struct {

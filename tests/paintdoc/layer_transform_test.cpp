@@ -237,6 +237,46 @@ TEST_F(LayerTransformTest, RandomPicturesMatchTheReferenceThroughUndoRedoAndAReo
     }
 }
 
+// The bake does not wait for the store: with the save thread held, it returns showing the new picture,
+// every new cell still queued; once they are written, the cache agrees with the store (its map and a
+// cache loaded afresh), and undo and redo move between the two pictures.
+TEST_F(LayerTransformTest, TheBakeShowsItsCellsBeforeTheStoreHasWrittenThem) {
+    dw_layer_info row = Row(kLayer);
+    row.nOffsetX = 37;
+    row.nOffsetY = -21;
+    ASSERT_EQ(store->UpdateOrCreateLayer(&row), 0);
+    auto layer = Painted(*this, row, VL_RECT{-70, 13, 300, 170}, 11);
+    ASSERT_EQ(store->WaitFinfishSaving(), 1);
+    CellOf(*layer->GetCellCache(), 0, 0); // one old cell resident, as after a look at the layer
+    const Cells old = Shown(*layer);
+    const DWAffineTransform turn = RotationAbout(std::numbers::pi_v<float> / 4, 100, 50);
+    const VL_RECT region = Covered(*layer, turn); // the bounds are a query that waits for the store
+    Cells now;
+    {
+        store_test::SaveThreadHeld held(*store);
+        DWAffineTransform t = turn;
+        ASSERT_EQ(layer->ApplyTransform(nullptr, t, kBake), 0);
+        EXPECT_GT(CDatabaseTestAccess::QueuedCells(*store), old.size());
+        now = Shown(*layer);
+        const Mismatch m = Compare(old, now, InverseOf(turn, 37, -21), region);
+        EXPECT_EQ(m.count, 0) << "first at (" << m.x << ", " << m.y << ")";
+        EXPECT_TRUE(held.Release()) << "the save thread had to be let go: the bake waited for it";
+    }
+    ASSERT_EQ(store->WaitFinfishSaving(), 1);
+    NewestSnapshotMap shown, stored;
+    layer->GetCellCache()->GetMaxStrokesInfo(shown);
+    store->GetMaxStrokesInfo(kBake, stored, kLayer);
+    EXPECT_EQ(shown, stored);
+    CCellBufferCache reloaded(store.get(), kLayer, kBake, 256, 0, 0);
+    for (const auto& [pos, stroke] : stored)
+        EXPECT_EQ(CellOf(reloaded, pos.posX, pos.posY), now.at({pos.posX, pos.posY}))
+            << pos.posX << ", " << pos.posY;
+    ASSERT_EQ(layer->UndoOneStroke(nullptr, kBefore), 0);
+    EXPECT_EQ(Shown(*layer), old);
+    ASSERT_EQ(layer->RedoOneStroke(nullptr, kBake), 0);
+    EXPECT_EQ(Shown(*layer), now);
+}
+
 TEST_F(LayerTransformTest, TransformsThatCannotBeBakedLeaveTheLayerUntouched) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();

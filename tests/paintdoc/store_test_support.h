@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest-spi.h>
@@ -63,6 +66,46 @@ inline std::vector<unsigned char> CellPattern(int stroke, int posX, int posY) {
     for (size_t i = 0; i < cell.size(); ++i) cell[i] = static_cast<unsigned char>((seed + i * 31) >> 3);
     return cell;
 }
+
+// Holds the save thread still for its lifetime, so that whatever is queued meanwhile stays queued. A call
+// that waited for saves while it is held would never return: after `patience` the hold is given up and
+// Release() says so, so such a fault fails the test instead of hanging it.
+class SaveThreadHeld {
+public:
+    explicit SaveThreadHeld(CDatabase& store, std::chrono::seconds patience = std::chrono::seconds(120))
+        : m_store(store) {
+        CDatabaseTestAccess::Pause(m_store, true);
+        m_watch = std::thread([this, patience] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (m_cond.wait_for(lock, patience, [this] { return m_released; })) return;
+            m_gaveUp = true;
+            CDatabaseTestAccess::Pause(m_store, false);
+        });
+    }
+    ~SaveThreadHeld() { Release(); }
+    SaveThreadHeld(const SaveThreadHeld&) = delete;
+    SaveThreadHeld& operator=(const SaveThreadHeld&) = delete;
+
+    // Lets the save thread go on. False when the hold had already been given up.
+    bool Release() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_released = true;
+        }
+        m_cond.notify_all();
+        if (m_watch.joinable()) m_watch.join();
+        CDatabaseTestAccess::Pause(m_store, false);
+        return !m_gaveUp;
+    }
+
+private:
+    CDatabase& m_store;
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+    bool m_released = false;
+    bool m_gaveUp = false;
+    std::thread m_watch;
+};
 
 // Captures the standard output for the object's life; a failed assertion cannot leave it captured.
 class StdoutCapture {

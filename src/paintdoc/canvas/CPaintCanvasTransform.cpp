@@ -34,12 +34,18 @@ int CPaintCanvas::Layer_ApplyTransform(int layerID, DWAffineTransform& transform
     // The history is cut first (when after an undo), so the bake's cells take the new stroke number.
     BeginChange();
     const bool realActive = layer == active;
+    int offsetX = 0, offsetY = 0;
+    layer->GetOffsetPos(offsetX, offsetY);
     // The active target is the bake's work surface; it shows the new cells when the layer is active.
     m_pActiveTexture->ClearFBO(0, 0, 0, 0);
     paint->ApplyTransform(m_pActiveTexture.get(), transform, m_nStroke);
     // One stroke of the transformed layer around the stored cells: its events name that layer, so one undo
-    // takes exactly the bake back; another layer's picture comes back through a full refresh.
+    // takes exactly the bake back; another layer's picture comes back through a full refresh. The new
+    // cells are at offset (0, 0): the move is logged inside the stroke, so its undo and redo carry it.
     LayerBeginOneStroke(layerID);
+    if (offsetX != 0 || offsetY != 0)
+        RecordParas(EVENT_LAYER_OFFSET, {static_cast<float>(layerID), 0, 0, static_cast<float>(offsetX),
+                                         static_cast<float>(offsetY)});
     EndContentStroke(layer, realActive);
     return 0;
 }

@@ -7,7 +7,9 @@
 // The cursor (m_nEventIndex) is the newest applied event. A step passes over events that have no effect
 // of their own (brush events, the other end of a stroke, the clear inside a stroke) until it reaches one
 // that does, so one undo or redo steps over a whole stroke or a whole clear; stroke points are never read.
-// The passing over is a loop rather than a recursion, so a long run of brush events costs no stack.
+// The passing over is a loop rather than a recursion, so a long run of brush events costs no stack. An
+// offset move of a stroke's layer recorded inside that stroke is applied on the way, so the stroke's one
+// step restores the layer's place with its cells.
 #include <cstdio>
 
 #include "canvas/CPaintCanvas.h"
@@ -244,6 +246,9 @@ int CPaintCanvas::StepThroughLog(bool undo) {
     setPaintingStatus(undo ? PAINTING_STATUS_UNDOING : PAINTING_STATUS_REDOING);
     // The log read next must hold everything queued so far.
     m_pDatabase->WaitFinfishSaving();
+    // The layer of the stroke whose end this step has passed over (-1: none). A move of that layer's
+    // offset recorded inside the stroke (a transform bake resets it) is part of the stroke's step.
+    int strokeLayer = -1;
     for (bool first = true;; first = false) {
         // A step that passed over events before reaching the wall still counts as done.
         if (!first && atWall()) return 0;
@@ -261,8 +266,14 @@ int CPaintCanvas::StepThroughLog(bool undo) {
         const StepEntry* entry =
             undo ? Find(kUndoSteps, event.EventClass) : Find(kRedoSteps, event.EventClass);
         if (entry == nullptr) return 0;
-        if (entry->action == nullptr) continue;
+        if (entry->action == nullptr) {
+            if (event.EventClass == (undo ? EVENT_STROKE_END : EVENT_STROKE_BEGIN))
+                strokeLayer = LayerOf(event);
+            continue;
+        }
         const int result = entry->action(*this, event);
+        if (event.EventClass == EVENT_LAYER_OFFSET && strokeLayer >= 0 && LayerOf(event) == strokeLayer)
+            continue;
         if (result == 0 && entry->refreshLayer) RefreshAfterStep(LayerOf(event));
         return first ? result : 0;
     }

@@ -228,6 +228,23 @@ int CCellBufferCache::RemoveCache(bool reload, int stroke) {
     return reload && !loaded ? -1 : 0;
 }
 
+int CCellBufferCache::SetQueuedCells(int stroke, std::vector<QueuedCell>& cells) {
+    AssertMainThread();
+    std::lock_guard<std::mutex> lock(m_mutexCache);
+    // Below the current stroke the map would keep entries newer than `stroke`.
+    if (stroke < m_nStroke) return -1;
+    FATAL_ASSERT_MSG(m_writer == std::thread::id(), "no cell write batch open while the cache moves");
+    // Loads begun before this call are of the cells as they were; they must not become resident.
+    ++m_nGeneration;
+    m_nStroke = stroke;
+    for (QueuedCell& cell : cells) {
+        m_mapMaxStroke[cell.pos] = stroke;
+        m_mapCellBuffer.erase(PositionKey(cell.pos.posX, cell.pos.posY));
+        if (cell.bytes) AddCellBufferToCache(cell.pos.posX, cell.pos.posY, std::move(cell.bytes));
+    }
+    return 0;
+}
+
 int CCellBufferCache::SetCacheCenter(int cx, int cy) {
     AssertMainThread();
     // The resident map is keyed by position, so the centre only changes the order Compare gives.

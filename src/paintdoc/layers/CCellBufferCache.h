@@ -7,9 +7,10 @@
 //
 // Design note.
 //  1. Ownership. Resident buffers belong to the cache, at most one per position, kept in a hash map keyed
-//     by position. A buffer appears on first access and is freed only on the main thread: by SetCache
-//     (the positions whose map entry changed), RemoveCache, ResetCacheCenter, ReleaseCacheIfPosted and
-//     destruction. The capacity given at construction sets no limit: nothing is evicted.
+//     by position. A buffer appears on first access (or is handed over by SetQueuedCells) and is freed
+//     only on the main thread: by SetCache and SetQueuedCells (the positions whose map entry changed),
+//     RemoveCache, ResetCacheCenter, ReleaseCacheIfPosted and destruction. The capacity given at construction
+//     sets no limit: nothing is evicted.
 //  2. Pointers. A pointer from AllocCellBuffer or VLD_GetTileMemory is used on the main thread only and
 //     only until the main thread next frees buffers (the calls in 1); the brush engine uses it within
 //     one stroke call, a layer operation within itself, a caller of the cell-access functions until the
@@ -129,6 +130,20 @@ public:
     // is added into the map (positions the store does not report keep their entries). 0, or -1 when the
     // reload's query failed (the buffers are freed all the same, the map and stroke unchanged).
     int RemoveCache(bool reload, int stroke);
+    // A cell whose snapshot the caller has just queued to the store: its position and, when not null,
+    // the CELL_DATA_SIZE bytes it queued.
+    struct QueuedCell {
+        STROKE_POSXY pos;
+        std::unique_ptr<unsigned char[]> bytes;
+    };
+    // Moves the cache to `stroke` after the caller queued snapshots of this layer under `stroke` for
+    // exactly the positions of `cells`, and stored nothing else for the layer between the current stroke
+    // and `stroke`: the map is then the store's map at `stroke` without asking the store, so nothing waits
+    // for the save thread. Each position's entry becomes `stroke` and its resident buffer the given bytes
+    // (taken over; none when null, and a later read loads the queued snapshot). Other positions keep their
+    // entries and buffers; painting mode is kept. 0, or -1 and nothing changed when `stroke` is below
+    // the current stroke.
+    int SetQueuedCells(int stroke, std::vector<QueuedCell>& cells);
     // Moves the centre of the resident order to cell (cx, cy). Returns 0.
     int SetCacheCenter(int cx, int cy);
     // RemoveCache(false, -1), then the stroke becomes `stroke` and the centre (cx, cy). Returns 0.

@@ -13,8 +13,8 @@
 // extreme at the corners. No content is lost, whatever the transform.
 //
 // The old cells are read through the cache as they are when the bake starts; nothing is written into the
-// cache until every new cell is computed (new cells go to the store only), so no new cell feeds back into
-// a later read. The cache then reloads its map at the bake's stroke.
+// cache until every new cell is computed (new cells are queued to the store and kept aside), so no new
+// cell feeds back into a later read. The cache then takes the kept cells at the bake's stroke.
 //
 // This file is compiled without fused multiply-adds: sample points must equal
 // DWPointApplyAffineTransform's bit for bit.
@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -287,38 +288,45 @@ int CPaintLayer::ApplyTransform(CDisplayTexture* target, DWAffineTransform& tran
     SetOffsetUnsaved(0, 0);
     const VL_RECT range = CellRectOfView(area, 0, 0);
 
+    // The stored cells, in the order they are queued, each keeping its bytes for the cache.
+    std::vector<CCellBufferCache::QueuedCell> queued;
     std::set<STROKE_POSXY, stroke_posxy_cmp> written;
     std::vector<STROKE_POSXY> sources;
-    std::vector<unsigned char> cell(CELL_DATA_SIZE);
     for (long long cy = range.y; cy < static_cast<long long>(range.y) + range.height; ++cy) {
         for (long long cx = range.x; cx < static_cast<long long>(range.x) + range.width; ++cx) {
             if (!IsComputed(InverseBoxOfCell(cx, cy, inverse), old, sources)) continue;
-            std::fill(cell.begin(), cell.end(), 0);
+            auto cell = std::make_unique<unsigned char[]>(CELL_DATA_SIZE); // zeroed
             if (!sources.empty()) {
                 m_pCellCache->ReadCells(sources, [&](const unsigned char* const* bytes) {
-                    ResampleCell(cx, cy, inverse, SourceLookup(sources, bytes), cell.data());
+                    ResampleCell(cx, cy, inverse, SourceLookup(sources, bytes), cell.get());
                 });
             }
             const int x = static_cast<int>(cx), y = static_cast<int>(cy);
-            if (target != nullptr) UpdateCell(target, x, y, cell.data(), true);
+            if (target != nullptr) UpdateCell(target, x, y, cell.get(), true);
             if (!m_bRecord) continue;
             written.insert(STROKE_POSXY{x, y});
-            m_pDatabase->SaveCellInfo(cell.data(), x, y, stroke, m_nLayerID);
+            m_pDatabase->SaveCellInfo(cell.get(), x, y, stroke, m_nLayerID);
+            queued.push_back({STROKE_POSXY{x, y}, std::move(cell)});
         }
     }
     m_bPreviewTransform = false;
-    if (m_bRecord) {
-        // The old picture disappears at this stroke; undo shows the snapshots below it again.
-        std::fill(cell.begin(), cell.end(), 0);
-        for (const auto& [pos, shownStroke] : shown)
-            if (written.count(pos) == 0)
-                m_pDatabase->SaveCellInfo(cell.data(), pos.posX, pos.posY, stroke, m_nLayerID);
-    }
     m_nStroke = stroke;
-    m_pCellCache->RemoveCache(true, stroke);
-    if (m_bRecord)
-        SaveLayerInfo();
-    else
+    if (!m_bRecord) {
+        m_pCellCache->RemoveCache(true, stroke);
         SetOffsetUnsaved(offsetX, offsetY); // nothing was stored: the stored cells still need the offset
+        return 0;
+    }
+    // The old picture disappears at this stroke; undo shows the snapshots below it again.
+    const std::vector<unsigned char> transparent(CELL_DATA_SIZE, 0);
+    for (const auto& [pos, shownStroke] : shown) {
+        if (written.count(pos) != 0) continue;
+        m_pDatabase->SaveCellInfo(transparent.data(), pos.posX, pos.posY, stroke, m_nLayerID);
+        queued.push_back({pos, nullptr}); // read from the store when wanted
+    }
+    // The cache takes the new cells as they were queued instead of reading them back, which would wait
+    // until the save thread has written them all. Its map held every position the layer has stored, and
+    // each of them is among the queued ones, so its map becomes the store's at `stroke`.
+    if (m_pCellCache->SetQueuedCells(stroke, queued) != 0) m_pCellCache->RemoveCache(true, stroke);
+    SaveLayerInfo();
     return 0;
 }
