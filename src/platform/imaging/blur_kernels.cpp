@@ -2,6 +2,7 @@
 // transparent fringe comes in from outside; all work on the premultiplied values, on which averaging is
 // correct, and weigh the four channels alike, so colour never exceeds alpha.
 #include "filter_kernels.h"
+#include "large_image.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -48,6 +49,36 @@ private:
     int m_shift = 0;
 };
 
+// s[i] += the four spans (r[i] - l[i]) of four rows of a disc, as one pass over the running sums.
+template <typename Sum>
+[[gnu::always_inline]] inline void addFourSpans(Sum* __restrict s, const Sum* const* right,
+                                                const Sum* const* left, int n) {
+    const Sum* __restrict r0 = right[0];
+    const Sum* __restrict r1 = right[1];
+    const Sum* __restrict r2 = right[2];
+    const Sum* __restrict r3 = right[3];
+    const Sum* __restrict l0 = left[0];
+    const Sum* __restrict l1 = left[1];
+    const Sum* __restrict l2 = left[2];
+    const Sum* __restrict l3 = left[3];
+    for (int i = 0; i < n; ++i)
+        s[i] += ((r0[i] - l0[i]) + (r1[i] - l1[i])) + ((r2[i] - l2[i]) + (r3[i] - l3[i]));
+}
+
+// The 32-bit case, which every disc up to a radius of about 2000 uses, in wider vectors where the
+// processor has them.
+[[gnu::target_clones("avx2", "default")]] void
+addFourSpans32(std::uint32_t* s, const std::uint32_t* const* right, const std::uint32_t* const* left, int n) {
+    addFourSpans(s, right, left, n);
+}
+
+void addSpans(std::uint32_t* s, const std::uint32_t* const* right, const std::uint32_t* const* left, int n) {
+    addFourSpans32(s, right, left, n);
+}
+void addSpans(std::uint64_t* s, const std::uint64_t* const* right, const std::uint64_t* const* left, int n) {
+    addFourSpans(s, right, left, n);
+}
+
 // Columns of the output per block: the block's running sums and rows of prefix sums stay in the cache.
 constexpr int kDiscBlockColumns = 256;
 
@@ -80,16 +111,21 @@ void discBlurBlock(const cv::Mat& src, cv::Mat& out, const std::vector<int>& hal
     for (int p = rows.start; p < rows.start + 2 * R; ++p) fill(p);
     for (int y = rows.start; y < rows.end; ++y) {
         fill(y + 2 * R);
+        // The disc's rows four at a time; rows past the disc are padded with empty spans.
         std::fill(sum.begin(), sum.end(), Sum(0));
-        Sum* __restrict s = sum.data();
-        for (int k = 0; k < span; ++k) {
-            const Sum* p = prefix(y + k);
-            const Sum* __restrict right = p + (R + half[k] + 1) * 4;
-            const Sum* __restrict left = p + (R - half[k]) * 4;
-            for (int i = 0; i < width; ++i) s[i] += right[i] - left[i];
+        for (int k = 0; k < span; k += 4) {
+            const Sum* right[4];
+            const Sum* left[4];
+            for (int j = 0; j < 4; ++j) {
+                const bool inDisc = k + j < span;
+                const Sum* p = prefix(y + (inDisc ? k + j : k));
+                right[j] = inDisc ? p + (R + half[k + j] + 1) * 4 : p;
+                left[j] = inDisc ? p + (R - half[k + j]) * 4 : p;
+            }
+            addSpans(sum.data(), right, left, width);
         }
         std::uint8_t* o = out.ptr<std::uint8_t>(y) + cols.start * 4;
-        for (int i = 0; i < width; ++i) o[i] = static_cast<std::uint8_t>(divide(s[i] + rounding));
+        for (int i = 0; i < width; ++i) o[i] = static_cast<std::uint8_t>(divide(sum[i] + rounding));
     }
 }
 
@@ -150,7 +186,7 @@ void discBlur(const cv::Mat& src, cv::Mat& dst, float radius) {
     for (int w : half) count += 2 * w + 1;
     // The rounded mean (sum + count / 2) / count, exact for every sum up to 255 count.
     const Divider divide(count, 255 * count + count / 2 + 1);
-    cv::Mat out(src.size(), CV_8UC4);
+    cv::Mat out = largeImage(src.size(), CV_8UC4);
     // Blocks of rows and columns for the threads; each block pays 2R rows of prefix sums to start.
     const int columnBlocks = (src.cols + kDiscBlockColumns - 1) / kDiscBlockColumns;
     const int rowBlocks = std::max(1, std::min(src.rows / std::max(1, 8 * R), cv::getNumThreads()));

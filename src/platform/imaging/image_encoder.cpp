@@ -6,6 +6,7 @@
 
 #include "atomic_file.h"
 #include "gif_encoder.h"
+#include "large_image.h"
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -38,13 +39,24 @@ const std::uint8_t* straightForDecoder(int alpha) {
 
 enum class ChannelOrder { Rgba, Bgra };
 
-// The straight-alpha colour and alpha of a premultiplied RGBA image, in `order`, in one pass.
+// The straight-alpha colour and alpha of a premultiplied RGBA image, in `order`, in one pass. Opaque rows,
+// the most common, need no division and are only reordered.
 cv::Mat straightPixels(const cv::Mat& rgba, ChannelOrder order) {
-    cv::Mat out(rgba.size(), CV_8UC4);
+    cv::Mat out = largeImage(rgba.size(), CV_8UC4);
     const int red = order == ChannelOrder::Rgba ? 0 : 2, blue = 2 - red;
     for (int y = 0; y < rgba.rows; ++y) {
         const std::uint8_t* in = rgba.ptr<std::uint8_t>(y);
         std::uint8_t* o = out.ptr<std::uint8_t>(y);
+        bool opaque = true;
+        for (int i = 3; i < rgba.cols * 4; i += 4) opaque &= in[i] == 255;
+        if (opaque) {
+            cv::Mat row = out.row(y);
+            if (order == ChannelOrder::Rgba)
+                rgba.row(y).copyTo(row);
+            else
+                cv::cvtColor(rgba.row(y), row, cv::COLOR_RGBA2BGRA);
+            continue;
+        }
         for (int i = 0; i < rgba.cols * 4; i += 4) {
             const int a = in[i + 3];
             std::uint8_t r = in[i], g = in[i + 1], b = in[i + 2];
