@@ -5,6 +5,7 @@
 
 #include "platform/base/fatal_assert.h"
 #include "platform/imaging/image_filter.h"
+#include "platform/imaging/large_image.h"
 
 #include <algorithm>
 #include <cmath>
@@ -99,13 +100,19 @@ bool drawImageWithFiltersInContexInSlice(cv::Mat& context, const ViewRect& toRec
     FATAL_ASSERT_MSG(overlap != imaging::kReachWholeImage, "a tiled chain reaches only so far");
 
     const bool direct = drawsOneToOne(context, toRect, image.size());
-    cv::Mat canvas = direct ? context : cv::Mat(image.size(), CV_8UC4, cv::Scalar::all(0));
+    cv::Mat canvas = context;
+    if (!direct) {
+        canvas = imaging::largeImage(image.size(), CV_8UC4);
+        canvas.setTo(cv::Scalar::all(0));
+    }
     const cv::Mat& pixels = image.pixels();
     // Checked before every tile, which is also before every row.
     for (const workspace::FilterTile& tile : workspace::filterTiles(image.size(), overlap)) {
         if (stopped(stop)) return false;
         // The crop is copied so the filters work on a plain image of its own, freed with the tile.
-        const imaging::FilterImage crop(pixels(tile.crop).clone());
+        cv::Mat cropped = imaging::largeImage(tile.crop.size(), CV_8UC4);
+        pixels(tile.crop).copyTo(cropped);
+        const imaging::FilterImage crop(cropped);
         drawImageWithFiltersInContex(canvas,
                                      ViewRect{double(tile.target.x), double(tile.target.y),
                                               double(tile.target.width), double(tile.target.height)},

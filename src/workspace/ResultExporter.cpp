@@ -10,6 +10,7 @@
 #include "platform/imaging/image_encoder.h"
 #include "platform/imaging/image_render.h"
 #include "platform/imaging/imaging.h"
+#include "platform/imaging/large_image.h"
 
 using workspace::ViewRect;
 
@@ -52,7 +53,7 @@ cv::Mat readBackgroundPixels(const QString& path, std::string* error) {
     cv::Mat stored = imaging::decodeImageFile(path.toStdString(), imaging::DecodeChannels::AsStored, &why);
     cv::Mat rgba;
     if (!stored.empty()) {
-        rgba.create(stored.size(), CV_8UC4);
+        rgba = imaging::largeImage(stored.size(), CV_8UC4);
         if (!imaging::toPremultipliedRGBA(stored, stored.cols, stored.rows, imaging::RowOrder::TopFirst,
                                           rgba.data)) {
             rgba.release();
@@ -121,14 +122,16 @@ cv::Mat renderFullComposite(const ExportSnapshot& snapshot, const cv::Mat& origi
         cv::Mat photo = readBackgroundPixels(snapshot.backgroundPath, error);
         if (photo.empty()) return {};
         layout = exportLayout(snapshot, originalCutOut.size(), photo.size());
-        canvas = cv::Mat(layout.pixels, CV_8UC4, cv::Scalar::all(0));
+        canvas = imaging::largeImage(layout.pixels, CV_8UC4);
+        canvas.setTo(cv::Scalar::all(0));
         const ViewRect to = inPixels(layout.background, s);
         const imaging::FilterImage image(photo);
         photo.release(); // the FilterImage holds the only reference, dropped when this block ends
         if (!drawImageWithFiltersInContex(canvas, to, image, snapshot.backgroundChain, stop)) return {};
     } else {
         layout = exportLayout(snapshot, originalCutOut.size(), {});
-        canvas = cv::Mat(layout.pixels, CV_8UC4, cv::Scalar::all(0));
+        canvas = imaging::largeImage(layout.pixels, CV_8UC4);
+        canvas.setTo(cv::Scalar::all(0));
         if (snapshot.backgroundMode == ShowImageView::kBackgroundColor && snapshot.backgroundColor.isValid())
             fillColour(canvas, inPixels(layout.background, s), snapshot.backgroundColor);
     }

@@ -2,12 +2,14 @@
 // transparent fringe comes in from outside; all work on the premultiplied values, on which averaging is
 // correct, and weigh the four channels alike, so colour never exceeds alpha.
 #include "filter_kernels.h"
+#include "large_image.h"
 
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace imaging::detail {
@@ -27,37 +29,103 @@ std::vector<int> discRowHalfWidths(float radius, int R) {
     return half;
 }
 
-// The disc blur of rows [rows.start, rows.end) of the output, from `padded` (the source with R pixels of
-// replicated border on every side). Each output pixel sums 2R + 1 row spans through running sums of the
-// padded rows, of which the 2R + 1 latest are kept in a ring.
-void discBlurRows(const cv::Mat& padded, cv::Mat& out, const std::vector<int>& half, const cv::Range& rows) {
+// Exact division of the disc sums by the disc's pixel count d, as a multiply and a shift: with
+// m = ceil(2^k / d) and n d <= 2^k for every n below `limit`, floor(n m / 2^k) = floor(n / d). Discs too
+// large for the product to fit in 64 bits divide plainly.
+class Divider {
+public:
+    Divider(std::uint64_t d, std::uint64_t limit) : m_divisor(d) {
+        if (limit > (std::uint64_t(1) << 40) / d) return;
+        while ((std::uint64_t(1) << m_shift) < limit * d) ++m_shift;
+        const std::uint64_t m = ((std::uint64_t(1) << m_shift) + d - 1) / d;
+        if (limit - 1 <= std::numeric_limits<std::uint64_t>::max() / m) m_multiplier = m;
+    }
+    std::uint64_t operator()(std::uint64_t n) const {
+        return m_multiplier ? (n * m_multiplier) >> m_shift : n / m_divisor;
+    }
+
+private:
+    std::uint64_t m_divisor, m_multiplier = 0;
+    int m_shift = 0;
+};
+
+// s[i] += the four spans (r[i] - l[i]) of four rows of a disc, as one pass over the running sums.
+template <typename Sum>
+[[gnu::always_inline]] inline void addFourSpans(Sum* __restrict s, const Sum* const* right,
+                                                const Sum* const* left, int n) {
+    const Sum* __restrict r0 = right[0];
+    const Sum* __restrict r1 = right[1];
+    const Sum* __restrict r2 = right[2];
+    const Sum* __restrict r3 = right[3];
+    const Sum* __restrict l0 = left[0];
+    const Sum* __restrict l1 = left[1];
+    const Sum* __restrict l2 = left[2];
+    const Sum* __restrict l3 = left[3];
+    for (int i = 0; i < n; ++i)
+        s[i] += ((r0[i] - l0[i]) + (r1[i] - l1[i])) + ((r2[i] - l2[i]) + (r3[i] - l3[i]));
+}
+
+// The 32-bit case, which every disc up to a radius of about 2000 uses, in wider vectors where the
+// processor has them.
+[[gnu::target_clones("avx2", "default")]] void
+addFourSpans32(std::uint32_t* s, const std::uint32_t* const* right, const std::uint32_t* const* left, int n) {
+    addFourSpans(s, right, left, n);
+}
+
+void addSpans(std::uint32_t* s, const std::uint32_t* const* right, const std::uint32_t* const* left, int n) {
+    addFourSpans32(s, right, left, n);
+}
+void addSpans(std::uint64_t* s, const std::uint64_t* const* right, const std::uint64_t* const* left, int n) {
+    addFourSpans(s, right, left, n);
+}
+
+// Columns of the output per block: the block's running sums and rows of prefix sums stay in the cache.
+constexpr int kDiscBlockColumns = 256;
+
+// The disc blur of the block `rows` x `cols` of the output. Each disc is 2R + 1 row spans, each the
+// difference of two running (prefix) sums of its row, which is extended by R replicated pixels at both ends
+// (and rows are replicated above and below, so padded row p is source row p - R clamped); the 2R + 1 latest
+// prefix rows are kept in a ring. The spans are added row of the disc by row of the disc over the whole
+// output row, so the inner loop runs along memory. Sums are unsigned and wrap: a difference of two prefix
+// sums is exact as long as the span's own sum fits, and the disc's sum fits in Sum (checked by the caller).
+template <typename Sum>
+void discBlurBlock(const cv::Mat& src, cv::Mat& out, const std::vector<int>& half, const cv::Range& rows,
+                   const cv::Range& cols, const Divider& divide, std::uint64_t rounding) {
     const int R = static_cast<int>(half.size() / 2), span = 2 * R + 1;
-    const int stride = (padded.cols + 1) * 4;
-    std::int64_t count = 0;
-    for (int w : half) count += 2 * w + 1;
-    std::vector<std::int32_t> ring(static_cast<std::size_t>(span) * stride);
-    auto prefix = [&](int paddedRow) { return ring.data() + (paddedRow % span) * stride; };
+    const int width = cols.size() * 4;
+    const int stride = (cols.size() + 2 * R + 1) * 4;
+    std::vector<Sum> ring(static_cast<std::size_t>(span) * stride);
+    std::vector<Sum> sum(static_cast<std::size_t>(width));
+    auto prefix = [&](int paddedRow) {
+        return ring.data() + static_cast<std::size_t>(paddedRow % span) * stride;
+    };
     auto fill = [&](int paddedRow) {
-        const std::uint8_t* in = padded.ptr<std::uint8_t>(paddedRow);
-        std::int32_t* p = prefix(paddedRow);
+        const std::uint8_t* in = src.ptr<std::uint8_t>(std::clamp(paddedRow - R, 0, src.rows - 1));
+        Sum* p = prefix(paddedRow);
         p[0] = p[1] = p[2] = p[3] = 0;
-        for (int i = 0; i < padded.cols * 4; ++i) p[i + 4] = p[i] + in[i];
+        for (int j = 0; j < stride / 4 - 1; ++j) {
+            const std::uint8_t* pixel = in + std::clamp(cols.start + j - R, 0, src.cols - 1) * 4;
+            for (int c = 0; c < 4; ++c) p[j * 4 + 4 + c] = p[j * 4 + c] + pixel[c];
+        }
     };
     for (int p = rows.start; p < rows.start + 2 * R; ++p) fill(p);
     for (int y = rows.start; y < rows.end; ++y) {
         fill(y + 2 * R);
-        std::uint8_t* o = out.ptr<std::uint8_t>(y);
-        for (int x = 0; x < out.cols; ++x) {
-            std::int64_t sum[4] = {0, 0, 0, 0};
-            for (int k = 0; k < span; ++k) {
-                const std::int32_t* p = prefix(y + k);
-                const std::int32_t* right = p + (x + R + half[k] + 1) * 4;
-                const std::int32_t* left = p + (x + R - half[k]) * 4;
-                for (int c = 0; c < 4; ++c) sum[c] += right[c] - left[c];
+        // The disc's rows four at a time; rows past the disc are padded with empty spans.
+        std::fill(sum.begin(), sum.end(), Sum(0));
+        for (int k = 0; k < span; k += 4) {
+            const Sum* right[4];
+            const Sum* left[4];
+            for (int j = 0; j < 4; ++j) {
+                const bool inDisc = k + j < span;
+                const Sum* p = prefix(y + (inDisc ? k + j : k));
+                right[j] = inDisc ? p + (R + half[k + j] + 1) * 4 : p;
+                left[j] = inDisc ? p + (R - half[k + j]) * 4 : p;
             }
-            for (int c = 0; c < 4; ++c)
-                o[x * 4 + c] = static_cast<std::uint8_t>((sum[c] + count / 2) / count);
+            addSpans(sum.data(), right, left, width);
         }
+        std::uint8_t* o = out.ptr<std::uint8_t>(y) + cols.start * 4;
+        for (int i = 0; i < width; ++i) o[i] = static_cast<std::uint8_t>(divide(sum[i] + rounding));
     }
 }
 
@@ -114,11 +182,27 @@ void discBlur(const cv::Mat& src, cv::Mat& dst, float radius) {
         return;
     }
     const std::vector<int> half = discRowHalfWidths(radius, R);
-    cv::Mat padded;
-    cv::copyMakeBorder(src, padded, R, R, R, R, cv::BORDER_REPLICATE);
-    cv::Mat out(src.size(), CV_8UC4);
-    cv::parallel_for_(cv::Range(0, src.rows),
-                      [&](const cv::Range& rows) { discBlurRows(padded, out, half, rows); });
+    std::uint64_t count = 0;
+    for (int w : half) count += 2 * w + 1;
+    // The rounded mean (sum + count / 2) / count, exact for every sum up to 255 count.
+    const Divider divide(count, 255 * count + count / 2 + 1);
+    cv::Mat out = largeImage(src.size(), CV_8UC4);
+    // Blocks of rows and columns for the threads; each block pays 2R rows of prefix sums to start.
+    const int columnBlocks = (src.cols + kDiscBlockColumns - 1) / kDiscBlockColumns;
+    const int rowBlocks = std::max(1, std::min(src.rows / std::max(1, 8 * R), cv::getNumThreads()));
+    const bool narrow = 255 * count + count / 2 <= std::numeric_limits<std::uint32_t>::max();
+    cv::parallel_for_(cv::Range(0, columnBlocks * rowBlocks), [&](const cv::Range& blocks) {
+        for (int b = blocks.start; b < blocks.end; ++b) {
+            const int column = b % columnBlocks, row = b / columnBlocks;
+            const cv::Range cols(column * kDiscBlockColumns,
+                                 std::min(src.cols, (column + 1) * kDiscBlockColumns));
+            const cv::Range rows(src.rows * row / rowBlocks, src.rows * (row + 1) / rowBlocks);
+            if (narrow)
+                discBlurBlock<std::uint32_t>(src, out, half, rows, cols, divide, count / 2);
+            else
+                discBlurBlock<std::uint64_t>(src, out, half, rows, cols, divide, count / 2);
+        }
+    });
     dst = out;
 }
 

@@ -6,6 +6,7 @@
 
 #include "atomic_file.h"
 #include "gif_encoder.h"
+#include "large_image.h"
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -36,18 +37,37 @@ const std::uint8_t* straightForDecoder(int alpha) {
     return table.data() + alpha * 256;
 }
 
-// Straight-alpha R, G, B, A of a premultiplied image.
-cv::Mat straightRGBA(const cv::Mat& rgba) {
-    cv::Mat out(rgba.size(), CV_8UC4);
+enum class ChannelOrder { Rgba, Bgra };
+
+// The straight-alpha colour and alpha of a premultiplied RGBA image, in `order`, in one pass. Opaque rows,
+// the most common, need no division and are only reordered.
+cv::Mat straightPixels(const cv::Mat& rgba, ChannelOrder order) {
+    cv::Mat out = largeImage(rgba.size(), CV_8UC4);
+    const int red = order == ChannelOrder::Rgba ? 0 : 2, blue = 2 - red;
     for (int y = 0; y < rgba.rows; ++y) {
         const std::uint8_t* in = rgba.ptr<std::uint8_t>(y);
         std::uint8_t* o = out.ptr<std::uint8_t>(y);
+        bool opaque = true;
+        for (int i = 3; i < rgba.cols * 4; i += 4) opaque &= in[i] == 255;
+        if (opaque) {
+            cv::Mat row = out.row(y);
+            if (order == ChannelOrder::Rgba)
+                rgba.row(y).copyTo(row);
+            else
+                cv::cvtColor(rgba.row(y), row, cv::COLOR_RGBA2BGRA);
+            continue;
+        }
         for (int i = 0; i < rgba.cols * 4; i += 4) {
             const int a = in[i + 3];
-            const std::uint8_t* straight = a == 0 ? nullptr : straightForDecoder(a);
-            for (int c = 0; c < 3; ++c)
-                o[i + c] = a == 0 ? 0 : a == 255 ? in[i + c] : straight[std::min<int>(in[i + c], a)];
-            o[i + 3] = static_cast<std::uint8_t>(a);
+            std::uint8_t r = in[i], g = in[i + 1], b = in[i + 2];
+            if (a == 0) {
+                r = g = b = 0;
+            } else if (a != 255) {
+                const std::uint8_t* straight = straightForDecoder(a);
+                r = straight[std::min<int>(r, a)], g = straight[std::min<int>(g, a)],
+                b = straight[std::min<int>(b, a)];
+            }
+            o[i + red] = r, o[i + 1] = g, o[i + blue] = b, o[i + 3] = static_cast<std::uint8_t>(a);
         }
     }
     return out;
@@ -93,15 +113,14 @@ bool encodeImage(const cv::Mat& rgba, EncodedFormat format, std::vector<unsigned
     std::vector<unsigned char> bytes;
     try {
         if (format == EncodedFormat::Gif) {
-            if (!detail::encodeGif(straightRGBA(rgba), bytes)) return false;
+            if (!detail::encodeGif(straightPixels(rgba, ChannelOrder::Rgba), bytes)) return false;
         } else if (format == EncodedFormat::Jpeg) {
             cv::Mat bgr;
             cv::cvtColor(rgba, bgr, cv::COLOR_RGBA2BGR);
             if (!cv::imencode(".jpg", bgr, bytes, {cv::IMWRITE_JPEG_QUALITY, 90})) return false;
         } else {
-            cv::Mat bgra;
-            cv::cvtColor(straightRGBA(rgba), bgra, cv::COLOR_RGBA2BGRA);
-            if (!cv::imencode(extensionFor(format), bgra, bytes)) return false;
+            if (!cv::imencode(extensionFor(format), straightPixels(rgba, ChannelOrder::Bgra), bytes))
+                return false;
         }
     } catch (const cv::Exception&) {
         // OpenCV's JPEG 2000 writer raises for images it cannot tile (under 32 pixels a side).

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace imaging {
 namespace {
@@ -18,15 +19,28 @@ cv::Range centresWithin(double from, double to, int n) {
     return {first, std::max(first, last)};
 }
 
-// Source over, premultiplied: canvas = source + canvas x (1 - source alpha).
+// Source over, premultiplied: canvas = source + canvas x (1 - source alpha). Runs of opaque source pixels
+// are copied and runs of transparent ones skipped, which is what the sum gives for them.
 void compositeOver(cv::Mat& canvas, const cv::Mat& source) {
     for (int y = 0; y < source.rows; ++y) {
         const std::uint8_t* s = source.ptr<std::uint8_t>(y);
         std::uint8_t* d = canvas.ptr<std::uint8_t>(y);
-        for (int i = 0; i < source.cols * 4; i += 4) {
-            const int keep = 255 - s[i + 3];
-            for (int c = 0; c < 4; ++c)
-                d[i + c] = static_cast<std::uint8_t>(std::min(255, s[i + c] + (d[i + c] * keep + 127) / 255));
+        const int end = source.cols * 4;
+        for (int i = 0; i < end;) {
+            const std::uint8_t alpha = s[i + 3];
+            int run = i + 4;
+            while (run < end && s[run + 3] == alpha) run += 4;
+            if (alpha == 255) {
+                std::memcpy(d + i, s + i, static_cast<std::size_t>(run - i));
+            } else if (alpha != 0) {
+                const int keep = 255 - alpha;
+                for (int j = i; j < run; ++j)
+                    d[j] = static_cast<std::uint8_t>(std::min(255, s[j] + (d[j] * keep + 127) / 255));
+            } else {
+                // Transparent premultiplied pixels are zero; anything else in them is still added.
+                for (int j = i; j < run; ++j) d[j] = static_cast<std::uint8_t>(std::min(255, s[j] + d[j]));
+            }
+            i = run;
         }
     }
 }
@@ -59,11 +73,18 @@ void drawImage(cv::Mat& canvas, const FilterImage& image, const RectF& inRect, c
         sx *= fx, bx = (bx + 0.5) * fx - 0.5;
         sy *= fy, by = (by + 0.5) * fy - 0.5;
     }
-    const cv::Matx23d map(sx, 0, sx * cols.start + bx, 0, sy, sy * rows.start + by);
+    cv::Mat target = canvas(rows, cols);
+    // One to one on whole pixels: the samples fall on pixel centres, so the drawing is the source itself.
+    const double x0 = sx * cols.start + bx, y0 = sy * rows.start + by;
+    if (sx == 1 && sy == 1 && x0 == std::floor(x0) && y0 == std::floor(y0) && x0 >= 0 && y0 >= 0 &&
+        x0 + cols.size() <= source.cols && y0 + rows.size() <= source.rows) {
+        compositeOver(target, source(cv::Rect(int(x0), int(y0), cols.size(), rows.size())));
+        return;
+    }
+    const cv::Matx23d map(sx, 0, x0, 0, sy, y0);
     cv::Mat drawn;
     cv::warpAffine(source, drawn, map, cv::Size(cols.size(), rows.size()),
                    cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
-    cv::Mat target = canvas(rows, cols);
     compositeOver(target, drawn);
 }
 

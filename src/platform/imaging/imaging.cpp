@@ -98,30 +98,29 @@ cv::Mat to8Bit(const cv::Mat& image) {
     return eight;
 }
 
-// RGBA with straight alpha from grey, grey and alpha, BGR or BGRA; empty for other channel counts.
-cv::Mat toRGBA(const cv::Mat& eight) {
-    cv::Mat rgba;
+// RGBA with straight alpha from grey, grey and alpha, BGR or BGRA, into `rgba` (written in place when it
+// already has the size and type); false for other channel counts.
+bool toRGBA(const cv::Mat& eight, cv::Mat& rgba) {
     switch (eight.channels()) {
     case 1:
         cv::cvtColor(eight, rgba, cv::COLOR_GRAY2RGBA);
-        break;
+        return true;
     case 2: {
         cv::Mat planes[2];
         cv::split(eight, planes);
         const cv::Mat rgbaPlanes[4] = {planes[0], planes[0], planes[0], planes[1]};
         cv::merge(rgbaPlanes, 4, rgba);
-        break;
+        return true;
     }
     case 3:
         cv::cvtColor(eight, rgba, cv::COLOR_BGR2RGBA);
-        break;
+        return true;
     case 4:
         cv::cvtColor(eight, rgba, cv::COLOR_BGRA2RGBA);
-        break;
+        return true;
     default:
-        break;
+        return false;
     }
-    return rgba;
 }
 
 // The turn itself, into a new image that replaces `image` only when made: OpenCV raises when memory runs
@@ -317,12 +316,23 @@ bool hasImageFileType(const std::string& path) {
 bool toPremultipliedRGBA(const cv::Mat& image, int width, int height, RowOrder order, unsigned char* out) {
     if (image.empty() || out == nullptr || !imageSizeAllowed(width, height)) return false;
     try {
-        cv::Mat rgba = toRGBA(to8Bit(image));
-        if (rgba.empty()) return false;
+        const cv::Mat eight = to8Bit(image);
+        const cv::Size target(width, height);
+        const bool opaque = eight.channels() == 1 || eight.channels() == 3;
+        if (eight.size() == target && (opaque || eight.channels() == 4)) {
+            // No scaling: converted straight into the caller's buffer, by steps that cannot fail once
+            // they have begun to write (no allocation; opaque pixels need no premultiplication).
+            cv::Mat rgba(target, CV_8UC4, out);
+            toRGBA(eight, rgba);
+            if (!opaque) cv::cvtColor(rgba, rgba, cv::COLOR_RGBA2mRGBA);
+            if (order == RowOrder::BottomFirst) cv::flip(rgba, rgba, 0);
+            return true;
+        }
+        cv::Mat rgba;
+        if (!toRGBA(eight, rgba)) return false;
         // Scaling premultiplied colour keeps the colour of transparent pixels out of the edges.
         cv::cvtColor(rgba, rgba, cv::COLOR_RGBA2mRGBA);
         if (order == RowOrder::BottomFirst) cv::flip(rgba, rgba, 0);
-        const cv::Size target(width, height);
         if (rgba.size() != target) {
             const bool shrinking = width <= rgba.cols && height <= rgba.rows;
             cv::Mat scaled;

@@ -7,6 +7,7 @@
 // entropy data) make the image damaged. Harmless ones (stray bytes before a marker, an unknown JFIF
 // version) are ignored, as every viewer does.
 #include "jpeg_decoder.h"
+#include "large_image.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -121,6 +122,7 @@ cv::Mat decodeJpeg(const unsigned char* data, std::size_t size, JpegResult& resu
     cv::Mat image;
     std::vector<unsigned char> cmykRow;
     try {
+        image.allocator = largeImageAllocator();
         image.create(static_cast<int>(session.info.output_height),
                      static_cast<int>(session.info.output_width), grey ? CV_8UC1 : CV_8UC3);
         if (cmyk) cmykRow.resize(std::size_t(session.info.output_width) * 4);

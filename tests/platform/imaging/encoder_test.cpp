@@ -72,6 +72,8 @@ TEST(ImageEncoder, RoundTripsPerFormat) {
     const test_support::TempDir dir("encoder");
     const cv::Mat soft = rgba_fixture::photo(64, 48, false);
     const cv::Mat opaque = rgba_fixture::photo(64, 48, true);
+    cv::Mat mixed = soft.clone(); // opaque rows among partly covered ones
+    opaque.rowRange(10, 20).copyTo(mixed.rowRange(10, 20));
     cv::Mat fewColours = rgba_fixture::flat(40, 36, {0, 0, 0, 0});
     for (int i = 0; i < 200; ++i) // 200 colours and transparent pixels: a GIF can hold them exactly
         fewColours(cv::Rect(i % 40, i / 40, 1, 1)).setTo(cv::Scalar(i, 255 - i, (7 * i) % 256, 255));
@@ -82,7 +84,8 @@ TEST(ImageEncoder, RoundTripsPerFormat) {
     } cases[] = {
         {"soft.png", soft, 0},      {"soft.tiff", soft, 0},     {"opaque.bmp", opaque, 0},
         {"opaque.jpg", opaque, 36}, {"few.gif", fewColours, 0}, {"opaque.gif", opaque, 28},
-        {"soft.JPG", soft, 0},      {"opaque.jpf", opaque, 30},
+        {"soft.JPG", soft, 0},      {"opaque.jpf", opaque, 30}, {"mixed.png", mixed, 0},
+        {"mixed.tiff", mixed, 0},
     };
     for (const Case& k : cases) {
         const std::string path = dir.File(k.name);

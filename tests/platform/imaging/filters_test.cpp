@@ -326,6 +326,48 @@ TEST(ImageFilters, BlursKeepAConstantImage) {
 }
 
 // Where a blurred point's light lands: every pixel within the shape, none outside.
+// The disc blur summed pixel by pixel: the rounded mean of the pixels with dx² + dy² <= r², edges extended.
+cv::Mat discBlurByDefinition(const cv::Mat& input, float radius) {
+    const int R = radius >= 1 ? static_cast<int>(std::floor(radius + 1e-4)) : 0;
+    cv::Mat out(input.size(), CV_8UC4);
+    for (int y = 0; y < input.rows; ++y)
+        for (int x = 0; x < input.cols; ++x) {
+            long long sum[4] = {0, 0, 0, 0}, count = 0;
+            for (int dy = -R; dy <= R; ++dy) {
+                const int half = static_cast<int>(
+                    std::floor(std::sqrt(std::max(0.0, double(radius) * radius - dy * dy)) + 1e-4));
+                const int row = std::clamp(y + dy, 0, input.rows - 1);
+                for (int dx = -half; dx <= half; ++dx, ++count) {
+                    const cv::Vec4b& p = input.at<cv::Vec4b>(row, std::clamp(x + dx, 0, input.cols - 1));
+                    for (int c = 0; c < 4; ++c) sum[c] += p[c];
+                }
+            }
+            for (int c = 0; c < 4; ++c)
+                out.at<cv::Vec4b>(y, x)[c] = static_cast<uchar>((sum[c] + count / 2) / count);
+        }
+    return out;
+}
+
+// The disc blur works in blocks of rows and columns on several threads with running sums: it must give
+// exactly the mean over the disc, for discs smaller and larger than a block, wider than the image, on
+// images narrower, wider and taller than a block.
+TEST(ImageFilters, DiscBlurIsExactlyTheMeanOverTheDisc) {
+    const struct {
+        int width, height;
+        float radius;
+    } cases[] = {{40, 30, 1},       {40, 30, 2.5f}, {300, 41, 5.5f}, {530, 120, 8},
+                 {600, 400, 32.6f}, {20, 700, 12},  {30, 20, 45}};
+    for (const auto& [width, height, radius] : cases) {
+        const cv::Mat input = rgba_fixture::noise(width, height, width + height);
+        const cv::Mat blurred = run("CIDiscBlur", {{"inputRadius", radius}}, input);
+        EXPECT_EQ(rgba_fixture::firstDifference(blurred, discBlurByDefinition(input, radius)), "none")
+            << width << " x " << height << " radius " << radius;
+    }
+    // Opaque white over a large disc: the largest sums, divided without rounding error.
+    const cv::Mat white = rgba_fixture::flat(700, 300, {255, 255, 255, 255});
+    EXPECT_EQ(rgba_fixture::maxDifference(run("CIDiscBlur", {{"inputRadius", 120}}, white), white), 0);
+}
+
 TEST(ImageFilters, APointSpreadsOverTheBlursShape) {
     const int side = 31, c = side / 2;
     const cv::Mat point = rgba_fixture::singlePixel(side);

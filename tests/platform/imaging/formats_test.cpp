@@ -2,6 +2,8 @@
 // output of the decoder.
 #include "platform/imaging/imaging.h"
 
+#include "support/rgba_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -483,6 +485,27 @@ TEST(ToPremultipliedRGBA, RowOrderPremultiplicationAndScaling) {
                                              big.data()));
     EXPECT_EQ(big[4 * 27], 77);
     EXPECT_EQ(big[4 * 27 + 3], 255);
+
+    // At the image's own size, each channel count and row order gives the conversion done step by step.
+    const cv::Mat noise = rgba_fixture::noise(37, 23, 9);
+    cv::Mat grey, bgr, bgraNoise;
+    cv::cvtColor(noise, grey, cv::COLOR_RGBA2GRAY);
+    cv::cvtColor(noise, bgr, cv::COLOR_RGBA2BGR);
+    cv::cvtColor(noise, bgraNoise, cv::COLOR_RGBA2BGRA);
+    for (const auto& [stored, code] :
+         {std::pair{grey, cv::COLOR_GRAY2RGBA}, std::pair{bgr, cv::COLOR_BGR2RGBA},
+          std::pair{bgraNoise, cv::COLOR_BGRA2RGBA}}) {
+        cv::Mat expected;
+        cv::cvtColor(stored, expected, code);
+        cv::cvtColor(expected, expected, cv::COLOR_RGBA2mRGBA);
+        for (const RowOrder order : {RowOrder::TopFirst, RowOrder::BottomFirst}) {
+            cv::Mat out(stored.size(), CV_8UC4);
+            ASSERT_TRUE(imaging::toPremultipliedRGBA(stored, stored.cols, stored.rows, order, out.data));
+            cv::Mat want = expected.clone();
+            if (order == RowOrder::BottomFirst) cv::flip(want, want, 0);
+            EXPECT_EQ(rgba_fixture::firstDifference(out, want), "none") << stored.channels() << " channels";
+        }
+    }
 
     // Refusals leave the buffer untouched.
     std::vector<unsigned char> untouched(16, 0xAB);

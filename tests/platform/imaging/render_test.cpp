@@ -85,4 +85,38 @@ TEST(DrawImage, CompositesOverTheCanvas) {
     EXPECT_EQ(rgba_fixture::maxDifference(canvas, untouched), 0);
 }
 
+// Source over with runs of transparent, opaque and partly covered pixels, drawn one to one (the way tiles
+// and full-size layers are drawn), equals the premultiplied formula pixel by pixel, wherever the part of
+// the image lands.
+TEST(DrawImage, OneToOneDrawingIsSourceOverPixelByPixel) {
+    cv::Mat source = rgba_fixture::noise(50, 40, 3);
+    source(cv::Rect(0, 0, 50, 10)).setTo(cv::Scalar::all(0));           // transparent rows
+    source(cv::Rect(5, 12, 30, 8)).setTo(cv::Scalar(10, 200, 30, 255)); // an opaque block
+    source(cv::Rect(20, 30, 25, 3)).setTo(cv::Scalar(0, 0, 0, 255));    // opaque black
+    const cv::Mat background = rgba_fixture::noise(70, 60, 4);
+    const struct {
+        RectF in, from;
+    } cases[] = {{{0, 0, 50, 40}, {0, 0, 50, 40}},    // the whole image at the origin
+                 {{13, 7, 50, 40}, {0, 0, 50, 40}},   // moved by whole pixels
+                 {{30, 25, 20, 12}, {11, 9, 20, 12}}, // a part of the image
+                 {{40, 40, 50, 40}, {0, 0, 50, 40}}}; // partly outside the canvas
+    for (const auto& [in, from] : cases) {
+        cv::Mat canvas = background.clone();
+        imaging::drawImage(canvas, FilterImage(source), in, from);
+        cv::Mat expected = background.clone();
+        for (int y = 0; y < canvas.rows; ++y)
+            for (int x = 0; x < canvas.cols; ++x) {
+                // Canvas pixel (x, y), rows top first, and the image pixel that lands on it.
+                const double cx = x + 0.5, cy = canvas.rows - y - 0.5;
+                if (cx < in.x || cx >= in.x + in.width || cy < in.y || cy >= in.y + in.height) continue;
+                const int ix = int(from.x + (cx - in.x)), iy = source.rows - 1 - int(from.y + (cy - in.y));
+                const cv::Vec4b s = source.at<cv::Vec4b>(iy, ix);
+                cv::Vec4b& d = expected.at<cv::Vec4b>(y, x);
+                for (int c = 0; c < 4; ++c)
+                    d[c] = cv::saturate_cast<uchar>(s[c] + (d[c] * (255 - s[3]) + 127) / 255);
+            }
+        EXPECT_EQ(rgba_fixture::firstDifference(canvas, expected), "none") << in.x << "," << in.y;
+    }
+}
+
 } // namespace
