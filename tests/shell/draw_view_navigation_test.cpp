@@ -374,3 +374,27 @@ TEST_F(DrawViewNavigation, ThePickedColourIsTheMeanOfNinePixelsWithBlackOutsideT
     EXPECT_EQ(root->calls, (std::vector<std::string>{"setColor 51 102 153", "setColor 22 45 68"}));
     glClearColor(0, 0, 0, 0);
 }
+
+TEST_F(DrawViewNavigation, TheTextToolActivatesTheTopmostTextLayerUnderThePoint) {
+    const int paint = VLD_Layer_GetActive(context());
+    const int text = VLD_Layer_Add2(context(), 1, TEXT_LAYER);
+    ASSERT_EQ(VLD_LayerText_SetText(context(), text, "Hello"), 0);
+    int x = 0, y = 0, w = 0, h = 0;
+    VLD_GetBoundRect(context(), text, &x, &y, &w, &h);
+    ASSERT_GT(w, 2);
+    ASSERT_GT(h, 2);
+    VLD_Layer_SetActive(context(), paint);
+    view->setDaubworkState(kDaubworkStateText);
+    root->calls.clear();
+    // At 100 % a canvas pixel is a point, and canvas (0, 0) is the middle of the 64 x 64 screen.
+    touch(&DrawView::ccTouchesBegan, touchAt(x + w / 2 + 32, y + h / 2 + 32));
+    EXPECT_EQ(root->calls, (std::vector<std::string>{"addFocusOnCanvas", "removeFocusOnCanvas"}));
+    EXPECT_EQ(root->getChildByTag(kTextCaretTag), nullptr);
+    EXPECT_EQ(VLD_Layer_GetActive(context()), text);
+
+    // Beside the text the caret is placed instead.
+    root->calls.clear();
+    touch(&DrawView::ccTouchesBegan, touchAt(x + w + 40, y + h / 2 + 32));
+    EXPECT_EQ(root->calls, std::vector<std::string>{"addFocusOnCanvas"});
+    root->removeFocusOnCanvas();
+}
