@@ -45,6 +45,7 @@ public:
     using DrawView::m_nSelectedControlPoint;
     using DrawView::m_pBrush;
     using DrawView::m_pContext;
+    using DrawView::m_ptController;
     using DrawView::m_rcView;
     using DrawView::m_sBackgroundName;
 };

@@ -398,3 +398,50 @@ TEST_F(DrawViewNavigation, TheTextToolActivatesTheTopmostTextLayerUnderThePoint)
     EXPECT_EQ(root->calls, std::vector<std::string>{"addFocusOnCanvas"});
     root->removeFocusOnCanvas();
 }
+
+TEST_F(DrawViewNavigation, EnteringTheTransformToolDropsAPendingTransformAndShowsTheLayersBounds) {
+    addImageLayer(-40, -30, 80, 60);
+    test_support::NotificationCapture alerts({"alertApplyTransform"});
+    view->m_bTransformPending = true;
+    view->setDaubworkState(kDaubworkStateTransform);
+    EXPECT_TRUE(alerts.received().empty());
+    EXPECT_TRUE(view->m_bShowController);
+    EXPECT_FALSE(view->m_bTransformPending);
+    const cocos2d::CCPoint corners[4] = {{-40, -30}, {-40, 30}, {40, 30}, {40, -30}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(view->m_ptController[i].x, corners[i].x) << i;
+        EXPECT_EQ(view->m_ptController[i].y, corners[i].y) << i;
+    }
+    view->setDaubworkState(kDaubworkStateDraw);
+    EXPECT_FALSE(view->m_bShowController);
+}
+
+TEST_F(DrawViewNavigation, ATextDragMovesThePathStepByStepAndLogsItOnce) {
+    const int text = VLD_Layer_Add2(context(), 1, TEXT_LAYER);
+    ASSERT_EQ(VLD_LayerText_SetText(context(), text, "Hello"), 0);
+    const DRAWING_TEXT_FORMAT before = VLD_LayerText_GetDrawingTextFormat(context(), text);
+    view->setDaubworkState(kDaubworkStateText);
+    EngineNotifications notes({"notificationSetPointBezierPathPanel"});
+    cocos2d::CCSet* touches = touchAt(100, 100); // far from the text: the caret is placed
+    touch(&DrawView::ccTouchesBegan, touches);
+    root->removeFocusOnCanvas(); // as typing would
+    touch(&DrawView::ccTouchesMoved, moved(touches, 104, 103));
+    touch(&DrawView::ccTouchesMoved, moved(touches, 110, 105));
+    touch(&DrawView::ccTouchesEnded, touches);
+    const DRAWING_TEXT_FORMAT after = VLD_LayerText_GetDrawingTextFormat(context(), text);
+    const float xs[4][2] = {{before.BPx0, after.BPx0},
+                            {before.BPx1, after.BPx1},
+                            {before.BPx2, after.BPx2},
+                            {before.BPx3, after.BPx3}};
+    const float ys[4][2] = {{before.BPy0, after.BPy0},
+                            {before.BPy1, after.BPy1},
+                            {before.BPy2, after.BPy2},
+                            {before.BPy3, after.BPy3}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(xs[i][1], xs[i][0] + 10) << i;
+        EXPECT_FLOAT_EQ(ys[i][1], ys[i][0] + 5) << i;
+    }
+    EXPECT_EQ(notes.posted, std::vector<std::string>{"notificationSetPointBezierPathPanel"});
+    view->onUndo();
+    EXPECT_FLOAT_EQ(VLD_LayerText_GetDrawingTextFormat(context(), text).BPx0, before.BPx0);
+}
