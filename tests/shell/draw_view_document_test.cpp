@@ -187,15 +187,17 @@ TEST_F(DrawViewDocument, UndoAndRedoAnnounceTheBackgroundOnlyWhenItChanges) {
     VLD_Layer_Add(context(), 2);
     VLD_Layer_SetVisible(context(), VLD_Layer_GetIDWithOrder(context(), 0), false);
 
-    // Every step posts the document's background exactly when it differs from the one before the step.
+    // Every step posts the background exactly when it differs from the one before the step ("null" once
+    // the first paper is undone).
     auto background = [&] {
         char name[512] = {};
         VLD_GetBackground2(context(), name, sizeof name);
         return std::string(name);
     };
     EngineNotifications notes({"notificationSetBackgroundCell"});
-    int posting = 0, silent = 0;
-    for (const bool undo : {true, true, true, true, false, false, false, false}) {
+    int silent = 0;
+    std::vector<std::string> all;
+    for (const bool undo : {true, true, true, true, true, true, false, false, false, false, false, false}) {
         const std::string before = background();
         notes.posted.clear();
         undo ? view->onUndo() : view->onRedo();
@@ -205,13 +207,13 @@ TEST_F(DrawViewDocument, UndoAndRedoAnnounceTheBackgroundOnlyWhenItChanges) {
             ++silent;
         } else {
             EXPECT_EQ(notes.posted, std::vector<std::string>{"notificationSetBackgroundCell " + after});
-            ++posting;
+            all.push_back(after);
         }
         EXPECT_EQ(view->m_nLayerCount, VLD_Layer_GetCount(context()));
         EXPECT_EQ(view->m_nActiveLayerID, VLD_Layer_GetActive(context()));
         EXPECT_EQ(view->m_nActiveLayerOrder, VLD_Layer_GetOrder(context(), view->m_nActiveLayerID));
     }
-    EXPECT_EQ(posting, 2) << "the linen went and came back";
+    EXPECT_EQ(all, (std::vector<std::string>{paper, "null", paper, linen}));
     EXPECT_GT(silent, 0);
     EXPECT_EQ(background(), linen);
     EXPECT_EQ(VLD_Layer_GetCount(context()), 3);
