@@ -283,5 +283,27 @@ TEST(DrawViewStartup, ACachesFolderThatCannotBeMadeIsReported) {
     EXPECT_NE(std::string(view->getStartupError()).find("cache folder"), std::string::npos);
     view->openDataFile(); // no document to open: nothing is opened anywhere else
     EXPECT_FALSE(fs::exists("/1374142160.064110.dwdb"));
+    view->cleanup(); // its first open waits on the scheduler, which holds it
+    view->release();
+}
+
+// Paths are not cut at any length; a document the store cannot open (SQLite takes paths of at most 512
+// bytes) is reported rather than worked on silently.
+TEST(DrawViewStartup, ALongCachesPathIsKeptWholeAndADocumentThatCannotOpenIsReported) {
+    test_support::TempDir home("canvas_long");
+    fs::path folder = home.Path();
+    for (int i = 0; i < 6; ++i) folder /= std::string(200, char('a' + i));
+    fs::create_directories(folder);
+    test_support::EnvGuard cache("XDG_CACHE_HOME", folder.c_str());
+    auto* view = DrawView::create();
+    ASSERT_NE(view, nullptr);
+    const std::string live = view->getTempFilePath();
+    EXPECT_GT(live.size(), 1024u);
+    EXPECT_EQ(live, getCachesPath() + "/1374142160.064110.dwdb");
+    EXPECT_EQ(view->getStartupError(), nullptr);
+    view->openDataFile();
+    ASSERT_NE(view->getStartupError(), nullptr);
+    EXPECT_NE(std::string(view->getStartupError()).find("cannot be opened"), std::string::npos);
+    view->cleanup();
     view->release();
 }
