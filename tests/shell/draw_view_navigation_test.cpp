@@ -101,6 +101,14 @@ TEST_F(DrawViewNavigation, ZoomScalesTheViewAboutItsCentreTruncatingTowardsZero)
     }
 }
 
+TEST_F(DrawViewNavigation, ZoomStepsScaleByATenthAndRefreshAtOnce) {
+    view->onZoomIn(); // 102.4 and 1843.2 cut
+    EXPECT_EQ(viewRect(), (VL_RECT{-921, -921, 1843, 1843}));
+    view->onZoomOut(); // 92.15 and 2027.3 cut
+    EXPECT_EQ(viewRect(), (VL_RECT{-1013, -1013, 2027, 2027}));
+    EXPECT_EQ(engine_calls::count("VLD_StartRefreshing"), 2);
+}
+
 TEST_F(DrawViewNavigation, ANonPositivePercentageIsIgnored) {
     const VL_RECT before = viewRect();
     for (int percent : {0, -50}) {
@@ -156,11 +164,13 @@ TEST_F(DrawViewNavigation, APanFollowsThePointerAndADragBackLeavesTheViewWhereIt
         bool rightButton;
         int percent;
         VL_RECT during;
+        bool cancelled = false;
     };
     const Case cases[] = {
         {"right button", true, 100, {-1044, -1039, 2048, 2048}},
         {"pan tool", false, 100, {-1044, -1039, 2048, 2048}},
-        {"right button at 200 %", true, 200, {-522, -519, 1024, 1024}}, // -519.5 cut towards zero
+        {"pan tool, cancelled", false, 100, {-1044, -1039, 2048, 2048}, true}, // ends like a release
+        {"right button at 200 %", true, 200, {-522, -519, 1024, 1024}},        // -519.5 cut towards zero
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,7 +188,10 @@ TEST_F(DrawViewNavigation, APanFollowsThePointerAndADragBackLeavesTheViewWhereIt
         EXPECT_EQ(viewRect(), c.during);
         moved(touches, 10, 10);
         engine_calls::clear();
-        c.rightButton ? view->rightMouseUp(touches) : touch(&DrawView::ccTouchesEnded, touches);
+        if (c.rightButton)
+            view->rightMouseUp(touches);
+        else
+            touch(c.cancelled ? &DrawView::ccTouchesCancelled : &DrawView::ccTouchesEnded, touches);
         EXPECT_EQ(viewRect(), start);
         EXPECT_EQ(engine_calls::count("VLD_StartRefreshing"), 1);
         EXPECT_EQ(view->m_rcView.origin.x, start.x);
