@@ -88,7 +88,8 @@ int CPaintCanvas::SetBackground(const char* name, bool fromResource, bool tile, 
     CMovingBackgroundTexture& background = *m_pMovingBackgroundTexture;
     myeventinfo event;
     event.EventClass = EVENT_BACKGROUND;
-    event.FileNameFrom = background.GetName();
+    // A document that never had a background names none as "null", which undo can set again.
+    event.FileNameFrom = background.GetName().empty() ? BACKGROUND_NONE : background.GetName();
     event.Para5 = background.IsFromResource() ? 1 : 0;
     event.Para6 = background.IsTile() ? 1 : 0;
     background.ApplyBackground(name, fromResource, tile, image);
