@@ -325,8 +325,8 @@ void DrawView::tableCellTouched(CCTableView*, CCTableViewCell* cell) {
     if (!cell) return;
     refreshLayerCaches();
     const int oldRow = m_nLayerCount - m_nActiveLayerOrder - 1;
-    const int layer =
-        VLD_Layer_GetIDWithOrder(m_pContext, ServiceSteps::positionOfRow(*this, cell->getIdx()));
+    // The row's cell carries its layer's stack position (count - 1 - row) as its tag.
+    const int layer = VLD_Layer_GetIDWithOrder(m_pContext, cell->getTag());
     VLD_Layer_SetActive(m_pContext, layer);
     refreshLayerCaches();
     cbLayerswitched();
