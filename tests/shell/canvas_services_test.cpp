@@ -427,6 +427,16 @@ TEST_F(Services, APictureThatCannotBeReadAddsNoLayer) {
     EXPECT_EQ(capture.count(shell::kNotificationTableViewAddLayer), 0u);
 }
 
+TEST_F(Services, ABackgroundThatCannotBeReadIsNotAnnounced) {
+    SceneCapture capture({shell::kNotificationSetBackgroundCell});
+    view->setBackgroundImage("cipanel_close.png", true, false);
+    view->setBackgroundImage(caches.File("missing.png").c_str(), false, false);
+    auto names = capture.objects<cocos2d::CCString>(shell::kNotificationSetBackgroundCell);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_STREQ(names[0]->getCString(), "cipanel_close.png");
+    EXPECT_EQ(view->m_sBackgroundName, "cipanel_close.png");
+}
+
 TEST_F(Services, ATextTypedAtTheCaretMakesOneLayerStartingThere) {
     root->addFocusOnCanvas(CCPoint(40, 20)); // node space: 8 right of the middle, 12 below it
     SceneCapture capture({shell::kNotificationSetTextBarEditbox});
