@@ -265,6 +265,25 @@ TEST_F(CanvasBackground, EventsAndTheirRestoreThroughAReopen) {
     VLD_CloseDatabase(handle);
 }
 
+// Undoing the first background of a document brings the plain paper back; redoing shows the image again.
+TEST_F(CanvasBackground, UndoingTheFirstBackgroundBringsThePaperBack) {
+    const std::string image = Path("first.png");
+    ASSERT_TRUE(cv::imwrite(image, cv::Mat(4, 4, CV_8UC3, cv::Scalar(1, 2, 3))));
+    void* handle = VLD_OpenDatabaseAndTable2(Path().c_str(), NotifyRefreshCallback, view.x, view.y,
+                                             view.width, view.height, kSize, kSize);
+    VLD_Layer_Add(handle, 1); // undo never goes below a document's first two events
+    ASSERT_EQ(VLD_SetBackground(handle, image.c_str(), false, false), 0);
+    char name[512] = {};
+    ASSERT_EQ(VLD_UndoStroke(handle), 0);
+    VLD_GetBackground(handle, name);
+    EXPECT_STREQ(name, "null");
+    EXPECT_FALSE(CanvasOf(handle)->GetBackgroundTexture()->HasImage());
+    ASSERT_EQ(VLD_RedoStroke(handle), 0);
+    VLD_GetBackground(handle, name);
+    EXPECT_EQ(name, image);
+    VLD_CloseDatabase(handle);
+}
+
 // A name longer than the callers' 512-byte buffer is cut there; the sized copy gives it whole.
 TEST_F(CanvasBackground, TheNameIsCopiedOutWithinTheBuffer) {
     std::filesystem::path folder = dir.Path();

@@ -88,7 +88,7 @@ int CPaintCanvas::SetBackground(const char* name, bool fromResource, bool tile, 
     CMovingBackgroundTexture& background = *m_pMovingBackgroundTexture;
     myeventinfo event;
     event.EventClass = EVENT_BACKGROUND;
-    // A document that never had a background names none as "null", which undo can set again.
+    // A paper never set has no name; the undo of this event must bring the plain paper back.
     event.FileNameFrom = background.GetName().empty() ? BACKGROUND_NONE : background.GetName();
     event.Para5 = background.IsFromResource() ? 1 : 0;
     event.Para6 = background.IsTile() ? 1 : 0;
