@@ -325,8 +325,8 @@ void DrawView::tableCellTouched(CCTableView*, CCTableViewCell* cell) {
     if (!cell) return;
     refreshLayerCaches();
     const int oldRow = m_nLayerCount - m_nActiveLayerOrder - 1;
-    const int layer =
-        VLD_Layer_GetIDWithOrder(m_pContext, ServiceSteps::positionOfRow(*this, cell->getIdx()));
+    // The row's cell carries its layer's stack position (count - 1 - row) as its tag.
+    const int layer = VLD_Layer_GetIDWithOrder(m_pContext, cell->getTag());
     VLD_Layer_SetActive(m_pContext, layer);
     refreshLayerCaches();
     cbLayerswitched();
@@ -549,7 +549,11 @@ void DrawView::layerGetFilterParam(std::string name, int filter) {
 
 void DrawView::setBackgroundImage(const char* name, bool fromResources, bool tiled) {
     if (!name) return;
-    VLD_SetBackground(m_pContext, name, fromResources, tiled);
+    // The panels are told only of a background the document took: one that cannot be read changes nothing.
+    if (VLD_SetBackground(m_pContext, name, fromResources, tiled) != 0) {
+        std::fprintf(stderr, "The background \"%s\" cannot be read.\n", name);
+        return;
+    }
     post(shell::kNotificationSetBackgroundCell, cocos2d::CCString::create(name));
     m_sBackgroundName = name;
 }

@@ -183,12 +183,14 @@ void DrawView::controllerTouchMoved(cocos2d::CCTouch* touch) {
 void DrawView::controllerTouchEnded(cocos2d::CCTouch* touch) {
     if (!touch || m_nSelectedControlPoint < 0) return;
     CCPoint corners[4];
-    if (TransformSteps::dragged(*this, convertTouchToNodeSpace(touch), corners)) {
+    const bool reshaped = TransformSteps::dragged(*this, convertTouchToNodeSpace(touch), corners);
+    if (reshaped) {
         std::copy(corners, corners + 4, m_ptController);
         m_ptController[4] = shell::ControllerCentre(corners);
     }
     TransformSteps::show(*this, m_ptController, m_ptController[4], -1);
-    TransformSteps::preview(*this, m_ptController);
     m_nSelectedControlPoint = -1;
+    if (!reshaped) return; // the corners stay as they were, and so does the preview
+    TransformSteps::preview(*this, m_ptController);
     m_bTransformPending = true;
 }

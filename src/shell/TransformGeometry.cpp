@@ -41,6 +41,9 @@ bool SlideCorner(const CCPoint& from, const CCPoint& to, const Vec& p, const Vec
     return StoreFinite(a.x + t * track.x, a.y + t * track.y, out);
 }
 
+// The smallest area, in square canvas pixels, of a shape the controller takes.
+constexpr double kFlatArea = 1e-3;
+
 const CCPoint& Corner(const CCPoint corners[4], int k, int i) { return corners[(k + i) % 4]; }
 
 } // namespace
@@ -104,6 +107,10 @@ bool ReshapeController(const CCPoint corners[4], int handle, float dx, float dy,
     } else if (!GetNewPoint2(corners, k, dx, dy, shaped[k], shaped[(k + 1) % 4])) {
         return false;
     }
+    // A drag onto the opposite side folds the shape flat: no transform maps the layer onto a line.
+    const Vec side1{double(shaped[1].x) - shaped[0].x, double(shaped[1].y) - shaped[0].y};
+    const Vec side3{double(shaped[3].x) - shaped[0].x, double(shaped[3].y) - shaped[0].y};
+    if (std::fabs(Cross(side1, side3)) < kFlatArea) return false;
     for (int i = 0; i < 4; ++i) out[i] = shaped[i];
     return true;
 }

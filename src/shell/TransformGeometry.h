@@ -43,7 +43,8 @@ bool GetNewPoint2(const cocos2d::CCPoint corners[4], int k, float dx, float dy, 
                   cocos2d::CCPoint& second);
 
 // The corners after dragging `handle` (0 to 7) by (dx, dy) canvas pixels, through GetNewPoint or
-// GetNewPoint2. False (and `out` untouched) when the step is refused or the handle is not 0 to 7.
+// GetNewPoint2. False (and `out` untouched) when the step is refused, when it would fold the shape flat
+// (no area), or when the handle is not 0 to 7.
 bool ReshapeController(const cocos2d::CCPoint corners[4], int handle, float dx, float dy,
                        cocos2d::CCPoint out[4]);
 

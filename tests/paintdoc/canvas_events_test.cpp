@@ -49,7 +49,8 @@ TEST_F(CanvasEvents, ChangesAreLoggedAndReadBackAfterAReopen) {
          event(EVENT_LAYER_ADD, 2, 1, PAINT_LAYER, 0, 0, "", "")},
         {"background image, tiled",
          [&](CPaintCanvas& c) { ASSERT_EQ(c.SetBackground(image.c_str(), false, true, true), 0); },
-         event(EVENT_BACKGROUND, 0, 0, 1, 0, 0, image, "")},
+         // The background before was none, named as undo can set it again.
+         event(EVENT_BACKGROUND, 0, 0, 1, 0, 0, image, "null")},
         {"no background", [](CPaintCanvas& c) { ASSERT_EQ(c.SetBackground("null", false, false, true), 0); },
          event(EVENT_BACKGROUND, 0, 0, 0, 0, 1, "null", image)},
         {"background ratio", [](CPaintCanvas& c) { ASSERT_EQ(c.SetBackgroundRatio(1.5f, true), 0); },

@@ -115,7 +115,11 @@ TEST(TransformGeometry, FoldedShapesAndBadDeltasAreRefusedAndLeaveTheCornersAlon
     EXPECT_FALSE(
         shell::ReshapeController(Rect(0, 0, 10, 10).p, 0, std::numeric_limits<float>::infinity(), 0, out));
     EXPECT_FALSE(shell::ReshapeController(Rect(0, 0, 10, 10).p, 8, 1, 1, out));
-    EXPECT_EQ(out[0].x, -1);
+    // Edge 0-1 dragged onto edge 2-3, and corner 2 onto corner 0's side: flat shapes.
+    EXPECT_FALSE(shell::ReshapeController(Rect(0, 0, 10, 10).p, 1, 10, 3, out));
+    EXPECT_FALSE(shell::ReshapeController(Rect(0, 0, 10, 10).p, 4, -10, 2, out));
+    EXPECT_EQ(out[1].y, -1);
+    EXPECT_TRUE(shell::ReshapeController(Rect(0, 0, 10, 10).p, 1, 12, 0, out)) << "past it: mirrored";
 }
 
 TEST(TransformGeometry, AHandleIsHitWithinEightPointsAndACornerWinsATie) {
