@@ -206,6 +206,9 @@ void QuillonView::buildInterface() {
     m_statusProgress->setTextVisible(false);
     m_infoLabel = new QLabel(this);
     m_statusInfoLabel = new QLabel(this);
+    m_statusInfoLabel->setWordWrap(true);
+    m_statusInfoLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_statusInfoLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_sliderZoom = new FloatSlider(this);
     connect(m_sliderZoom, &FloatSlider::moved, this, [this] { onZoomSlider(); });
     m_zoomLabel = new QLabel(this);
@@ -250,7 +253,7 @@ void QuillonView::layoutInterface() {
     m_helpLeftView->setGeometry(20, h / 2 - 40, std::max(0, paneWidth - 40), 80);
     m_helpRightView->setGeometry(20, h / 2 - 40, std::max(0, result.width() - 40), 80);
 
-    // The status line: spinner, running work, the mode's instruction, then the zoom controls at the right.
+    // The status line: the spinner and the running work, then the zoom controls at the right.
     const int top = h - kStatusLineHeight, mid = top + kStatusLineHeight / 2;
     m_statusBgImageView->setGeometry(scribble.x(), top, paneWidth, kStatusLineHeight);
     int right = scribble.x() + paneWidth - 6;
@@ -264,8 +267,9 @@ void QuillonView::layoutInterface() {
     right -= 44 + 90;
     const int left = scribble.x() + 8;
     m_statusProgress->setGeometry(left, mid - 6, 40, 12);
-    m_infoLabel->setGeometry(left + 46, mid - 10, 170, 20);
-    m_statusInfoLabel->setGeometry(left + 220, mid - 10, std::max(0, right - left - 226), 20);
+    m_infoLabel->setGeometry(left + 46, mid - 10, std::max(0, right - left - 52), 20);
+    // The mode's instruction along the top of the scribble pane.
+    m_statusInfoLabel->setGeometry(scribble.x() + 8, 4, std::max(0, paneWidth - 16), 36);
     if (m_bSetUp) drawStatusLinePicture();
 }
 
@@ -302,6 +306,7 @@ void QuillonView::initData() {
 }
 
 void QuillonView::initView() {
+    if (m_bSetUp) return; // the menus and observers go in once
     m_zoomLabel->clear();
     m_infoLabel->clear();
     m_statusInfoLabel->clear();

@@ -65,6 +65,13 @@ double brushCircleDiameter(double scale, double radius, int paintStatus);
 // half-transparent green (status 2) or red (status 3) with a black outline, the outline alone for the
 // eraser (4). Device-independent pixels, premultiplied ARGB.
 QPixmap brushCirclePicture(double d, int paintStatus);
+
+// The zoom slider's range for a photo shown at the scale `scale`: from min(0.5 s, 1) to max(6 s, 1).
+struct ZoomRange {
+    float minimum = 0;
+    float maximum = 0;
+};
+ZoomRange zoomSliderRange(float scale);
 } // namespace workspace
 
 class QuillonView : public QWidget {

@@ -81,6 +81,10 @@ QString writePastedImage(const QImage& image, std::string& error) {
 
 } // namespace
 
+workspace::ZoomRange workspace::zoomSliderRange(float scale) {
+    return {std::min(0.5f * scale, 1.0f), std::max(6.0f * scale, 1.0f)};
+}
+
 const QStringList& QuillonView::imageFileTypes() {
     static const QStringList types = [] {
         QStringList list;
@@ -159,9 +163,10 @@ void QuillonView::dealOpenImage(const QString& path) {
     ui::performAfterDelay(this, kRectangleAfterImportDelay,
                           [this, rectangleTool] { onRectangle(rectangleTool); });
     const float s = m_scribbleView->getCanvasScale();
-    // The maximum first: the new range always holds 1, so the old value never lies outside both ends.
-    m_sliderZoom->setMaxValue(std::max(6.0f * s, 1.0f));
-    m_sliderZoom->setMinValue(std::min(0.5f * s, 1.0f));
+    const workspace::ZoomRange range = workspace::zoomSliderRange(s);
+    // The maximum first: every range holds 1, so the slider's range is never empty in between.
+    m_sliderZoom->setMaxValue(range.maximum);
+    m_sliderZoom->setMinValue(range.minimum);
     m_sliderZoom->setDoubleValue(s);
 }
 
