@@ -27,7 +27,10 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMimeData>
@@ -550,6 +553,54 @@ TEST_F(QuillonViewTest, PastedPicturesReplaceTheLastOne) {
     view->onPaste();
     spinFor(0.2);
     EXPECT_EQ(view->scribbleView()->getImageWidth(), 90);
+}
+
+TEST_F(QuillonViewTest, TheOpenPanelOpensTheChosenPictureAndCancelChangesNothing) {
+    setUpView();
+    view->onOpen();
+    QFileDialog* panel = view->openPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return panel->isVisible(); }));
+    EXPECT_EQ(panel->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(panel->fileMode(), QFileDialog::ExistingFile);
+    EXPECT_TRUE(panel->nameFilters().value(0).contains("*.jpeg"));
+    panel->reject();
+    spinFor(0.2);
+    EXPECT_FALSE(view->helpLeftView()->isHidden());
+
+    const QString path = writePhoto("chosen.png", 150, 100);
+    view->onOpen();
+    ASSERT_TRUE(spinUntil([&] { return panel->isVisible(); }));
+    panel->setDirectory(QString::fromStdString(folder.Path()));
+    auto* nameField = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(nameField, nullptr);
+    nameField->setText(QStringLiteral("chosen.png"));
+    static_cast<QDialog*>(panel)->accept(); // the panel's OK, checks included
+    ASSERT_TRUE(
+        spinUntil([&] { return QFileInfo(view->scribbleView()->getImageFilePath()) == QFileInfo(path); }));
+    EXPECT_EQ(host.windowTitle(), "Kestrav - chosen.png");
+}
+
+TEST_F(QuillonViewTest, HoveringThePanesShowsTheBrushAndTheTutorialOpensOverTheView) {
+    setUpView();
+    openPhoto(writePhoto("hover.png"));
+    QTest::mouseClick(button(QuillonView::kBackgroundTag), Qt::LeftButton);
+    QWidget* pane = view->scribbleView();
+    QTest::mouseMove(pane, QPoint(pane->width() / 2, pane->height() / 3));
+    ASSERT_TRUE(spinUntil([&] { return !view->cursor().pixmap().isNull(); }, 1));
+    const QImage circle = view->cursor().pixmap().toImage();
+    const QColor centre = circle.pixelColor(circle.width() / 2, circle.height() / 2);
+    EXPECT_GT(centre.red(), 200);
+    EXPECT_LT(centre.green(), 50);
+    QTest::mouseMove(view, QPoint(20, 600)); // the tool column lies in no area
+    ASSERT_TRUE(spinUntil([&] { return view->cursor().shape() == Qt::ArrowCursor; }, 1));
+
+    QRect opened;
+    view->setTutorialOpener([&](const QRect& frame) { opened = frame; });
+    auto* tutorial = view->findChild<QPushButton*>(QStringLiteral("tutorialButton"));
+    ASSERT_NE(tutorial, nullptr);
+    QTest::mouseClick(tutorial, Qt::LeftButton);
+    EXPECT_EQ(opened, QRect(view->mapToGlobal(QPoint(0, 0)), view->size()));
 }
 
 TEST_F(QuillonViewTest, APhotoDroppedOnTheScribblePaneIsOpened) {
