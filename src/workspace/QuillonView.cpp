@@ -26,6 +26,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -494,7 +495,11 @@ void QuillonView::viewDidResize(const QSizeF& oldSize, const QSizeF& newSize) {
 
 void QuillonView::addTrackingArea() {
     if (!m_scribbleView || !m_showImageView) return;
+    // A view that is not shown yet has not laid out its new size: the panes are measured as laid out.
+    layoutInterface();
+    if (QLayout* controls = m_showImageView->layout()) controls->activate();
     QWidget* top = window();
+    m_trackingOrigin = mapTo(top, QPoint(0, 0));
     const auto area = [&](QWidget* pane, int inset) {
         const QPoint corner = pane->mapTo(top, QPoint(0, 0));
         // The scribble pane's size for both areas; each leaves out a band along its pane's bottom.

@@ -255,6 +255,7 @@ private:
     void setButtonPicture(QWidget* control, const QString& picture);
     void brushAction(QObject* sender, int status, const char* brush);
     void trackMouse(const QPointF& windowPoint);
+    QPoint trackingPoint(const QPointF& windowPoint) const;
     QCursor brushCircleCursor(int status) const;
 
     QWidget* m_helpLeftView = nullptr;
@@ -291,6 +292,9 @@ private:
     SaveAndCopy* m_saveAndCopy = nullptr;
 
     QList<QRect> m_trackingAreas;
+    // This view's corner in the window the areas were measured in: the controller measures them before it
+    // puts the view into the overlay.
+    QPoint m_trackingOrigin;
     int m_hoveredArea = -1; // index into m_trackingAreas of the area under the mouse, -1 for none
     std::function<void(const QRect&)> m_tutorialOpener;
     QPointer<QMessageBox> m_alert;

@@ -242,10 +242,15 @@ void QuillonView::onMoveRectangle() {
 
 // ---- cursor ---------------------------------------------------------------------------------------------
 
+QPoint QuillonView::trackingPoint(const QPointF& windowPoint) const {
+    return (windowPoint - QPointF(mapTo(window(), QPoint(0, 0)))).toPoint() + m_trackingOrigin;
+}
+
 void QuillonView::trackMouse(const QPointF& windowPoint) {
+    const QPoint l = trackingPoint(windowPoint);
     int area = -1;
     for (int i = 0; i < m_trackingAreas.size() && area < 0; ++i)
-        if (m_trackingAreas[i].contains(windowPoint.toPoint())) area = i;
+        if (m_trackingAreas[i].contains(l)) area = i;
     if (area == m_hoveredArea) return;
     m_hoveredArea = area;
     // Crossing an area's edge updates the cursor at once, and again once the panes have settled.
@@ -262,7 +267,7 @@ QCursor QuillonView::brushCircleCursor(int status) const {
 }
 
 void QuillonView::setCursorAt(const QPointF& windowPoint) {
-    const QPoint l = windowPoint.toPoint();
+    const QPoint l = trackingPoint(windowPoint);
     const bool inArea = std::any_of(m_trackingAreas.begin(), m_trackingAreas.end(),
                                     [&](const QRect& r) { return r.contains(l); });
     if (!inArea || !m_scribbleView) return setCursor(Qt::ArrowCursor);
@@ -271,7 +276,7 @@ void QuillonView::setCursorAt(const QPointF& windowPoint) {
         if (std::any_of(controls.begin(), controls.end(), [&](const QRect& r) { return r.contains(l); }))
             return setCursor(Qt::ArrowCursor);
     }
-    const QRect pane(m_scribbleView->mapTo(window(), QPoint(0, 0)), m_scribbleView->size());
+    const QRect pane(m_scribbleView->mapTo(this, QPoint(0, 0)) + m_trackingOrigin, m_scribbleView->size());
     if (m_rectangleMarkerView && !m_rectangleMarkerView->isHidden() && m_rectangleMarkerView->isCanMove() &&
         pane.contains(l)) {
         const QImage picture = myLibraryImageNamed(QStringLiteral("mat-cursor_move.png"));

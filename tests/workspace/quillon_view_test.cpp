@@ -603,6 +603,31 @@ TEST_F(QuillonViewTest, HoveringThePanesShowsTheBrushAndTheTutorialOpensOverTheV
     EXPECT_EQ(opened, QRect(view->mapToGlobal(QPoint(0, 0)), view->size()));
 }
 
+TEST_F(QuillonViewTest, CursorAreasMeasuredBeforeTheViewJoinsTheWindowStillFollowTheMouse) {
+    // As the controller does: the areas are measured on the bare view, which then goes into an overlay
+    // that lies lower in the window.
+    view->setParent(nullptr);
+    view->resize(900, 660);
+    view->initData();
+    view->addTrackingArea();
+    view->initView();
+    auto* lower = new QWidget(&host);
+    lower->setGeometry(0, 40, 900, 660);
+    view->setParent(lower);
+    view->move(0, 0);
+    lower->show();
+    view->show();
+    openPhoto(writePhoto("lower.png"));
+    QTest::mouseClick(button(QuillonView::kForegroundTag), Qt::LeftButton);
+    QWidget* pane = view->scribbleView();
+    // Just above the pane's bottom band (the status line): inside the area only when measured right.
+    const QPoint nearBottom(pane->width() / 2, pane->height() - QuillonView::kStatusLineHeight - 10);
+    view->setCursorAt(inWindow(pane, nearBottom));
+    EXPECT_FALSE(view->cursor().pixmap().isNull());
+    view->setCursorAt(inWindow(pane, QPointF(nearBottom.x(), pane->height() - 10)));
+    EXPECT_EQ(view->cursor().shape(), Qt::ArrowCursor);
+}
+
 TEST_F(QuillonViewTest, APhotoDroppedOnTheScribblePaneIsOpened) {
     setUpView();
     const QString path = writePhoto("dropped.png", 200, 150);
