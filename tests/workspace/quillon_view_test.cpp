@@ -553,6 +553,16 @@ TEST_F(QuillonViewTest, PastedPicturesReplaceTheLastOne) {
     view->onPaste();
     spinFor(0.2);
     EXPECT_EQ(view->scribbleView()->getImageWidth(), 90);
+
+    // A pasted picture larger than the working size keeps its full size: the working copy is another file.
+    QImage large(1600, 1000, QImage::Format_ARGB32);
+    large.fill(QColor(200, 60, 40));
+    QApplication::clipboard()->setImage(large);
+    view->onPaste();
+    ASSERT_TRUE(spinUntil([&] { return view->scribbleView()->getImageWidth() == 1472; }, 30));
+    EXPECT_EQ(view->scribbleView()->getImageFileOriginalPath(), pasted);
+    EXPECT_NE(view->scribbleView()->getImageFilePath(), pasted);
+    EXPECT_EQ(QImage(pasted).size(), QSize(1600, 1000));
 }
 
 TEST_F(QuillonViewTest, TheOpenPanelOpensTheChosenPictureAndCancelChangesNothing) {
