@@ -153,8 +153,10 @@ CutOutJobs::CutOutJobs(EngineFactory factory) : m_engineFactory(std::move(factor
 }
 
 CutOutJobs::~CutOutJobs() {
-    // The worker first: after the join no job reads the engines, the trimaps or the photo.
-    m_worker.reset();
+    // The worker first: after the join no job reads the engines, the trimaps or the photo. The pointer
+    // stays set until the join is over, as a job that ends meanwhile still asks the worker about its stop.
+    delete m_worker.get();
+    (void)m_worker.release();
     ui::NotificationCenter::defaultCenter().removeObserver(this);
 }
 

@@ -8,9 +8,9 @@
 QString myLibraryResourcesBundle() { return ui::resourceFolder(); }
 
 QImage myLibraryImageNamed(const QString& name) {
-    const QString folder = ui::resourceFolder();
-    if (folder.isEmpty() || name.isEmpty()) return {};
-    return QImage(folder + QLatin1Char('/') + name);
+    const QString path = ui::pathForResource(name, QString());
+    if (path.isEmpty()) return {};
+    return QImage(path);
 }
 
 QString myLibraryLocalizedString(const QString& key) {

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <random>
+#include <thread>
 
 using workspace::CutOutJobs;
 using workspace::EngineRole;
@@ -231,6 +233,21 @@ TEST_F(JobsTest, AStopDuringACutKeepsTheLastGoodTrimapAndQueuesNoMatting) {
     EXPECT_EQ(jobs->keptTrimap(), good);
     EXPECT_EQ(control.count("solveAlpha"), 0);
     EXPECT_TRUE(jobs->isStopPending()); // sticky until the next job
+}
+
+TEST_F(JobsTest, TheJobsGoWhileACutStillHandsOverItsTrimap) {
+    // A cut that no stop interrupts, released while the jobs are being destroyed: its trimap arrives
+    // while the worker is joined.
+    control.holdNext("CutWithScibbleInRect", true);
+    jobs->grabCutWithScribble({2, 2, 30, 20});
+    ASSERT_TRUE(control.waitEntered());
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        control.release();
+    });
+    jobs.reset();
+    releaser.join();
+    SUCCEED();
 }
 
 TEST_F(JobsTest, TrimapMattingFollowsWithTheWorkingSizeUnlessStopped) {

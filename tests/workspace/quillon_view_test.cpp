@@ -1,0 +1,753 @@
+// The workspace view in a stand-in host window (a main window with a menu bar of application, Edit, Window
+// and Help menus) over an in-memory paint document and the real cut-out engines: its set-up and menus, the
+// status line, the resize offset, the tools and the cursor, zoom, the four roads of a photo, the damaged
+// picture's alert, and a rendered picture of the workspace with a photo, its rectangle and its matte.
+#include "fake_scribble_document.h"
+#include "widget_test_support.h"
+
+#include "DragDropImageView.h"
+#include "FloatSlider.h"
+#include "QuillonView.h"
+#include "RectangleMarkerView.h"
+#include "SaveAndCopy.h"
+#include "SaveProgressSheet.h"
+#include "ScribbleView.h"
+#include "ScribbleViewImport.h"
+#include "ShowImageView.h"
+#include "workspace_notifications.h"
+
+#include "platform/ui/notification_center.h"
+#include "platform/ui/user_defaults.h"
+
+#include "support/env_guard.h"
+#include "support/notification_capture.h"
+#include "support/temp_dir.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+
+using test_widgets::spinFor;
+using test_widgets::spinUntil;
+
+namespace {
+
+QString post(const char* name, const QVariant& value = {}, const QVariantMap& info = {}) {
+    ui::NotificationCenter::defaultCenter().postNotification(QString::fromLatin1(name), nullptr, value, info);
+    return QString::fromLatin1(name);
+}
+
+QVariantMap fileNames(const QStringList& paths) {
+    return {{QString::fromLatin1(workspace::kFileNamesKey), paths}};
+}
+
+// A warm ellipse on a cool striped background, noisy so the cut has colours to learn from.
+cv::Mat objectPhoto(int width, int height) {
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> noise(-15, 15);
+    cv::Mat mask = cv::Mat::zeros(height, width, CV_8UC1);
+    cv::ellipse(mask, cv::Point(width / 2, height / 2), cv::Size(width * 3 / 10, height * 3 / 10), 0, 0, 360,
+                cv::Scalar(255), cv::FILLED);
+    cv::Mat photo(height, width, CV_8UC3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool object = mask.at<unsigned char>(y, x) != 0;
+            const int stripe = ((x + y) / 6) % 2 ? 25 : -25;
+            const cv::Vec3i base = object ? cv::Vec3i(40, 60, 220) : cv::Vec3i(200 + stripe, 150, 40);
+            for (int c = 0; c < 3; ++c)
+                photo.at<cv::Vec3b>(y, x)[c] = cv::saturate_cast<unsigned char>(base[c] + noise(random));
+        }
+    return photo;
+}
+
+class QuillonViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QMenuBar* bar = host.menuBar();
+        bar->addMenu(QStringLiteral("Kestrav"))->addAction(QStringLiteral("About"));
+        bar->addMenu(QStringLiteral("Edit"))->addAction(QStringLiteral("Select All"));
+        bar->addMenu(QStringLiteral("Window"))->addAction(QStringLiteral("Minimize"));
+        bar->addMenu(QStringLiteral("Help"))->addAction(QStringLiteral("Contents"));
+        host.setWindowTitle(QStringLiteral("Kestrav"));
+        // The overlay covers the whole window: the panes' canvas mapping measures from the window's corner.
+        host.setCentralWidget(new QWidget);
+        host.resize(1000, 720);
+        overlay = new QWidget(&host);
+        overlay->setGeometry(host.rect());
+        overlay->raise();
+        view = new QuillonView(overlay);
+        auto doc = std::make_unique<fake::Document>();
+        document = doc.get();
+        view->scribbleView()->setDocument(std::move(doc));
+        view->scribbleView()->setScreenFrameSource([this] {
+            return workspace::ScreenFrame{0, 0, double(host.width()),
+                                          double(host.height() + workspace::kTitleBarHeight)};
+        });
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        view->setGeometry(overlay->rect());
+    }
+
+    void TearDown() override {
+        delete view;
+        spinFor(0.01);
+    }
+
+    // The controller's wiring and the set-up, without the half second's wait.
+    void setUpView() {
+        view->initData();
+        view->setParentWindow(&host);
+        view->addTrackingArea();
+        view->initView();
+    }
+
+    QString writePhoto(const std::string& name, int width = 300, int height = 200) {
+        const std::string path = folder.File(name);
+        EXPECT_TRUE(cv::imwrite(path, objectPhoto(width, height)));
+        return QString::fromStdString(path);
+    }
+
+    // Opens the photo through "openImage" and waits for the rectangle tool that follows the import.
+    void openPhoto(const QString& path) {
+        post(workspace::kOpenImageNotification, {}, fileNames({path}));
+        ASSERT_TRUE(
+            spinUntil([&] { return view->scribbleView()->getKestravMode() == QuillonView::kModeCutOut; }));
+    }
+
+    QPointF paneCentreOfPhoto() {
+        const workspace::ViewRect r = view->scribbleView()->getImageRectInView();
+        return {r.x + r.width / 2, r.y + r.height / 2};
+    }
+
+    QPointF paneCentre() {
+        return {view->scribbleView()->width() / 2.0, view->scribbleView()->height() / 2.0};
+    }
+
+    QPushButton* button(int tag) { return qobject_cast<QPushButton*>(view->viewWithTag(tag)); }
+    static QString picture(QWidget* w) { return w->property("picture").toString(); }
+
+    // A point of the scribble pane (Qt coordinates) in the window.
+    QPointF inWindow(QWidget* w, QPointF local) {
+        return local + QPointF(w->mapTo(w->window(), QPoint(0, 0)));
+    }
+
+    test_support::TempDir folder{"quillon"};
+    QMainWindow host;
+    QWidget* overlay = nullptr;
+    QuillonView* view = nullptr;
+    fake::Document* document = nullptr;
+};
+
+// ---- set-up and menus ----------------------------------------------------------------------------------
+
+TEST_F(QuillonViewTest, SetUpAddsFileEditAndViewCommandsAndAnnouncesItself) {
+    test_support::NotificationCapture ready({QString::fromLatin1(workspace::kQuillonViewReadyNotification)});
+    view->awakeFromNib();
+    view->setParentWindow(&host);
+    view->addTrackingArea();
+    EXPECT_FALSE(view->isSetUp());
+    // Before the set-up, "openImage" does not reach the view.
+    post(workspace::kOpenImageNotification, {}, fileNames({writePhoto("early.png")}));
+    ASSERT_TRUE(spinUntil([&] { return view->isSetUp(); }, 2));
+    ASSERT_EQ(ready.received().size(), 1u);
+    EXPECT_EQ(ready.received()[0].object, view);
+    spinFor(0.2);
+    EXPECT_TRUE(view->scribbleView()->getImageFilePath().isEmpty());
+
+    QStringList titles;
+    for (QAction* a : host.menuBar()->actions()) titles << a->text();
+    EXPECT_EQ(titles, QStringList({"Kestrav", "File", "Edit", "View", "Window", "Help"}));
+
+    const auto items = [](QMenu* menu) {
+        QStringList list;
+        for (QAction* a : menu->actions()) list << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return list;
+    };
+    const QList<QAction*> bar = host.menuBar()->actions();
+    EXPECT_EQ(items(bar[1]->menu()), QStringList({"Open...", "Save..."}));
+    EXPECT_EQ(items(bar[2]->menu()),
+              QStringList({"Select All", "Undo", "Redo", "-", "Copy to Clipboard", "Paste"}));
+    EXPECT_EQ(items(bar[3]->menu()), QStringList({"Zoom Out", "Zoom In", "-", "Zoom to Fit", "Normal View"}));
+
+    // Command keys: Control here, an upper-case key adds Shift.
+    const struct {
+        const char* title;
+        QKeySequence key;
+    } keys[] = {{"Open...", QKeySequence("Ctrl+O")},
+                {"Save...", QKeySequence("Ctrl+S")},
+                {"Undo", QKeySequence("Ctrl+Z")},
+                {"Redo", QKeySequence("Ctrl+Shift+Z")},
+                {"Copy to Clipboard", QKeySequence("Ctrl+C")},
+                {"Paste", QKeySequence("Ctrl+V")},
+                {"Zoom Out", QKeySequence("Ctrl+-")},
+                {"Zoom In", QKeySequence("Ctrl++")},
+                {"Zoom to Fit", QKeySequence("Ctrl+0")},
+                {"Normal View", QKeySequence("Ctrl+1")}};
+    for (const auto& k : keys) {
+        QAction* found = nullptr;
+        for (QAction* menu : bar)
+            for (QAction* a : menu->menu()->actions())
+                if (a->text() == QLatin1String(k.title)) found = a;
+        ASSERT_NE(found, nullptr) << k.title;
+        EXPECT_EQ(found->shortcut(), k.key) << k.title;
+        EXPECT_TRUE(found->isEnabled()) << k.title;
+    }
+    EXPECT_EQ(view->versionLabel()->text().left(1), "v");
+    EXPECT_FALSE(view->statusProgress()->isVisible());
+}
+
+TEST_F(QuillonViewTest, KeysReachTheViewAndDeadViewsTakeNoCommands) {
+    setUpView();
+    openPhoto(writePhoto("keys.png"));
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    const float fit = view->scribbleView()->getCanvasScale();
+    QTest::keyClick(&host, Qt::Key_1, Qt::ControlModifier); // Normal View
+    EXPECT_FLOAT_EQ(view->scribbleView()->getCanvasScale(), 1.0f);
+    QTest::keyClick(&host, Qt::Key_0, Qt::ControlModifier); // Zoom to Fit
+    EXPECT_FLOAT_EQ(view->scribbleView()->getCanvasScale(), fit);
+
+    // The commands stay in the host's menus after the view is gone, and do nothing.
+    QList<QAction*> commands;
+    for (QAction* menu : host.menuBar()->actions())
+        for (QAction* a : menu->menu()->actions())
+            if (!a->isSeparator()) commands << a;
+    delete view;
+    view = nullptr;
+    for (QAction* a : commands) a->trigger();
+    QTest::keyClick(&host, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    SUCCEED();
+}
+
+TEST_F(QuillonViewTest, TheAccessoryViewIsBuiltOnceAndStartsOnPng) {
+    setUpView();
+    QWidget* accessory = view->accessoryView();
+    ASSERT_NE(accessory, nullptr);
+    EXPECT_EQ(accessory->size(), QSize(423, 58));
+    auto* popup = qobject_cast<QComboBox*>(view->viewWithTag(QuillonView::kFormatPopupTag));
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->currentText(), "PNG");
+    EXPECT_EQ(popup->count(), 5);
+    EXPECT_EQ(view->getFileFormat(), "png");
+    popup->setCurrentIndex(1);
+    EXPECT_EQ(view->getFileFormat(), "jpg");
+    view->initView();
+    EXPECT_EQ(view->accessoryView(), accessory);
+}
+
+// ---- status line ---------------------------------------------------------------------------------------
+
+TEST_F(QuillonViewTest, StatusLineShowsTextWithATurningSpinnerAndHidesBothForNone) {
+    setUpView();
+    const struct {
+        const char* text;
+        bool shown;
+    } cases[] = {{"Computing the matte.", true}, {"", false}, {"x", true}, {"", false}};
+    for (const auto& c : cases) {
+        view->dealRefreshInfoStatus(QString::fromUtf8(c.text));
+        EXPECT_EQ(view->infoLabel()->isVisible(), c.shown) << c.text;
+        EXPECT_EQ(view->statusProgress()->isVisible(), c.shown) << c.text;
+        // An indeterminate bar is the turning one.
+        EXPECT_EQ(view->statusProgress()->maximum() == 0, c.shown) << c.text;
+        EXPECT_EQ(view->infoLabel()->text(), QString::fromUtf8(c.text));
+    }
+
+    // Posted on a worker: nothing changes until the main loop has run.
+    std::thread worker(
+        [] { post(workspace::kRefreshInfoStatusNotification, QStringLiteral("From the worker")); });
+    worker.join();
+    EXPECT_EQ(view->infoLabel()->text(), "");
+    ASSERT_TRUE(spinUntil([&] { return view->infoLabel()->text() == "From the worker"; }));
+    EXPECT_TRUE(view->statusProgress()->isVisible());
+}
+
+// ---- resize and cursor areas ---------------------------------------------------------------------------
+
+TEST_F(QuillonViewTest, AResizeMovesTheCanvasByHalfTheWidthAndTheWholeHeight) {
+    setUpView();
+    const workspace::PaneGeometry before = view->scribbleView()->paneGeometry();
+    view->viewDidResize(QSizeF(800, 600), QSizeF(1000, 700));
+    const workspace::CanvasView expected = workspace::resizeScribbleView(before, 100, 100);
+    EXPECT_EQ(document->viewX, expected.x);
+    EXPECT_EQ(document->viewY, expected.y);
+    EXPECT_NE(expected, workspace::resizeScribbleView(before, 200, 100));
+    EXPECT_FALSE(view->trackingAreas().isEmpty()); // made again
+}
+
+TEST_F(QuillonViewTest, CursorAreasLeaveOutTheStatusLineAndTheResultControls) {
+    setUpView();
+    const QList<QRect>& areas = view->trackingAreas();
+    ASSERT_EQ(areas.size(), 3);
+    QWidget* scribble = view->scribbleView();
+    ShowImageView* result = view->showImageView();
+    const QPoint s = scribble->mapTo(&host, QPoint(0, 0)), r = result->mapTo(&host, QPoint(0, 0));
+    EXPECT_EQ(areas[0],
+              QRect(s, QSize(scribble->width(), scribble->height() - QuillonView::kStatusLineHeight)));
+    EXPECT_EQ(areas[1], QRect(r.x(), r.y() + result->height() - scribble->height(), scribble->width(),
+                              scribble->height() - QuillonView::kResultControlsHeight));
+    EXPECT_EQ(areas[2], result->trackingAreas().value(0));
+}
+
+// ---- tools and cursor ----------------------------------------------------------------------------------
+
+TEST(BrushCircle, DiameterFollowsTheSliderTheScaleAndTheTool) {
+    const struct {
+        double scale, radius;
+        int status;
+        double diameter;
+    } cases[] = {{1, 2, ScribbleView::kToolGreen, 14.49},
+                 {1, 2, ScribbleView::kToolRed, 14.49},
+                 {1, 2, ScribbleView::kToolEraser, 21.03},
+                 {1, 0, ScribbleView::kToolGreen, 2.0},
+                 {2, std::log(2.0), ScribbleView::kToolGreen, 4.0}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(workspace::brushCircleDiameter(c.scale, c.radius, c.status), c.diameter, 0.01)
+            << c.scale << " " << c.radius << " " << c.status;
+
+    // Green and red fill the circle at half strength; the eraser has the outline only.
+    const QImage green = workspace::brushCirclePicture(14.49, ScribbleView::kToolGreen).toImage();
+    const QImage eraser = workspace::brushCirclePicture(21.03, ScribbleView::kToolEraser).toImage();
+    EXPECT_EQ(green.width(), 17);
+    EXPECT_EQ(eraser.width(), 24);
+    const QColor centre = green.pixelColor(8, 8);
+    EXPECT_NEAR(centre.alphaF(), 0.5, 0.02);
+    EXPECT_GT(centre.green(), 200);
+    EXPECT_EQ(eraser.pixelColor(12, 12).alpha(), 0);
+    EXPECT_GT(eraser.pixelColor(1, 12).alpha(), 100); // the outline
+}
+
+TEST_F(QuillonViewTest, ToolsDoNothingBeforeAPhoto) {
+    setUpView();
+    for (int tag : {QuillonView::kRectangleTag, QuillonView::kTransparentTag, QuillonView::kForegroundTag,
+                    QuillonView::kBackgroundTag, QuillonView::kEraserTag})
+        QTest::mouseClick(button(tag), Qt::LeftButton);
+    view->onZoomIn();
+    view->onPan();
+    EXPECT_EQ(view->scribbleView()->getKestravMode(), 0);
+    EXPECT_EQ(view->scribbleView()->getPaintStatus(), ScribbleView::kToolNone);
+    EXPECT_FALSE(view->scribbleView()->isPanningCanvas());
+    EXPECT_EQ(picture(button(QuillonView::kForegroundTag)), "mat-green.png");
+    EXPECT_EQ(view->statusInfoLabel()->text(), "");
+}
+
+TEST_F(QuillonViewTest, ToolsSwitchByTheirTagsAndTheCursorFollows) {
+    setUpView();
+    openPhoto(writePhoto("tools.png"));
+    EXPECT_EQ(picture(button(QuillonView::kRectangleTag)), "mat-rec-a.png");
+    EXPECT_FALSE(view->rectangleMarkerView()->isHidden());
+    EXPECT_FALSE(view->moveRectangleBtn()->isHidden());
+    EXPECT_TRUE(view->statusInfoLabel()->text().startsWith("Select a target:You should"));
+
+    QWidget* pane = view->scribbleView();
+    const QPointF inside = inWindow(pane, QPointF(pane->width() / 2.0, pane->height() / 3.0));
+    const float s = view->scribbleView()->getCanvasScale();
+    const double r =
+        qobject_cast<FloatSlider*>(view->viewWithTag(QuillonView::kRadiusSliderTag))->doubleValue();
+    const struct {
+        int tag;
+        int status;
+        const char* active;
+    } brushes[] = {{QuillonView::kForegroundTag, ScribbleView::kToolGreen, "mat-green-a.png"},
+                   {QuillonView::kBackgroundTag, ScribbleView::kToolRed, "mat-red-a.png"},
+                   {QuillonView::kEraserTag, ScribbleView::kToolEraser, "mat-eraser-a.png"}};
+    for (const auto& b : brushes) {
+        QTest::mouseClick(button(b.tag), Qt::LeftButton);
+        EXPECT_EQ(view->scribbleView()->getPaintStatus(), b.status);
+        for (const auto& other : brushes)
+            EXPECT_EQ(picture(button(other.tag)) == QLatin1String(other.active), other.tag == b.tag);
+        view->setCursorAt(inside);
+        const int side = int(std::ceil(workspace::brushCircleDiameter(s, r, b.status) + 2));
+        EXPECT_EQ(view->cursor().pixmap().width(), side) << b.tag;
+    }
+    // The same tool twice: the second press changes nothing (the brush is not made again).
+    const auto params = document->brushParams.size();
+    QTest::mouseClick(button(QuillonView::kEraserTag), Qt::LeftButton);
+    EXPECT_EQ(document->brushParams.size(), params);
+
+    // Over the result pane's algorithm switch, and outside every area: the arrow.
+    view->setCursorAt(QPointF(view->trackingAreas().value(2).center()));
+    EXPECT_EQ(view->cursor().shape(), Qt::ArrowCursor);
+    view->setCursorAt(QPointF(2, 2));
+    EXPECT_EQ(view->cursor().shape(), Qt::ArrowCursor);
+
+    // Pan and move exclude each other; each gives its own cursor.
+    view->onPan();
+    EXPECT_TRUE(view->scribbleView()->isPanningCanvas());
+    view->setCursorAt(inside);
+    EXPECT_EQ(view->cursor().shape(), Qt::OpenHandCursor);
+    view->onMoveRectangle();
+    EXPECT_FALSE(view->scribbleView()->isPanningCanvas());
+    EXPECT_TRUE(view->rectangleMarkerView()->isCanMove());
+    EXPECT_EQ(picture(view->moveRectangleBtn()), "mat-move-a.png");
+    EXPECT_EQ(picture(view->panBtn()), "mat-pan.png");
+    view->setCursorAt(inside);
+    EXPECT_EQ(view->cursor().pixmap().size(), QSize(27, 27));
+    EXPECT_EQ(view->cursor().hotSpot(), QPoint(13, 13));
+    view->onPan();
+    EXPECT_FALSE(view->rectangleMarkerView()->isCanMove());
+    view->onPan();
+
+    // Fine-tuning: the eraser, no rectangle; the rectangle tool brings it back and clears the scribbles.
+    QTest::mouseClick(button(QuillonView::kForegroundTag), Qt::LeftButton);
+    QTest::mouseClick(button(QuillonView::kTransparentTag), Qt::LeftButton);
+    EXPECT_EQ(view->scribbleView()->getKestravMode(), QuillonView::kModeFineTuning);
+    EXPECT_EQ(view->scribbleView()->getPaintStatus(), ScribbleView::kToolEraser);
+    EXPECT_TRUE(view->rectangleMarkerView()->isHidden());
+    EXPECT_TRUE(view->moveRectangleBtn()->isHidden());
+    EXPECT_EQ(picture(button(QuillonView::kTransparentTag)), "mat-alpha-a.png");
+    EXPECT_EQ(picture(button(QuillonView::kRectangleTag)), "mat-rec.png");
+    EXPECT_TRUE(view->statusInfoLabel()->text().contains(QString::fromUtf8("\u201cEraser\u201d")));
+
+    test_support::NotificationCapture stops({QString::fromLatin1(workspace::kStopCutOutThreadNotification)});
+    QTest::mouseClick(button(QuillonView::kRectangleTag), Qt::LeftButton);
+    EXPECT_EQ(view->scribbleView()->getKestravMode(), QuillonView::kModeCutOut);
+    EXPECT_FALSE(view->rectangleMarkerView()->isHidden());
+    const auto* scribbles = document->find(view->scribbleView()->scribbleLayerID());
+    ASSERT_NE(scribbles, nullptr);
+    EXPECT_TRUE(scribbles->cells.empty());
+    // Again in the same mode: the running cut is stopped all the same.
+    QTest::mouseClick(button(QuillonView::kRectangleTag), Qt::LeftButton);
+    EXPECT_EQ(test_widgets::countOf(stops, workspace::kStopCutOutThreadNotification), 2);
+}
+
+TEST_F(QuillonViewTest, RightDragsPanAndPlaceTheRectangleOnEveryEvent) {
+    setUpView();
+    test_support::NotificationCapture frames(
+        {QString::fromLatin1(workspace::kChangeGrabcutViewFrameNotification)});
+    const QPointF at(10, 10); // the tool column: the view itself
+    for (int i = 0; i < 3; ++i) {
+        QMouseEvent drag(QEvent::MouseMove, at + QPointF(i, 0), view->mapTo(&host, at.toPoint()),
+                         view->mapToGlobal(at), Qt::NoButton, Qt::RightButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &drag);
+    }
+    EXPECT_EQ(test_widgets::countOf(frames, workspace::kChangeGrabcutViewFrameNotification), 3);
+}
+
+// ---- zoom ----------------------------------------------------------------------------------------------
+
+TEST(ZoomSlider, RangeFollowsTheScale) {
+    const struct {
+        float scale, minimum, maximum;
+    } cases[] = {{0.2f, 0.1f, 1.2f}, {0.25f, 0.125f, 1.5f}, {3, 1, 18}, {1, 0.5f, 6}};
+    for (const auto& c : cases) {
+        const workspace::ZoomRange range = workspace::zoomSliderRange(c.scale);
+        EXPECT_FLOAT_EQ(range.minimum, c.minimum) << c.scale;
+        EXPECT_FLOAT_EQ(range.maximum, c.maximum) << c.scale;
+    }
+}
+
+TEST_F(QuillonViewTest, ZoomKeepsThePhotoCentredAndStaysOnTheSlider) {
+    setUpView();
+    openPhoto(writePhoto("zoom.png"));
+    const float fit = view->scribbleView()->getCanvasScale();
+    const workspace::ZoomRange range = workspace::zoomSliderRange(fit);
+    EXPECT_FLOAT_EQ(float(view->sliderZoom()->minValue()), range.minimum);
+    EXPECT_FLOAT_EQ(float(view->sliderZoom()->maxValue()), range.maximum);
+    EXPECT_TRUE(view->sliderZoom()->isVisible());
+    EXPECT_TRUE(view->zoomLabel()->isVisible());
+
+    const auto centred = [&](const char* step) {
+        // The canvas lies in whole pixels: within one of them (in points) and half a point.
+        const double tolerance = view->scribbleView()->getCanvasScale() + 0.5;
+        const QPointF c = paneCentreOfPhoto(), p = paneCentre();
+        EXPECT_NEAR(c.x(), p.x(), tolerance) << step;
+        EXPECT_NEAR(c.y(), p.y(), tolerance) << step;
+    };
+    centred("import");
+    view->onZoomIn();
+    EXPECT_NEAR(view->scribbleView()->getCanvasScale(), fit + 0.1f, 1e-5);
+    centred("zoom in");
+    view->onFitToView();
+    EXPECT_FLOAT_EQ(view->scribbleView()->getCanvasScale(), fit);
+    centred("fit");
+    // Each step places the canvas in whole pixels: measured from the fit, one step at a time.
+    view->onZoomOut();
+    EXPECT_NEAR(view->scribbleView()->getCanvasScale(), fit - 0.1f, 1e-5);
+    centred("zoom out");
+
+    // The steps stop at the slider's ends; the label truncates.
+    view->sliderZoom()->setMaxValue(6);
+    view->sliderZoom()->setMinValue(0.1);
+    view->scribbleView()->changeCanvasScale(5.95f);
+    view->onZoomIn();
+    EXPECT_FLOAT_EQ(view->scribbleView()->getCanvasScale(), 6.0f);
+    view->scribbleView()->changeCanvasScale(0.15f);
+    view->onZoomOut();
+    EXPECT_FLOAT_EQ(view->scribbleView()->getCanvasScale(), 0.1f);
+    view->scribbleView()->changeCanvasScale(1.555f);
+    EXPECT_EQ(view->zoomLabel()->text(), "155%");
+    EXPECT_NEAR(view->sliderZoom()->doubleValue(), 1.555, 1e-6);
+}
+
+// ---- photos in ------------------------------------------------------------------------------------------
+
+TEST_F(QuillonViewTest, OpenImageTakesTheFirstExistingPictureFileOnly) {
+    setUpView();
+    const QString text = QString::fromStdString(folder.File("notes.txt"));
+    std::ofstream(text.toStdString()) << "not a photo";
+    const QStringList ignored[] = {{}, {QString::fromStdString(folder.File("missing.png"))}, {text}};
+    for (const QStringList& paths : ignored) {
+        post(workspace::kOpenImageNotification, {}, fileNames(paths));
+        spinFor(0.2);
+        EXPECT_TRUE(view->scribbleView()->getImageFilePath().isEmpty()) << paths.join(",").toStdString();
+        EXPECT_FALSE(view->helpLeftView()->isHidden());
+        EXPECT_EQ(host.windowTitle(), "Kestrav");
+    }
+
+    const QString upper = writePhoto("photo.JPG");
+    const QString second = writePhoto("second.png", 120, 90);
+    openPhoto(upper);
+    post(workspace::kOpenImageNotification, {}, fileNames({upper, second}));
+    spinFor(0.3);
+    EXPECT_EQ(view->scribbleView()->getImageFilePath(), upper);
+    EXPECT_EQ(view->scribbleView()->getImageWidth(), 300);
+    EXPECT_EQ(host.windowTitle(), "Kestrav - photo.JPG");
+    EXPECT_TRUE(view->helpLeftView()->isHidden());
+    EXPECT_TRUE(view->helpRightView()->isHidden());
+    EXPECT_TRUE(view->imageViewLeftBg()->isHidden());
+    EXPECT_EQ(view->infoLabel()->text().isEmpty() || view->infoLabel()->text() != "Image is being imported.",
+              true);
+}
+
+TEST_F(QuillonViewTest, PastedPicturesReplaceTheLastOne) {
+    test_support::EnvGuard runtime("XDG_RUNTIME_DIR", folder.Path().c_str());
+    setUpView();
+    const QString pasted = QString::fromStdString(workspace::photoImageResizeFolder() + "/pasted.png");
+    const QSize sizes[] = {{160, 100}, {90, 140}};
+    for (const QSize& size : sizes) {
+        QImage image(size, QImage::Format_ARGB32);
+        image.fill(QColor(30, 160, 90));
+        QApplication::clipboard()->setImage(image);
+        view->onPaste();
+        ASSERT_TRUE(spinUntil([&] { return view->scribbleView()->getImageWidth() == size.width(); }));
+        EXPECT_EQ(QImage(pasted).size(), size);
+        EXPECT_EQ(view->scribbleView()->getImageFilePath(), pasted);
+    }
+    EXPECT_EQ(host.windowTitle(), "Kestrav - pasted.png");
+
+    // An empty clipboard changes nothing.
+    QApplication::clipboard()->clear();
+    view->onPaste();
+    spinFor(0.2);
+    EXPECT_EQ(view->scribbleView()->getImageWidth(), 90);
+
+    // A pasted picture larger than the working size keeps its full size: the working copy is another file.
+    QImage large(1600, 1000, QImage::Format_ARGB32);
+    large.fill(QColor(200, 60, 40));
+    QApplication::clipboard()->setImage(large);
+    view->onPaste();
+    ASSERT_TRUE(spinUntil([&] { return view->scribbleView()->getImageWidth() == 1472; }, 30));
+    EXPECT_EQ(view->scribbleView()->getImageFileOriginalPath(), pasted);
+    EXPECT_NE(view->scribbleView()->getImageFilePath(), pasted);
+    EXPECT_EQ(QImage(pasted).size(), QSize(1600, 1000));
+}
+
+TEST_F(QuillonViewTest, TheOpenPanelOpensTheChosenPictureAndCancelChangesNothing) {
+    setUpView();
+    view->onOpen();
+    QFileDialog* panel = view->openPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return panel->isVisible(); }));
+    EXPECT_EQ(panel->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(panel->fileMode(), QFileDialog::ExistingFile);
+    EXPECT_TRUE(panel->nameFilters().value(0).contains("*.jpeg"));
+    panel->reject();
+    spinFor(0.2);
+    EXPECT_FALSE(view->helpLeftView()->isHidden());
+
+    const QString path = writePhoto("chosen.png", 150, 100);
+    view->onOpen();
+    ASSERT_TRUE(spinUntil([&] { return panel->isVisible(); }));
+    panel->setDirectory(QString::fromStdString(folder.Path()));
+    auto* nameField = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(nameField, nullptr);
+    nameField->setText(QStringLiteral("chosen.png"));
+    static_cast<QDialog*>(panel)->accept(); // the panel's OK, checks included
+    ASSERT_TRUE(
+        spinUntil([&] { return QFileInfo(view->scribbleView()->getImageFilePath()) == QFileInfo(path); }));
+    EXPECT_EQ(host.windowTitle(), "Kestrav - chosen.png");
+}
+
+TEST_F(QuillonViewTest, HoveringThePanesShowsTheBrushAndTheTutorialOpensOverTheView) {
+    setUpView();
+    openPhoto(writePhoto("hover.png"));
+    QTest::mouseClick(button(QuillonView::kBackgroundTag), Qt::LeftButton);
+    QWidget* pane = view->scribbleView();
+    QTest::mouseMove(pane, QPoint(pane->width() / 2, pane->height() / 3));
+    ASSERT_TRUE(spinUntil([&] { return !view->cursor().pixmap().isNull(); }, 1));
+    const QImage circle = view->cursor().pixmap().toImage();
+    const QColor centre = circle.pixelColor(circle.width() / 2, circle.height() / 2);
+    EXPECT_GT(centre.red(), 200);
+    EXPECT_LT(centre.green(), 50);
+    QTest::mouseMove(view, QPoint(20, 600)); // the tool column lies in no area
+    ASSERT_TRUE(spinUntil([&] { return view->cursor().shape() == Qt::ArrowCursor; }, 1));
+
+    QRect opened;
+    view->setTutorialOpener([&](const QRect& frame) { opened = frame; });
+    auto* tutorial = view->findChild<QPushButton*>(QStringLiteral("tutorialButton"));
+    ASSERT_NE(tutorial, nullptr);
+    QTest::mouseClick(tutorial, Qt::LeftButton);
+    EXPECT_EQ(opened, QRect(view->mapToGlobal(QPoint(0, 0)), view->size()));
+}
+
+TEST_F(QuillonViewTest, CursorAreasMeasuredBeforeTheViewJoinsTheWindowStillFollowTheMouse) {
+    // As the controller does: the areas are measured on the bare view, which then goes into an overlay
+    // that lies lower in the window.
+    view->setParent(nullptr);
+    view->resize(900, 660);
+    view->initData();
+    view->addTrackingArea();
+    view->initView();
+    auto* lower = new QWidget(&host);
+    lower->setGeometry(0, 40, 900, 660);
+    view->setParent(lower);
+    view->move(0, 0);
+    lower->show();
+    view->show();
+    openPhoto(writePhoto("lower.png"));
+    QTest::mouseClick(button(QuillonView::kForegroundTag), Qt::LeftButton);
+    QWidget* pane = view->scribbleView();
+    // Just above the pane's bottom band (the status line): inside the area only when measured right.
+    const QPoint nearBottom(pane->width() / 2, pane->height() - QuillonView::kStatusLineHeight - 10);
+    view->setCursorAt(inWindow(pane, nearBottom));
+    EXPECT_FALSE(view->cursor().pixmap().isNull());
+    view->setCursorAt(inWindow(pane, QPointF(nearBottom.x(), pane->height() - 10)));
+    EXPECT_EQ(view->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(QuillonViewTest, APhotoDroppedOnTheScribblePaneIsOpened) {
+    setUpView();
+    const QString path = writePhoto("dropped.png", 200, 150);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    QWidget* target = view->dragDropView();
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    ASSERT_TRUE(spinUntil([&] { return view->scribbleView()->getImageFilePath() == path; }));
+    EXPECT_EQ(view->scribbleView()->getImageWidth(), 200);
+}
+
+TEST_F(QuillonViewTest, ADamagedPictureGivesTheAlertAndChangesNothing) {
+    setUpView();
+    const std::string damaged = folder.File("damaged.png");
+    std::ofstream(damaged, std::ios::binary) << "\x89PNG\r\n\x1a\n this is no picture";
+    const auto layers = document->layers.size();
+    post(workspace::kOpenImageNotification, {}, fileNames({QString::fromStdString(damaged)}));
+    ASSERT_TRUE(spinUntil([&] { return view->lastAlert() && view->lastAlert()->isVisible(); }));
+    QMessageBox* alert = view->lastAlert();
+    EXPECT_EQ(alert->text(), "Attention");
+    EXPECT_EQ(alert->informativeText(),
+              "The picture is likely to be damaged, please import the correct picture.");
+    EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
+    ASSERT_NE(alert->button(QMessageBox::Ok), nullptr);
+    alert->button(QMessageBox::Ok)->click();
+    ASSERT_TRUE(spinUntil([&] { return view->lastAlert() == nullptr; }));
+    EXPECT_EQ(host.windowTitle(), "Kestrav");
+    EXPECT_EQ(document->layers.size(), layers);
+    EXPECT_LE(view->scribbleView()->getCanvasScale(), 0);
+    EXPECT_EQ(view->infoLabel()->text(), "");
+    spinFor(0.6); // no rectangle tool follows
+    EXPECT_EQ(view->scribbleView()->getKestravMode(), 0);
+}
+
+TEST_F(QuillonViewTest, AnOpenRequestWaitsForTheSaveInProgress) {
+    setUpView();
+    view->saveAndCopy()->showSaveProgressWindow();
+    ASSERT_TRUE(spinUntil([&] { return view->saveAndCopy()->progressSheet()->isVisible(); }));
+    const QString path = writePhoto("during-save.png");
+    post(workspace::kOpenImageNotification, {}, fileNames({path}));
+    spinFor(0.4);
+    EXPECT_TRUE(view->scribbleView()->getImageFilePath().isEmpty());
+    EXPECT_EQ(view->infoLabel()->text(), "Image is being imported.");
+    view->saveAndCopy()->dismissSaveProgressWindow();
+    ASSERT_TRUE(spinUntil([&] { return view->scribbleView()->getImageFilePath() == path; }));
+}
+
+// ---- the rating prompt ---------------------------------------------------------------------------------
+
+TEST_F(QuillonViewTest, TheRatingPromptAsksUntilAnswered) {
+    test_support::EnvGuard config("XDG_CONFIG_HOME", folder.Path().c_str());
+    setUpView();
+    ui::UserDefaults& defaults = ui::UserDefaults::standard();
+    ASSERT_TRUE(defaults.filePath().startsWith(QString::fromStdString(folder.Path())));
+    const QString key = QuillonView::rateKey();
+    EXPECT_TRUE(key.startsWith("RateKestrav"));
+
+    const auto answer = [&](const char* title) {
+        view->alertRate();
+        ASSERT_TRUE(spinUntil([&] { return view->lastAlert() && view->lastAlert()->isVisible(); }));
+        for (QAbstractButton* b : view->lastAlert()->buttons())
+            if (b->text() == QLatin1String(title)) b->click();
+        ASSERT_TRUE(spinUntil([&] { return view->lastAlert() == nullptr; }));
+    };
+    answer("Remind me later");
+    EXPECT_FALSE(defaults.value(key).isValid());
+    answer("No, thanks");
+    EXPECT_TRUE(defaults.boolForKey(key));
+    view->alertRate(); // answered: nothing shows
+    spinFor(0.05);
+    EXPECT_EQ(view->lastAlert(), nullptr);
+}
+
+// ---- a picture of the workspace ------------------------------------------------------------------------
+
+TEST_F(QuillonViewTest, TheResultPaneShowsTheMatteOverTheCheckerboard) {
+    setUpView();
+    openPhoto(writePhoto("screenshot.png", 360, 240));
+    ShowImageView* result = view->showImageView();
+    // The first cut's matte replaces the photo in the result pane.
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return view->scribbleView()->jobs().worker().hasNoWork() && result->hasImage() &&
+                   view->scribbleView()->isEndThreadStatus();
+        },
+        60));
+    spinFor(0.5);
+    const QImage shot = host.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    test_widgets::writeRender(shot, "quillon_workspace");
+    ASSERT_FALSE(shot.isNull());
+
+    // The photo's rectangle in the result pane, in the window.
+    const workspace::ViewRect r = result->imageRect();
+    const QRectF inPane = workspace::YUpFrame(result->height()).toQt(r);
+    const QPointF origin = QPointF(result->mapTo(&host, QPoint(0, 0)));
+    const QRectF photo = inPane.translated(origin);
+    ASSERT_GT(photo.width(), 100);
+    // The object (red in the photo) stays; a corner of the background is cut away to the checkerboard.
+    const QColor object = shot.pixelColor(photo.center().toPoint());
+    EXPECT_GT(object.red(), 150);
+    EXPECT_LT(object.blue(), 100);
+    const QColor corner = shot.pixelColor((photo.topLeft() + QPointF(6, 6)).toPoint());
+    EXPECT_LT(std::abs(corner.red() - corner.blue()), 40) << corner.name().toStdString(); // grey, not blue
+    // The rectangle is drawn over the scribble pane.
+    EXPECT_FALSE(view->rectangleMarkerView()->isHidden());
+    EXPECT_GT(view->rectangleMarkerView()->getRectangleRect().width, 0);
+}
+
+} // namespace
