@@ -23,6 +23,9 @@ OverLayerWindow::OverLayerWindow(const QRect& rect, QWidget* host)
 void OverLayerWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     m_contentView->setGeometry(rect());
+    // The views it holds stretch with it, as a window's content does.
+    for (QWidget* view : m_contentView->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        view->setGeometry(m_contentView->rect());
 }
 
 QPointF OverLayerWindow::responderPoint(const QPointF& local) const {

@@ -19,7 +19,8 @@ public:
     // a host. Not shown.
     OverLayerWindow(const QRect& rect, QWidget* host);
 
-    // The plain view that holds the workspace views, always as large as the overlay.
+    // The plain view that holds the workspace views, always as large as the overlay; the views it holds
+    // directly are stretched to its size.
     QWidget* contentView() const { return m_contentView; }
 
     // Where unused events go; none by default.

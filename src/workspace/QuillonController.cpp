@@ -99,14 +99,31 @@ void QuillonController::loadViews() {
     ui::performAfterDelay(this, kHelpWindowDelaySeconds, [this] { showHelpWindow(); });
 }
 
+// The workspace's interface is built in code: its top-level object is the workspace view, which finishes
+// its own set-up (awakeFromNib) before the controller wires it.
 void QuillonController::loadWorkspaceView(const QRect& contentRect) {
     ++m_interfaceLoadCount;
-    (void)contentRect;
+    m_quillonView = new QuillonView();
+    m_quillonView->awakeFromNib();
+    m_quillonView->setGeometry(0, 0, contentRect.width(), contentRect.height());
+    m_quillonView->addTrackingArea();
+    m_quillonView->setDWContext(m_DWContext);
+    m_quillonView->setPluginID(m_pluginID);
+    m_quillonView->setParentWindow(hostWindow());
+    m_quillonView->setTutorialOpener([this](const QRect& frame) { openTutorialFromWorkspace(frame); });
+}
+
+void QuillonController::openTutorialFromWorkspace(const QRect& frame) {
+    // Over the workspace, without the start-up check box.
+    HelpWindow::runModalOver(frame, true, hostWindow());
 }
 
 void QuillonController::addView() {
     if (!m_quillonView || !m_overLayerWindow) return;
-    m_quillonView->setParent(m_overLayerWindow->contentView());
+    QWidget* content = m_overLayerWindow->contentView();
+    m_quillonView->setParent(content);
+    // The host may have been resized while the view was out.
+    m_quillonView->setGeometry(content->rect());
     m_quillonView->show();
 }
 
@@ -137,7 +154,6 @@ void QuillonController::windowResized(const ui::Notification& notification) {
         return;
     const QSize oldSize = m_overLayerWindow->size();
     m_overLayerWindow->setGeometry(hostContentRect());
-    if (m_quillonView && QApplication::activeWindow() == host) {
-        (void)oldSize; // the workspace view lays itself out anew from the old and new sizes
-    }
+    if (m_quillonView && QApplication::activeWindow() == host)
+        m_quillonView->viewDidResize(QSizeF(oldSize), QSizeF(m_overLayerWindow->size()));
 }

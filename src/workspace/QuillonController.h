@@ -12,6 +12,7 @@
 
 #include "DaubworkPluginBase.h"
 #include "OverLayerWindow.h"
+#include "QuillonView.h"
 
 #include <QPointer>
 #include <QRect>
@@ -54,7 +55,7 @@ public:
     // For tests: the overlay and the workspace view (null before the first run), whether the tutorial is
     // switched off, and how often the interface was built.
     OverLayerWindow* overLayerWindow() const { return m_overLayerWindow; }
-    QWidget* workspaceView() const { return m_quillonView; }
+    QuillonView* workspaceView() const { return m_quillonView; }
     bool hideHelpWindow() const { return m_bHideHelpWindow; }
     int interfaceLoadCount() const { return m_interfaceLoadCount; }
 
@@ -64,6 +65,7 @@ private:
     void unloadView();
     void addView();
     void loadWorkspaceView(const QRect& contentRect);
+    void openTutorialFromWorkspace(const QRect& frame);
     void setHiddenHelpWindow(const ui::Notification& notification);
     void windowResized(const ui::Notification& notification);
 
@@ -71,7 +73,7 @@ private:
     const char* m_sPluginVersion = nullptr;
     // Both are children of widgets the host may destroy first: guarded, deleted here when still alive.
     QPointer<OverLayerWindow> m_overLayerWindow;
-    QPointer<QWidget> m_quillonView;
+    QPointer<QuillonView> m_quillonView;
     bool m_bHideHelpWindow = false;
     int m_interfaceLoadCount = 0;
 };

@@ -6,6 +6,7 @@
 #include "OverLayerWindow.h"
 #include "QuillonController.h"
 #include "QuillonPluginAPI.h"
+#include "ScribbleView.h"
 #include "ScribbleViewImport.h"
 #include "minimal_canvas_host.h"
 #include "workspace_notifications.h"
@@ -24,6 +25,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -86,33 +89,96 @@ TEST_F(ControllerTest, OverlayLiesOverTheHostContentAboveItsView) {
     EXPECT_TRUE(top == overlay || overlay->isAncestorOf(top));
 }
 
+TEST_F(ControllerTest, WorkspaceViewIsWiredAndShownInTheOverlay) {
+    HideHelpWindowDefault hide(true);
+    auto controller = makeController();
+    int engine = 0;
+    controller->setDWContext(&engine);
+    controller->run();
+    QuillonView* workspace = controller->workspaceView();
+    ASSERT_NE(workspace, nullptr);
+    EXPECT_EQ(workspace->parentWidget(), controller->overLayerWindow()->contentView());
+    EXPECT_TRUE(workspace->isVisible());
+    EXPECT_EQ(workspace->geometry(), QRect(QPoint(0, 0), contentRect().size()));
+    EXPECT_EQ(workspace->getDWContext(), &engine);
+    EXPECT_EQ(workspace->getPluginID(), 3);
+    EXPECT_EQ(workspace->parentWindow(), &host);
+    // Its set-up finishes on its own a moment later.
+    EXPECT_TRUE(test_support::spinUntil([&] { return workspace->isSetUp(); }));
+
+    controller->stop();
+    EXPECT_FALSE(workspace->isVisible());
+    EXPECT_EQ(workspace->parentWidget(), nullptr);
+    host.resize(700, 500);
+    ASSERT_TRUE(test_support::spinUntil([&] { return host.size() == QSize(700, 500); }));
+    controller->run();
+    EXPECT_EQ(controller->workspaceView(), workspace) << "the same view comes back";
+    EXPECT_TRUE(workspace->isVisible());
+    EXPECT_EQ(workspace->geometry(), QRect(QPoint(0, 0), contentRect().size())) << "at the host's new size";
+}
+
+TEST_F(ControllerTest, OnlyTheKeyHostWindowTellsTheWorkspaceItWasResized) {
+    HideHelpWindowDefault hide(true);
+    auto controller = makeController();
+    controller->run();
+    QuillonView* workspace = controller->workspaceView();
+    QWidget other;
+    other.resize(200, 200);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    struct Case {
+        const char* active;
+        QWidget* window;
+        QSize size;
+        bool told;
+    };
+    const Case cases[] = {{"other window", &other, QSize(900, 640), false},
+                          {"host window", &host, QSize(760, 560), true}};
+    for (const Case& c : cases) {
+        c.window->activateWindow();
+        QApplication::setActiveWindow(c.window);
+        ASSERT_TRUE(test_support::spinUntil([&] { return QApplication::activeWindow() == c.window; }))
+            << c.active;
+        const QList<QRect> before = workspace->trackingAreas();
+        host.resize(c.size);
+        ASSERT_TRUE(test_support::spinUntil([&] { return host.size() == c.size; })) << c.active;
+        EXPECT_EQ(controller->overLayerWindow()->geometry(), contentRect()) << c.active;
+        // Told, the workspace lays its cursor areas out anew for the new size.
+        EXPECT_EQ(workspace->trackingAreas() != before, c.told) << c.active;
+    }
+}
+
 TEST_F(ControllerTest, UnusedMouseEventsReachTheHostViewAtTheSameWindowPoint) {
     HideHelpWindowDefault hide(true);
     auto controller = makeController();
+    controller->run();
     MinimalCanvasView* view = host.canvasView();
-    const QPoint windowPoint = contentRect().topLeft() + QPoint(40, 30);
-    const QPoint viewPoint(40, 30);
+    // Over the scribble pane, which leaves the right button to the host (it pans the canvas).
+    QWidget* pane = controller->workspaceView()->scribbleView();
+    const QPoint windowPoint = pane->mapTo(&host, QPoint(pane->width() / 2, pane->height() / 3));
+    const QPoint viewPoint = view->mapFrom(&host, windowPoint);
     struct Case {
         const char* state;
-        std::function<void()> enter;
+        std::vector<Qt::MouseButton> buttons;
     };
     const Case cases[] = {
-        {"running", [&] { controller->run(); }},
-        {"stopped", [&] { controller->stop(); }},
+        {"running", {Qt::RightButton}},
+        {"stopped", {Qt::LeftButton, Qt::RightButton}},
     };
     for (const Case& c : cases) {
-        c.enter();
-        view->clearReceivedEvents();
-        QTest::mouseClick(host.windowHandle(), Qt::LeftButton, {}, windowPoint);
-        QTest::mouseClick(host.windowHandle(), Qt::RightButton, {}, windowPoint);
-        int presses = 0;
-        for (const auto& event : view->receivedEvents()) {
-            if (event.type == QEvent::MouseButtonPress) ++presses;
-            if (event.type == QEvent::MouseButtonPress || event.type == QEvent::MouseButtonRelease) {
+        if (std::string(c.state) == "stopped") controller->stop();
+        for (Qt::MouseButton button : c.buttons) {
+            view->clearReceivedEvents();
+            QTest::mouseClick(host.windowHandle(), button, {}, windowPoint);
+            std::vector<QEvent::Type> types;
+            for (const auto& event : view->receivedEvents()) {
+                if (event.type == QEvent::MouseMove) continue;
+                types.push_back(event.type);
                 EXPECT_EQ(event.position, viewPoint) << c.state;
             }
+            const std::vector<QEvent::Type> expected = {QEvent::MouseButtonPress, QEvent::MouseButtonRelease};
+            EXPECT_EQ(types, expected) << c.state << " button " << button;
         }
-        EXPECT_EQ(presses, 2) << c.state;
     }
 }
 
@@ -217,6 +283,7 @@ TEST_F(ControllerTest, TutorialOpensAfterEveryRunUnlessSwitchedOff) {
         controller->run();
         test_support::spinFor(1.2);
         EXPECT_EQ(closer.opened(), c.expected) << c.hide;
+        EXPECT_EQ(controller->interfaceLoadCount(), 1) << "the workspace is built once";
         if (c.expected) {
             EXPECT_TRUE(closer.checkBoxShown()) << "the start-up tutorial offers the check box";
         }

@@ -9,6 +9,8 @@
 
 #include "platform/ui/user_defaults.h"
 
+#include "support/temp_dir.h"
+
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -136,6 +138,47 @@ TEST_F(PluginLifecycle, RunAndStopAlternateOnOneInstance) {
         EXPECT_EQ(isActivePluginQuillon(g_created), 0) << round;
     }
     EXPECT_EQ(host.findChildren<OverLayerWindow*>().size(), 1) << "one overlay, made on the first run";
+    EXPECT_EQ(static_cast<QuillonController*>(g_created)->interfaceLoadCount(), 1);
+}
+
+int ignoreRefresh(int, int) { return 0; }
+
+TEST_F(PluginLifecycle, UndoAndRedoStepTheDocumentWhateverTheEvent) {
+    // The document's GL objects belong to the host view's context.
+    host.canvasView()->makeCurrent();
+    test_support::TempDir files("plugin-undo");
+    ASSERT_EQ(
+        VLD_OpenDatabase(context, files.File("doc.dwdb").c_str(), ignoreRefresh, 0, 0, 256, 256, 256, 256),
+        0);
+    // Changes are logged once the document's first refresh is through.
+    int state = -1;
+    for (int tick = 0; tick < 4000 && state != 6; ++tick) {
+        host.canvasView()->makeCurrent();
+        state = VLD_CanvasDisplayPrepare(context);
+        if (state != 6) QTest::qWait(5);
+    }
+    ASSERT_EQ(state, 6);
+    ASSERT_EQ(VLD_RegisterPlugin(context, recordingTable(), host.asUserData()), 0);
+    void* brush = VLD_CreateBrush(context, PEN_BRUSH_FILE);
+    ASSERT_NE(brush, nullptr);
+    VLD_BeginOneStroke(context);
+    for (int x = 20; x < 120; x += 4)
+        VLD_StrokeTo(context, brush, 0x0000FF, x, 60, 1.0f, x == 20 ? 5.1f : 0.01f);
+    VLD_EndOneStroke(context);
+    ASSERT_EQ(VLD_RedoStroke(context), -1) << "nothing undone yet";
+    // One step back, whatever the event says: redo then has that step to bring back.
+    myeventinfo unrelated{};
+    EXPECT_EQ(undoPluginQuillon(g_created, &unrelated), 0);
+    EXPECT_EQ(redoPluginQuillon(g_created, nullptr), 0);
+    EXPECT_EQ(VLD_RedoStroke(context), -1) << "the step undone was redone";
+    EXPECT_EQ(undoPluginQuillon(g_created, nullptr), 0);
+    EXPECT_EQ(playPluginQuillon(g_created, nullptr), 0);
+    EXPECT_EQ(VLD_UndoStroke(context), -1) << "the one stroke was undone, and play did nothing";
+    EXPECT_EQ(VLD_RedoStroke(context), 0);
+    VLD_UnregisterPlugin(context, kQuillonPluginID);
+    host.canvasView()->makeCurrent();
+    VLD_CloseDatabase(context);
+    context = VLD_CreateContext();
 }
 
 } // namespace
