@@ -14,6 +14,6 @@ public:
     // A view playing back the document at `path` over the canvas rectangle `bounds`, with one reference
     // owned by the caller; nullptr while the view is not part of the program.
     static PlayView* create(const char* path, const VL_RECT& bounds);
-    // The working document to edit (its path, view rectangle and brush).
+    // The working document to edit: its path, view rectangle and brush (`brush` may be null).
     virtual void playEdit(const char** path, VL_RECT* view, BRUSH_INFO* brush) = 0;
 };
