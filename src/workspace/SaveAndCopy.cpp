@@ -73,6 +73,11 @@ void SaveAndCopy::setPanes(ScribblePane* scribbleView, ShowImageView* showImageV
     m_showImageView = showImageView;
 }
 
+void SaveAndCopy::setAccessoryView(QWidget* accessory, QComboBox* popup) {
+    m_accessory = accessory;
+    m_formatPopup = popup;
+}
+
 QString SaveAndCopy::saveFilePath() const {
     const std::lock_guard<std::mutex> lock(m_mutex);
     return m_sSaveFilePath;
@@ -108,12 +113,17 @@ void SaveAndCopy::openSavePanel() {
         m_panel->setAcceptMode(QFileDialog::AcceptSave);
         m_panel->setFileMode(QFileDialog::AnyFile);
         m_panel->setWindowModality(Qt::WindowModal);
-        m_formatPopup = new QComboBox(m_panel);
-        m_formatPopup->addItems(formatTitles());
-        if (auto* grid = qobject_cast<QGridLayout*>(m_panel->layout())) {
-            const int row = grid->rowCount();
-            grid->addWidget(new QLabel(QStringLiteral("Format:"), m_panel), row, 0);
-            grid->addWidget(m_formatPopup, row, 1);
+        auto* grid = qobject_cast<QGridLayout*>(m_panel->layout());
+        if (m_accessory && m_formatPopup) {
+            if (grid) grid->addWidget(m_accessory, grid->rowCount(), 0, 1, -1);
+        } else {
+            m_formatPopup = new QComboBox(m_panel);
+            m_formatPopup->addItems(formatTitles());
+            if (grid) {
+                const int row = grid->rowCount();
+                grid->addWidget(new QLabel(QStringLiteral("Format:"), m_panel), row, 0);
+                grid->addWidget(m_formatPopup, row, 1);
+            }
         }
         connect(m_formatPopup, &QComboBox::activated, this, &SaveAndCopy::changeFileFormat);
         connect(m_panel, &QFileDialog::fileSelected, this, &SaveAndCopy::panelAccepted);

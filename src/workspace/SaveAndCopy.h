@@ -52,6 +52,9 @@ public:
     ~SaveAndCopy() override;
 
     void setPanes(ScribblePane* scribbleView, ShowImageView* showImageView);
+    // The view the panel shows below its fields, holding the format popup; not owned. Without one the
+    // panel makes its own "Format:" popup.
+    void setAccessoryView(QWidget* accessory, QComboBox* popup);
 
     // The commands.
     void onSave();
@@ -113,7 +116,8 @@ private:
     ScribblePane* m_scribbleView = nullptr;
     QPointer<ShowImageView> m_showImageView;
     QPointer<QFileDialog> m_panel;
-    QComboBox* m_formatPopup = nullptr;   // lives in the panel
+    QComboBox* m_formatPopup = nullptr; // lives in the panel or in the accessory view
+    QPointer<QWidget> m_accessory;
     SaveProgressSheet* m_sheet = nullptr; // made on first use
     QPointer<QMessageBox> m_alert;
     QTimer* m_idleTimer = nullptr;
