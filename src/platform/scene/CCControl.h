@@ -14,6 +14,12 @@ namespace cocos2d::extension {
 
 typedef unsigned int CCControlEvent;
 
+// The states a control can draw differently.
+enum CCControlState {
+    CCControlStateNormal = 1 << 0,
+    CCControlStateHighlighted = 1 << 1,
+};
+
 enum {
     CCControlEventTouchDown = 1 << 0,
     CCControlEventTouchDragInside = 1 << 1,

@@ -21,9 +21,37 @@ void CCControlButton::setPreferredSize(const CCSize& size) {
     needsLayout();
 }
 
+void CCControlButton::setBackgroundSpriteForState(CCScale9Sprite* sprite, CCControlState state) {
+    CCScale9Sprite*& slot =
+        state == CCControlStateHighlighted ? m_highlightedBackgroundSprite : m_backgroundSprite;
+    if (sprite == slot || (!sprite && state != CCControlStateHighlighted)) return;
+    if (slot) removeChild(slot, true);
+    slot = sprite;
+    if (sprite) addChild(sprite);
+    needsLayout();
+}
+
+CCScale9Sprite* CCControlButton::getBackgroundSpriteForState(CCControlState state) const {
+    if (state == CCControlStateHighlighted && m_highlightedBackgroundSprite)
+        return m_highlightedBackgroundSprite;
+    return m_backgroundSprite;
+}
+
+void CCControlButton::setHighlighted(bool highlighted) {
+    CCControl::setHighlighted(highlighted);
+    showStateBackground();
+}
+
+void CCControlButton::showStateBackground() {
+    const bool alternate = isHighlighted() && m_highlightedBackgroundSprite;
+    m_backgroundSprite->setVisible(!alternate);
+    if (m_highlightedBackgroundSprite) m_highlightedBackgroundSprite->setVisible(alternate);
+}
+
 void CCControlButton::setColor(const ccColor3B& color) {
     CCControl::setColor(color);
     if (m_backgroundSprite) m_backgroundSprite->setColor(color);
+    if (m_highlightedBackgroundSprite) m_highlightedBackgroundSprite->setColor(color);
 }
 
 void CCControlButton::needsLayout() {
@@ -33,6 +61,11 @@ void CCControlButton::needsLayout() {
     setContentSize(size);
     m_backgroundSprite->setPreferredSize(size);
     m_backgroundSprite->setPosition(CCPoint(size.width / 2, size.height / 2));
+    if (m_highlightedBackgroundSprite) {
+        m_highlightedBackgroundSprite->setPreferredSize(size);
+        m_highlightedBackgroundSprite->setPosition(CCPoint(size.width / 2, size.height / 2));
+    }
+    showStateBackground();
 }
 
 bool CCControlButton::ccTouchBegan(CCTouch* touch, CCEvent* event) {

@@ -1,8 +1,9 @@
 // A push button over a nine-slice background: touch-down on it, touch-up inside or outside, drags in
 // and out are reported as control events. Its size is its preferred size (the background's own size
-// until one is set); the background fills it.
+// until one is set); the background fills it. A button may have a second background for its highlighted
+// state, shown in place of the normal one while it is highlighted.
 //
-// Ownership: the background is a child of the button. Thread: main only.
+// Ownership: the backgrounds are children of the button. Thread: main only.
 #pragma once
 
 #include "CCControl.h"
@@ -19,6 +20,11 @@ public:
     void setPreferredSize(const CCSize& size);
     const CCSize& getPreferredSize() const { return m_preferredSize; }
     CCScale9Sprite* getBackgroundSprite() const { return m_backgroundSprite; }
+    // Replaces the background of the normal or the highlighted state (null: the highlighted state shows
+    // the normal background again; a null normal background is ignored).
+    void setBackgroundSpriteForState(CCScale9Sprite* sprite, CCControlState state);
+    CCScale9Sprite* getBackgroundSpriteForState(CCControlState state) const;
+    void setHighlighted(bool highlighted) override;
     void setColor(const ccColor3B& color) override;
     void needsLayout();
 
@@ -28,7 +34,10 @@ public:
     void ccTouchCancelled(CCTouch* touch, CCEvent* event) override;
 
 private:
+    void showStateBackground();
+
     CCScale9Sprite* m_backgroundSprite = nullptr;
+    CCScale9Sprite* m_highlightedBackgroundSprite = nullptr;
     CCSize m_preferredSize;
     bool m_isPushed = false;
     bool m_wasInside = false;

@@ -3,6 +3,7 @@
 // render target and read back.
 #include "scene_test_support.h"
 
+#include "platform/scene/CCControlButton.h"
 #include "platform/scene/CCScale9Sprite.h"
 #include "support/temp_dir.h"
 
@@ -108,6 +109,29 @@ TEST_F(SpriteTest, ANineSliceSpriteKeepsItsCornersWhileItStretches) {
     const std::vector<unsigned char> small = Render();
     ExpectColour(At(small, 0, 0), 255, 0, 0, 255, "shrunk corner");
     ExpectColour(At(small, 4, 4), 0, 0, 0, 0, "nothing past the size");
+}
+
+TEST_F(SpriteTest, AButtonShowsItsHighlightedBackgroundOnlyWhileHighlighted) {
+    const std::string red = WritePicture("red.png", cv::Mat(6, 6, CV_8UC3, cv::Scalar(0, 0, 255)));
+    const std::string blue = WritePicture("blue.png", cv::Mat(6, 6, CV_8UC3, cv::Scalar(255, 0, 0)));
+    auto* button = extension::CCControlButton::create(extension::CCScale9Sprite::create(red.c_str()));
+    ASSERT_NE(button, nullptr);
+    button->setPreferredSize(CCSize(20, 20));
+    button->setPosition(CCPoint(30, 30)); // (35, 35) and (38, 38) lie on it whatever its anchor
+    m_scene->addChild(button);
+    ExpectColour(At(Render(), 35, 35), 255, 0, 0, 255, "normal, no second background");
+    button->setHighlighted(true);
+    ExpectColour(At(Render(), 35, 35), 255, 0, 0, 255, "highlighted, no second background");
+
+    button->setBackgroundSpriteForState(extension::CCScale9Sprite::create(blue.c_str()),
+                                        extension::CCControlStateHighlighted);
+    ExpectColour(At(Render(), 35, 35), 0, 0, 255, 255, "highlighted");
+    ExpectColour(At(Render(), 38, 38), 0, 0, 255, 255, "highlighted, laid out at the button's size");
+    button->setHighlighted(false);
+    ExpectColour(At(Render(), 35, 35), 255, 0, 0, 255, "normal again");
+    button->setBackgroundSpriteForState(extension::CCScale9Sprite::create(blue.c_str()),
+                                        extension::CCControlStateNormal);
+    ExpectColour(At(Render(), 35, 35), 0, 0, 255, 255, "a new normal background");
 }
 
 TEST_F(SpriteTest, ALabelDrawsItsTextInItsColour) {
