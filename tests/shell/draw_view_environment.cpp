@@ -1,0 +1,13 @@
+// The canvas host's tests run in one headless GL context; the engine's per-context GL objects go before it.
+#include "gpu/CDWContextInfo.h"
+
+#include "support/gl_environment.h"
+
+namespace {
+
+const bool g_registered = test_support::RegisterHeadlessGL([] {
+    CDWContextInfo* registry = CDWContextInfo::GetCDWContextInfo();
+    while (!registry->m_vectorObject.empty()) registry->FreeAll(registry->m_vectorObject.front().context);
+});
+
+} // namespace
