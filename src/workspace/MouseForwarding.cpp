@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QWidget>
 
 namespace workspace {
@@ -14,6 +15,15 @@ void sendMouseEvent(QWidget* target, const QMouseEvent& event, const QPointF& ta
     const QPointF global = target->mapToGlobal(targetLocal);
     QMouseEvent copy(event.type(), targetLocal, scene, global, event.button(), event.buttons(),
                      event.modifiers(), event.pointingDevice());
+    copy.setTimestamp(event.timestamp());
+    QCoreApplication::sendEvent(target, &copy);
+}
+
+void sendWheelEvent(QWidget* target, const QWheelEvent& event, const QPointF& targetLocal) {
+    if (!target) return;
+    QWheelEvent copy(targetLocal, target->mapToGlobal(targetLocal), event.pixelDelta(), event.angleDelta(),
+                     event.buttons(), event.modifiers(), event.phase(), event.inverted(), event.source(),
+                     event.pointingDevice());
     copy.setTimestamp(event.timestamp());
     QCoreApplication::sendEvent(target, &copy);
 }

@@ -16,8 +16,11 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 // What system libraries keep for the life of the process: fontconfig's configuration (labels look fonts
-// up) and the desktop bus client that Qt's X platform loads.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
+// up), the desktop bus client that Qt's X platform loads, and the web engine (the tutorial's web view),
+// whose browser core keeps its process-wide state to the end.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libQt6WebEngineCore.so\n";
+}
 // LeakSanitizer's own record of the dynamic TLS of dlopen'ed libraries (the GL driver's) goes stale now and
 // then with this C library, and its scan at exit then dies ("Tracer caught signal 11"). Untracked, those
 // blocks are plain heap blocks reached through each thread's TLS vector: the leak check loses nothing. Weak:

@@ -12,7 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace shell_test {
+namespace test_support {
 
 namespace {
 
@@ -80,4 +80,4 @@ XvfbServer::~XvfbServer() {
     ::waitpid(m_pid, &status, 0);
 }
 
-} // namespace shell_test
+} // namespace test_support

@@ -6,7 +6,7 @@
 
 #include <sys/types.h>
 
-namespace shell_test {
+namespace test_support {
 
 class XvfbServer {
 public:
@@ -26,4 +26,4 @@ private:
     std::string m_error;
 };
 
-} // namespace shell_test
+} // namespace test_support
