@@ -11,6 +11,7 @@
 #include "platform/ui/bundle.h"
 #include "platform/ui/notification_center.h"
 #include "platform/ui/run_loop.h"
+#include "workspace/HelpWindow.h"
 #include "workspace/QuillonView.h"
 #include "workspace/workspace_notifications.h"
 
@@ -31,8 +32,6 @@
 
 namespace {
 
-// The online tutorial page.
-constexpr const char* kTutorialAddress = "https://kestrav.example.org/tutorial";
 constexpr int kGLStartMs = 10000;
 
 QString bundleName() { return ui::infoValue("CFBundleName"); }
@@ -300,7 +299,8 @@ void AppController::exitFullScreen() {
     if (m_window->isFullScreen()) m_window->showNormal();
 }
 
-void AppController::helpMenu() { QDesktopServices::openUrl(QUrl(kTutorialAddress)); }
+// The tutorial pages that the workspace's tutorial window shows.
+void AppController::helpMenu() { QDesktopServices::openUrl(HelpWindow::tutorialUrl()); }
 
 // ---- teardown --------------------------------------------------------------------------------------------
 

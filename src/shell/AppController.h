@@ -22,6 +22,7 @@
 #include "shell/OpenFileRequests.h"
 
 #include "paintdoc/vld.h"
+#include "workspace/DaubworkPluginAPI.h"
 #include "workspace/LaunchGeometry.h"
 
 #include <QMainWindow>
@@ -58,7 +59,7 @@ public:
     // The plug-in table the program registers; the program's is the cut-out plug-in's getPlugin().
     using PluginSource = std::function<DW_PLUGIN_MODULE*()>;
     // The plug-in id that the cut-out plug-in registers under.
-    static constexpr DW_PLUGIN_ID kCutoutPluginID = 3;
+    static constexpr DW_PLUGIN_ID kCutoutPluginID = kQuillonPluginID;
 
     // The questions the delegate asks the user; each may be replaced (tests answer them).
     struct Questions {

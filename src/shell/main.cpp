@@ -5,6 +5,7 @@
 #include "SingleInstance.h"
 
 #include "platform/ui/folders.h"
+#include "workspace/DaubworkPluginAPI.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,9 +32,6 @@ QStringList commandLineFiles(const QStringList& arguments) {
     return files;
 }
 
-// The cut-out plug-in's table.
-DW_PLUGIN_MODULE* cutoutPluginTable() { return nullptr; }
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -56,7 +54,7 @@ int main(int argc, char** argv) {
         break;
     }
 
-    AppController controller(cutoutPluginTable);
+    AppController controller(getPlugin);
     instance.setReceiver([&controller](const QString& path) {
         if (!controller.openFile(path))
             std::fprintf(stderr, "Not opened (no such picture): %s\n", qPrintable(path));
