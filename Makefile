@@ -24,8 +24,14 @@ build: deps
 	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_OPTS)
 	cmake --build build -j $(JOBS)
 
+# The program, with the photos given as ARGS (make run ARGS="photo.jpg").
+PROGRAM := build/src/shell/photocutout
 run: build
-	@echo "The program's window is not built yet: the engines and their tests are built, but there is nothing to start."
+	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+		echo "No display to show the window: start it under Xvfb with: xvfb-run -a $(PROGRAM) $(ARGS)"; \
+	else \
+		$(PROGRAM) $(ARGS); \
+	fi
 
 test: build
 	ctest --test-dir build --output-on-failure -j $(JOBS)

@@ -34,13 +34,6 @@ constexpr int kImageLayerType = 2;
 
 double secondsSince1970() { return QDateTime::currentMSecsSinceEpoch() / 1000.0; }
 
-workspace::ScreenFrame primaryScreenFrame() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) return {};
-    const QRect r = screen->availableGeometry();
-    return {double(r.x()), double(r.y()), double(r.width()), double(r.height())};
-}
-
 // The jobs read the document the view holds; the view outlives its jobs' worker.
 class DocumentReader final : public workspace::LayerReader {
 public:
@@ -63,7 +56,7 @@ void postSetZoom() {
 } // namespace
 
 ScribbleView::ScribbleView(QWidget* parent, workspace::EngineFactory engines)
-    : QWidget(parent), m_screenFrame(primaryScreenFrame),
+    : QWidget(parent), m_screenFrame(workspace::primaryScreenFrame),
       m_jobs(std::make_unique<workspace::CutOutJobs>(std::move(engines))) {
     setAttribute(Qt::WA_TranslucentBackground);
     auto& center = ui::NotificationCenter::defaultCenter();

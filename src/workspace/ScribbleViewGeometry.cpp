@@ -14,21 +14,6 @@ int truncToInt(double value) { return static_cast<int>(std::trunc(value)); }
 
 } // namespace
 
-LaunchGeometry launchGeometry(const ScreenFrame& visibleFrame) {
-    const ScreenFrame f =
-        (static_cast<int>(visibleFrame.width) < 1 || static_cast<int>(visibleFrame.height) < 1)
-            ? kNoScreenFrame
-            : visibleFrame;
-    LaunchGeometry g;
-    g.width = std::min(static_cast<int>(f.width), 2048);
-    g.height = std::min(static_cast<int>(f.height), 2048);
-    g.x = truncToInt(f.x + f.width * 0.5 - g.width * 0.5);
-    g.y = truncToInt(f.y + f.height * 0.5 - g.height * 0.5);
-    g.content = {double(g.x), double(g.y), double(g.width), double(std::max(1, g.height - kTitleBarHeight))};
-    g.maximumSize = QSize(g.width, g.height);
-    return g;
-}
-
 float fitScale(double paneWidth, double paneHeight, int width, int height) {
     if (width <= 0 || height <= 0) return 0;
     if (double(height) / width > paneHeight / paneWidth) return static_cast<float>(paneHeight / height);

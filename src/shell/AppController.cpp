@@ -1,0 +1,323 @@
+// The application delegate's launch, actions and teardown.
+#include "AppController.h"
+
+#include "CIEAGLView.h"
+#include "DocumentCopy.h"
+#include "MainView.h"
+#include "shell/DrawView.h"
+
+#include "platform/scene/CCDirector.h"
+#include "platform/scene/CCPoolManager.h"
+#include "platform/ui/bundle.h"
+#include "platform/ui/notification_center.h"
+#include "platform/ui/run_loop.h"
+#include "workspace/HelpWindow.h"
+#include "workspace/QuillonView.h"
+#include "workspace/workspace_notifications.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kGLStartMs = 10000;
+
+QString bundleName() { return ui::infoValue("CFBundleName"); }
+
+// The window title after Save As: the file's name up to its first ".".
+QString titleForDocument(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.indexOf('.');
+    return dot < 0 ? name : name.left(dot);
+}
+
+} // namespace
+
+// ---- the window ------------------------------------------------------------------------------------------
+
+MainWindow::MainWindow(AppController& controller) : m_controller(controller) {}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (m_controller.windowShouldClose())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    m_controller.windowDidResize();
+}
+
+// ---- launch ----------------------------------------------------------------------------------------------
+
+AppController::AppController(PluginSource plugin, QObject* parent)
+    : QObject(parent), m_plugin(std::move(plugin)) {}
+
+AppController::~AppController() { shutdown(); }
+
+bool AppController::applicationDidFinishLaunching(const workspace::ScreenFrame& screen) {
+    s_appControllerInstance = this;
+    observeBridgeNotifications();
+    // Requests are taken from the start; the workspace hears them once its set-up is done.
+    m_openFiles = std::make_unique<shell::OpenFileRequests>(workspace::kQuillonViewReadyNotification);
+    createWindow(screen);
+    if (!waitForGL()) {
+        m_startupError = "OpenGL is not available for the window.";
+        return false;
+    }
+    m_glView->makeCurrent();
+    m_application.run();
+    m_launched = true;
+    MainView* root = m_application.getMainView();
+    if (!root) {
+        m_startupError = "The canvas could not be created.";
+        return false;
+    }
+    if (const char* error = root->getDrawView()->getStartupError()) {
+        m_startupError = QString::fromUtf8(error);
+        return false;
+    }
+    initMenu();
+    loadQuillonPlugin();
+    runPlugins();
+    return true;
+}
+
+void AppController::createWindow(const workspace::ScreenFrame& screen) {
+    const workspace::LaunchGeometry launch = workspace::launchGeometry(screen);
+    m_window = std::make_unique<MainWindow>(*this);
+    createMenus();
+    m_window->menuBar()->setFixedHeight(workspace::kTitleBarHeight);
+    m_glView = new CIEAGLView;
+    m_glView->setFixedSize(int(launch.content.width), int(launch.content.height));
+    m_window->setCentralWidget(m_glView);
+    m_window->setGeometry(launch.x, launch.y, launch.width, launch.height);
+    setWindow(m_window.get());
+    setGLView(m_glView);
+    m_glView->setOpenFileHandler([this](const QString& path) { return openFile(path); });
+
+    m_window->setWindowTitle(bundleName());
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+    // The GL view's launch size is the design size; afterwards it follows the window, which never grows
+    // beyond its launch frame.
+    m_glView->setFrameZoomFactor(1.0f);
+    m_glView->setMinimumSize(0, 0);
+    m_glView->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    m_window->setMaximumSize(launch.maximumSize);
+}
+
+bool AppController::waitForGL() {
+    QElapsedTimer clock;
+    clock.start();
+    while (!m_glView->isOpenGLReady() && clock.elapsed() < kGLStartMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return m_glView->isOpenGLReady();
+}
+
+// The menus of the program: the application menu, Edit (at index 1, where the workspace inserts its
+// commands after the first item), Window and Help. The host's undo, redo and canvas steps are left out:
+// they would move the document behind the workspace's back.
+void AppController::createMenus() {
+    QMenuBar* bar = m_window->menuBar();
+    QMenu* application = bar->addMenu(bundleName());
+    m_aboutMenu = application->addAction("About", this, [this] {
+        QMessageBox::about(m_window.get(), m_aboutMenu->text(),
+                           bundleName() + " " + ui::infoValue("CFBundleVersion"));
+    });
+    application->addSeparator();
+    application->addAction("Save Paint Document", this, [this] { saveButtonPressed(); });
+    application->addAction("Save Paint Document As...", this, [this] { saveAsButtonPressed(); });
+    application->addSeparator();
+    m_hideMenu = application->addAction("Hide", this, [this] { m_window->showMinimized(); });
+    application->addSeparator();
+    m_quitMenu = application->addAction("Quit", this, [this] { m_window->close(); });
+    m_quitMenu->setShortcut(QKeySequence::Quit);
+
+    QMenu* edit = bar->addMenu("Edit");
+    QAction* fullScreen = edit->addAction("Full Screen", this, [this] { toggleFullScreen(); });
+    fullScreen->setShortcut(QKeySequence::FullScreen);
+
+    QMenu* window = bar->addMenu("Window");
+    window->addAction("Minimize", this, [this] { m_window->showMinimized(); });
+    window->addAction("Exit Full Screen", this, [this] { exitFullScreen(); });
+
+    QMenu* help = bar->addMenu("Help");
+    m_helpMenu = help->addAction("Help", this, [this] { helpMenu(); });
+}
+
+void AppController::initMenu() {
+    const QString name = bundleName();
+    if (m_aboutMenu) m_aboutMenu->setText(QString("About %1").arg(name));
+    if (m_hideMenu) m_hideMenu->setText(QString("Hide %1").arg(name));
+    if (m_quitMenu) m_quitMenu->setText(QString("Quit %1").arg(name));
+    if (m_helpMenu) m_helpMenu->setText(QString("%1 Help").arg(name));
+}
+
+void AppController::loadQuillonPlugin() {
+    DW_PLUGIN_MODULE* table = m_plugin ? m_plugin() : nullptr;
+    if (!table) return;
+    // The plug-in works in the main window: it lays its overlay over the window's GL view.
+    m_application.registPlugin(table, static_cast<QWidget*>(m_window.get()));
+}
+
+void AppController::runPlugins() {
+    if (m_plugin) m_application.runPlugin(kCutoutPluginID);
+}
+
+// ---- requests and the window -----------------------------------------------------------------------------
+
+bool AppController::openFile(const QString& path) { return m_openFiles && m_openFiles->openFile(path); }
+
+bool AppController::windowShouldClose() {
+    const bool quit = m_questions.quit ? m_questions.quit() : askQuitQuestion();
+    if (quit) QCoreApplication::quit();
+    return quit;
+}
+
+bool AppController::askQuitQuestion() {
+    QMessageBox box(QMessageBox::Question, "Quit the app?", "Are you sure you want to quit the app?",
+                    QMessageBox::NoButton, m_window.get());
+    QPushButton* quit = box.addButton("Quit", QMessageBox::AcceptRole);
+    box.addButton("Cancel", QMessageBox::RejectRole);
+    box.setDefaultButton(quit);
+    ui::runModal(box);
+    return box.clickedButton() == quit;
+}
+
+void AppController::windowDidResize() {
+    ui::NotificationCenter::defaultCenter().postNotification(workspace::kWindowResizeNotification);
+}
+
+// ---- save ------------------------------------------------------------------------------------------------
+
+void AppController::saveButtonPressed() {
+    const char* savePath = m_application.getSaveFilePath();
+    const QString path = savePath ? QString::fromUtf8(savePath) : QString();
+    if (!path.isEmpty() && QFileInfo::exists(path)) {
+        saveDocument(path, false);
+        return;
+    }
+    saveAsButtonPressed(QString());
+}
+
+void AppController::saveAsButtonPressed(const QString& name) {
+    const QString path = m_questions.saveAs ? m_questions.saveAs(name) : runSavePanel(name);
+    if (!path.isEmpty()) saveDocument(path, true);
+}
+
+bool AppController::saveDocument(const QString& path, bool saveAs) {
+    const char* live = m_application.getTempFilePath();
+    std::string error;
+    if (!live || !shell::copyDocument(live, path.toStdString(), &error)) {
+        if (error.empty()) error = "there is no document";
+        std::fprintf(stderr, "Error saving: %s\n", error.c_str());
+        reportSaveFailure(QString::fromStdString(error));
+        return false;
+    }
+    if (saveAs) {
+        m_window->setWindowTitle(titleForDocument(path));
+        m_application.setSaveFilePath(path.toUtf8().constData());
+    }
+    m_application.setNeedSave(false);
+    return true;
+}
+
+void AppController::reportSaveFailure(const QString& message) {
+    if (m_questions.saveFailed) {
+        m_questions.saveFailed(message);
+        return;
+    }
+    // A sheet on the window: it does not hold up the document's refresh while the user reads it.
+    auto* box = new QMessageBox(QMessageBox::Warning, "Error saving",
+                                "The document was not saved: " + message, QMessageBox::Ok, m_window.get());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->open();
+}
+
+QString AppController::runSavePanel(const QString& name) {
+    QFileDialog panel(m_window.get());
+    panel.setAcceptMode(QFileDialog::AcceptSave);
+    panel.setFileMode(QFileDialog::AnyFile);
+    panel.setNameFilter("dwdb (*.dwdb)");
+    panel.setDefaultSuffix("dwdb");
+    panel.selectFile(name);
+    panel.setWindowModality(Qt::WindowModal);
+    if (ui::runModal(panel) != QDialog::Accepted || panel.selectedFiles().isEmpty()) return {};
+    return panel.selectedFiles().first();
+}
+
+// ---- other actions ---------------------------------------------------------------------------------------
+
+void AppController::importImage() {
+    const QString path = m_questions.importImage ? m_questions.importImage() : runImportPanel();
+    if (!path.isEmpty()) m_application.importImage(path.toUtf8().constData());
+}
+
+QString AppController::runImportPanel() {
+    QStringList patterns;
+    for (const QString& type : QuillonView::imageFileTypes()) patterns << "*." + type;
+    QFileDialog panel(m_window.get());
+    panel.setFileMode(QFileDialog::ExistingFile);
+    panel.setNameFilter("Images (" + patterns.join(' ') + ")");
+    panel.setWindowModality(Qt::WindowModal);
+    if (ui::runModal(panel) != QDialog::Accepted || panel.selectedFiles().isEmpty()) return {};
+    return panel.selectedFiles().first();
+}
+
+void AppController::undo() { m_application.undo(); }
+void AppController::redo() { m_application.redo(); }
+void AppController::canvasZoomUp() { m_application.canvasZoomUp(); }
+void AppController::canvasZoomDown() { m_application.canvasZoomDown(); }
+void AppController::canvasZoomLeft() { m_application.canvasZoomLeft(); }
+void AppController::canvasZoomRight() { m_application.canvasZoomRight(); }
+void AppController::canvasZoomButtonPressed() { m_application.toolCanvasZoom(); }
+
+void AppController::toggleFullScreen() {
+    if (m_window->isFullScreen())
+        m_window->showNormal();
+    else
+        m_window->showFullScreen();
+}
+
+void AppController::exitFullScreen() {
+    if (m_window->isFullScreen()) m_window->showNormal();
+}
+
+// The tutorial pages that the workspace's tutorial window shows.
+void AppController::helpMenu() { QDesktopServices::openUrl(HelpWindow::tutorialUrl()); }
+
+// ---- teardown --------------------------------------------------------------------------------------------
+
+void AppController::shutdown() {
+    if (m_shutDown) return;
+    m_shutDown = true;
+    removeBridgeObservers();
+    m_openFiles.reset();
+    if (m_launched) {
+        // The canvas view frees GL objects as it goes: its context must be current.
+        if (m_glView) m_glView->makeCurrent();
+        m_application.releaseMainView();
+        cocos2d::CCDirector* director = cocos2d::CCDirector::sharedDirector();
+        director->end();
+        cocos2d::CCPoolManager::sharedPoolManager()->drain();
+        director->setOpenGLView(nullptr);
+        if (m_glView) m_glView->doneCurrent();
+    }
+    if (s_appControllerInstance == this) s_appControllerInstance = nullptr;
+}

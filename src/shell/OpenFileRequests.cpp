@@ -1,0 +1,59 @@
+// Open-file requests and their hand-over to the workspace.
+#include "OpenFileRequests.h"
+
+#include "platform/imaging/imaging.h"
+#include "platform/ui/notification_center.h"
+#include "platform/ui/run_loop.h"
+#include "workspace/workspace_notifications.h"
+
+#include <QFileInfo>
+
+#include <utility>
+
+namespace shell {
+
+OpenFileRequests::OpenFileRequests(QString readyName, Scheduler scheduler)
+    : m_readyName(std::move(readyName)), m_scheduler(std::move(scheduler)) {
+    if (!m_scheduler) {
+        m_scheduler = [this](double seconds, std::function<void()> fn) {
+            ui::performAfterDelay(this, seconds, std::move(fn));
+        };
+    }
+    ui::NotificationCenter::defaultCenter().addObserver(
+        this, m_readyName, [this](const ui::Notification&) { onWorkspaceReady(); });
+}
+
+OpenFileRequests::~OpenFileRequests() {
+    ui::NotificationCenter::defaultCenter().removeObserver(this);
+    ui::cancelPreviousPerformRequests(this);
+}
+
+bool OpenFileRequests::openFile(const QString& path) {
+    if (path.isEmpty() || !QFileInfo::exists(path)) return false;
+    if (!imaging::hasImageFileType(path.toStdString())) return false;
+    m_scheduler(kOpenFileDelaySeconds, [this, path] { delayOpenFile(path); });
+    return true;
+}
+
+void OpenFileRequests::delayOpenFile(const QString& path) {
+    if (!m_ready) {
+        m_held.append(path);
+        return;
+    }
+    postOpenImage(path);
+}
+
+void OpenFileRequests::onWorkspaceReady() {
+    m_ready = true;
+    // Taken out first: an observer of "openImage" may make a new request.
+    const QStringList held = std::exchange(m_held, {});
+    for (const QString& path : held) postOpenImage(path);
+}
+
+void OpenFileRequests::postOpenImage(const QString& path) {
+    ui::NotificationCenter::defaultCenter().postNotification(
+        workspace::kOpenImageNotification, nullptr, {},
+        {{workspace::kFileNamesKey, QVariant(QStringList{path})}});
+}
+
+} // namespace shell

@@ -1,0 +1,57 @@
+// The open-file requests of the platform (files named on the command line, handed over by a second start,
+// or dropped on the window), turned into "openImage" for the cut-out workspace.
+//
+// A request is taken when the file exists and its lower-cased name ends in one of the decoder's types
+// (a plain suffix test). "openImage" follows 1.0 s after each taken request, with no object and user info
+// {"fileNames": [path]}. The workspace hears that name only after its own set-up, which may end later than
+// 1.0 s after launch (software GL is slow to start): until it announces that it is ready, due requests
+// are held, and they are posted in request order the moment it is.
+//
+// Ownership: the object observes the readiness name on the default platform centre while it lives.
+// Thread: main only.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace shell {
+
+// The delay between a request and its "openImage".
+inline constexpr double kOpenFileDelaySeconds = 1.0;
+
+class OpenFileRequests {
+public:
+    // Runs `fn` `seconds` from now on the main loop; the program's is ui::performAfterDelay.
+    using Scheduler = std::function<void(double seconds, std::function<void()> fn)>;
+
+    // `readyName` is the workspace's notification that its set-up is done; an empty `scheduler` uses the
+    // main loop.
+    explicit OpenFileRequests(QString readyName, Scheduler scheduler = {});
+    ~OpenFileRequests();
+    OpenFileRequests(const OpenFileRequests&) = delete;
+    OpenFileRequests& operator=(const OpenFileRequests&) = delete;
+
+    // The request for `path`: true when it is taken (and its "openImage" scheduled), false for a missing
+    // file or a name that no image type ends.
+    bool openFile(const QString& path);
+
+    // Posts "openImage" for `path`, or holds it until the workspace is ready.
+    void delayOpenFile(const QString& path);
+
+    bool workspaceReady() const { return m_ready; }
+    // Requests due but waiting for the workspace.
+    const QStringList& heldPaths() const { return m_held; }
+
+private:
+    void onWorkspaceReady();
+    static void postOpenImage(const QString& path);
+
+    QString m_readyName;
+    Scheduler m_scheduler;
+    bool m_ready = false;
+    QStringList m_held;
+};
+
+} // namespace shell

@@ -1,0 +1,455 @@
+// The whole program's shell in a real window over Xvfb, without the cut-out plug-in unless a test gives a
+// recording one: the launch (window, GL view and menus, the document opening on the ticks), the quit
+// question, Save and Save As of the live document (and a failed copy that keeps everything), the root
+// layer's 52 engine names with only canvas or bridge effects, input reaching the canvas (pen pressure,
+// right-button pans), resizes reported, and the teardown order.
+#include "shell/AppController.h"
+#include "shell/CIEAGLView.h"
+#include "shell/DrawView.h"
+#include "shell/MainView.h"
+#include "shell/bridge.h"
+
+#include "platform/scene/CCDictionary.h"
+#include "platform/scene/CCDirector.h"
+#include "platform/scene/CCFloat.h"
+#include "platform/scene/CCInteger.h"
+#include "platform/scene/CCNotificationCenter.h"
+#include "platform/scene/CCSet.h"
+#include "platform/scene/CCString.h"
+#include "platform/scene/CCTouch.h"
+#include "support/env_guard.h"
+#include "support/event_loop.h"
+#include "support/notification_capture.h"
+#include "support/temp_dir.h"
+#include "workspace/workspace_notifications.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabletEvent>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace cocos2d;
+
+namespace {
+
+// The canvas view's last pen pressure, read through a subclass's view of its members.
+struct PressureProbe : DrawView {
+    static std::vector<float> of(const DrawView& view) { return view.*(&PressureProbe::m_vPressure); }
+};
+
+const workspace::ScreenFrame kScreen{0, 0, 800, 600};
+
+bool isDocument(const std::string& path) {
+    sqlite3* db = nullptr;
+    int tables = -1;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+        sqlite3_exec(
+            db, "SELECT count(*) FROM sqlite_master WHERE type = 'table'",
+            [](void* out, int, char** values, char**) {
+                *static_cast<int*>(out) = std::stoi(values[0]);
+                return 0;
+            },
+            &tables, nullptr);
+    sqlite3_close(db);
+    return tables > 0;
+}
+
+std::string contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class AppTest : public ::testing::Test {
+protected:
+    // Launches with `plugin`; the document is open when it returns.
+    void launch(AppController::PluginSource plugin = {}) {
+        app = std::make_unique<AppController>(std::move(plugin));
+        ASSERT_TRUE(app->applicationDidFinishLaunching(kScreen)) << app->startupError().toStdString();
+        const std::string live = app->application().getTempFilePath();
+        ASSERT_TRUE(test_support::spinUntil([&] { return isDocument(live); }, 10)) << "the document opens";
+    }
+    void TearDown() override {
+        if (app) app->shutdown();
+        app.reset();
+    }
+    DrawView* canvas() { return app->application().getMainView()->getDrawView(); }
+    void post(const char* name, CCObject* object = nullptr) {
+        CCNotificationCenter::sharedNotificationCenter()->postNotification(name, object);
+    }
+    static CCSet* touchAt(float x, float y) {
+        auto* touch = new CCTouch;
+        touch->setTouchInfo(1, x, y);
+        touch->autorelease();
+        CCSet* set = CCSet::create();
+        set->addObject(touch);
+        return set;
+    }
+
+    test_support::TempDir home{"app-home"};
+    test_support::EnvGuard homeVar{"HOME", home.Path().c_str()};
+    test_support::EnvGuard caches{"XDG_CACHE_HOME", home.File("cache").c_str()};
+    bool cacheMade = std::filesystem::create_directories(home.File("cache"));
+    test_support::EnvGuard documents{"XDG_DOCUMENTS_DIR", home.File("Documents").c_str()};
+    std::unique_ptr<AppController> app;
+};
+
+TEST_F(AppTest, LaunchMakesTheWindowByTheLaunchRule) {
+    launch();
+    MainWindow* window = app->window();
+    EXPECT_EQ(window->windowTitle(), "Kestrav");
+    EXPECT_EQ(window->size(), QSize(800, 600));
+    EXPECT_EQ(window->maximumSize(), QSize(800, 600));
+    EXPECT_EQ(app->glView()->size(), QSize(800, 600 - workspace::kTitleBarHeight))
+        << "the GL view fills the launch content rectangle";
+    EXPECT_EQ(CCDirector::sharedDirector()->getWinSize().height, 600 - workspace::kTitleBarHeight);
+    const QList<QAction*> menus = window->menuBar()->actions();
+    ASSERT_GE(menus.size(), 4);
+    EXPECT_EQ(menus[1]->text(), "Edit");
+    QStringList items;
+    for (QMenu* menu : window->menuBar()->findChildren<QMenu*>())
+        for (QAction* action : menu->actions()) items << action->text();
+    EXPECT_TRUE(items.contains("Quit Kestrav"));
+    EXPECT_TRUE(items.contains("Kestrav Help"));
+    for (const QString& item : items)
+        EXPECT_FALSE(item.contains("Undo") || item.contains("Redo")) << "the host's undo stays off the menus";
+}
+
+// The quit question, answered by pressing its buttons.
+TEST_F(AppTest, QuitAnsweredCancelKeepsTheWindow) {
+    launch();
+    auto answer = [](const char* button) {
+        QTimer::singleShot(200, [button] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->windowTitle(), "Quit the app?");
+            EXPECT_EQ(box->text(), "Are you sure you want to quit the app?");
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == button) b->click();
+        });
+    };
+    answer("Cancel");
+    EXPECT_FALSE(app->window()->close());
+    EXPECT_TRUE(app->window()->isVisible());
+    answer("Quit");
+    EXPECT_TRUE(app->window()->close());
+}
+
+TEST_F(AppTest, SaveAsNamesTheWindowAndSaveReplacesWithoutAPanel) {
+    launch();
+    int panels = 0;
+    const std::string target = home.File("my.picture.dwdb");
+    app->questions().saveAs = [&](const QString&) {
+        ++panels;
+        return QString::fromStdString(target);
+    };
+    app->application().setNeedSave(true);
+    app->saveButtonPressed(); // no save path yet: Save As
+    EXPECT_EQ(panels, 1);
+    EXPECT_TRUE(isDocument(target));
+    EXPECT_EQ(app->window()->windowTitle(), "my");
+    EXPECT_FALSE(app->application().doesNeedSave());
+    EXPECT_EQ(std::string(app->application().getSaveFilePath()), target);
+
+    std::ofstream(target, std::ios::trunc) << "an older save";
+    app->application().setNeedSave(true);
+    app->saveButtonPressed();
+    EXPECT_EQ(panels, 1) << "an existing save path is replaced without a panel";
+    EXPECT_TRUE(isDocument(target));
+    EXPECT_FALSE(app->application().doesNeedSave());
+}
+
+// A copy that fails keeps the earlier save, the flag, the path and the title, and says so.
+TEST_F(AppTest, FailedSaveKeepsEverything) {
+    launch();
+    const std::string target = home.File("picture.dwdb");
+    ASSERT_TRUE(app->saveDocument(QString::fromStdString(target), true));
+    std::ofstream(target, std::ios::trunc) << "the user's earlier save";
+    app->application().setNeedSave(true);
+    QStringList told;
+    app->questions().saveFailed = [&](const QString& message) { told << message; };
+    app->questions().saveAs = [&](const QString&) { return QString::fromStdString(home.File("other.dwdb")); };
+
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN); // writes past the limit fail with EFBIG
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limit = saved;
+    limit.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    app->saveButtonPressed();
+    app->saveAsButtonPressed();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(told.size(), 2);
+    EXPECT_EQ(contents(target), "the user's earlier save");
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(home.File("other.dwdb"))));
+    EXPECT_TRUE(app->application().doesNeedSave());
+    EXPECT_EQ(std::string(app->application().getSaveFilePath()), target);
+    EXPECT_EQ(app->window()->windowTitle(), "picture");
+}
+
+// Each of the editor's 52 engine names, posted with a fitting object, does only what the canvas view and
+// the bridge do: the absent panels' rows have no target and are never called.
+TEST_F(AppTest, EditorNamesReachOnlyTheCanvasAndTheBridge) {
+    launch();
+    test_support::NotificationCapture bridge({shell::kSetDaubworkState, shell::kAddMouseTrackingArea,
+                                              shell::kRemoveMouseTrackingArea, shell::kSetWindowTitle,
+                                              shell::kCloseToolPanel, shell::kCloseColorPanel,
+                                              shell::kCloseLayerPanel, shell::kAlertApplyTransform});
+    struct StateRow {
+        const char* name;
+        tagDaubworkState state;
+        const char* bridgeName;
+    };
+    const StateRow states[] = {
+        {"notificationStateSelection", kDaubworkStateSelection, "kDaubworkStateSelection"},
+        {"notificationStateLayerPos", kDaubworkStateLayerPos, "kDaubworkStateLayerPos"},
+        {"notificationStateTransformLayer", kDaubworkStateTransform, "kDaubworkStateTransform"},
+        {"notificationStateEraser", kDaubworkStateEraser, "kDaubworkStateEraser"},
+        {"notificationStateText", kDaubworkStateText, "kDaubworkStateText"},
+        {"notificationStateCanvasZoom", kDaubworkStateCanvasZoom, "kDaubworkStateCanvasZoom"},
+        {"notificationStateLayerZoom", kDaubworkStateLayerZoom, "kDaubworkStateLayerZoom"},
+        {"notificationStatePickColor", kDaubworkStatePickColor, "kDaubworkStatePickColor"},
+        {"notificationStateImage", kDaubworkStateImage, "kDaubworkStateImage"},
+        {"notificationStateDraw", kDaubworkStateDraw, "kDaubworkStateDraw"},
+    };
+    for (const StateRow& row : states) {
+        SCOPED_TRACE(row.name);
+        const size_t before = bridge.received().size();
+        post(row.name);
+        EXPECT_EQ(canvas()->getDaubworkState(), row.state);
+        const auto received = bridge.received();
+        ASSERT_EQ(received.size(), before + 1);
+        EXPECT_EQ(received.back().name, shell::kSetDaubworkState);
+        EXPECT_EQ(received.back().value.toString(), row.bridgeName);
+    }
+
+    // The rest: none reaches the bridge; the canvas's own observers act on the canvas.
+    CCDictionary* font = CCDictionary::create();
+    font->setObject(CCString::create("/no/such/font.ttf"), "fontName");
+    font->setObject(CCFloat::create(12), "fontSize");
+    CCDictionary* wheel = CCDictionary::create();
+    for (const char* key : {"MousePositionX", "MousePositionY", "WheelDeltaX", "WheelDeltaY"})
+        wheel->setObject(CCFloat::create(3), key);
+    CCDictionary* colour = CCDictionary::create();
+    for (const char* key : {"red", "green", "blue", "alpha"}) colour->setObject(CCInteger::create(10), key);
+    struct Row {
+        const char* name;
+        CCObject* object;
+    };
+    const Row others[] = {
+        {"notificationColorPickerValueChanged", nullptr},
+        {"notificationBackgroundPanelOpen", nullptr},
+        {"notificationActiveAddBrushPanel", nullptr},
+        {"notificationBarTextAppear", nullptr},
+        {"notificationBarImageAppear", nullptr},
+        {"notificationBarLayerPosAppear", nullptr},
+        {"notificationBarTransformAppear", nullptr},
+        {"notificationBarBrushAppear", nullptr},
+        {"notificationBarZoomAppear", nullptr},
+        {"notificationUndo", nullptr},
+        {"notificationRedo", nullptr},
+        {"notificationBarEraserAppear", nullptr},
+        {"notificationOpenImageFiltersPanel", nullptr},
+        {"notificationTextOpenPointBezierPathPanel", nullptr},
+        {"notificationTextFontChanged", font},
+        {"notificationTextEdgeColorChanged", colour},
+        {"notificationTextFontColorChanged", colour},
+        {"notificationPlay", nullptr},
+        {"notificationBarPlayAppear", nullptr},
+        {"notificationPlayEdit", nullptr},
+        {"notificationPlayExit", nullptr},
+        {"notificationTextOpenAdvancedFeaturesPanel", nullptr},
+        {"notificationSetTextBarFont", colour},
+        {"notificationSetTextBarEditbox", CCString::create("text")},
+        {"notificationSetTextBarGeneralDrawingFormat", CCDictionary::create()},
+        {"notificationSetEdgePanelAdvanceDrawingFormat", CCDictionary::create()},
+        {"notificationLayerPosSetLayerAlpha", CCDictionary::create()},
+        {"notificationSetPointBezierPathPanel", CCDictionary::create()},
+        {"notificationPopUpPanelDisappear", nullptr},
+        {"notificationSetBackgroundCell", CCString::create("null")},
+        {"notificationTableViewReloadCell", CCInteger::create(0)},
+        {"notificationSetImageFilterBar", CCDictionary::create()},
+        {"notificationSetImageFilterBarColorBtn", colour},
+        {"notificationBackgroundPanelDone", nullptr},
+        {"notificationScrollWheel", wheel},
+        {"notificationSetZoomBar", nullptr},
+        {"notificationSetTransformBar", nullptr},
+    };
+    const size_t before = bridge.received().size();
+    int x0 = 0, y0 = 0, w0 = 0, h0 = 0;
+    canvas()->getPos(&x0, &y0, &w0, &h0);
+    for (const Row& row : others) {
+        SCOPED_TRACE(row.name);
+        post(row.name, row.object);
+        EXPECT_EQ(canvas()->getDaubworkState(), kDaubworkStateDraw);
+    }
+    EXPECT_EQ(bridge.received().size(), before) << "no panel step ran";
+    int x = 0, y = 0, w = 0, h = 0;
+    canvas()->getPos(&x, &y, &w, &h);
+    EXPECT_EQ(std::vector<int>({x, y, w, h}), std::vector<int>({x0, y0, w0, h0})) << "nothing moved the view";
+
+    // The canvas's own rows: zoom, pressure, and the right-button pan (absolute from its start).
+    post("notificationZoomValue", CCInteger::create(200));
+    canvas()->getPos(&x, &y, &w, &h);
+    EXPECT_EQ(w, 1024);
+    post("notificationTabletPressure", CCFloat::create(0.75f));
+    EXPECT_EQ(PressureProbe::of(*canvas()), std::vector<float>{0.75f});
+    canvas()->getPos(&x0, &y0, &w0, &h0);
+    post("notificationRightMouseDown", touchAt(100, 100));
+    post("notificationRightMouseMove", touchAt(120, 90));
+    post("notificationRightMouseUp", touchAt(140, 80));
+    canvas()->getPos(&x, &y, &w, &h);
+    EXPECT_NE(std::vector<int>({x, y}), std::vector<int>({x0, y0})) << "the right button pans";
+    EXPECT_EQ(w, w0);
+
+    int registered = 0;
+    for (const char* name : {"notificationStateDraw", "notificationTextEdgeColorChanged",
+                             "notificationSetZoomBar", "notificationRightMouseUp", "notificationScrollWheel"})
+        registered += CCNotificationCenter::sharedNotificationCenter()->observerCount(name);
+    EXPECT_EQ(registered, 5);
+}
+
+// The wheel with no panel open and no zoom bar changes nothing; the property strip is announced and
+// withdrawn through the bridge only.
+TEST_F(AppTest, PropertyStripAndWheelWithoutPanels) {
+    launch();
+    test_support::NotificationCapture bridge({shell::kAddMouseTrackingArea, shell::kRemoveMouseTrackingArea});
+    MainView* root = app->application().getMainView();
+    post("notificationStateLayerZoom");
+    root->showPropertyPanel(true);
+    root->showPropertyPanel(false);
+    const auto received = bridge.received();
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0].name, shell::kAddMouseTrackingArea);
+    const QVariantMap area = received[0].value.toMap();
+    EXPECT_EQ(area.value("key").toString(), kPropertyBarArea);
+    EXPECT_EQ(area.value("y").toFloat(), 600 - workspace::kTitleBarHeight - kPropertyBarHeight);
+    EXPECT_EQ(received[1].name, shell::kRemoveMouseTrackingArea);
+    EXPECT_EQ(root->getChildrenCount(), 1u) << "the canvas view alone: no bar was added";
+}
+
+TEST(ImportCopyPath, NamedByTheTimeAndTheFilesOwnExtension) {
+    struct Case {
+        const char* path;
+        const char* copy;
+    };
+    const Case cases[] = {
+        {"/photos/cat.jpg", "/docs/1700000000.250000.jpg"},
+        {"/photos/cat", "/docs/1700000000.250000"},
+        {"/photos/a.b/photo", "/docs/1700000000.250000"},
+        {"/photos/archive.tar.gz", "/docs/1700000000.250000.gz"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MainView::importCopyPath("/docs", 1700000000.25, c.path), c.copy) << c.path;
+    const std::string longName = "/p/x." + std::string(1100, 'e');
+    EXPECT_EQ(MainView::importCopyPath("/docs", 1.0, longName), "") << "a copy path too long is refused";
+}
+
+// What a recording plug-in sees of the teardown: the root layer's observers are gone and the canvas
+// view is out of the scene graph when the plug-in is stopped and destroyed; the director ends after.
+std::vector<std::string> g_calls;
+DrawView* g_canvas = nullptr;
+
+void recordTeardownState(const char* call) {
+    std::string entry = call;
+    entry += CCNotificationCenter::sharedNotificationCenter()->observerCount("notificationStateDraw") == 0
+                 ? " observers-gone"
+                 : " observers-still";
+    entry += g_canvas && g_canvas->getParent() == nullptr ? " canvas-detached" : " canvas-attached";
+    entry += CCDirector::sharedDirector()->getRunningScene() ? " director-running" : " director-ended";
+    g_calls.push_back(entry);
+}
+
+DW_PLUGIN_MODULE* recordingPlugin() {
+    static DW_PLUGIN_MODULE table{};
+    static int instance = 0;
+    table.pfnCreate = [](void*, void* userData) -> void* {
+        g_calls.push_back(userData ? "create with window" : "create");
+        return &instance;
+    };
+    table.pfnGetPluginID = [](void*) -> DW_PLUGIN_ID { return AppController::kCutoutPluginID; };
+    table.pfnRun = [](void*) {
+        g_calls.push_back("run");
+        return 0;
+    };
+    table.pfnStop = [](void*) {
+        recordTeardownState("stop");
+        return 0;
+    };
+    table.pfnDestroy = [](void*) {
+        recordTeardownState("destroy");
+        return 0;
+    };
+    return &table;
+}
+
+TEST_F(AppTest, TeardownOrder) {
+    g_calls.clear();
+    launch(recordingPlugin);
+    g_canvas = canvas();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"create with window", "run"}));
+    const std::string live = app->application().getTempFilePath();
+    app->shutdown();
+    g_canvas = nullptr;
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"create with window", "run",
+                                                 "stop observers-gone canvas-detached director-running",
+                                                 "destroy observers-gone canvas-detached director-running"}));
+    EXPECT_EQ(CCDirector::sharedDirector()->getRunningScene(), nullptr);
+    EXPECT_EQ(CCNotificationCenter::sharedNotificationCenter()->observerCount("notificationRightMouseDown"),
+              0);
+    EXPECT_TRUE(isDocument(live)) << "the document was closed whole";
+}
+
+// Resizes of the window are reported to the workspace, with no payload.
+TEST_F(AppTest, ResizeIsReported) {
+    launch();
+    test_support::NotificationCapture capture({workspace::kWindowResizeNotification});
+    app->window()->resize(700, 500);
+    EXPECT_TRUE(test_support::spinUntil([&] { return !capture.received().empty(); }));
+    EXPECT_EQ(app->window()->maximumSize(), QSize(800, 600)) << "never larger than at launch";
+    app->window()->resize(900, 700);
+    test_support::spinFor(0.2);
+    EXPECT_LE(app->window()->width(), 800);
+}
+
+// A pen in proximity: its pressure reaches the canvas view through the input view's notification.
+TEST_F(AppTest, PenPressureReachesTheCanvas) {
+    launch();
+    CIEAGLView* view = app->glView();
+    const QPointF at(50, 50);
+    const auto device = QPointingDevice::primaryPointingDevice();
+    QTabletEvent proximity(QEvent::TabletEnterProximity, device, at, view->mapToGlobal(at), 0.0, 0, 0, 0, 0,
+                           0, Qt::NoModifier, Qt::NoButton, Qt::NoButton);
+    QApplication::sendEvent(qApp, &proximity);
+    QTabletEvent press(QEvent::TabletPress, device, at, view->mapToGlobal(at), 0.4, 0, 0, 0, 0, 0,
+                       Qt::NoModifier, Qt::LeftButton, Qt::LeftButton);
+    QApplication::sendEvent(view, &press);
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, at.toPoint());
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, at.toPoint());
+    QTabletEvent away(QEvent::TabletLeaveProximity, device, QPointF(), QPointF(), 0, 0, 0, 0, 0, 0,
+                      Qt::NoModifier, Qt::NoButton, Qt::NoButton);
+    QApplication::sendEvent(qApp, &away);
+    const std::vector<float> pressure = PressureProbe::of(*canvas());
+    ASSERT_EQ(pressure.size(), 1u) << "the latest pressure is kept";
+    EXPECT_NEAR(pressure[0], 0.4f, 1e-3);
+}
+
+} // namespace
