@@ -193,18 +193,37 @@ TEST_F(Services, EachChangeIsReadBackUndoneAndRedone) {
     }
 }
 
-// The paint document engine loses what a clear removed from a layer whose addition was undone and redone:
-// undoing the clear does not bring the pixels back. Left disabled until the engine keeps them (the table
-// above clears a layer that was never added again).
-TEST_F(Services, DISABLED_AClearOfALayerAddedAgainIsUndone) {
-    view->addLayer();
-    view->onUndo();
-    view->onRedo();
-    paintCell(active(), 0, 0, 0xFF0000FF);
-    view->clearLayer();
-    view->onUndo();
-    VLD_WaitRefreshed2(context);
-    EXPECT_NE(contentSum(active(), 0, 0, 64, 64), 0u);
+// A layer made again by an undo or redo step was made while nothing recorded: what is painted on it
+// afterwards must still be stored, so that undoing a clear brings it back.
+TEST_F(Services, AClearOfALayerMadeAgainIsUndone) {
+    const struct {
+        const char* name;
+        std::function<void()> makeAgain;
+    } cases[] = {
+        {"redo of its addition",
+         [&] {
+             view->addLayer();
+             view->onUndo();
+             view->onRedo();
+         }},
+        {"undo of its deletion",
+         [&] {
+             view->addLayer();
+             view->deleteLayer();
+             view->onUndo();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.makeAgain();
+        paintCell(active(), 0, 0, 0xFF0000FF);
+        view->clearLayer();
+        VLD_WaitRefreshed2(context);
+        EXPECT_EQ(contentSum(active(), 0, 0, 64, 64), 0u);
+        view->onUndo();
+        VLD_WaitRefreshed2(context);
+        EXPECT_NE(contentSum(active(), 0, 0, 64, 64), 0u);
+    }
 }
 
 TEST_F(Services, ATextLayerIsMovedByDraggingIt) {

@@ -28,6 +28,9 @@ void CPaintCanvas::setPaintingStatus(enumPAINTING_STATUS status) {
         return;
     }
     m_bRecord = true;
+    // A layer made again by an undo or redo step was made while nothing recorded; from now on its cells
+    // must be stored like any other layer's, or a later undo would find none of them.
+    for (CVirtualLayer* layer : m_vectorPaintLayer) layer->SetRecord(true);
     if (m_ePaintingStatus != PAINTING_STATUS_PAINTING && m_pDatabase) {
         if (m_nEventIndex < m_nLastEventIndex) {
             m_nStroke = m_pDatabase->GetStrokeFromEventIndex(m_nEventIndex);
