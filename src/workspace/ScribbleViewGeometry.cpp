@@ -26,8 +26,10 @@ float maximumScale(float fit) { return std::max(1.0f, 6.0f * fit); }
 QPoint photoCorner(ViewPoint paneCentreInWorkspace, QSizeF workspaceSize, float scale, int width,
                    int height) {
     const double gw = workspaceSize.width(), gh = workspaceSize.height();
-    const int cx = truncToInt((paneCentreInWorkspace.x - gw / 2) / scale);
-    const int cy = truncToInt(((gh - paneCentreInWorkspace.y) - gh / 2) / scale);
+    // A pane not laid out yet has no fitting scale: the photo is centred on the canvas origin then.
+    const bool scaled = scale > 0;
+    const int cx = scaled ? truncToInt((paneCentreInWorkspace.x - gw / 2) / scale) : 0;
+    const int cy = scaled ? truncToInt(((gh - paneCentreInWorkspace.y) - gh / 2) / scale) : 0;
     return QPoint(truncToInt(cx - width * 0.5), truncToInt(cy - height * 0.5));
 }
 

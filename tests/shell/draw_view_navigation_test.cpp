@@ -11,6 +11,8 @@
 
 #include <epoxy/gl.h>
 
+#include <functional>
+
 using namespace draw_view_test;
 
 namespace {
@@ -24,7 +26,9 @@ protected:
     void moveView(int x, int y, int w, int h) { VLD_MoivingToPos(context(), x, y, w, h); }
     void zoomTo(int percent) { view->zoom(cocos2d::CCInteger::create(percent)); }
     void touch(void (DrawView::*phase)(cocos2d::CCSet*, cocos2d::CCEvent*), cocos2d::CCSet* touches) {
-        (view->*phase)(touches, nullptr);
+        // Through std::invoke: a direct call through the member pointer trips a false "may be used
+        // uninitialized" warning in sanitizer builds.
+        std::invoke(phase, view, touches, nullptr);
     }
     // A full press, drag and release through the view's touch handlers.
     void drag(float x0, float y0, float x1, float y1) {

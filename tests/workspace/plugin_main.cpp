@@ -12,6 +12,15 @@
 
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The web engine's browser core deletes some of its own objects through a pointer of another size, which
+// AddressSanitizer reports from inside the library whenever a page goes away. That one check is off in this
+// program, the only test program that runs the web view; everything else stays as in every test program.
+extern "C" const char* __asan_default_options() {
+    return "intercept_tls_get_addr=0:new_delete_type_mismatch=0";
+}
+#endif
+
 namespace {
 
 void beforeApplication() {

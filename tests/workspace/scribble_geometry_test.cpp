@@ -142,6 +142,14 @@ TEST(WindowMapping, CanvasAndWindowRoundTripIncludingNegativeCanvasPoints) {
     }
 }
 
+// A pane that has no size yet gives no fitting scale; the photo is then centred on the canvas origin
+// instead of being placed at a corner computed from a division by zero.
+TEST(WindowMapping, APaneWithoutSizeCentresThePhotoOnTheOrigin) {
+    EXPECT_EQ(fitScale(0, 0, 640, 480), 0.0f);
+    EXPECT_EQ(photoCorner({0, 0}, QSizeF(0, 0), 0.0f, 640, 480), QPoint(-320, -240));
+    EXPECT_EQ(photoCorner({300, 400}, QSizeF(1000, 800), 0.0f, 41, 3), QPoint(-20, -1));
+}
+
 TEST(WindowMapping, ThePhotoLiesCentredInThePaneAndTheTargetRectangleRoundTrips) {
     struct Case {
         int w, h;
