@@ -3,6 +3,7 @@
 #include "ScribbleViewGeometry.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -10,7 +11,12 @@ namespace workspace {
 
 namespace {
 
-int truncToInt(double value) { return static_cast<int>(std::trunc(value)); }
+// Before a photo is shown the pane has no scale, and a mapping through it is no number: that maps to 0, and
+// values beyond int's range to its ends, instead of to an undefined conversion.
+int truncToInt(double value) {
+    if (std::isnan(value)) return 0;
+    return static_cast<int>(std::clamp(std::trunc(value), double(INT_MIN), double(INT_MAX)));
+}
 
 } // namespace
 
@@ -48,6 +54,19 @@ QPointF windowResizedDelta(const PaneGeometry& g) {
                    g.windowSize.height() - g.launchSize.height());
 }
 
+namespace {
+
+// Half the window's growth since launch, in canvas pixels. Without a photo there is no scale yet, and so
+// no shift.
+QPointF halfResizeShift(const PaneGeometry& g) {
+    if (!(g.scale > 0)) return {};
+    const QPointF d = windowResizedDelta(g);
+    return QPointF(static_cast<double>(static_cast<float>(d.x()) / g.scale) * 0.5,
+                   static_cast<double>(static_cast<float>(d.y()) / g.scale) * 0.5);
+}
+
+} // namespace
+
 QPointF convertNSViewPointToCanvasView(const PaneGeometry& g, ViewPoint p) {
     const float cx = std::trunc(g.view.x + g.view.width * 0.5f);
     const float cy = std::trunc(g.view.y + g.view.height * 0.5f);
@@ -59,17 +78,13 @@ QPointF convertNSViewPointToCanvasView(const PaneGeometry& g, ViewPoint p) {
 
 QPoint strokePoint(const PaneGeometry& g, ViewPoint windowPoint) {
     const QPointF plain = convertNSViewPointToCanvasView(g, windowPoint);
-    const QPointF d = windowResizedDelta(g);
-    const double halfX = static_cast<double>(static_cast<float>(d.x()) / g.scale) * 0.5;
-    const double halfY = static_cast<double>(static_cast<float>(d.y()) / g.scale) * 0.5;
-    return QPoint(truncToInt(plain.x() + halfX), truncToInt(plain.y() - halfY));
+    const QPointF half = halfResizeShift(g);
+    return QPoint(truncToInt(plain.x() + half.x()), truncToInt(plain.y() - half.y()));
 }
 
 QPoint correctedLayerCorner(const PaneGeometry& g, QPoint corner) {
-    const QPointF d = windowResizedDelta(g);
-    const double halfX = static_cast<double>(static_cast<float>(d.x()) / g.scale) * 0.5;
-    const double halfY = static_cast<double>(static_cast<float>(d.y()) / g.scale) * 0.5;
-    return QPoint(truncToInt(corner.x() - halfX), truncToInt(corner.y() + halfY));
+    const QPointF half = halfResizeShift(g);
+    return QPoint(truncToInt(corner.x() - half.x()), truncToInt(corner.y() + half.y()));
 }
 
 ViewPoint convertCanvasViewToNSViewPoint(const PaneGeometry& g, QPointF canvasPoint) {
@@ -130,9 +145,8 @@ CanvasView moveCanvasToPos(const PaneGeometry& g, QPoint imageCorner, int width,
         x0 = imageCorner.x() - (p.x - wcw * 0.5) / s - vw * 0.5;
         y0 = imageCorner.y() - ((wch - p.y) - wch * 0.5) / s - vh * 0.5;
     }
-    const double halfX = static_cast<double>(static_cast<float>(d.x()) / g.scale) * 0.5;
-    const double halfY = static_cast<double>(static_cast<float>(d.y()) / g.scale) * 0.5;
-    return {truncToInt(truncToInt(x0) - halfX), truncToInt(truncToInt(y0) + halfY), vw, vh};
+    const QPointF half = halfResizeShift(g);
+    return {truncToInt(truncToInt(x0) - half.x()), truncToInt(truncToInt(y0) + half.y()), vw, vh};
 }
 
 CanvasView changeCanvasScale(const PaneGeometry& g, float t) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <map>
 #include <set>
@@ -148,6 +149,12 @@ TEST(WindowMapping, APaneWithoutSizeCentresThePhotoOnTheOrigin) {
     EXPECT_EQ(fitScale(0, 0, 640, 480), 0.0f);
     EXPECT_EQ(photoCorner({0, 0}, QSizeF(0, 0), 0.0f, 640, 480), QPoint(-320, -240));
     EXPECT_EQ(photoCorner({300, 400}, QSizeF(1000, 800), 0.0f, 41, 3), QPoint(-20, -1));
+    // Mouse moves over a pane without a photo map to no shift and to the ends of int at worst.
+    PaneGeometry g = launchPane(0.0f);
+    g.windowSize = QSizeF(800, 600); // resized: the shift would divide by the missing scale
+    EXPECT_EQ(correctedLayerCorner(g, QPoint(5, 7)), QPoint(5, 7));
+    const QPoint p = strokePoint(g, {10, 10});
+    EXPECT_TRUE(p.x() == 0 || p.x() == INT_MIN || p.x() == INT_MAX) << p.x();
 }
 
 TEST(WindowMapping, ThePhotoLiesCentredInThePaneAndTheTargetRectangleRoundTrips) {
