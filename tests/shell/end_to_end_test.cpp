@@ -39,9 +39,8 @@
 extern char** environ;
 
 #if defined(__SANITIZE_ADDRESS__)
-// The sanitizer settings every test program is built with (support/sanitizer_settings.cpp); the program
-// under test gets the same through its environment.
-extern "C" const char* __lsan_default_suppressions();
+// The sanitizer options every test program is built with (support/sanitizer_settings.cpp); the program
+// under test gets them through its environment.
 extern "C" const char* __asan_default_options();
 #endif
 
@@ -322,10 +321,10 @@ protected:
             "DISPLAY=" + xvfb.display(),
         };
 #if defined(__SANITIZE_ADDRESS__)
-        const std::string suppressions = files.File("lsan.supp");
-        std::ofstream(suppressions) << __lsan_default_suppressions();
-        extra.push_back("LSAN_OPTIONS=suppressions=" + suppressions);
-        extra.push_back(std::string("ASAN_OPTIONS=") + __asan_default_options());
+        // Memory errors end the program with a report; its leaks are left to the tests of its parts: when
+        // the program ends, the toolkit unloads its plug-ins and the GL driver, and what those keep to the
+        // end then shows as leaked with no stack to tell whose it is.
+        extra.push_back(std::string("ASAN_OPTIONS=") + __asan_default_options() + ":detect_leaks=0");
 #endif
         program =
             std::make_unique<Program>(PHOTOCUTOUT_PATH, std::vector<std::string>{photoPath},
