@@ -1,9 +1,9 @@
 // The real program, started as a user starts it, on an X server of the test's own: a photo made here (a
 // textured object on a textured background, with its true mask) named on its command line; the tutorial
-// closed with its key; a target rectangle, a keep and a remove scribble drawn with synthetic input; the
-// cut-out saved as PNG through the save panel; the quit question answered. The saved cut-out is held against
-// the true mask, and a picture of the window (kept in the build folder) must show the photo and the result
-// side by side.
+// closed with its key; a target rectangle, a keep and a remove scribble drawn with synthetic input (the
+// strokes in a shrunken window); the cut-out saved as PNG through the save panel; the quit question answered.
+// The saved cut-out is held against the true mask, and a picture of the window (kept in the build folder)
+// must show the photo and the result side by side.
 //
 // The program runs as root in CI, where the tutorial's web engine used to take it down: its environment
 // here carries nothing that would keep the web engine's sandbox off.
@@ -201,8 +201,9 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& extra) 
 // ---- the screen
 // --------------------------------------------------------------------------------------------
 
-// Where the scribble pane shows the photo, found by its background colour in the window's left half (the
-// photo is shown whole, its corners are background), and the offset of the result pane's copy of it.
+// Where the scribble pane shows the photo, found by the object's colour in the window's left half (the
+// photo itself may reach under the tool column and the result pane), and the offset of the result pane's
+// copy of it.
 struct Placement {
     cv::Rect photo; // in the window
     cv::Point resultOffset;
@@ -229,19 +230,73 @@ cv::Rect boundingBox(const cv::Mat& picture, const cv::Rect& area, bool (*colour
     return right < 0 ? cv::Rect() : cv::Rect(left, top, right - left + 1, bottom - top + 1);
 }
 
-std::optional<Placement> findPlacement(const cv::Mat& window) {
+// The box of the largest 4-connected patch of `colour` inside `area` (the tool column's icons hold small
+// patches of the object's colours).
+cv::Rect largestPatch(const cv::Mat& picture, const cv::Rect& area, bool (*colour)(const cv::Vec3b&)) {
+    const cv::Rect inside = area & cv::Rect(0, 0, picture.cols, picture.rows);
+    cv::Mat seen = cv::Mat::zeros(picture.size(), CV_8UC1);
+    cv::Rect best;
+    int bestCount = 0;
+    std::vector<cv::Point> pending;
+    for (int y = inside.y; y < inside.br().y; ++y)
+        for (int x = inside.x; x < inside.br().x; ++x) {
+            if (seen.at<uchar>(y, x) || !colour(picture.at<cv::Vec3b>(y, x))) continue;
+            int count = 0, left = x, right = x, top = y, bottom = y;
+            seen.at<uchar>(y, x) = 1;
+            pending.assign(1, cv::Point(x, y));
+            while (!pending.empty()) {
+                const cv::Point p = pending.back();
+                pending.pop_back();
+                ++count;
+                left = std::min(left, p.x);
+                right = std::max(right, p.x);
+                top = std::min(top, p.y);
+                bottom = std::max(bottom, p.y);
+                for (const cv::Point step :
+                     {cv::Point(1, 0), cv::Point(-1, 0), cv::Point(0, 1), cv::Point(0, -1)}) {
+                    const cv::Point q = p + step;
+                    if (!inside.contains(q) || seen.at<uchar>(q) || !colour(picture.at<cv::Vec3b>(q)))
+                        continue;
+                    seen.at<uchar>(q) = 1;
+                    pending.push_back(q);
+                }
+            }
+            if (count > bestCount) {
+                bestCount = count;
+                best = cv::Rect(left, top, right - left + 1, bottom - top + 1);
+            }
+        }
+    return best;
+}
+
+// The object's box in photo pixels.
+cv::Rect objectBox(const cv::Mat& mask) {
+    int left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1;
+    for (int y = 0; y < mask.rows; ++y)
+        for (int x = 0; x < mask.cols; ++x)
+            if (mask.at<uchar>(y, x)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    return cv::Rect(left, top, right - left + 1, bottom - top + 1);
+}
+
+std::optional<Placement> findPlacement(const cv::Mat& window, const cv::Rect& box) {
+    const cv::Rect object =
+        largestPatch(window, cv::Rect(0, 0, window.cols / 2, window.rows), isObjectColour);
+    if (object.height < box.height / 3) return std::nullopt;
+    const double scale = double(object.height) / box.height;
     Placement placement;
-    const cv::Rect seen =
-        boundingBox(window, cv::Rect(0, 0, window.cols / 2, window.rows), isBackgroundColour);
-    if (seen.height < 100) return std::nullopt;
-    const double scale = double(seen.height) / kPhotoHeight;
-    placement.photo = cv::Rect(seen.x, seen.y, int(std::lround(kPhotoWidth * scale)), seen.height);
+    placement.photo =
+        cv::Rect(object.x - int(std::lround(box.x * scale)), object.y - int(std::lround(box.y * scale)),
+                 int(std::lround(kPhotoWidth * scale)), int(std::lround(kPhotoHeight * scale)));
     // The result pane lies right of the scribble pane; its object shows at the size of the photo's.
-    const cv::Rect object = boundingBox(window, placement.photo, isObjectColour);
-    const cv::Rect result = boundingBox(
-        window, cv::Rect(placement.photo.br().x, 0, window.cols - placement.photo.br().x, window.rows),
-        isObjectColour);
-    if (!object.empty() && !result.empty() && std::abs(object.width - result.width) <= 4 &&
+    const int right = std::max(window.cols / 2, object.br().x);
+    const cv::Rect result =
+        boundingBox(window, cv::Rect(right, 0, window.cols - right, window.rows), isObjectColour);
+    if (!result.empty() && std::abs(object.width - result.width) <= 4 &&
         std::abs(object.height - result.height) <= 4) {
         placement.resultOffset = result.tl() - object.tl();
         placement.resultFound = true;
@@ -249,25 +304,26 @@ std::optional<Placement> findPlacement(const cv::Mat& window) {
     return placement;
 }
 
-// The share of sample points, away from the object's edge, where the result pane shows the object exactly
-// where the mask has it (elsewhere, inside and outside the target rectangle, the transparency shows).
+// The share of sample points inside the target rectangle and away from the object's edge where the result
+// pane shows the object exactly where the mask has it (elsewhere the transparency shows). Points the window
+// does not show (a shrunken window cuts the pane's picture off) are left out.
 double resultAgreement(const cv::Mat& window, const Placement& placement, const cv::Mat& mask) {
     int samples = 0, agreeing = 0;
-    for (int y = 8; y < kPhotoHeight - 8; y += 16)
-        for (int x = 8; x < kPhotoWidth - 8; x += 16) {
+    for (int y = kTarget.y + 8; y < kTarget.br().y - 8; y += 12)
+        for (int x = kTarget.x + 8; x < kTarget.br().x - 8; x += 12) {
             bool nearEdge = false;
             for (int dy = -8; dy <= 8 && !nearEdge; dy += 4)
                 for (int dx = -8; dx <= 8 && !nearEdge; dx += 4)
                     nearEdge = mask.at<uchar>(y + dy, x + dx) != mask.at<uchar>(y, x);
             if (nearEdge) continue;
             const cv::Point at = placement.toResult({x, y});
-            if (!cv::Rect(0, 0, window.cols, window.rows).contains(at)) return 0;
+            if (!cv::Rect(0, 0, window.cols, window.rows).contains(at)) continue;
             const cv::Vec3b shown = window.at<cv::Vec3b>(at);
             const bool object = mask.at<uchar>(y, x) != 0;
             ++samples;
             agreeing += object ? isObjectColour(shown) : !isObjectColour(shown) && !isBackgroundColour(shown);
         }
-    return samples ? double(agreeing) / samples : 0;
+    return samples >= 100 ? double(agreeing) / samples : 0;
 }
 
 // The share of a stroke's points (photo pixels) where the window shows the scribble's colour close by.
@@ -305,6 +361,7 @@ protected:
             ::chmod(files.File(folder).c_str(), 0700);
         }
         photo = makePhoto();
+        box = objectBox(photo.mask);
         photoPath = files.File("out/object.png");
         ASSERT_TRUE(cv::imwrite(photoPath, photo.bgr));
     }
@@ -365,7 +422,7 @@ protected:
         const bool settled = waitFor(
             [&] {
                 const cv::Mat window = grabMain();
-                placement = window.empty() ? std::nullopt : findPlacement(window);
+                placement = window.empty() ? std::nullopt : findPlacement(window, box);
                 if (!placement || !placement->resultFound) return false;
                 *agreement = resultAgreement(window, *placement, photo.mask);
                 const bool same = !previous.empty() && previous.size() == window.size() &&
@@ -379,8 +436,8 @@ protected:
 
     // The tool that the tool column shows in `colour`.
     void pickTool(const Placement& placement, bool (*colour)(const cv::Vec3b&)) {
-        const cv::Rect dot =
-            boundingBox(grabMain(), cv::Rect(0, 0, placement.photo.x, placement.photo.br().y), colour);
+        const cv::Rect dot = boundingBox(
+            grabMain(), cv::Rect(0, 0, placement.toWindow(box.tl()).x, placement.photo.br().y), colour);
         ASSERT_FALSE(dot.empty()) << "the tool column shows the brush";
         driver->click(onScreen((dot.tl() + dot.br()) / 2));
     }
@@ -402,6 +459,7 @@ protected:
     test_support::TempDir files{"end-to-end"};
     std::unique_ptr<XDriver> driver;
     Photo photo;
+    cv::Rect box; // the object's, in the photo
     std::string photoPath;
     std::unique_ptr<Program> program;
 };
@@ -429,7 +487,7 @@ TEST_F(EndToEnd, APhotoIsFramedScribbledCutOutSavedAndTheProgramQuits) {
     ASSERT_TRUE(waitFor(
         [&] {
             const cv::Mat window = grabMain();
-            placement = window.empty() ? std::nullopt : findPlacement(window);
+            placement = window.empty() ? std::nullopt : findPlacement(window, box);
             return placement.has_value();
         },
         kWindowSeconds))
@@ -439,13 +497,34 @@ TEST_F(EndToEnd, APhotoIsFramedScribbledCutOutSavedAndTheProgramQuits) {
     placement = waitForCutOut(&agreement);
     ASSERT_TRUE(placement) << "a first cut-out shows (agreement " << agreement << "); " << why();
 
-    // The keep and the remove stroke show where the pointer drew them, and the cut-out follows them.
+    // In a smaller window the keep and the remove stroke show where the pointer drew them. The window is
+    // the active one, as when a user resizes it.
+    const cv::Rect launchFrame = mainWindow()->frame;
+    const cv::Size smaller(launchFrame.width * 4 / 5, launchFrame.height * 4 / 5);
+    driver->focus(mainWindow()->id);
+    driver->resize(mainWindow()->id, smaller.width, smaller.height);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const std::optional<TopLevel> window = mainWindow();
+            if (!window || window->frame.size() != smaller) return false;
+            placement = findPlacement(grabMain(), box);
+            return placement && placement->resultFound;
+        },
+        kWindowSeconds))
+        << "the window shrinks; " << why();
     ASSERT_NO_FATAL_FAILURE(pickTool(*placement, isGreenDot));
     stroke(*placement, kKeepStroke);
     EXPECT_TRUE(strokeShows(*placement, kKeepStroke, isKeepColour)) << "the keep stroke shows";
     ASSERT_NO_FATAL_FAILURE(pickTool(*placement, isRedDot));
     stroke(*placement, kRemoveStroke);
     EXPECT_TRUE(strokeShows(*placement, kRemoveStroke, isRemoveColour)) << "the remove stroke shows";
+    placement = waitForCutOut(&agreement);
+    ASSERT_TRUE(placement) << "the cut-out follows the strokes (agreement " << agreement << "); " << why();
+
+    // Back at its launch size, the window shows it all again.
+    driver->resize(mainWindow()->id, launchFrame.width, launchFrame.height);
+    ASSERT_TRUE(waitFor([&] { return mainWindow() && mainWindow()->frame == launchFrame; }, kWindowSeconds))
+        << why();
     placement = waitForCutOut(&agreement);
     ASSERT_TRUE(placement) << "the cut-out shows (agreement " << agreement << "); " << why();
 
@@ -489,7 +568,7 @@ TEST_F(EndToEnd, APhotoIsFramedScribbledCutOutSavedAndTheProgramQuits) {
     // The window shows the photo with the strokes and, beside it, the cut-out over the transparency.
     const cv::Mat window = grabMain();
     ASSERT_TRUE(cv::imwrite(END_TO_END_SCREENSHOT, window));
-    const std::optional<Placement> shown = findPlacement(window);
+    const std::optional<Placement> shown = findPlacement(window, box);
     ASSERT_TRUE(shown && shown->resultFound) << "the screenshot shows the photo and the cut-out";
     EXPECT_TRUE(isObjectColour(window.at<cv::Vec3b>(shown->toWindow({360, 300}))));
     EXPECT_TRUE(isBackgroundColour(window.at<cv::Vec3b>(shown->toWindow({20, 20}))));

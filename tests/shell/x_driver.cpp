@@ -19,9 +19,14 @@ namespace {
 // Long enough for the program to take each synthetic event on its own turn of its event loop.
 void pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
+// The program's windows come and go while they are looked at: a request about a window that has just gone
+// fails, and the call reports nothing found instead of ending the test.
+int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+
 } // namespace
 
 XDriver::XDriver() {
+    XSetErrorHandler(ignoreErrors);
     m_display = XOpenDisplay(nullptr);
     if (m_display == nullptr) {
         m_error = "cannot connect to the X server";
