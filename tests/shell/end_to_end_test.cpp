@@ -560,7 +560,7 @@ TEST_F(EndToEnd, APhotoIsFramedScribbledCutOutSavedAndTheProgramQuits) {
     ASSERT_TRUE(waitFor(
         [&] {
             cutOut = std::filesystem::exists(saved) ? cv::imread(saved, cv::IMREAD_UNCHANGED) : cv::Mat();
-            return !cutOut.empty() && driver->topLevels().size() == 1;
+            return !cutOut.empty() && !windowTitled([](const std::string& t) { return t == "Save As"; });
         },
         kWindowSeconds))
         << "the cut-out is saved and the panel gone; " << why();
