@@ -124,7 +124,9 @@ void CIEAGLView::paintGL() {
 
 void CIEAGLView::resizeEvent(QResizeEvent* event) {
     QOpenGLWidget::resizeEvent(event);
-    setFrameSize(float(width()), float(height()));
+    // Once the director draws in this view, its frame (and so the visible size the canvas is laid out
+    // in) stays as at launch: a later size would stretch the canvas over the launch-sized design.
+    if (CCDirector::sharedDirector()->getOpenGLView() != this) setFrameSize(float(width()), float(height()));
 }
 
 CCPoint CIEAGLView::viewPoint(const QPointF& widgetPoint) const {

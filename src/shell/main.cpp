@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <unistd.h>
+
 namespace {
 
 bool haveDisplay() {
@@ -40,6 +42,8 @@ int main(int argc, char** argv) {
                      argv[0]);
         return 2;
     }
+    // The tutorial's web engine refuses to start its sandbox as root and takes the program down with it.
+    if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
     QApplication application(argc, argv);
     const QStringList files = commandLineFiles(QCoreApplication::arguments());
 

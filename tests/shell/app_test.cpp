@@ -31,6 +31,7 @@
 #include <QTabletEvent>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -428,6 +429,27 @@ TEST_F(AppTest, ResizeIsReported) {
     app->window()->resize(900, 700);
     test_support::spinFor(0.2);
     EXPECT_LE(app->window()->width(), 800);
+}
+
+// A right-button drag on the window pans the canvas while it lasts (from where it started), and a drag
+// that comes back to its start leaves the canvas where it was.
+TEST_F(AppTest, RightButtonDragOnTheWindowPansTheCanvas) {
+    launch();
+    QWindow* window = app->window()->windowHandle();
+    const QPoint start = app->glView()->mapTo(app->window(), QPoint(200, 200));
+    int x0 = 0, y0 = 0, w0 = 0, h0 = 0;
+    canvas()->getPos(&x0, &y0, &w0, &h0);
+    QTest::mousePress(window, Qt::RightButton, Qt::NoModifier, start);
+    QTest::mouseMove(window, start + QPoint(20, -10));
+    QTest::mouseMove(window, start + QPoint(40, -20));
+    int x = 0, y = 0, w = 0, h = 0;
+    canvas()->getPos(&x, &y, &w, &h);
+    EXPECT_NE(std::vector<int>({x, y}), std::vector<int>({x0, y0})) << "the drag pans";
+    EXPECT_EQ(std::vector<int>({w, h}), std::vector<int>({w0, h0})) << "without zooming";
+    QTest::mouseMove(window, start);
+    QTest::mouseRelease(window, Qt::RightButton, Qt::NoModifier, start);
+    canvas()->getPos(&x, &y, &w, &h);
+    EXPECT_EQ(std::vector<int>({x, y, w, h}), std::vector<int>({x0, y0, w0, h0})) << "back at the start";
 }
 
 // A pen in proximity: its pressure reaches the canvas view through the input view's notification.
