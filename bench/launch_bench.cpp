@@ -66,6 +66,9 @@ double monotonicNow() {
 // The trace's lines in file order, each time relative to the moment the child was started.
 struct Trace {
     std::vector<std::pair<double, std::string>> lines;
+    // User and system time of all the program's threads when the run's last milestone was seen (within
+    // the 10 ms of polling): less sensitive than the times to the other work on the shared cores.
+    double cpuSeconds = 0;
 
     // The first time of `name` at or after `after`.
     std::optional<double> at(const std::string& name, double after = -1e9) const {
@@ -81,6 +84,23 @@ struct Trace {
         return found;
     }
 };
+
+// User plus system time of the process `pid` so far, all its threads; 0 when it cannot be read.
+double processCpuSeconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const std::size_t end = text.rfind(')');
+    if (end == std::string::npos) return 0;
+    std::istringstream fields(text.substr(end + 2));
+    std::string field;
+    double user = 0, system = 0;
+    // After the name: state is field 3; utime and stime are fields 14 and 15.
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) user = std::stod(field);
+        if (i == 15) system = std::stod(field);
+    }
+    return (user + system) / double(::sysconf(_SC_CLK_TCK));
+}
 
 Trace readTrace(const fs::path& file, double spawned) {
     Trace trace;
@@ -206,6 +226,7 @@ std::optional<Trace> runUntil(const RunSetting& setting, const std::vector<std::
         std::this_thread::sleep_for(10ms);
         Trace trace = readTrace(folder.trace(), spawned);
         if (done(trace)) {
+            trace.cpuSeconds = processCpuSeconds(pid);
             result = std::move(trace);
             break;
         }
@@ -256,6 +277,7 @@ void BM_Start(benchmark::State& state, bool tutorial) {
         const double frame = *trace->at("first frame drawn");
         state.SetIterationTime(frame);
         note(name, "start to first frame", frame);
+        if (!tutorial) note(name, "CPU time of the program to first frame", trace->cpuSeconds);
         note(name, "start to main()", trace->at("process start"));
         note(name, "start to window shown", trace->at("window shown"));
         note(name, "start to launched", trace->at("launched"));
@@ -287,6 +309,7 @@ void BM_PhotoToMatte(benchmark::State& state) {
         const auto rectangleStart = t.at("rectangle delay start"), rectangleEnd = t.at("rectangle delay end");
         const auto matte = t.at("matte to result pane");
         note(name, "total: start to first matte shown", total);
+        note(name, "CPU time of the program to first matte", t.cpuSeconds);
         note(name, "own work: total less fixed waits", total - kFixedWaits);
         note(name, "open-file delay (1.0 s) as run", between(openStart, openEnd));
         note(name, "import step (0.1 s) as run", between(importStart, importEnd));
