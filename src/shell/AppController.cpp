@@ -11,6 +11,7 @@
 #include "platform/ui/bundle.h"
 #include "platform/ui/notification_center.h"
 #include "platform/ui/run_loop.h"
+#include "platform/ui/timing_trace.h"
 #include "workspace/HelpWindow.h"
 #include "workspace/QuillonView.h"
 #include "workspace/workspace_notifications.h"
@@ -111,6 +112,7 @@ void AppController::createWindow(const workspace::ScreenFrame& screen) {
 
     m_window->setWindowTitle(bundleName());
     m_window->show();
+    ui::traceMilestone("window shown");
     m_window->raise();
     m_window->activateWindow();
     // The GL view's launch size is the design size; afterwards it follows the window, which never grows

@@ -10,6 +10,7 @@
 #include "platform/scene/CCShaderCache.h"
 #include "platform/scene/CCTextureCache.h"
 #include "platform/scene/CCTouch.h"
+#include "platform/ui/timing_trace.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -50,6 +51,9 @@ CIEAGLView::CIEAGLView(QWidget* parent) : QOpenGLWidget(parent) {
     m_tick.setTimerType(Qt::PreciseTimer);
     connect(&m_tick, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     qApp->installEventFilter(this); // tablet proximity is announced to the application, not to widgets
+    if (ui::timingTraceEnabled())
+        connect(this, &QOpenGLWidget::frameSwapped, this,
+                [] { ui::traceMilestoneOnce("first frame drawn"); });
 }
 
 CIEAGLView::~CIEAGLView() {

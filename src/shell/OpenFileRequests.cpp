@@ -4,6 +4,7 @@
 #include "platform/imaging/imaging.h"
 #include "platform/ui/notification_center.h"
 #include "platform/ui/run_loop.h"
+#include "platform/ui/timing_trace.h"
 #include "workspace/workspace_notifications.h"
 
 #include <QFileInfo>
@@ -31,7 +32,11 @@ OpenFileRequests::~OpenFileRequests() {
 bool OpenFileRequests::openFile(const QString& path) {
     if (path.isEmpty() || !QFileInfo::exists(path)) return false;
     if (!imaging::hasImageFileType(path.toStdString())) return false;
-    m_scheduler(kOpenFileDelaySeconds, [this, path] { delayOpenFile(path); });
+    ui::traceMilestone("open-file delay start");
+    m_scheduler(kOpenFileDelaySeconds, [this, path] {
+        ui::traceMilestone("open-file delay end");
+        delayOpenFile(path);
+    });
     return true;
 }
 
@@ -51,6 +56,7 @@ void OpenFileRequests::onWorkspaceReady() {
 }
 
 void OpenFileRequests::postOpenImage(const QString& path) {
+    ui::traceMilestone("openImage posted");
     ui::NotificationCenter::defaultCenter().postNotification(
         workspace::kOpenImageNotification, nullptr, {},
         {{workspace::kFileNamesKey, QVariant(QStringList{path})}});

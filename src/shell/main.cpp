@@ -5,6 +5,7 @@
 #include "SingleInstance.h"
 
 #include "platform/ui/folders.h"
+#include "platform/ui/timing_trace.h"
 #include "workspace/DaubworkPluginAPI.h"
 
 #include <QApplication>
@@ -37,6 +38,7 @@ QStringList commandLineFiles(const QStringList& arguments) {
 } // namespace
 
 int main(int argc, char** argv) {
+    ui::traceMilestone("process start");
     if (!haveDisplay()) {
         std::fprintf(stderr, "No display: run it on a desktop, or under Xvfb with: xvfb-run -a %s [photo]\n",
                      argv[0]);
@@ -73,6 +75,7 @@ int main(int argc, char** argv) {
         controller.shutdown();
         return 1;
     }
+    ui::traceMilestone("launched");
     for (const QString& path : files)
         if (!controller.openFile(path))
             std::fprintf(stderr, "Not opened (no such picture): %s\n", qPrintable(path));

@@ -8,6 +8,7 @@
 #include "platform/ui/bundle.h"
 #include "platform/ui/notification_center.h"
 #include "platform/ui/run_loop.h"
+#include "platform/ui/timing_trace.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -55,6 +56,7 @@ private:
 void HelpWindow::runModalOver(const QRect& referenceFrame, bool hideCheckBox, QWidget* parent) {
     HelpWindow window(contentRectForFrame(referenceFrame), tutorialUrl(), parent);
     window.hideCheckButton(hideCheckBox);
+    ui::traceMilestone("tutorial opened");
     ui::runModal(window);
 }
 
@@ -143,6 +145,7 @@ void HelpWindow::done(int result) {
 void HelpWindow::navigationRequested() { m_textFieldShowConnectInfo->hide(); }
 
 void HelpWindow::pageLoadFinished(bool ok) {
+    ui::traceMilestone("tutorial page loaded");
     if (ok) {
         m_textFieldShowConnectInfo->hide();
         return;

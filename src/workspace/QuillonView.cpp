@@ -21,6 +21,7 @@
 #include "platform/ui/bundle.h"
 #include "platform/ui/notification_center.h"
 #include "platform/ui/run_loop.h"
+#include "platform/ui/timing_trace.h"
 #include "platform/ui/user_defaults.h"
 
 #include <QComboBox>
@@ -293,7 +294,11 @@ void QuillonView::setButtonPicture(QWidget* control, const QString& picture) {
 
 void QuillonView::awakeFromNib() {
     initData();
-    ui::performAfterDelay(this, kInitViewDelay, [this] { initView(); });
+    ui::traceMilestone("set-up delay start");
+    ui::performAfterDelay(this, kInitViewDelay, [this] {
+        ui::traceMilestone("set-up delay end");
+        initView();
+    });
 }
 
 void QuillonView::initData() {
@@ -322,6 +327,7 @@ void QuillonView::initView() {
     if (!m_accessoryView) buildAccessoryView();
     insertMenus();
     addObservers();
+    ui::traceMilestone("workspace ready");
     ui::NotificationCenter::defaultCenter().postNotification(
         QString::fromLatin1(workspace::kQuillonViewReadyNotification), this);
 }

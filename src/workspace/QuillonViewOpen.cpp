@@ -19,6 +19,7 @@
 #include "platform/ui/bundle.h"
 #include "platform/ui/notification_center.h"
 #include "platform/ui/run_loop.h"
+#include "platform/ui/timing_trace.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -139,7 +140,11 @@ void QuillonView::startImport(const QString& path) {
     m_zoomLabel->show();
     m_sliderZoom->show();
     dealRefreshInfoStatus(importingText());
-    ui::performAfterDelay(this, kImportDelay, [this, path] { dealOpenImage(path); });
+    ui::traceMilestone("import delay start");
+    ui::performAfterDelay(this, kImportDelay, [this, path] {
+        ui::traceMilestone("import delay end");
+        dealOpenImage(path);
+    });
 }
 
 void QuillonView::dealOpenImage(const QString& path) {
@@ -158,10 +163,14 @@ void QuillonView::dealOpenImage(const QString& path) {
         showDamagedPictureAlert();
         return;
     }
+    ui::traceMilestone("photo imported");
     setMainWindowTitle(path);
     QWidget* rectangleTool = viewWithTag(kRectangleTag);
-    ui::performAfterDelay(this, kRectangleAfterImportDelay,
-                          [this, rectangleTool] { onRectangle(rectangleTool); });
+    ui::traceMilestone("rectangle delay start");
+    ui::performAfterDelay(this, kRectangleAfterImportDelay, [this, rectangleTool] {
+        ui::traceMilestone("rectangle delay end");
+        onRectangle(rectangleTool);
+    });
     const float s = m_scribbleView->getCanvasScale();
     const workspace::ZoomRange range = workspace::zoomSliderRange(s);
     // The maximum first: every range holds 1, so the slider's range is never empty in between.

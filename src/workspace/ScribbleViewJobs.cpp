@@ -10,6 +10,7 @@
 #include "paintdoc/vld.h"
 #include "platform/ui/notification_center.h"
 #include "platform/ui/run_loop.h"
+#include "platform/ui/timing_trace.h"
 
 #include <QFileInfo>
 
@@ -302,6 +303,7 @@ void CutOutJobs::displayMattImage(const ui::Notification& n) {
         [this, alive, generation, image] {
             if (alive.expired() || generation != m_worker->cancelGeneration()) return;
             if (ResultPane* pane = m_showImageView.load()) {
+                ui::traceMilestone("matte to result pane");
                 pane->setImage(image);
                 pane->refresh();
             }

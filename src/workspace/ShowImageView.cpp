@@ -16,6 +16,7 @@
 #include "platform/imaging/imaging.h"
 #include "platform/ui/notification_center.h"
 #include "platform/ui/run_loop.h"
+#include "platform/ui/timing_trace.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -203,6 +204,7 @@ void ShowImageView::paintEvent(QPaintEvent*) {
     }
     painter.drawImage(frame.toQt(m_imageRect), shownForeground());
     m_bRefreshing = false;
+    ui::traceMilestone("result pane painted");
 }
 
 QImage ShowImageView::shownForeground() const {

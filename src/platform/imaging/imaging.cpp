@@ -123,6 +123,11 @@ bool toRGBA(const cv::Mat& eight, cv::Mat& rgba) {
     }
 }
 
+// Area averaging when shrinking in both directions, bilinear otherwise.
+int scalingFor(cv::Size from, cv::Size to) {
+    return to.width <= from.width && to.height <= from.height ? cv::INTER_AREA : cv::INTER_LINEAR;
+}
+
 // The turn itself, into a new image that replaces `image` only when made: OpenCV raises when memory runs
 // out, and an operation in place may already have let go of the pixels by then.
 void turnUpright(cv::Mat& image, int orientation) {
@@ -328,15 +333,26 @@ bool toPremultipliedRGBA(const cv::Mat& image, int width, int height, RowOrder o
             if (order == RowOrder::BottomFirst) cv::flip(rgba, rgba, 0);
             return true;
         }
+        if (opaque) {
+            // Opaque pixels need no premultiplication, so they are scaled in their own one or three
+            // channels, per channel the same arithmetic, and only the small result becomes RGBA: a large
+            // photo never passes through a full-size RGBA copy.
+            cv::Mat source = eight;
+            if (order == RowOrder::BottomFirst) cv::flip(eight, source, 0);
+            cv::Mat scaled;
+            cv::resize(source, scaled, target, 0, 0, scalingFor(source.size(), target));
+            cv::Mat rgba(target, CV_8UC4, out);
+            toRGBA(scaled, rgba);
+            return true;
+        }
         cv::Mat rgba;
         if (!toRGBA(eight, rgba)) return false;
         // Scaling premultiplied colour keeps the colour of transparent pixels out of the edges.
         cv::cvtColor(rgba, rgba, cv::COLOR_RGBA2mRGBA);
         if (order == RowOrder::BottomFirst) cv::flip(rgba, rgba, 0);
         if (rgba.size() != target) {
-            const bool shrinking = width <= rgba.cols && height <= rgba.rows;
             cv::Mat scaled;
-            cv::resize(rgba, scaled, target, 0, 0, shrinking ? cv::INTER_AREA : cv::INTER_LINEAR);
+            cv::resize(rgba, scaled, target, 0, 0, scalingFor(rgba.size(), target));
             rgba = scaled;
         }
         // The caller's buffer is written only once everything that can fail has succeeded.

@@ -445,10 +445,11 @@ TEST(DecodeImage, RunningOutOfMemoryIsAFailureNotAnException) {
             EXPECT_TRUE(image.empty());
             EXPECT_GT(pressure.failures(), 0);
             EXPECT_EQ(why, imaging::DecodeError::OutOfMemory) << imaging::describeDecodeError(why);
-            std::vector<unsigned char> out(16, 0xAB);
+            // Half the size: the scaled picture alone needs more than the allocator gives.
+            std::vector<unsigned char> out(60 * 45 * 4, 0xAB);
             EXPECT_NO_THROW(
-                EXPECT_FALSE(imaging::toPremultipliedRGBA(bgr, 2, 2, RowOrder::TopFirst, out.data())));
-            EXPECT_EQ(out, std::vector<unsigned char>(16, 0xAB));
+                EXPECT_FALSE(imaging::toPremultipliedRGBA(bgr, 60, 45, RowOrder::TopFirst, out.data())));
+            EXPECT_EQ(out, std::vector<unsigned char>(60 * 45 * 4, 0xAB));
         }
     }
 }
@@ -514,6 +515,42 @@ TEST(ToPremultipliedRGBA, RowOrderPremultiplicationAndScaling) {
     EXPECT_FALSE(imaging::toPremultipliedRGBA(bgra, 2, imaging::kMaxImageSide + 1, RowOrder::TopFirst,
                                               untouched.data()));
     EXPECT_EQ(untouched, std::vector<unsigned char>(16, 0xAB));
+}
+
+TEST(ToPremultipliedRGBA, ScaledOpaqueImagesMatchScalingTheirRGBA) {
+    // Grey and BGR images are scaled in their own channels; each result must equal scaling the whole
+    // image as premultiplied RGBA, whichever the direction, the factor and the row order.
+    const struct {
+        cv::Size from, to;
+        int interpolation;
+    } cases[] = {
+        {{401, 301}, {147, 110}, cv::INTER_AREA}, // a photo brought to its working size
+        {{400, 300}, {200, 150}, cv::INTER_AREA}, // an integer factor
+        {{37, 23}, {80, 50}, cv::INTER_LINEAR},   // enlarged
+        {{60, 40}, {30, 60}, cv::INTER_LINEAR},   // narrower but taller
+        {{1, 1}, {3, 2}, cv::INTER_LINEAR},       // a single pixel
+    };
+    for (const auto& c : cases) {
+        const cv::Mat noise = rgba_fixture::noise(c.from.width, c.from.height, 11);
+        cv::Mat grey, bgr;
+        cv::cvtColor(noise, grey, cv::COLOR_RGBA2GRAY);
+        cv::cvtColor(noise, bgr, cv::COLOR_RGBA2BGR);
+        for (const auto& [stored, code] :
+             {std::pair{grey, cv::COLOR_GRAY2RGBA}, std::pair{bgr, cv::COLOR_BGR2RGBA}})
+            for (const RowOrder order : {RowOrder::TopFirst, RowOrder::BottomFirst}) {
+                SCOPED_TRACE(testing::Message()
+                             << c.from << " to " << c.to << ", " << stored.channels() << " channels, "
+                             << (order == RowOrder::TopFirst ? "top" : "bottom") << " row first");
+                cv::Mat want;
+                cv::cvtColor(stored, want, code);
+                cv::cvtColor(want, want, cv::COLOR_RGBA2mRGBA);
+                if (order == RowOrder::BottomFirst) cv::flip(want, want, 0);
+                cv::resize(want, want, c.to, 0, 0, c.interpolation);
+                cv::Mat out(c.to, CV_8UC4, cv::Scalar::all(0xAB));
+                ASSERT_TRUE(imaging::toPremultipliedRGBA(stored, c.to.width, c.to.height, order, out.data));
+                EXPECT_EQ(rgba_fixture::firstDifference(out, want), "none");
+            }
+    }
 }
 
 } // namespace

@@ -1,0 +1,423 @@
+// The real program started as a child process pinned to two cores, on an Xvfb of the benchmark's own,
+// timed from the milestones the program itself writes when PHOTOCUTOUT_TRACE names a file
+// (src/platform/ui/timing_trace.h); the benchmark reads CLOCK_MONOTONIC just before it starts the child, so
+// the exec, the dynamic linking and the toolkit's start count too.
+//   launch/start: the normal start (the tutorial switched off by the user default), to the first frame the
+//     GL view swapped to the screen.
+//   launch/first_start: a user's first start (no settings yet), to the first frame; the tutorial's window and
+//     page are reported beside it.
+//   launch/photo_to_matte: a 12-megapixel JPEG on the command line, tutorial off, to the first paint of the
+//     result pane after it received the first matte.
+// Each run gets fresh private HOME and XDG folders, so nothing of one run (the single-instance socket, the
+// live document, the settings) reaches the next. The program's fixed waits (the 1.0 s open-file delay,
+// the 0.1 s import and the 0.5 s rectangle steps) are reported apart; its own work is the total less them.
+// Targets: start under 1 s; photo to first matte, less the fixed waits, under 2 s.
+#include "support/xvfb_server.h"
+
+#include <benchmark/benchmark.h>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr int kPhotoWidth = 4000, kPhotoHeight = 3000;
+constexpr double kOpenFileDelay = 1.0, kImportDelay = 0.1, kRectangleDelay = 0.5;
+constexpr double kFixedWaits = kOpenFileDelay + kImportDelay + kRectangleDelay;
+constexpr double kStartTarget = 1.0, kOwnWorkTarget = 2.0;
+constexpr auto kRunTimeout = 60s;
+
+std::string g_program = PHOTOCUTOUT_PROGRAM;
+fs::path g_folder;
+int g_runNumber = 0;
+
+double monotonicNow() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// The trace's lines in file order, each time relative to the moment the child was started.
+struct Trace {
+    std::vector<std::pair<double, std::string>> lines;
+    // User and system time of all the program's threads when the run's last milestone was seen (within
+    // the 10 ms of polling): less sensitive than the times to the other work on the shared cores.
+    double cpuSeconds = 0;
+
+    // The first time of `name` at or after `after`.
+    std::optional<double> at(const std::string& name, double after = -1e9) const {
+        for (const auto& [t, n] : lines)
+            if (n == name && t >= after) return t;
+        return std::nullopt;
+    }
+    // The last time of `name` at or before `before`.
+    std::optional<double> lastBefore(const std::string& name, double before) const {
+        std::optional<double> found;
+        for (const auto& [t, n] : lines)
+            if (n == name && t <= before) found = t;
+        return found;
+    }
+};
+
+// User plus system time of the process `pid` so far, all its threads; 0 when it cannot be read.
+double processCpuSeconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const std::size_t end = text.rfind(')');
+    if (end == std::string::npos) return 0;
+    std::istringstream fields(text.substr(end + 2));
+    std::string field;
+    double user = 0, system = 0;
+    // After the name: state is field 3; utime and stime are fields 14 and 15.
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) user = std::stod(field);
+        if (i == 15) system = std::stod(field);
+    }
+    return (user + system) / double(::sysconf(_SC_CLK_TCK));
+}
+
+Trace readTrace(const fs::path& file, double spawned) {
+    Trace trace;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        double t = 0;
+        std::string name;
+        if (!(fields >> t)) continue;
+        std::getline(fields >> std::ws, name);
+        trace.lines.emplace_back(t - spawned, name);
+    }
+    return trace;
+}
+
+struct RunSetting {
+    bool tutorial = false;
+    bool photo = false;
+};
+
+// Everything one run leaves in its own folder: private HOME, XDG folders, trace and output.
+class RunFolder {
+public:
+    RunFolder() : m_root(g_folder / ("run" + std::to_string(++g_runNumber))) {
+        for (const char* sub : {"home", "config/photocutout", "cache", "data", "runtime"})
+            fs::create_directories(m_root / sub);
+        fs::permissions(m_root / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+    }
+    ~RunFolder() {
+        std::error_code ignored;
+        fs::remove_all(m_root, ignored);
+    }
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+
+    const fs::path& root() const { return m_root; }
+    fs::path trace() const { return m_root / "trace.txt"; }
+    fs::path output() const { return m_root / "output.txt"; }
+
+    void switchTutorialOff() const {
+        std::ofstream(m_root / "config/photocutout/settings.conf") << "[General]\nhideHelpWindow=true\n";
+    }
+
+private:
+    fs::path m_root;
+};
+
+// Starts the program in a process group of its own, pinned to CPUs 0 and 1; returns its id.
+pid_t startProgram(const RunFolder& folder, const std::vector<std::string>& arguments) {
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const std::string key = entry.substr(0, entry.find('='));
+        if (key == "HOME" || key.rfind("XDG_", 0) == 0 || key == "PHOTOCUTOUT_TRACE") continue;
+        environment.push_back(entry);
+    }
+    const fs::path& r = folder.root();
+    environment.push_back("HOME=" + (r / "home").string());
+    environment.push_back("XDG_CONFIG_HOME=" + (r / "config").string());
+    environment.push_back("XDG_CACHE_HOME=" + (r / "cache").string());
+    environment.push_back("XDG_DATA_HOME=" + (r / "data").string());
+    environment.push_back("XDG_RUNTIME_DIR=" + (r / "runtime").string());
+    environment.push_back("PHOTOCUTOUT_TRACE=" + folder.trace().string());
+    // The web view's sandbox refuses to start as root, which is how the benchmark may run.
+    environment.push_back("QTWEBENGINE_DISABLE_SANDBOX=1");
+
+    std::vector<char*> argv{g_program.data()};
+    std::vector<std::string> args = arguments;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const std::string output = folder.output().string();
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setpgid(0, 0);
+        cpu_set_t cpus;
+        CPU_ZERO(&cpus);
+        CPU_SET(0, &cpus);
+        CPU_SET(1, &cpus);
+        if (::sched_setaffinity(0, sizeof cpus, &cpus) != 0) ::_exit(126);
+        const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(out, STDERR_FILENO);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// Ends the program's process group (the web view's helpers included): politely, then for good.
+void stopProgram(pid_t pid) {
+    ::kill(-pid, SIGTERM);
+    for (int i = 0; i < 100; ++i) {
+        if (::waitpid(pid, nullptr, WNOHANG) == pid) {
+            ::kill(-pid, SIGKILL); // helpers that outlived the program
+            return;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    ::kill(-pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+// Runs the program until `done` holds for its trace (or it ends, or the time runs out).
+template <typename Done>
+std::optional<Trace> runUntil(const RunSetting& setting, const std::vector<std::string>& arguments, Done done,
+                              std::string& why) {
+    const RunFolder folder;
+    if (!setting.tutorial) folder.switchTutorialOff();
+    const double spawned = monotonicNow();
+    const pid_t pid = startProgram(folder, arguments);
+    if (pid < 0) {
+        why = std::strerror(errno);
+        return std::nullopt;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kRunTimeout;
+    std::optional<Trace> result;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+        Trace trace = readTrace(folder.trace(), spawned);
+        if (done(trace)) {
+            trace.cpuSeconds = processCpuSeconds(pid);
+            result = std::move(trace);
+            break;
+        }
+        if (::waitpid(pid, nullptr, WNOHANG) == pid) {
+            std::ifstream out(folder.output());
+            why = "the program ended early: " + std::string(std::istreambuf_iterator<char>(out), {});
+            ::kill(-pid, SIGKILL);
+            return std::nullopt;
+        }
+    }
+    stopProgram(pid);
+    if (!result) why = "no milestone within the time allowed";
+    return result;
+}
+
+// ---- figures ----------------------------------------------------------------------------------------------
+
+std::map<std::string, std::map<std::string, std::vector<double>>> g_figures; // case -> figure -> runs
+
+void note(const std::string& benchmarkCase, const std::string& figure, std::optional<double> seconds) {
+    if (seconds) g_figures[benchmarkCase][figure].push_back(*seconds);
+}
+
+std::optional<double> between(std::optional<double> from, std::optional<double> to) {
+    if (!from || !to) return std::nullopt;
+    return *to - *from;
+}
+
+std::optional<double> firstMattePainted(const Trace& trace) {
+    const auto matte = trace.at("matte to result pane");
+    return matte ? trace.at("result pane painted", *matte) : std::nullopt;
+}
+
+void BM_Start(benchmark::State& state, bool tutorial) {
+    const std::string name = tutorial ? "launch/first_start" : "launch/start";
+    for (auto _ : state) {
+        std::string why;
+        const auto trace = runUntil(
+            {tutorial, false}, {},
+            [tutorial](const Trace& t) {
+                return t.at("first frame drawn") && (!tutorial || t.at("tutorial page loaded"));
+            },
+            why);
+        if (!trace) {
+            state.SkipWithError(why.c_str());
+            return;
+        }
+        const double frame = *trace->at("first frame drawn");
+        state.SetIterationTime(frame);
+        note(name, "start to first frame", frame);
+        if (!tutorial) note(name, "CPU time of the program to first frame", trace->cpuSeconds);
+        note(name, "start to main()", trace->at("process start"));
+        note(name, "start to window shown", trace->at("window shown"));
+        note(name, "start to launched", trace->at("launched"));
+        if (tutorial) {
+            note(name, "start to tutorial opened", trace->at("tutorial opened"));
+            note(name, "start to tutorial page loaded", trace->at("tutorial page loaded"));
+        }
+    }
+}
+
+void BM_PhotoToMatte(benchmark::State& state) {
+    const std::string name = "launch/photo_to_matte";
+    const std::string photo = (g_folder / "photo.jpg").string();
+    for (auto _ : state) {
+        std::string why;
+        const auto trace = runUntil(
+            {false, true}, {photo}, [](const Trace& t) { return firstMattePainted(t).has_value(); }, why);
+        if (!trace) {
+            state.SkipWithError(why.c_str());
+            return;
+        }
+        const Trace& t = *trace;
+        const double total = *firstMattePainted(t);
+        state.SetIterationTime(total);
+        const auto openStart = t.at("open-file delay start"), openEnd = t.at("open-file delay end");
+        const auto imported = t.at("photo imported");
+        const auto importEnd = t.at("import delay end");
+        const auto importStart = importEnd ? t.lastBefore("import delay start", *importEnd) : std::nullopt;
+        const auto rectangleStart = t.at("rectangle delay start"), rectangleEnd = t.at("rectangle delay end");
+        const auto matte = t.at("matte to result pane");
+        note(name, "total: start to first matte shown", total);
+        note(name, "CPU time of the program to first matte", t.cpuSeconds);
+        note(name, "own work: total less fixed waits", total - kFixedWaits);
+        note(name, "open-file delay (1.0 s) as run", between(openStart, openEnd));
+        note(name, "import step (0.1 s) as run", between(importStart, importEnd));
+        note(name, "rectangle step (0.5 s) as run", between(rectangleStart, rectangleEnd));
+        note(name, "set-up step (0.5 s, beside the open delay)",
+             between(t.at("set-up delay start"), t.at("set-up delay end")));
+        note(name, "stage: start to open request", openStart);
+        note(name, "stage: open due to openImage posted", between(openEnd, t.at("openImage posted")));
+        note(name, "stage: openImage to import step", between(t.at("openImage posted"), importStart));
+        note(name, "stage: import (decode, layers, pane)", between(importEnd, imported));
+        note(name, "stage: imported to rectangle step", between(imported, rectangleStart));
+        note(name, "stage: cut to first matte", between(rectangleEnd, matte));
+        note(name, "stage: matte to pane painted", between(matte, total));
+    }
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void printSummary() {
+    for (const auto& [benchmarkCase, figures] : g_figures) {
+        std::printf("\n%s: medians over the runs, in ms (runs in brackets)\n", benchmarkCase.c_str());
+        for (const auto& [figure, runs] : figures) {
+            std::string each;
+            for (double s : runs) {
+                if (!each.empty()) each += ' ';
+                each += std::to_string(int(s * 1000 + 0.5));
+            }
+            std::printf("  %-46s %8.0f   [%s]\n", figure.c_str(), median(runs) * 1000, each.c_str());
+        }
+    }
+    const auto medianOf = [](const std::string& c, const std::string& f) -> std::optional<double> {
+        const auto cs = g_figures.find(c);
+        if (cs == g_figures.end()) return std::nullopt;
+        const auto fs = cs->second.find(f);
+        if (fs == cs->second.end() || fs->second.empty()) return std::nullopt;
+        return median(fs->second);
+    };
+    std::printf("\n");
+    if (const auto start = medianOf("launch/start", "start to first frame"))
+        std::printf("start to first frame %.0f ms: %s (target under %.0f ms)\n", *start * 1000,
+                    *start < kStartTarget ? "met" : "NOT MET", kStartTarget * 1000);
+    if (const auto own = medianOf("launch/photo_to_matte", "own work: total less fixed waits"))
+        std::printf("photo to first matte less the fixed waits (%.1f s) %.0f ms: %s (target under %.0f ms)\n",
+                    kFixedWaits, *own * 1000, *own < kOwnWorkTarget ? "met" : "NOT MET",
+                    kOwnWorkTarget * 1000);
+}
+
+// A photo-like 12-megapixel picture: a grained, striped ellipse over a grained background of soft blobs.
+void makePhoto(const fs::path& file) {
+    cv::Mat background(kPhotoHeight, kPhotoWidth, CV_8UC3);
+    for (int y = 0; y < kPhotoHeight; ++y) {
+        auto* row = background.ptr<cv::Vec3b>(y);
+        for (int x = 0; x < kPhotoWidth; ++x)
+            row[x] = cv::Vec3b(uchar(90 + 40 * std::sin(x * 0.004) * std::cos(y * 0.006)),
+                               uchar(120 + 30 * std::sin((x + y) * 0.003)), uchar(70 + 50 * x / kPhotoWidth));
+    }
+    cv::Mat object(background.size(), CV_8UC3);
+    for (int y = 0; y < kPhotoHeight; ++y) {
+        auto* row = object.ptr<cv::Vec3b>(y);
+        for (int x = 0; x < kPhotoWidth; ++x) {
+            const bool stripe = ((x + 2 * y) / 40) % 2 == 0;
+            row[x] = stripe ? cv::Vec3b(40, 60, 200) : cv::Vec3b(30, 170, 230);
+        }
+    }
+    cv::Mat mask = cv::Mat::zeros(background.size(), CV_8U);
+    cv::ellipse(mask, {kPhotoWidth / 2, kPhotoHeight / 2}, {kPhotoWidth / 5, kPhotoHeight / 4}, 15, 0, 360,
+                255, cv::FILLED, cv::LINE_AA);
+    object.copyTo(background, mask);
+    cv::Mat grain(background.size(), CV_8UC3);
+    cv::theRNG().state = 24;
+    cv::randn(grain, cv::Scalar::all(0), cv::Scalar::all(8));
+    background += grain;
+    cv::imwrite(file.string(), background, {cv::IMWRITE_JPEG_QUALITY, 90});
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // --program=PATH runs another build of the program (the one before a change, say) in its place.
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--program=", 10) == 0) g_program = argv[i] + 10;
+    benchmark::Initialize(&argc, argv);
+    if (::access(g_program.c_str(), X_OK) != 0) {
+        std::fprintf(stderr, "launch_bench: no program at %s\n", g_program.c_str());
+        return 1;
+    }
+    const test_support::XvfbServer xvfb;
+    if (xvfb.display().empty()) {
+        std::fprintf(stderr, "launch_bench: %s\n", xvfb.error().c_str());
+        return 1;
+    }
+    g_folder = fs::temp_directory_path() / ("launch_bench_" + std::to_string(::getpid()));
+    fs::create_directories(g_folder);
+    makePhoto(g_folder / "photo.jpg");
+
+    const auto configure = [](benchmark::internal::Benchmark* b) {
+        b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5);
+    };
+    configure(benchmark::RegisterBenchmark("launch/start", BM_Start, false));
+    configure(benchmark::RegisterBenchmark("launch/first_start", BM_Start, true));
+    configure(benchmark::RegisterBenchmark("launch/photo_to_matte", BM_PhotoToMatte));
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    printSummary();
+    fs::remove_all(g_folder);
+    return 0;
+}
