@@ -50,16 +50,7 @@ bool readBackgroundSize(const QString& path, cv::Size& size, std::string* error)
 // The background photo at its own size, premultiplied RGBA; empty with `error` when it cannot be read.
 cv::Mat readBackgroundPixels(const QString& path, std::string* error) {
     imaging::DecodeError why = imaging::DecodeError::None;
-    cv::Mat stored = imaging::decodeImageFile(path.toStdString(), imaging::DecodeChannels::AsStored, &why);
-    cv::Mat rgba;
-    if (!stored.empty()) {
-        rgba = imaging::largeImage(stored.size(), CV_8UC4);
-        if (!imaging::toPremultipliedRGBA(stored, stored.cols, stored.rows, imaging::RowOrder::TopFirst,
-                                          rgba.data)) {
-            rgba.release();
-            why = imaging::DecodeError::OutOfMemory;
-        }
-    }
+    cv::Mat rgba = imaging::decodeImageFileAsPremultipliedRGBA(path.toStdString(), &why);
     if (rgba.empty() && error)
         *error = "the background photo \"" + path.toStdString() +
                  "\" cannot be read: " + imaging::describeDecodeError(why);
