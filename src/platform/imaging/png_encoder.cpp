@@ -48,7 +48,9 @@ void encodeBand(z_stream& z, const cv::Mat& rgba, const cv::Range& rows, bool la
     const std::size_t rowBytes = std::size_t(rgba.cols) * 4;
     std::vector<unsigned char> straight(rowBytes), filtered(rowBytes + 1);
     std::size_t used = 0;
-    band.deflated.resize(rowBytes * std::size_t(rows.size()) / 8 + 4096);
+    // Room for a well compressed band, doubled by deflateInto as needed: each fresh page costs a fault, so
+    // no more is made than most bands use.
+    band.deflated.resize(rowBytes * std::size_t(rows.size()) / 32 + 4096);
     for (int y = rows.start; y < rows.end; ++y) {
         straightRow(rgba.ptr<std::uint8_t>(y), straight.data(), rgba.cols, ChannelOrder::Rgba);
         // Sub: each byte minus the same channel of the pixel to its left.
