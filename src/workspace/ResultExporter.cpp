@@ -113,16 +113,14 @@ cv::Mat renderFullComposite(const ExportSnapshot& snapshot, const cv::Mat& origi
         cv::Mat photo = readBackgroundPixels(snapshot.backgroundPath, error);
         if (photo.empty()) return {};
         layout = exportLayout(snapshot, originalCutOut.size(), photo.size());
-        canvas = imaging::largeImage(layout.pixels, CV_8UC4);
-        canvas.setTo(cv::Scalar::all(0));
+        canvas = imaging::largeZeroImage(layout.pixels, CV_8UC4);
         const ViewRect to = inPixels(layout.background, s);
         const imaging::FilterImage image(photo);
         photo.release(); // the FilterImage holds the only reference, dropped when this block ends
         if (!drawImageWithFiltersInContex(canvas, to, image, snapshot.backgroundChain, stop)) return {};
     } else {
         layout = exportLayout(snapshot, originalCutOut.size(), {});
-        canvas = imaging::largeImage(layout.pixels, CV_8UC4);
-        canvas.setTo(cv::Scalar::all(0));
+        canvas = imaging::largeZeroImage(layout.pixels, CV_8UC4);
         if (snapshot.backgroundMode == ShowImageView::kBackgroundColor && snapshot.backgroundColor.isValid())
             fillColour(canvas, inPixels(layout.background, s), snapshot.backgroundColor);
     }
