@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -52,6 +53,20 @@ double statusMB(const char* key) {
 
 void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
+// CPU seconds (user and system, all threads) and minor page faults of this process so far: the CPU time
+// varies less than the wall time on a shared machine, and a first touch of fresh memory costs a fault.
+struct Usage {
+    double cpuSeconds = 0;
+    long faults = 0;
+};
+
+Usage usage() {
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    return {double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6,
+            r.ru_minflt};
+}
+
 ExportSnapshot blurredPhotoSnapshot(const std::string& photo) {
     ExportSnapshot snapshot;
     snapshot.hasCutOut = true;
@@ -72,7 +87,7 @@ cv::Mat fullCutOut() {
     return rgba;
 }
 
-// The child's work; prints "seconds peakMB" on success.
+// The child's work; prints "seconds peakMB cpuSeconds faults" on success.
 int runChild(const std::string& what, const std::string& photo, const std::string& out) {
     ExportSnapshot snapshot = blurredPhotoSnapshot(photo);
     if (what == "unfiltered") snapshot.backgroundChain.clear();
@@ -85,6 +100,7 @@ int runChild(const std::string& what, const std::string& photo, const std::strin
     }
     const double baseline = statusMB("VmRSS:");
     resetPeak();
+    const Usage before = usage();
     const auto start = std::chrono::steady_clock::now();
     bool ok;
     if (what == "png") {
@@ -94,30 +110,36 @@ int runChild(const std::string& what, const std::string& photo, const std::strin
         ok = writeComposite(QString::fromStdString(out), rendered, nullptr).ok();
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const Usage after = usage();
     if (!ok) return 1;
-    std::printf("%.6f %.3f\n", seconds, statusMB("VmHWM:") - baseline);
+    std::printf("%.6f %.3f %.6f %ld\n", seconds, statusMB("VmHWM:") - baseline,
+                after.cpuSeconds - before.cpuSeconds, after.faults - before.faults);
     return 0;
 }
 
-bool measureInChild(const std::string& what, double& seconds, double& peakMB) {
+bool measureInChild(const std::string& what, double& seconds, double& peakMB, double& cpuSeconds,
+                    long& faults) {
     const std::string command = g_self + " --child " + what + " " + (g_folder / "photo.jpg").string() + " " +
                                 (g_folder / ("out_" + what + ".png")).string();
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return false;
-    const bool read = std::fscanf(pipe, "%lf %lf", &seconds, &peakMB) == 2;
+    const bool read = std::fscanf(pipe, "%lf %lf %lf %ld", &seconds, &peakMB, &cpuSeconds, &faults) == 4;
     return pclose(pipe) == 0 && read;
 }
 
 void BM_Child(benchmark::State& state, std::string what, std::string name) {
     for (auto _ : state) {
-        double seconds = 0, peakMB = 0;
-        if (!measureInChild(what, seconds, peakMB)) {
+        double seconds = 0, peakMB = 0, cpuSeconds = 0;
+        long faults = 0;
+        if (!measureInChild(what, seconds, peakMB, cpuSeconds, faults)) {
             state.SkipWithError("the child failed");
             return;
         }
         state.SetIterationTime(seconds);
         state.counters["peak_MB"] = peakMB;
         state.counters["peak_x_buffer"] = peakMB / kBufferMB;
+        state.counters["cpu_ms"] = cpuSeconds * 1000;
+        state.counters["faults"] = double(faults);
         g_seconds[name].push_back(seconds);
         g_peakMB[name].push_back(peakMB);
     }

@@ -102,8 +102,7 @@ bool drawImageWithFiltersInContexInSlice(cv::Mat& context, const ViewRect& toRec
     const bool direct = drawsOneToOne(context, toRect, image.size());
     cv::Mat canvas = context;
     if (!direct) {
-        canvas = imaging::largeImage(image.size(), CV_8UC4);
-        canvas.setTo(cv::Scalar::all(0));
+        canvas = imaging::largeZeroImage(image.size(), CV_8UC4);
     }
     const cv::Mat& pixels = image.pixels();
     // Checked before every tile, which is also before every row.

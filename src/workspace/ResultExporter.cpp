@@ -50,16 +50,7 @@ bool readBackgroundSize(const QString& path, cv::Size& size, std::string* error)
 // The background photo at its own size, premultiplied RGBA; empty with `error` when it cannot be read.
 cv::Mat readBackgroundPixels(const QString& path, std::string* error) {
     imaging::DecodeError why = imaging::DecodeError::None;
-    cv::Mat stored = imaging::decodeImageFile(path.toStdString(), imaging::DecodeChannels::AsStored, &why);
-    cv::Mat rgba;
-    if (!stored.empty()) {
-        rgba = imaging::largeImage(stored.size(), CV_8UC4);
-        if (!imaging::toPremultipliedRGBA(stored, stored.cols, stored.rows, imaging::RowOrder::TopFirst,
-                                          rgba.data)) {
-            rgba.release();
-            why = imaging::DecodeError::OutOfMemory;
-        }
-    }
+    cv::Mat rgba = imaging::decodeImageFileAsPremultipliedRGBA(path.toStdString(), &why);
     if (rgba.empty() && error)
         *error = "the background photo \"" + path.toStdString() +
                  "\" cannot be read: " + imaging::describeDecodeError(why);
@@ -122,16 +113,14 @@ cv::Mat renderFullComposite(const ExportSnapshot& snapshot, const cv::Mat& origi
         cv::Mat photo = readBackgroundPixels(snapshot.backgroundPath, error);
         if (photo.empty()) return {};
         layout = exportLayout(snapshot, originalCutOut.size(), photo.size());
-        canvas = imaging::largeImage(layout.pixels, CV_8UC4);
-        canvas.setTo(cv::Scalar::all(0));
+        canvas = imaging::largeZeroImage(layout.pixels, CV_8UC4);
         const ViewRect to = inPixels(layout.background, s);
         const imaging::FilterImage image(photo);
         photo.release(); // the FilterImage holds the only reference, dropped when this block ends
         if (!drawImageWithFiltersInContex(canvas, to, image, snapshot.backgroundChain, stop)) return {};
     } else {
         layout = exportLayout(snapshot, originalCutOut.size(), {});
-        canvas = imaging::largeImage(layout.pixels, CV_8UC4);
-        canvas.setTo(cv::Scalar::all(0));
+        canvas = imaging::largeZeroImage(layout.pixels, CV_8UC4);
         if (snapshot.backgroundMode == ShowImageView::kBackgroundColor && snapshot.backgroundColor.isValid())
             fillColour(canvas, inPixels(layout.background, s), snapshot.backgroundColor);
     }

@@ -16,6 +16,7 @@
 #include "gif_decoder.h"
 #include "image_header.h"
 #include "jpeg_decoder.h"
+#include "large_image.h"
 
 namespace imaging {
 
@@ -66,13 +67,15 @@ cv::Mat decodeGif(const std::vector<unsigned char>& encoded, const ImageHeader& 
     return image;
 }
 
-// The stored image, in the stored orientation, or empty with the reason.
-cv::Mat decodeStored(const std::vector<unsigned char>& encoded, const ImageHeader& header, DecodeError& why) {
+// The stored image, in the stored orientation, or empty with the reason. A colour JPEG comes as opaque
+// RGBA when `jpegLayout` asks for it.
+cv::Mat decodeStored(const std::vector<unsigned char>& encoded, const ImageHeader& header, DecodeError& why,
+                     detail::JpegLayout jpegLayout) {
     why = DecodeError::Damaged;
     if (header.format == ImageFormat::Gif) return decodeGif(encoded, header);
     if (header.format == ImageFormat::Jpeg) {
         detail::JpegResult result = detail::JpegResult::Damaged;
-        cv::Mat image = detail::decodeJpeg(encoded.data(), encoded.size(), result);
+        cv::Mat image = detail::decodeJpeg(encoded.data(), encoded.size(), result, jpegLayout);
         if (result == detail::JpegResult::OutOfMemory) why = DecodeError::OutOfMemory;
         return image;
     }
@@ -205,22 +208,24 @@ bool applyExifOrientation(cv::Mat& image, int orientation) {
     }
 }
 
-cv::Mat decodeImage(const std::vector<unsigned char>& encoded, DecodeChannels channels, DecodeError* error) {
+namespace {
+
+// The upright image as stored, or as opaque RGBA (`rgba` then true) for a colour JPEG when `jpegLayout`
+// asks for it; empty with the reason in `error`.
+cv::Mat decodeUpright(const std::vector<unsigned char>& encoded, detail::JpegLayout jpegLayout, bool& rgba,
+                      DecodeError* error) {
     try {
         ImageHeader header;
         const DecodeError headerError =
             readAllowedHeader(detail::MemorySource(encoded.data(), encoded.size()), header);
         if (headerError != DecodeError::None) return failed(error, headerError);
         DecodeError why = DecodeError::Damaged;
-        cv::Mat image = decodeStored(encoded, header, why);
+        cv::Mat image = decodeStored(encoded, header, why, jpegLayout);
         // A header that named one size and a stream that holds another is a damaged file.
         if (image.empty() || image.cols != header.width || image.rows != header.height)
             return failed(error, why);
+        rgba = header.format == ImageFormat::Jpeg && image.channels() == 4;
         turnUpright(image, header.orientation);
-        if (channels == DecodeChannels::Colour) {
-            image = toColour(image);
-            if (image.empty()) return failed(error, DecodeError::OutOfMemory);
-        }
         if (error) *error = DecodeError::None;
         return image;
     } catch (const cv::Exception& e) {
@@ -230,18 +235,54 @@ cv::Mat decodeImage(const std::vector<unsigned char>& encoded, DecodeChannels ch
     }
 }
 
+// The whole file at `path` once its header names an image the program agrees to decode.
+bool readImageFileBytes(const std::string& path, std::vector<unsigned char>& bytes, DecodeError* error) {
+    // The header is checked before the whole file is read, so an oversized image costs no memory.
+    const detail::FileSource file(path);
+    if (!file.isOpen()) return refused(error, openError(file));
+    ImageHeader header;
+    const DecodeError headerError = readAllowedHeader(file, header);
+    if (headerError != DecodeError::None) return refused(error, headerError);
+    if (file.size() > std::uint64_t(kMaxFileBytes)) return refused(error, DecodeError::TooLarge);
+    if (!file.readAll(bytes)) return refused(error, DecodeError::Unreadable);
+    return true;
+}
+
+} // namespace
+
+cv::Mat decodeImage(const std::vector<unsigned char>& encoded, DecodeChannels channels, DecodeError* error) {
+    bool rgba = false;
+    cv::Mat image = decodeUpright(encoded, detail::JpegLayout::Stored, rgba, error);
+    if (image.empty() || channels != DecodeChannels::Colour) return image;
+    image = toColour(image);
+    if (image.empty()) return failed(error, DecodeError::OutOfMemory);
+    return image;
+}
+
 cv::Mat decodeImageFile(const std::string& path, DecodeChannels channels, DecodeError* error) {
     try {
-        // The header is checked before the whole file is read, so an oversized image costs no memory.
-        const detail::FileSource file(path);
-        if (!file.isOpen()) return failed(error, openError(file));
-        ImageHeader header;
-        const DecodeError headerError = readAllowedHeader(file, header);
-        if (headerError != DecodeError::None) return failed(error, headerError);
-        if (file.size() > std::uint64_t(kMaxFileBytes)) return failed(error, DecodeError::TooLarge);
         std::vector<unsigned char> bytes;
-        if (!file.readAll(bytes)) return failed(error, DecodeError::Unreadable);
+        if (!readImageFileBytes(path, bytes, error)) return {};
         return decodeImage(bytes, channels, error);
+    } catch (const std::bad_alloc&) {
+        return failed(error, DecodeError::OutOfMemory);
+    }
+}
+
+cv::Mat decodeImageFileAsPremultipliedRGBA(const std::string& path, DecodeError* error) {
+    try {
+        std::vector<unsigned char> bytes;
+        if (!readImageFileBytes(path, bytes, error)) return {};
+        bool rgba = false;
+        cv::Mat image = decodeUpright(bytes, detail::JpegLayout::Rgba, rgba, error);
+        // Opaque RGBA is already premultiplied.
+        if (image.empty() || rgba) return image;
+        cv::Mat premultiplied = largeImage(image.size(), CV_8UC4);
+        if (!toPremultipliedRGBA(image, image.cols, image.rows, RowOrder::TopFirst, premultiplied.data))
+            return failed(error, DecodeError::OutOfMemory);
+        return premultiplied;
+    } catch (const cv::Exception& e) {
+        return failed(error, reasonOf(e));
     } catch (const std::bad_alloc&) {
         return failed(error, DecodeError::OutOfMemory);
     }

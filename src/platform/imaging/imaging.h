@@ -65,6 +65,11 @@ cv::Mat decodeImageFile(const std::string& path, DecodeChannels channels, Decode
 cv::Mat decodeImage(const std::vector<unsigned char>& encoded, DecodeChannels channels,
                     DecodeError* error = nullptr);
 
+// The image file at `path` as toPremultipliedRGBA makes decodeImageFile's AsStored image at its own size
+// (rows top first), in a large image (large_image.h). A colour JPEG is decoded straight into that layout,
+// with no image in between. Empty, with the reason in `error` when given, when the file gives no image.
+cv::Mat decodeImageFileAsPremultipliedRGBA(const std::string& path, DecodeError* error = nullptr);
+
 // The upright size of the image file at `path` (what decodeImageFile would return), read from its header
 // only. False, with `size` unchanged and the reason in `error` when given, when the file is not an image
 // of a known format, its header is damaged or it is larger than the limits.

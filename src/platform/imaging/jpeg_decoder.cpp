@@ -60,8 +60,8 @@ struct Session {
 };
 
 // Reads the header and settles the output: grey stays grey, CMYK and YCCK come out as CMYK (converted
-// here), everything else as blue, green, red.
-bool readHeader(Session& s, const unsigned char* data, std::size_t size) {
+// here), everything else as blue, green, red, or as red, green, blue, alpha when `rgba`.
+bool readHeader(Session& s, const unsigned char* data, std::size_t size, bool rgba) {
     if (setjmp(s.errors.jump)) return false;
     jpeg_create_decompress(&s.info);
     s.created = true;
@@ -76,7 +76,7 @@ bool readHeader(Session& s, const unsigned char* data, std::size_t size) {
         s.info.out_color_space = JCS_CMYK;
         break;
     default:
-        s.info.out_color_space = JCS_EXT_BGR;
+        s.info.out_color_space = rgba ? JCS_EXT_RGBA : JCS_EXT_BGR;
         break;
     }
     jpeg_calc_output_dimensions(&s.info);
@@ -110,10 +110,10 @@ bool readRows(Session& s, cv::Mat& image, unsigned char* cmykRow) {
 
 } // namespace
 
-cv::Mat decodeJpeg(const unsigned char* data, std::size_t size, JpegResult& result) {
+cv::Mat decodeJpeg(const unsigned char* data, std::size_t size, JpegResult& result, JpegLayout layout) {
     result = JpegResult::Damaged;
     Session session;
-    if (!readHeader(session, data, size)) {
+    if (!readHeader(session, data, size, layout == JpegLayout::Rgba)) {
         if (session.errors.outOfMemory) result = JpegResult::OutOfMemory;
         return {};
     }
@@ -124,7 +124,10 @@ cv::Mat decodeJpeg(const unsigned char* data, std::size_t size, JpegResult& resu
     try {
         image.allocator = largeImageAllocator();
         image.create(static_cast<int>(session.info.output_height),
-                     static_cast<int>(session.info.output_width), grey ? CV_8UC1 : CV_8UC3);
+                     static_cast<int>(session.info.output_width),
+                     grey                                           ? CV_8UC1
+                     : session.info.out_color_space == JCS_EXT_RGBA ? CV_8UC4
+                                                                    : CV_8UC3);
         if (cmyk) cmykRow.resize(std::size_t(session.info.output_width) * 4);
     } catch (const std::exception&) {
         result = JpegResult::OutOfMemory;

@@ -11,8 +11,14 @@ namespace imaging::detail {
 
 enum class JpegResult { Decoded, Damaged, OutOfMemory };
 
-// The image of a JPEG stream as stored (no orientation applied): 8-bit grey, or 8-bit blue, green, red
-// for colour, CMYK and YCCK streams. Empty unless `result` is Decoded.
-cv::Mat decodeJpeg(const unsigned char* data, std::size_t size, JpegResult& result);
+enum class JpegLayout {
+    Stored, // 8-bit grey, or 8-bit blue, green, red for colour, CMYK and YCCK streams
+    Rgba,   // colour streams as red, green, blue and opaque alpha (a large image); others as Stored
+};
+
+// The image of a JPEG stream as stored (no orientation applied), in `layout`. Empty unless `result` is
+// Decoded.
+cv::Mat decodeJpeg(const unsigned char* data, std::size_t size, JpegResult& result,
+                   JpegLayout layout = JpegLayout::Stored);
 
 } // namespace imaging::detail

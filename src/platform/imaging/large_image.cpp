@@ -69,4 +69,11 @@ cv::Mat largeImage(cv::Size size, int type) {
     return image;
 }
 
+cv::Mat largeZeroImage(cv::Size size, int type) {
+    cv::Mat image = largeImage(size, type);
+    // Anonymous mappings come zeroed from the kernel.
+    if (!image.u || image.u->currAllocator != largeImageAllocator()) image.setTo(cv::Scalar::all(0));
+    return image;
+}
+
 } // namespace imaging

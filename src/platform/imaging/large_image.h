@@ -12,6 +12,10 @@ namespace imaging {
 // memory runs out, like cv::Mat::create.
 cv::Mat largeImage(cv::Size size, int type);
 
+// The same with every byte zero. A fresh mapping is zero already: only a buffer from the default allocator
+// is cleared, which spares a canvas that is drawn over anyway a pass over its memory.
+cv::Mat largeZeroImage(cv::Size size, int type);
+
 // The allocator behind largeImage, for matrices filled by OpenCV: set `mat.allocator` before create().
 // Thread-safe; lives as long as the process.
 cv::MatAllocator* largeImageAllocator();

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <opencv2/core/utility.hpp>
+#include <opencv2/imgcodecs.hpp>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -74,6 +77,9 @@ TEST(ImageEncoder, RoundTripsPerFormat) {
     const cv::Mat opaque = rgba_fixture::photo(64, 48, true);
     cv::Mat mixed = soft.clone(); // opaque rows among partly covered ones
     opaque.rowRange(10, 20).copyTo(mixed.rowRange(10, 20));
+    // PNG compresses bands of 256 rows apart: three bands, the last one short.
+    cv::Mat tall = rgba_fixture::photo(70, 600, false);
+    rgba_fixture::photo(70, 150, true).copyTo(tall.rowRange(200, 350));
     cv::Mat fewColours = rgba_fixture::flat(40, 36, {0, 0, 0, 0});
     for (int i = 0; i < 200; ++i) // 200 colours and transparent pixels: a GIF can hold them exactly
         fewColours(cv::Rect(i % 40, i / 40, 1, 1)).setTo(cv::Scalar(i, 255 - i, (7 * i) % 256, 255));
@@ -85,7 +91,7 @@ TEST(ImageEncoder, RoundTripsPerFormat) {
         {"soft.png", soft, 0},      {"soft.tiff", soft, 0},     {"opaque.bmp", opaque, 0},
         {"opaque.jpg", opaque, 36}, {"few.gif", fewColours, 0}, {"opaque.gif", opaque, 28},
         {"soft.JPG", soft, 0},      {"opaque.jpf", opaque, 30}, {"mixed.png", mixed, 0},
-        {"mixed.tiff", mixed, 0},
+        {"mixed.tiff", mixed, 0},   {"tall.png", tall, 0},
     };
     for (const Case& k : cases) {
         const std::string path = dir.File(k.name);
@@ -121,6 +127,25 @@ TEST(ImageEncoder, RoundTripsPerFormat) {
     const cv::Mat jpeg = decodeAsRGBA(dir.File("soft.jpg"));
     EXPECT_EQ(jpeg.at<cv::Vec4b>(0, 0)[3], 255);
     EXPECT_LE(jpeg.at<cv::Vec4b>(0, 0)[0], 8); // a transparent corner comes out black
+}
+
+// Bands of rows are compressed on several threads: the file is the same whatever their number.
+TEST(ImageEncoder, PngBytesDoNotDependOnTheThreads) {
+    const int threads = cv::getNumThreads();
+    const cv::Mat image = rgba_fixture::photo(300, 1000, false);
+    std::vector<unsigned char> bytes[2];
+    for (int run = 0; run < 2; ++run) {
+        cv::setNumThreads(run == 0 ? 1 : std::max(threads, 4));
+        ASSERT_TRUE(imaging::encodeImage(image, EncodedFormat::Png, bytes[run]));
+    }
+    cv::setNumThreads(threads);
+    EXPECT_TRUE(bytes[0] == bytes[1]);
+    // OpenCV's own reader takes the stream: the straight colour comes back.
+    const cv::Mat back = cv::imdecode(bytes[1], cv::IMREAD_UNCHANGED);
+    ASSERT_EQ(back.size(), image.size());
+    const cv::Vec4b opaque = back.at<cv::Vec4b>(500, 150), original = image.at<cv::Vec4b>(500, 150);
+    ASSERT_EQ(original[3], 255);
+    EXPECT_EQ(opaque, cv::Vec4b(original[2], original[1], original[0], 255));
 }
 
 TEST(ImageEncoder, ContentFollowsTheExtensionNotTheName) {

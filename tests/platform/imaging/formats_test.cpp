@@ -411,6 +411,62 @@ TEST(DecodeImage, JpegColourSpacesMatchOpenCvsOwnReading) {
     }
 }
 
+// The export's load of a photo at its own size: a colour JPEG is decoded straight into RGBA, every other
+// file is converted from the stored load; either way the same pixels, turned upright, and the same failures.
+TEST(DecodeImageFile, PremultipliedLoadEqualsTheConvertedStoredLoad) {
+    TempDir dir("formats");
+    const unsigned char cmyk[4] = {200, 120, 40, 230};
+    cv::Mat soft = texturedPhoto(40, 30, CV_8UC3);
+    cv::cvtColor(soft, soft, cv::COLOR_BGR2BGRA);
+    for (int y = 0; y < soft.rows; ++y) soft.row(y).reshape(1, soft.cols).col(3).setTo(y * 8);
+    cv::Mat deep;
+    texturedPhoto(20, 10, CV_8UC3).convertTo(deep, CV_16U, 257);
+    const std::vector<unsigned char> jpeg = encode(".jpg", texturedPhoto(41, 29, CV_8UC3));
+    const struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+    } cases[] = {
+        {"colour.jpg", jpeg},
+        {"progressive.jpg",
+         encode(".jpg", texturedPhoto(40, 30, CV_8UC3), {cv::IMWRITE_JPEG_PROGRESSIVE, 1})},
+        {"turned6.jpg", photo_fixture::spliceAfterSoi(jpeg, photo_fixture::app1Segment(6))},
+        {"turned7.jpg", photo_fixture::spliceAfterSoi(jpeg, photo_fixture::app1Segment(7, true))},
+        {"grey.jpg", encode(".jpg", texturedPhoto(40, 30, CV_8UC1))},
+        {"cmyk.jpg", cmykJpeg(16, 8, cmyk)},
+        {"soft.png", encode(".png", soft)},
+        {"deep.png", encode(".png", deep)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File(c.name);
+        photo_fixture::writeBytes(path, c.bytes);
+        const cv::Mat stored = imaging::decodeImageFile(path, DecodeChannels::AsStored);
+        ASSERT_FALSE(stored.empty());
+        cv::Mat expected(stored.size(), CV_8UC4);
+        ASSERT_TRUE(imaging::toPremultipliedRGBA(stored, stored.cols, stored.rows, RowOrder::TopFirst,
+                                                 expected.data));
+        imaging::DecodeError why = imaging::DecodeError::Damaged;
+        const cv::Mat loaded = imaging::decodeImageFileAsPremultipliedRGBA(path, &why);
+        EXPECT_EQ(why, imaging::DecodeError::None);
+        ASSERT_EQ(loaded.type(), CV_8UC4);
+        EXPECT_EQ(rgba_fixture::firstDifference(loaded, expected), "none");
+    }
+    const std::pair<std::vector<unsigned char>, imaging::DecodeError> bad[] = {
+        {std::vector<unsigned char>(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(jpeg.size() / 2)),
+         imaging::DecodeError::Damaged},
+        {{'n', 'o', 't'}, imaging::DecodeError::NotAnImage},
+    };
+    for (const auto& [bytes, reason] : bad) {
+        photo_fixture::writeBytes(dir.File("bad.jpg"), bytes);
+        imaging::DecodeError why = imaging::DecodeError::None;
+        EXPECT_TRUE(imaging::decodeImageFileAsPremultipliedRGBA(dir.File("bad.jpg"), &why).empty());
+        EXPECT_EQ(why, reason);
+    }
+    imaging::DecodeError why = imaging::DecodeError::None;
+    EXPECT_TRUE(imaging::decodeImageFileAsPremultipliedRGBA(dir.File("missing.jpg"), &why).empty());
+    EXPECT_EQ(why, imaging::DecodeError::NotFound);
+}
+
 // Memory that runs out inside the decoder, whether OpenCV raises it or the standard library does, is a
 // failure with its reason; nothing is thrown.
 TEST(DecodeImage, RunningOutOfMemoryIsAFailureNotAnException) {

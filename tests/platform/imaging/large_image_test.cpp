@@ -37,6 +37,14 @@ TEST(LargeImage, BehavesAsAnyMatrixWhateverItsSize) {
         const cv::Vec4b last = corner.at<cv::Vec4b>(0, 0);
         image.release();
         EXPECT_EQ(corner.at<cv::Vec4b>(0, 0), last);
+        // A zeroed buffer is zero even where the allocator hands back memory just written and freed.
+        cv::Mat written = imaging::largeImage(size, CV_8UC4);
+        written.setTo(cv::Scalar::all(7));
+        written.release();
+        corner.release();
+        const cv::Mat zero = imaging::largeZeroImage(size, CV_8UC4);
+        ASSERT_EQ(zero.size(), size);
+        EXPECT_EQ(cv::countNonZero(zero.reshape(1)), 0);
     }
 }
 
