@@ -11,6 +11,7 @@
 #include "c_locale.h"
 #include "color_conversions.h"
 #include "dab_blend.h"
+#include "platform/base/cpu_clones.h"
 #include "platform/base/fatal_assert.h"
 #include "vl.h"
 
@@ -18,15 +19,6 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
-
-// The row kernels are compiled twice, for AVX2 and for any x86-64, and the version is chosen when the
-// program loads. ThreadSanitizer builds keep one version: the chooser runs before the sanitizer's
-// run time is ready and would crash the program at start-up.
-#if defined(__SANITIZE_THREAD__)
-#define DAB_ROW_CLONES
-#else
-#define DAB_ROW_CLONES __attribute__((target_clones("avx2", "default")))
-#endif
 
 namespace brush {
 namespace {
@@ -145,8 +137,8 @@ struct RowQuadratic {
 
     // The columns lo..hi of n rows, where column px has offset xx = px - shift. Straight-line code, so
     // that the rows vectorise, four at a time where the processor has AVX2 (chosen when the program loads).
-    DAB_ROW_CLONES void columns(const float* yy, int n, double shift, int lo, int hi, bool wantInside,
-                                RowColumns* out) const {
+    AVX2_CLONES void columns(const float* yy, int n, double shift, int lo, int hi, bool wantInside,
+                             RowColumns* out) const {
         if (!trusted) {
             for (int i = 0; i < n; i++) out[i] = {lo, hi, lo, lo - 1};
             return;

@@ -4,6 +4,8 @@
 #include "filter_kernels.h"
 #include "large_image.h"
 
+#include "platform/base/cpu_clones.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -66,15 +68,9 @@ template <typename Sum>
 }
 
 // The 32-bit case, which every disc up to a radius of about 2000 uses, in wider vectors where the
-// processor has them. Not under ThreadSanitizer: the loader runs the version chooser before the sanitizer's
-// runtime is up, and the instrumented chooser crashes the program at its start.
-#if defined(__SANITIZE_THREAD__)
-#define BLUR_VECTOR_CLONES
-#else
-#define BLUR_VECTOR_CLONES [[gnu::target_clones("avx2", "default")]]
-#endif
-BLUR_VECTOR_CLONES void addFourSpans32(std::uint32_t* s, const std::uint32_t* const* right,
-                                       const std::uint32_t* const* left, int n) {
+// processor has them.
+AVX2_CLONES void addFourSpans32(std::uint32_t* s, const std::uint32_t* const* right,
+                                const std::uint32_t* const* left, int n) {
     addFourSpans(s, right, left, n);
 }
 
