@@ -194,7 +194,16 @@ TEST_F(ShowImageViewTest, LeavingAPhotoBackgroundDisablesItsFiltersAndARepeatedC
     };
     for (const Step& s : steps) {
         s.act();
-        spinFor(0.1); // the photo is read 0.05 s after the choice
+        // The photo is read 0.05 s after the choice: wait for the state the step leads to (a slow run,
+        // under a sanitizer or a loaded machine, takes longer than any fixed wait).
+        spinUntil(
+            [&] {
+                return pane->getBackgroundMode() == s.mode &&
+                       pane->filterPopup()->isEnabled() == s.filtersEnabled &&
+                       pane->filterSlider()->isEnabled() == s.filtersEnabled;
+            },
+            10);
+        spinFor(0.1); // nothing more follows
         EXPECT_EQ(pane->getBackgroundMode(), s.mode) << s.what;
         EXPECT_EQ(pane->filterPopup()->isEnabled(), s.filtersEnabled) << s.what;
         EXPECT_EQ(pane->filterSlider()->isEnabled(), s.filtersEnabled) << s.what;
