@@ -334,6 +334,8 @@ private:
 
     std::vector<cv::Point> unknownPixels; // x is the row, y the column
     std::vector<Tuple> tuples;
+    // One record per pixel, emptied after each run but keeping its memory until the photo changes: the
+    // next run on the same photo reuses it instead of faulting in about 70 bytes a pixel afresh.
     std::vector<Ftuple> ftuples;
     int searchRadius = 10;
     int rayCount = 6;
