@@ -116,8 +116,8 @@ public:
     // preview and working engines hold it at working size (at most 1472 pixels on the longer side, under
     // 2.2 megapixels, about 0.25 GB with a matting run's lists), and the paint document's copy of the photo
     // takes 4 bytes a pixel (0.6 GB at 160 megapixels), which leaves over 15 GB to the rest of the system.
-    // A matting run adds about 100 bytes for each pixel of the engine's photo (its per-pixel lists): the
-    // program mattes at working size only.
+    // A matting run adds about 100 bytes for each pixel of the engine's photo (its per-pixel lists; about
+    // 70 of them stay held until the photo changes): the program mattes at working size only.
     static constexpr std::int64_t kEngineMemoryBudget = std::int64_t(6) << 30;
     static constexpr std::int64_t kEngineBytesPerPixel = 40;
 
