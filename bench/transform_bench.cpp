@@ -3,11 +3,11 @@
 // sampling of the same picture into the same destination rectangle (the cost of the sampling alone, on
 // one thread like the bake). Target: the bake at most 3 times warpAffine.
 //
-// Two bakes are reported: "stored" is the bake as a document makes it (new cells queued to the store and
-// the cache reloaded from the store, which waits until the save thread has written them), "sampled" the
-// same bake while not recording (resampling through the cell cache, nothing queued). Before each bake the
-// layer is put back to the painted picture with its cells resident and the previous bake's cells are
-// deleted, outside the timing.
+// Two bakes are reported: "stored" is the bake as a document makes it (new cells queued to the store, the
+// layer's row written and the cache given the queued cells; the save thread writes them afterwards),
+// "sampled" the same bake while not recording (resampling through the cell cache, nothing queued). Before
+// each bake the layer is put back to the painted picture with its cells resident and the previous bake's
+// cells are deleted, outside the timing.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>

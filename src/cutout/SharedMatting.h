@@ -116,8 +116,8 @@ public:
     // preview and working engines hold it at working size (at most 1472 pixels on the longer side, under
     // 2.2 megapixels, about 0.25 GB with a matting run's lists), and the paint document's copy of the photo
     // takes 4 bytes a pixel (0.6 GB at 160 megapixels), which leaves over 15 GB to the rest of the system.
-    // A matting run adds about 100 bytes for each pixel of the engine's photo (its per-pixel lists): the
-    // program mattes at working size only.
+    // A matting run adds about 100 bytes for each pixel of the engine's photo (its per-pixel lists; about
+    // 70 of them stay held until the photo changes): the program mattes at working size only.
     static constexpr std::int64_t kEngineMemoryBudget = std::int64_t(6) << 30;
     static constexpr std::int64_t kEngineBytesPerPixel = 40;
 
@@ -334,6 +334,8 @@ private:
 
     std::vector<cv::Point> unknownPixels; // x is the row, y the column
     std::vector<Tuple> tuples;
+    // One record per pixel, emptied after each run but keeping its memory until the photo changes: the
+    // next run on the same photo reuses it instead of faulting in about 70 bytes a pixel afresh.
     std::vector<Ftuple> ftuples;
     int searchRadius = 10;
     int rayCount = 6;

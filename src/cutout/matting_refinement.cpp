@@ -241,7 +241,7 @@ void SharedMatting::localSmooth() {
 
     setForegoundData();
     setBackgoundData();
-    ftuples = std::vector<Ftuple>();
+    ftuples.clear();
     unknownPixels = std::vector<cv::Point>();
 }
 

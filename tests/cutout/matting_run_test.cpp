@@ -1,6 +1,6 @@
 // The matting run: accuracy on synthetic photos with a known matte, known trimaps, refinement of a pixel
-// without samples, the stage texts, a stop at every place the run polls, and parallel stages giving
-// the single-thread result.
+// without samples, the stage texts, a stop at every place the run polls, runs after earlier runs, and
+// parallel stages giving the single-thread result.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -216,6 +216,39 @@ TEST_F(MattingRun, AStopAtAnyPlaceKeepsTheLastMatteAndShowsNothing) {
     ASSERT_EQ(engine.solveAlpha(), 0);
     EXPECT_EQ(displayCount, 1);
     EXPECT_EQ(cv::norm(matte(), matteBefore, cv::NORM_INF), 0.0);
+}
+
+// An engine keeps its per-pixel records' memory from run to run: a run after a wider trimap's run and a
+// run stopped half-way through refinement must give what a fresh engine gives, bit for bit.
+TEST_F(MattingRun, ARunAfterEarlierRunsGivesAFreshEnginesResult) {
+    const KnownMatte wide = matting_fixtures::softDisc(256, 200, 8);
+    const KnownMatte narrow = matting_fixtures::softDisc(256, 200, 3);
+    auto images = [](SharedMatting& e) {
+        return std::vector<cv::Mat>{Access::alphaImage(e).clone(), Access::foregroundImage(e).clone(),
+                                    Access::backgroundImage(e).clone(), Access::resultImage(e).clone()};
+    };
+    SharedMatting fresh(countDisplay, nullptr, nullptr, nullptr);
+    matting_fixtures::load(fresh, narrow.photo);
+    ASSERT_EQ(fresh.loadTrimap(narrow.trimap.data, 256, 200, 1), 0);
+    ASSERT_EQ(fresh.solveAlpha(), 0);
+    const std::vector<cv::Mat> expected = images(fresh);
+
+    loadWith(wide);
+    ASSERT_EQ(engine.solveAlpha(), 0);
+    ASSERT_EQ(engine.loadTrimap(narrow.trimap.data, 256, 200, 1), 0);
+    int seen = 0;
+    Access::setStopProbe(engine, [&](StopPlace p) {
+        if (p == StopPlace::RefineUnknown && ++seen == 50) engine.stopThread(true);
+    });
+    ASSERT_EQ(engine.solveAlpha(), 0);
+    Access::setStopProbe(engine, {});
+    ASSERT_GE(seen, 50);
+    engine.stopThread(false);
+    ASSERT_EQ(engine.loadTrimap(narrow.trimap.data, 256, 200, 1), 0);
+    ASSERT_EQ(engine.solveAlpha(), 0);
+    const std::vector<cv::Mat> got = images(engine);
+    for (std::size_t k = 0; k < expected.size(); ++k)
+        EXPECT_EQ(cv::norm(got[k], expected[k], cv::NORM_INF), 0.0) << "image " << k;
 }
 
 // stopThread called on another thread while the run is in a stage, as the workspace's main thread does

@@ -13,8 +13,9 @@
 // extreme at the corners. No content is lost, whatever the transform.
 //
 // The old cells are read through the cache as they are when the bake starts; nothing is written into the
-// cache until every new cell is computed (new cells are queued to the store and kept aside), so no new
-// cell feeds back into a later read. The cache then takes the kept cells at the bake's stroke.
+// cache or queued to the store until every new cell is computed (new cells are kept aside), so no new
+// cell feeds back into a later read. The cells are then queued and the cache takes them at the bake's
+// stroke.
 //
 // This file is compiled without fused multiply-adds: sample points must equal
 // DWPointApplyAffineTransform's bit for bit.
@@ -305,7 +306,6 @@ int CPaintLayer::ApplyTransform(CDisplayTexture* target, DWAffineTransform& tran
             if (target != nullptr) UpdateCell(target, x, y, cell.get(), true);
             if (!m_bRecord) continue;
             written.insert(STROKE_POSXY{x, y});
-            m_pDatabase->SaveCellInfo(cell.get(), x, y, stroke, m_nLayerID);
             queued.push_back({STROKE_POSXY{x, y}, std::move(cell)});
         }
     }
@@ -319,14 +319,21 @@ int CPaintLayer::ApplyTransform(CDisplayTexture* target, DWAffineTransform& tran
     // The old picture disappears at this stroke; undo shows the snapshots below it again.
     const std::vector<unsigned char> transparent(CELL_DATA_SIZE, 0);
     for (const auto& [pos, shownStroke] : shown) {
-        if (written.count(pos) != 0) continue;
-        m_pDatabase->SaveCellInfo(transparent.data(), pos.posX, pos.posY, stroke, m_nLayerID);
-        queued.push_back({pos, nullptr}); // read from the store when wanted
+        if (written.count(pos) == 0) queued.push_back({pos, nullptr}); // read from the store when wanted
     }
+    // The row is written before the cells are queued: a direct write waits for the save thread's batch,
+    // which would otherwise be this bake's own cells.
+    SaveLayerInfo();
+    // Queued in one call once every cell is computed: one wake of the save thread instead of one per cell,
+    // and no save thread competing with the resampling for the lock and memory.
+    std::vector<CDatabase::CELL_TO_SAVE> toSave;
+    toSave.reserve(queued.size());
+    for (const CCellBufferCache::QueuedCell& cell : queued)
+        toSave.push_back({cell.pos.posX, cell.pos.posY, cell.bytes ? cell.bytes.get() : transparent.data()});
+    m_pDatabase->SaveCellInfos(toSave.data(), toSave.size(), stroke, m_nLayerID);
     // The cache takes the new cells as they were queued instead of reading them back, which would wait
     // until the save thread has written them all. Its map held every position the layer has stored, and
     // each of them is among the queued ones, so its map becomes the store's at `stroke`.
     if (m_pCellCache->SetQueuedCells(stroke, queued) != 0) m_pCellCache->RemoveCache(true, stroke);
-    SaveLayerInfo();
     return 0;
 }
