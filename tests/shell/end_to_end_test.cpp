@@ -503,12 +503,19 @@ TEST_F(EndToEnd, APhotoIsFramedScribbledCutOutSavedAndTheProgramQuits) {
     const cv::Size smaller(launchFrame.width * 4 / 5, launchFrame.height * 4 / 5);
     driver->focus(mainWindow()->id);
     driver->resize(mainWindow()->id, smaller.width, smaller.height);
+    // The strokes go where the photo is once the program has laid the smaller window out: the same picture
+    // twice in a row.
+    cv::Mat previous;
     ASSERT_TRUE(waitFor(
         [&] {
             const std::optional<TopLevel> window = mainWindow();
             if (!window || window->frame.size() != smaller) return false;
-            placement = findPlacement(grabMain(), box);
-            return placement && placement->resultFound;
+            const cv::Mat shown = grabMain();
+            placement = findPlacement(shown, box);
+            const bool same = !previous.empty() && previous.size() == shown.size() &&
+                              cv::norm(previous, shown, cv::NORM_INF) == 0;
+            previous = shown;
+            return placement && placement->resultFound && same;
         },
         kWindowSeconds))
         << "the window shrinks; " << why();
