@@ -120,7 +120,7 @@ void SharedMatting::buildPhotoState(PhotoState& state, cv::Mat colour, bool prev
         resetImageSize(width, height);
         cv::resize(colour, state.photo, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
         state.colourBins = cv::Mat::zeros(height, width, CV_32FC1);
-        getBinPerPixel(state.colourBins, state.photo, kBinsPerChannel, state.usedBinCount);
+        getBinPerPixel(state.colourBins, binSourceImage(state.photo), kBinsPerChannel, state.usedBinCount);
         getEdgeVariance(state.photo, kVarianceRadius, state.edgeVariance);
     } else {
         state.photo = colour;

@@ -185,6 +185,32 @@ void AppController::runPlugins() {
 
 bool AppController::openFile(const QString& path) { return m_openFiles && m_openFiles->openFile(path); }
 
+void AppController::openHandedOverFiles(const QStringList& paths) {
+    if (!m_openFiles) return;
+    const QStringList refused = m_openFiles->openFiles(paths);
+    if (m_window) {
+        m_window->raise();
+        m_window->activateWindow();
+    }
+    if (refused.isEmpty()) return;
+    for (const QString& line : refused) std::fprintf(stderr, "Not opened: %s\n", qPrintable(line));
+    // A long list is cut in the alert's text; its details hold every line.
+    constexpr qsizetype kShownLines = 10;
+    QStringList shown = refused.mid(0, kShownLines);
+    if (refused.size() > kShownLines) shown << QString("... and %1 more").arg(refused.size() - kShownLines);
+    auto* box = new QMessageBox(QMessageBox::Warning, "Attention",
+                                refused.size() == 1
+                                    ? QString("This file could not be opened:")
+                                    : QString("These %1 files could not be opened:").arg(refused.size()),
+                                QMessageBox::Ok, m_window.get());
+    box->setInformativeText(shown.join('\n'));
+    if (refused.size() > kShownLines) box->setDetailedText(refused.join('\n'));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    m_handOverAlert = box;
+    box->open();
+}
+
 bool AppController::windowShouldClose() {
     const bool quit = m_questions.quit ? m_questions.quit() : askQuitQuestion();
     if (quit) QCoreApplication::quit();

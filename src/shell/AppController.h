@@ -26,6 +26,7 @@
 #include "workspace/LaunchGeometry.h"
 
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -83,6 +84,11 @@ public:
 
     // The platform's open-file request: true when the file is taken ("openImage" follows 1.0 s later).
     bool openFile(const QString& path);
+    // The files a later start handed over, as open-file requests; those refused are named together in
+    // one alert on the window, which is then raised.
+    void openHandedOverFiles(const QStringList& paths);
+    // The alert of the last hand-over with refused files, while it shows.
+    QMessageBox* handOverAlert() const { return m_handOverAlert; }
     // The window asks before closing: true lets it close (and the program quit).
     bool windowShouldClose();
     void windowDidResize();
@@ -134,6 +140,7 @@ private:
     AppDelegate m_application;
     std::unique_ptr<shell::OpenFileRequests> m_openFiles;
     QPointer<QAction> m_aboutMenu, m_hideMenu, m_quitMenu, m_helpMenu;
+    QPointer<QMessageBox> m_handOverAlert;
     QString m_startupError;
     bool m_launched = false;
     bool m_shutDown = false;

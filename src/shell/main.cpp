@@ -61,14 +61,7 @@ int main(int argc, char** argv) {
     }
 
     AppController controller(getPlugin);
-    instance.setReceiver([&controller](const QString& path) {
-        if (!controller.openFile(path))
-            std::fprintf(stderr, "Not opened (no such picture): %s\n", qPrintable(path));
-        if (QWidget* window = controller.window()) {
-            window->raise();
-            window->activateWindow();
-        }
-    });
+    instance.setReceiver([&controller](const QStringList& paths) { controller.openHandedOverFiles(paths); });
     if (!controller.applicationDidFinishLaunching(workspace::primaryScreenFrame())) {
         std::fprintf(stderr, "Cannot start: %s\n", qPrintable(controller.startupError()));
         QMessageBox::critical(controller.window(), "Cannot start", controller.startupError());

@@ -5,9 +5,11 @@
 #include "ShowImageView.h"
 #include "workspace_notifications.h"
 
+#include "platform/imaging/atomic_file.h"
 #include "platform/ui/notification_center.h"
 #include "platform/ui/run_loop.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -17,6 +19,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
+
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -31,6 +36,41 @@ QString withoutExtension(const QString& name) {
 }
 
 constexpr int kIdlePollMs = 10;
+
+// `name` with its extension replaced by `extension` (or given it, when it has none).
+QString withExtension(const QString& name, const QString& extension) {
+    return withoutExtension(name) + QLatin1Char('.') + extension;
+}
+
+// The save panel. The format popup decides the file's extension, so before the panel checks the chosen
+// name (and asks whether to replace an existing file) the name field gets that extension: the file the
+// panel confirms is the file the save writes.
+class SavePanel : public QFileDialog {
+public:
+    SavePanel(QWidget* parent, std::function<QString()> extension)
+        : QFileDialog(parent), m_extension(std::move(extension)) {}
+
+    void accept() override {
+        const QStringList files = selectedFiles();
+        auto* nameField = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        // A folder's name opens the folder, as the panel does it.
+        if (files.size() == 1 && nameField && !nameField->text().isEmpty() && !QFileInfo(files[0]).isDir()) {
+            const QString extension = m_extension();
+            if (!extension.isEmpty()) {
+                // The panel selects the listed file that the field names and, unless the field has the
+                // focus, writes every selected name back into it: a file selected before would then
+                // come first again.
+                const QString name = withExtension(nameField->text(), extension);
+                for (auto* view : findChildren<QAbstractItemView*>()) view->clearSelection();
+                nameField->setText(name);
+            }
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    std::function<QString()> m_extension;
+};
 
 } // namespace
 
@@ -108,7 +148,7 @@ void SaveAndCopy::onCopyToClipboard() {
 
 void SaveAndCopy::openSavePanel() {
     if (!m_panel) {
-        m_panel = new QFileDialog(m_view->window());
+        m_panel = new SavePanel(m_view->window(), [this] { return getFileFormat(); });
         m_panel->setOption(QFileDialog::DontUseNativeDialog);
         m_panel->setAcceptMode(QFileDialog::AcceptSave);
         m_panel->setFileMode(QFileDialog::AnyFile);
@@ -146,7 +186,7 @@ void SaveAndCopy::changeFileFormat() {
     auto* nameField = m_panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     const QString name = nameField ? nameField->text() : QString();
     m_panel->setNameFilter(QStringLiteral("*.") + extension);
-    const QString renamed = QStringLiteral("%1.%2").arg(withoutExtension(name), extension);
+    const QString renamed = withExtension(name, extension);
     if (nameField)
         nameField->setText(renamed);
     else
@@ -154,15 +194,16 @@ void SaveAndCopy::changeFileFormat() {
 }
 
 void SaveAndCopy::panelAccepted(const QString& chosen) {
-    // The popup decides the format, whatever extension was typed.
-    const QString path = withoutExtension(chosen) + QLatin1Char('.') + getFileFormat();
-    ui::performAfterDelay(this, 0.05, [this, path] { dealSaveImage(path); });
+    // Exactly the file the panel confirmed: it already carries the popup's extension.
+    ui::performAfterDelay(this, 0.05, [this, chosen] { dealSaveImage(chosen); });
 }
 
 // --- Saving ---
 
 void SaveAndCopy::dealSaveImage(const QString& path) {
     setSaveFilePath(QString());
+    // What earlier saves to this folder left when the program was killed in the middle of writing.
+    imaging::removeStalePartialFiles(QFileInfo(path).absolutePath().toStdString());
     if (!m_showImageView) return;
     setSaveFilePath(path);
     if (m_scribbleView && !m_scribbleView->getImageFileOriginalPath().isEmpty()) {

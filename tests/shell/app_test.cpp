@@ -420,6 +420,35 @@ TEST_F(AppTest, TeardownOrder) {
 }
 
 // Resizes of the window are reported to the workspace, with no payload.
+// A later start hands over 20 files that cannot be opened: one alert names them all, not 20 alerts.
+TEST_F(AppTest, AHandOverOfBadFilesGivesOneAlert) {
+    launch();
+    QStringList paths;
+    for (int i = 0; i < 20; ++i) {
+        const std::string path = home.File("bad" + std::to_string(i) + ".png");
+        if (i % 2) std::ofstream(path) << "not a picture";
+        paths << QString::fromStdString(path);
+    }
+    app->openHandedOverFiles(paths);
+    const auto alerts = [] {
+        int shown = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (qobject_cast<QMessageBox*>(widget) && widget->isVisible()) ++shown;
+        return shown;
+    };
+    ASSERT_TRUE(test_support::spinUntil([&] { return alerts() > 0; }));
+    test_support::spinFor(0.2);
+    EXPECT_EQ(alerts(), 1);
+    QMessageBox* alert = app->handOverAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->text(), "These 20 files could not be opened:");
+    EXPECT_TRUE(alert->informativeText().startsWith(paths[0] + ": the file does not exist\n"))
+        << alert->informativeText().toStdString();
+    EXPECT_TRUE(alert->informativeText().endsWith("... and 10 more"));
+    for (const QString& path : paths) EXPECT_TRUE(alert->detailedText().contains(path + ": "));
+    alert->close();
+}
+
 TEST_F(AppTest, ResizeIsReported) {
     launch();
     test_support::NotificationCapture capture({workspace::kWindowResizeNotification});

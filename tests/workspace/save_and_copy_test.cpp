@@ -1,4 +1,5 @@
-// The save and copy commands: the save panel's proposals and format popup, the busy alert, the immediate
+// The save and copy commands: the save panel's proposals, format popup and overwrite question, the busy
+// alert, the clearing of partial files that killed saves left, the immediate
 // working-size save, the full-size save of a reduced photo behind its progress sheet, a save that waits
 // for a running matting, "Cancel" during a tiled save, and failed writes that must show an error and leave
 // no file or the old one. The full disk and the read-only folder need mounts: CI runs as root, which
@@ -9,12 +10,14 @@
 #include "SaveProgressSheet.h"
 #include "workspace_notifications.h"
 
+#include "support/killed_write.h"
 #include "support/rgba_fixture.h"
 #include "support/temp_dir.h"
 
 #include "platform/imaging/imaging.h"
 #include "platform/ui/notification_center.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -22,6 +25,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QTimer>
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -146,6 +150,106 @@ TEST_F(SaveTest, PanelProposesANameAndFollowsThePopup) {
     EXPECT_EQ(saver->formatPopup()->currentText(), QStringLiteral("PNG"));
     EXPECT_EQ(nameField->text(), QStringLiteral("holiday_cut.png"));
     saver->savePanel()->reject();
+}
+
+// While `action` runs, answers the first question box that shows with `answer`; its text, or "" when
+// none showed.
+QString answeringQuestions(QMessageBox::StandardButton answer, const std::function<void()>& action) {
+    QString asked;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (!box || !box->isVisible() || !box->button(answer)) continue;
+            asked = box->text();
+            poll.stop();
+            box->button(answer)->click();
+            return;
+        }
+    });
+    poll.start(10);
+    action();
+    return asked;
+}
+
+// The panel confirms the file that will really be written: the popup's extension is given to the name
+// before the panel checks it, so an existing file of that name is never replaced without the question.
+TEST_F(SaveTest, ThePanelAsksBeforeReplacingTheFileTheSaveWillWrite) {
+    smallResult();
+    struct Case {
+        const char* typed;
+        int popupItem;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"keep", 0, "keep.png"},     // no extension
+        {"keep.jpg", 0, "keep.png"}, // another extension than the popup's
+        {"keep.PNG", 0, "keep.png"},
+        {"keep.png", 1, "keep.jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const std::string target = dir.File(c.written);
+        writeText(target, "old contents");
+        saver->onSave();
+        QFileDialog* panel = saver->savePanel();
+        ASSERT_TRUE(spinUntil([&] { return panel->isVisible(); }));
+        panel->setDirectory(QString::fromStdString(dir.Path()));
+        choose(saver->formatPopup(), c.popupItem);
+        auto* nameField = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(nameField);
+        nameField->setText(QString::fromLatin1(c.typed));
+
+        // "No": nothing is written and the panel stays, showing the name it asked about.
+        const QString refused =
+            answeringQuestions(QMessageBox::No, [&] { static_cast<QDialog*>(panel)->accept(); });
+        EXPECT_TRUE(refused.contains(QLatin1String(c.written))) << refused.toStdString();
+        EXPECT_TRUE(panel->isVisible());
+        EXPECT_EQ(nameField->text(), QLatin1String(c.written));
+        spinFor(0.2);
+        EXPECT_EQ(readAll(target), "old contents");
+
+        // "Yes": the file asked about is the one replaced, and no other is made.
+        const QString accepted =
+            answeringQuestions(QMessageBox::Yes, [&] { static_cast<QDialog*>(panel)->accept(); });
+        EXPECT_TRUE(accepted.contains(QLatin1String(c.written))) << accepted.toStdString();
+        ASSERT_TRUE(spinUntil([&] { return readAll(target) != "old contents"; }));
+        EXPECT_EQ(entries(dir.Path()), 1u);
+        fs::remove(target);
+    }
+
+    // A name that will make a new file is not asked about.
+    saver->onSave();
+    ASSERT_TRUE(spinUntil([&] { return saver->savePanel()->isVisible(); }));
+    saver->savePanel()->setDirectory(QString::fromStdString(dir.Path()));
+    saver->savePanel()->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("new"));
+    EXPECT_EQ(
+        answeringQuestions(QMessageBox::No, [&] { static_cast<QDialog*>(saver->savePanel())->accept(); }),
+        QString());
+    ASSERT_TRUE(spinUntil([&] { return QFileInfo::exists(path("new.png")); }));
+}
+
+// A save killed while it wrote left its hidden partial file beside the target; the next save to that
+// folder clears it, and only it.
+TEST_F(SaveTest, ASaveClearsThePartialFilesKilledSavesLeftInItsFolder) {
+    smallResult();
+    fs::create_directory(dir.File("out"));
+    fs::create_directory(dir.File("elsewhere"));
+    const std::string target = dir.File("out/cut.png");
+    writeText(target, "old contents");
+    const std::string leftover = test_support::killedWriteLeftover(target);
+    ASSERT_FALSE(leftover.empty());
+    const std::string otherFolder = test_support::killedWriteLeftover(dir.File("elsewhere/cut.png"));
+    ASSERT_FALSE(otherFolder.empty());
+    writeText(dir.File("out/.cut.png.Ab12Cd"), "another program's"); // not of our naming
+    EXPECT_EQ(readAll(target), "old contents");
+
+    saver->dealSaveImage(QString::fromStdString(target));
+    ASSERT_TRUE(spinUntil([&] { return readAll(target) != "old contents"; }));
+    EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_TRUE(fs::exists(dir.File("out/.cut.png.Ab12Cd")));
+    EXPECT_EQ(entries(dir.File("out")), 2u);
+    EXPECT_TRUE(fs::exists(otherFolder));
 }
 
 TEST_F(SaveTest, BusyWorkerOrNoPhotoRefusesSaveAndCopy) {
