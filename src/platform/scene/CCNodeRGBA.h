@@ -2,15 +2,16 @@
 #pragma once
 
 #include "CCNode.h"
+#include "CCRGBAProtocol.h"
 
 namespace cocos2d {
 
-class CCNodeRGBA : public CCNode {
+class CCNodeRGBA : public CCNode, public CCRGBAProtocol {
 public:
-    virtual void setColor(const ccColor3B& color) { m_tColor = color; }
-    virtual const ccColor3B& getColor() const { return m_tColor; }
-    virtual void setOpacity(unsigned char opacity) { m_cOpacity = opacity; }
-    virtual unsigned char getOpacity() const { return m_cOpacity; }
+    void setColor(const ccColor3B& color) override { m_tColor = color; }
+    const ccColor3B& getColor() const override { return m_tColor; }
+    void setOpacity(unsigned char opacity) override { m_cOpacity = opacity; }
+    unsigned char getOpacity() const override { return m_cOpacity; }
 
 protected:
     ccColor3B m_tColor = ccWHITE;
