@@ -1,5 +1,5 @@
 // The scene layer's extension in one include: nine-slice sprites, controls (push buttons, sliders,
-// switches), the control utilities, scroll and table views.
+// switches, edit boxes), the control utilities, scroll and table views.
 #pragma once
 
 #include "CCControl.h"
@@ -7,6 +7,7 @@
 #include "CCControlSlider.h"
 #include "CCControlSwitch.h"
 #include "CCControlUtils.h"
+#include "CCEditBox.h"
 #include "CCScale9Sprite.h"
 #include "CCScrollView.h"
 #include "CCTableView.h"
