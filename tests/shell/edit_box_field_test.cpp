@@ -8,6 +8,7 @@
 #include "platform/scene/CCScale9Sprite.h"
 #include "platform/scene/CCTextureCache.h"
 #include "platform/scene/scene_graph.h"
+#include "support/edit_box_double.h"
 #include "support/temp_dir.h"
 
 #include <QLineEdit>
@@ -25,14 +26,7 @@ using namespace cocos2d::extension;
 
 namespace {
 
-class Listener : public CCEditBoxDelegate {
-public:
-    void editBoxEditingDidBegin(CCEditBox*) override { heard.push_back("began"); }
-    void editBoxEditingDidEnd(CCEditBox*) override { heard.push_back("ended"); }
-    void editBoxTextChanged(CCEditBox*, const std::string& text) override { heard.push_back("text " + text); }
-    void editBoxReturn(CCEditBox*) override { heard.push_back("return"); }
-    std::vector<std::string> heard;
-};
+using Listener = test_support::EditBoxListener;
 
 class EditBoxFieldTest : public ::testing::Test {
 protected:

@@ -5,12 +5,14 @@
 // The user's side: focus() is a click into the field (editing began), type() one edit per character
 // (a character the box's input mode refuses is dropped, as the platform's field drops it), paste() one
 // edit of a whole text, pressReturn() the return key (return, then the keyboard leaves: editing ended),
-// blur() a click elsewhere (editing ended). Thread: main only.
+// blur() a click elsewhere (editing ended). EditBoxListener is a delegate that records what it hears.
+// Thread: main only.
 #pragma once
 
 #include "platform/scene/CCEditBox.h"
 
 #include <string>
+#include <vector>
 
 namespace test_support {
 
@@ -49,6 +51,18 @@ public:
 
 private:
     void edit(const std::string& next);
+};
+
+// A delegate that writes down what it hears: "began", "text <the whole text>", "return", "ended".
+class EditBoxListener : public cocos2d::extension::CCEditBoxDelegate {
+public:
+    void editBoxEditingDidBegin(cocos2d::extension::CCEditBox*) override { heard.push_back("began"); }
+    void editBoxEditingDidEnd(cocos2d::extension::CCEditBox*) override { heard.push_back("ended"); }
+    void editBoxTextChanged(cocos2d::extension::CCEditBox*, const std::string& text) override {
+        heard.push_back("text " + text);
+    }
+    void editBoxReturn(cocos2d::extension::CCEditBox*) override { heard.push_back("return"); }
+    std::vector<std::string> heard;
 };
 
 // Installs the doubles for its life and puts the previous hook back after.

@@ -7,17 +7,7 @@
 
 namespace cocos2d {
 
-class CCLayerRGBA : public CCLayer, public CCRGBAProtocol {
-public:
-    void setColor(const ccColor3B& color) override { m_tColor = color; }
-    const ccColor3B& getColor() const override { return m_tColor; }
-    void setOpacity(unsigned char opacity) override { m_cOpacity = opacity; }
-    unsigned char getOpacity() const override { return m_cOpacity; }
-
-protected:
-    ccColor3B m_tColor = ccWHITE;
-    unsigned char m_cOpacity = 255;
-};
+class CCLayerRGBA : public CCTinted<CCLayer> {};
 
 class CCLayerColor : public CCLayerRGBA {
 public:

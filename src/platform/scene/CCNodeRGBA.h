@@ -6,17 +6,7 @@
 
 namespace cocos2d {
 
-class CCNodeRGBA : public CCNode, public CCRGBAProtocol {
-public:
-    void setColor(const ccColor3B& color) override { m_tColor = color; }
-    const ccColor3B& getColor() const override { return m_tColor; }
-    void setOpacity(unsigned char opacity) override { m_cOpacity = opacity; }
-    unsigned char getOpacity() const override { return m_cOpacity; }
-
-protected:
-    ccColor3B m_tColor = ccWHITE;
-    unsigned char m_cOpacity = 255;
-};
+class CCNodeRGBA : public CCTinted<CCNode> {};
 
 // The tint as premultiplied colour components 0 to 1, for a shader's u_color.
 ccColor4F PremultipliedTint(const ccColor3B& color, unsigned char opacity);

@@ -18,4 +18,17 @@ protected:
     ~CCRGBAProtocol() = default;
 };
 
+// A node class `Base` with a tint and an opacity kept for its drawing (white and 255 at first).
+template <typename Base> class CCTinted : public Base, public CCRGBAProtocol {
+public:
+    void setColor(const ccColor3B& color) override { m_tColor = color; }
+    const ccColor3B& getColor() const override { return m_tColor; }
+    void setOpacity(unsigned char opacity) override { m_cOpacity = opacity; }
+    unsigned char getOpacity() const override { return m_cOpacity; }
+
+protected:
+    ccColor3B m_tColor = ccWHITE;
+    unsigned char m_cOpacity = 255;
+};
+
 } // namespace cocos2d

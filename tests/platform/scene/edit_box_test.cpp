@@ -16,14 +16,7 @@ namespace {
 
 using test_support::EditBoxFieldDouble;
 
-class Listener : public CCEditBoxDelegate {
-public:
-    void editBoxEditingDidBegin(CCEditBox*) override { heard.push_back("began"); }
-    void editBoxEditingDidEnd(CCEditBox*) override { heard.push_back("ended"); }
-    void editBoxTextChanged(CCEditBox*, const std::string& text) override { heard.push_back("text " + text); }
-    void editBoxReturn(CCEditBox*) override { heard.push_back("return"); }
-    std::vector<std::string> heard;
-};
+using Listener = test_support::EditBoxListener;
 
 class EditBoxTest : public ::testing::Test {
 protected:
