@@ -50,6 +50,11 @@ void CCControlButton::setHighlighted(bool highlighted) {
     needsLayout();
     if (!m_zoomOnTouchDown) return;
     const float scale = isHighlighted() && isEnabled() && !isSelected() ? 1.1f : 1.0f;
+    // Off the scene the action would wait, holding the button, until it runs: the size is set at once.
+    if (!isRunning()) {
+        setScale(scale);
+        return;
+    }
     CCAction* zoom = CCScaleTo::create(0.05f, scale);
     zoom->setTag(kCCControlButtonZoomActionTag);
     runAction(zoom);

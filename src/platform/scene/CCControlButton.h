@@ -4,7 +4,8 @@
 // state, shown in place of the normal one while it is highlighted.
 //
 // While highlighted, an enabled button that is not selected grows to 1.1 times its size (a scale action
-// of 0.05 s; back to 1 when the highlight goes), unless zooming on touch-down is off. A selected button
+// of 0.05 s, or at once while the button is off the scene; back to 1 when the highlight goes), unless
+// zooming on touch-down is off. A selected button
 // ignores drags: a move only takes its highlight away. Its opacity and tint go to its backgrounds (the
 // opacity to every child that has one). The adjust-background flag says whether the background is sized
 // to the button's title rather than to the preferred size; these buttons have no title, so it only

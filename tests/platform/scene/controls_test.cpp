@@ -110,12 +110,22 @@ TEST_F(ControlsTest, AButtonHighlightsZoomsAndReportsItsTouches) {
     SceneClock::tick(2);
     EXPECT_FLOAT_EQ(button->getScale(), 1.0f);
 
+    // Off the scene the size changes at once, and no action waits on the button.
+    button->setHighlighted(false);
+    button->setZoomOnTouchDown(true);
+    button->retain(); // the scene held it
+    button->removeFromParentAndCleanup(true);
+    button->setHighlighted(true);
+    EXPECT_FLOAT_EQ(button->getScale(), 1.1f);
+    EXPECT_EQ(button->numberOfRunningActions(), 0u);
+
     // Opacity and tint reach the background.
     button->setOpacity(128);
     button->setColor(ccGRAY);
     EXPECT_EQ(background->getOpacity(), 128);
     EXPECT_EQ(background->getColor().r, 166);
     EXPECT_EQ(button->getOpacity(), 128);
+    button->release();
 }
 
 TEST_F(ControlsTest, SliderRangesSetInEitherOrder) {
