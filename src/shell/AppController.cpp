@@ -4,6 +4,9 @@
 #include "CIEAGLView.h"
 #include "DocumentCopy.h"
 #include "MainView.h"
+#include "edit_box_field.h"
+#include "message_box.h"
+#include "platform_panels_qt.h"
 #include "shell/DrawView.h"
 
 #include "platform/scene/CCDirector.h"
@@ -109,6 +112,11 @@ void AppController::createWindow(const workspace::ScreenFrame& screen) {
     setWindow(m_window.get());
     setGLView(m_glView);
     m_glView->setOpenFileHandler([this](const QString& path) { return openFile(path); });
+    // The platform pieces behind the engine side: text fields of edit boxes over the GL view, alerts, the
+    // shared colour and font panels.
+    shell::installEditBoxFields(m_glView);
+    shell::installMessageBox();
+    shell::installPlatformPanels(m_window.get());
 
     m_window->setWindowTitle(bundleName());
     m_window->show();

@@ -6,7 +6,7 @@
 // its parent's space. Thread: main only.
 #pragma once
 
-#include "CCLayer.h"
+#include "CCLayerColor.h"
 
 #include <vector>
 
@@ -34,7 +34,7 @@ enum {
 
 typedef void (CCObject::*SEL_CCControlHandler)(CCObject* sender, CCControlEvent event);
 
-class CCControl : public CCLayer {
+class CCControl : public CCLayerRGBA {
 public:
     CCControl();
     bool init() override;
@@ -52,17 +52,12 @@ public:
     bool isSelected() const { return m_bSelected; }
     virtual void setHighlighted(bool highlighted) { m_bHighlighted = highlighted; }
     bool isHighlighted() const { return m_bHighlighted; }
-    virtual void setColor(const ccColor3B& color) { m_tColor = color; }
-    const ccColor3B& getColor() const { return m_tColor; }
 
     // Whether the touch lies on the control's bounding box (edges included).
-    bool isTouchInside(CCTouch* touch) const;
+    virtual bool isTouchInside(CCTouch* touch) const;
     // Whether every ancestor is visible.
     bool hasVisibleParents() const;
     void registerWithTouchDispatcher() override;
-
-protected:
-    ccColor3B m_tColor = ccWHITE;
 
 private:
     struct Invocation {

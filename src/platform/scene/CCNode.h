@@ -63,6 +63,9 @@ public:
     bool isIgnoreAnchorPointForPosition() const { return m_bIgnoreAnchorPointForPosition; }
     void setTag(int tag) { m_nTag = tag; }
     int getTag() const { return m_nTag; }
+    // Whatever the owner attaches to the node; not owned, nullptr at first.
+    void setUserData(void* data) { m_pUserData = data; }
+    void* getUserData() const { return m_pUserData; }
     int getZOrder() const { return m_nZOrder; }
     // Moves the node among its siblings (it goes after the siblings of the same z order).
     virtual void setZOrder(int zOrder);
@@ -152,6 +155,7 @@ protected:
     int m_nZOrder = 0;
     unsigned m_uOrderOfArrival = 0;
     CCNode* m_pParent = nullptr;
+    void* m_pUserData = nullptr;
     std::vector<CCNode*> m_children;
 };
 
