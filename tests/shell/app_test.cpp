@@ -2,7 +2,7 @@
 // recording one: the launch (window, GL view and menus, the document opening on the ticks), the quit
 // question, Save and Save As of the live document (and a failed copy that keeps everything), the root
 // layer's 52 engine names with only canvas or bridge effects, input reaching the canvas (pen pressure,
-// right-button pans), resizes reported, and the teardown order.
+// right-button pans), resizes reported, the teardown order, and the text tool through the real root layer.
 #include "shell/AppController.h"
 #include "shell/CIEAGLView.h"
 #include "shell/DrawView.h"
@@ -53,6 +53,11 @@ namespace {
 // The canvas view's last pen pressure, read through a subclass's view of its members.
 struct PressureProbe : DrawView {
     static std::vector<float> of(const DrawView& view) { return view.*(&PressureProbe::m_vPressure); }
+};
+
+// The canvas view's engine handle.
+struct ContextProbe : DrawView {
+    static void* of(const DrawView& view) { return view.*(&ContextProbe::m_pContext); }
 };
 
 const workspace::ScreenFrame kScreen{0, 0, 800, 600};
@@ -472,6 +477,32 @@ TEST_F(AppTest, PenPressureReachesTheCanvas) {
     const std::vector<float> pressure = PressureProbe::of(*canvas());
     ASSERT_EQ(pressure.size(), 1u) << "the latest pressure is kept";
     EXPECT_NEAR(pressure[0], 0.4f, 1e-3);
+}
+
+// The text tool through the real root layer: a click on empty canvas places the blinking caret, and the
+// text set next makes one more layer, a text layer holding it, and takes the caret away.
+TEST_F(AppTest, TheTextToolStartsATextLayerAtTheCaret) {
+    launch();
+    MainView* root = app->application().getMainView();
+    void* context = ContextProbe::of(*canvas());
+    const int layers = VLD_Layer_GetCount(context);
+    post("notificationStateText");
+    ASSERT_EQ(canvas()->getDaubworkState(), kDaubworkStateText);
+    QWindow* window = app->window()->windowHandle();
+    const QPoint at = app->glView()->mapTo(app->window(), QPoint(300, 200));
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_NE(root->getChildByTag(kTextCaretTag), nullptr) << "the caret is shown";
+    EXPECT_EQ(VLD_Layer_GetCount(context), layers) << "no layer before the text";
+
+    canvas()->setLayerText(CCString::create("Hello"));
+    EXPECT_EQ(root->getChildByTag(kTextCaretTag), nullptr);
+    ASSERT_EQ(VLD_Layer_GetCount(context), layers + 1);
+    const int text = VLD_Layer_GetActive(context);
+    EXPECT_EQ(VLD_Layer_GetType(context, text), TEXT_LAYER);
+    char buffer[64] = {};
+    VLD_LayerText_GetText(context, text, buffer, sizeof buffer - 1);
+    EXPECT_STREQ(buffer, "Hello");
 }
 
 } // namespace
