@@ -447,6 +447,15 @@ int RemoveFile(const char* path);
 void MySleep(double seconds);
 // UTF-8 text as UTF-32 code units; the empty string for NULL or text that is not valid UTF-8.
 std::wstring UTF8toWchar(const char* text);
+// A blurred image of a pixel buffer, for the image filters: `pixels` holds width x height premultiplied
+// R, G, B, A in rows of width * 4 bytes, and the image shows them with the buffer's last row on top,
+// blurred by the filters' "CIGaussianBlur" with "inputRadius" 30. The image keeps its own copy of the
+// pixels (the caller's buffer may go at once) and computes the blur when its pixels are first asked for.
+// Returns an `imaging::FilterImage*` owned by the caller, to be released with CIDestroyCIImage; NULL for
+// no pixels or a width or height below 1.
+void* CICreateCIImage(unsigned char* pixels, int width, int height);
+// Releases an image made by CICreateCIImage; nothing for NULL.
+void CIDestroyCIImage(void* image);
 
 // The value of one filter parameter, read by the parameter's type: 0 nValue, 1 fValue, 3 and 4 uColor
 // (red in the low byte, then green, blue and, for 3, alpha), 2 and 8 szText. Passed by value.
