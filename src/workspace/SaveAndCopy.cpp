@@ -130,7 +130,10 @@ void SaveAndCopy::openSavePanel() {
     }
     m_formatPopup->setCurrentIndex(0);
     m_panel->setNameFilter(QStringLiteral("*.png"));
-    const QString photo = QFileInfo(m_scribbleView->getImageFilePath()).fileName();
+    // The photo's own name: a reduced photo is worked on in a copy, which may be named otherwise.
+    const QString original = m_scribbleView->getImageFileOriginalPath();
+    const QString photo =
+        QFileInfo(original.isEmpty() ? m_scribbleView->getImageFilePath() : original).fileName();
     m_panel->selectFile(QStringLiteral("%1_cut.png").arg(withoutExtension(photo)));
     m_panel->open();
 }

@@ -148,6 +148,20 @@ TEST_F(SaveTest, PanelProposesANameAndFollowsThePopup) {
     saver->savePanel()->reject();
 }
 
+// A large pasted picture is worked on in a copy named "Resize_pasted.png"; the proposal is the picture's
+// own name.
+TEST_F(SaveTest, PanelProposesThePhotosOwnNameForAReducedPhoto) {
+    reducedResult();
+    scribble->imageFilePath = QStringLiteral("/tmp/PhotoImage_Resize/Resize_pasted.png");
+    scribble->imageFileOriginalPath = QStringLiteral("/tmp/PhotoImage_Resize/pasted.png");
+    saver->onSave();
+    ASSERT_TRUE(saver->savePanel() && saver->savePanel()->isVisible());
+    auto* nameField = saver->savePanel()->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(nameField);
+    EXPECT_EQ(nameField->text(), QStringLiteral("pasted_cut.png"));
+    saver->savePanel()->reject();
+}
+
 TEST_F(SaveTest, BusyWorkerOrNoPhotoRefusesSaveAndCopy) {
     saver->onSave(); // no photo: nothing at all
     EXPECT_FALSE(saver->savePanel());
