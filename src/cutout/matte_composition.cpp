@@ -7,8 +7,10 @@
 // matting at full size.
 //
 // Stop checks: before every row and every pixel but a row's first while composing or recomputing the
-// foreground, and before the display callback. A stopped composition is never shown.
+// foreground, and before the display callback. A stopped composition is never shown. The full-size pass
+// recomputes the foreground as it composes (one poll per row and pixel, the composition's).
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include <opencv2/core/core_c.h>
@@ -149,16 +151,74 @@ int SharedMatting::fullSizePass(IplImage* alpha, IplImage* colour, bool colourIs
     cv::Mat scaledColour;
     cv::resize(alphaIn, scaledAlpha, size, 0, 0, cv::INTER_LINEAR);
     cv::resize(colourIn, scaledColour, size, 0, 0, cv::INTER_LINEAR);
-    alphaImage = scaledAlpha;
     if (colourIsBackground) {
-        backgroundImage = scaledColour;
-        comForegroundImg();
-    } else {
-        foregroundImage = scaledColour;
+        // The inputs and the foreground live only as long as the composition: a full-size photo's images
+        // are large, and the pass's result is all its caller reads.
+        foregroundImage.release();
+        alphaImage.release();
+        backgroundImage.release();
+        const bool composed = composeWithBackground(scaledAlpha, scaledColour);
+        scaledAlpha.release();
+        scaledColour.release();
+        if (composed && !stopRequested(StopPlace::FullSizeBeforeShow)) reportResult();
+        return 0;
     }
+    alphaImage = scaledAlpha;
+    foregroundImage = scaledColour;
     setMatteImage();
     if (!stopRequested(StopPlace::FullSizeBeforeShow)) reportResult();
     return 0;
+}
+
+// setMatteImage with the foreground of comForegroundImg, computed for each mixed pixel as it is composed:
+// the same values, without a foreground image. A stop keeps the previous result; false then.
+bool SharedMatting::composeWithBackground(const cv::Mat& matte, const cv::Mat& background) {
+    const cv::Size size = photo.size();
+    const bool hasOwnAlpha = photoWithAlpha.type() == CV_8UC4 && photoWithAlpha.size() == size;
+    cv::Mat result(size, CV_8UC4);
+    std::atomic<bool> stopped{false};
+    auto composeRows = [&](const cv::Range& rows) {
+        for (int r = rows.start; r < rows.end; ++r) {
+            if (stopped.load(std::memory_order_relaxed) || stopRequested(StopPlace::ComposeRow)) {
+                stopped = true;
+                return;
+            }
+            const uchar* a = matte.ptr<uchar>(r);
+            const uchar* p = photo.ptr<uchar>(r);
+            const uchar* b = background.ptr<uchar>(r);
+            const uchar* own = hasOwnAlpha ? photoWithAlpha.ptr<uchar>(r) : nullptr;
+            uchar* out = result.ptr<uchar>(r);
+            for (int c = 0; c < size.width; ++c, p += 3, b += 3, out += 4) {
+                if (c > 0 && stopRequested(StopPlace::ComposePixel)) {
+                    stopped = true;
+                    return;
+                }
+                if (a[c] <= kTransparentMatte) {
+                    out[0] = out[1] = out[2] = out[3] = 0;
+                    continue;
+                }
+                const int s = own ? own[4 * c + 3] : 255;
+                if (a[c] >= kOpaqueMatte) {
+                    for (int k = 0; k < 3; ++k) out[k] = scaledByte(p[k], s);
+                    out[3] = static_cast<uchar>(s);
+                    continue;
+                }
+                // kLowestMixed to kHighestMixed: the foreground solves I = a F + (1 - a) B.
+                const float alpha = a[c] / 255.0f;
+                const int mixed = std::min(static_cast<int>(s * a[c] / 255.0), 255);
+                for (int k = 0; k < 3; ++k) out[k] = scaledByte(foregroundChannel(p[k], b[k], alpha), mixed);
+                out[3] = static_cast<uchar>(mixed);
+            }
+        }
+    };
+    // Row bands are independent; under a stop probe the rows go in order on this thread.
+    if (runsSerially())
+        composeRows(cv::Range(0, size.height));
+    else
+        cv::parallel_for_(cv::Range(0, size.height), composeRows);
+    if (stopped) return false;
+    resultImage = result;
+    return true;
 }
 
 int SharedMatting::matteWithAlphaAndBackground(IplImage* alpha, IplImage* background) {
