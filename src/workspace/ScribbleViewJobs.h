@@ -187,8 +187,9 @@ private:
     void dealSharedMattingWithGrabCutMask();
     void dealSharemattingOriginalPath();
     bool ensureWorkingMatte();
-    bool loadFullSizeEngine();
-    void reportSaveFailure(const QString& reason);
+    bool loadFullSizeEngine(std::string& reason);
+    void releaseFullSizeEngine();
+    void reportSaveFailure(const char* message, const std::string& reason);
     unsigned bumpTrimap(TrimapSource source);
     void noteWorkingMatte(unsigned version);
 
