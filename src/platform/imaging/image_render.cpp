@@ -81,11 +81,18 @@ void drawImage(cv::Mat& canvas, const FilterImage& image, const RectF& inRect, c
         compositeOver(target, source(cv::Rect(int(x0), int(y0), cols.size(), rows.size())));
         return;
     }
-    const cv::Matx23d map(sx, 0, x0, 0, sy, y0);
+    // In bands of rows, so that a full-size layer needs no second image of its size.
+    constexpr std::int64_t kBandBytes = std::int64_t(8) << 20;
+    const int band = int(std::max<std::int64_t>(1, kBandBytes / (std::int64_t(cols.size()) * 4)));
     cv::Mat drawn;
-    cv::warpAffine(source, drawn, map, cv::Size(cols.size(), rows.size()),
-                   cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
-    compositeOver(target, drawn);
+    for (int r = 0; r < rows.size(); r += band) {
+        const int n = std::min(band, rows.size() - r);
+        const cv::Matx23d map(sx, 0, x0, 0, sy, y0 + sy * r);
+        cv::warpAffine(source, drawn, map, cv::Size(cols.size(), n), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
+                       cv::BORDER_REPLICATE);
+        cv::Mat part = target.rowRange(r, r + n);
+        compositeOver(part, drawn);
+    }
 }
 
 } // namespace imaging
