@@ -143,6 +143,7 @@ void SharedMatting::buildPhotoState(PhotoState& state, cv::Mat colour, PhotoUse 
 
 void SharedMatting::adoptPhotoState(PhotoState& state, bool preview) noexcept {
     loadError.clear();
+    photoForOnePass = false;
     photo = state.photo;
     if (preview) {
         sourcePhoto = state.sourcePhoto;
@@ -197,6 +198,7 @@ int SharedMatting::loadFile(const char* path, PhotoUse use) {
     });
     if (!built) return reportLoadFailure(path, outOfMemory());
     adoptPhotoState(state, use == PhotoUse::Preview);
+    photoForOnePass = use == PhotoUse::FullSize;
     return 0;
 }
 

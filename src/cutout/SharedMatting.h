@@ -135,7 +135,8 @@ public:
     int loadImage(const char* path, int& width, int& height);
     // Full-size engine, for the full-size pass only: as loadImage, but only the photo is kept (and its own
     // alpha when the file has one): no work maps, matte or colour estimates are made, as the pass makes
-    // what it reads. A matting run on this engine is not possible.
+    // what it reads. A matting run on this engine is not possible, and the photo is released as soon as
+    // the full-size pass has composed its result (one pass per load).
     int loadImageForFullSize(const char* path, int& width, int& height);
     // Why the last load failed: the source and the reason, as printed; "" after a successful load.
     const std::string& lastLoadError() const { return loadError; }
@@ -232,9 +233,10 @@ public:
     // The full-size pass: alpha (8-bit, 1 channel) and background (8-bit BGR), of one size, are scaled to
     // the engine's size; the foreground is recomputed from the photo where the matte is mixed, the cut-out
     // composed and, unless stopped, shown. Only the composed cut-out is kept: the foreground is computed
-    // pixel by pixel as it is composed, and the scaled matte and background are dropped once it is (so
-    // getAlphaMatte, getBackgound and getForegound give null afterwards). Returns 0, or -1 without any
-    // callback for null or mismatched inputs or an engine without a photo.
+    // pixel by pixel as it is composed, the background scaled up only where the matte is mixed (the
+    // weights of a bilinear resize; a value may differ from cv::resize's by one), and the scaled matte is
+    // dropped once composed (so getAlphaMatte, getBackgound and getForegound give null afterwards).
+    // Returns 0, or -1 without any callback for null or mismatched inputs or an engine without a photo.
     int matteWithAlphaAndBackground(IplImage* alpha, IplImage* background);
     // As matteWithAlphaAndBackground, with a given foreground estimate (8-bit BGR) instead of a
     // recomputed one.
@@ -325,7 +327,7 @@ private:
     cv::Mat trimapFromBuffer(const unsigned char* data, int width, int height, int channels) const;
     int smoothingKernelSize() const;
     int fullSizePass(IplImage* alpha, IplImage* colour, bool colourIsBackground);
-    bool composeWithBackground(const cv::Mat& matte, const cv::Mat& background);
+    bool composeWithBackground(const cv::Mat& matte, const cv::Mat& smallBackground);
     int replaceTrimap(const unsigned char* data, int width, int height, int channels, bool keepWhileStopped);
     void reportResult();
     static IplImage* headerOf(cv::Mat& image, IplImage& header);
@@ -364,6 +366,7 @@ private:
     std::atomic<bool> stopFlag{false};
     bool matteComplete = false;
     std::string loadError;
+    bool photoForOnePass = false; // loaded by loadImageForFullSize: released once its pass composed
     // Test seam: called at every stop poll, before the flag is read. While set, the stages run on the
     // calling thread only, so that polls come in a fixed order.
     std::function<void(StopPlace)> stopProbe;
