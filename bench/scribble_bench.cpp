@@ -25,6 +25,7 @@
 
 #include "bench_support.h"
 #include "gl_bench_support.h"
+#include "workspace_bench_support.h"
 
 #include "brush/vl.h"
 #include "paintdoc/vld.h"
@@ -62,8 +63,6 @@ constexpr int kPaneWidth = 960;
 constexpr float kBrushSlider = 1.6094f; // ln 5: a brush of 5 points on screen at any zoom
 constexpr int kTimedStrokes = 6;        // per photo, keep and remove alternately
 constexpr int kGrabCutRuns = 2;
-
-int ignoreRefresh(int, int) { return 0; }
 
 class Rectangle final : public workspace::TargetRectangle {
 public:
@@ -183,18 +182,8 @@ struct Session {
     Rectangle rectangle;
 
     bool open(std::string& why) {
-        if (VL_Init(BRUSH_PACKAGE_FILE) == nullptr) {
-            why = "the brush package " BRUSH_PACKAGE_FILE " could not be opened";
-            return false;
-        }
-        const std::string file = (g_folder / "strokes.dwdb").string();
-        context =
-            VLD_OpenDatabaseAndTable2(file.c_str(), ignoreRefresh, -kWindowWidth / 2, -kWindowHeight / 2,
-                                      kWindowWidth, kWindowHeight, kWindowWidth, kWindowHeight);
-        if (context == nullptr) {
-            why = "the paint document could not be opened";
-            return false;
-        }
+        context = bench::openPaintDocument(g_folder / "strokes.dwdb", kWindowWidth, kWindowHeight, why);
+        if (context == nullptr) return false;
         window.resize(kWindowWidth, kWindowHeight);
         container = new QWidget(&window);
         container->setGeometry(0, 0, kWindowWidth, kWindowHeight);
