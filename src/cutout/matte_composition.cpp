@@ -260,7 +260,11 @@ bool SharedMatting::composeWithBackground(const cv::Mat& matte, const cv::Mat& s
                 }
                 const int s = own ? own[4 * c + 3] : 255;
                 if (a[c] >= kOpaqueMatte) {
-                    for (int k = 0; k < 3; ++k) out[k] = scaledByte(p[k], s);
+                    if (s == 255) {
+                        std::copy(p, p + 3, out); // scaledByte(value, 255) is the value
+                    } else {
+                        for (int k = 0; k < 3; ++k) out[k] = scaledByte(p[k], s);
+                    }
                     out[3] = static_cast<uchar>(s);
                     continue;
                 }

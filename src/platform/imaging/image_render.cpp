@@ -156,12 +156,9 @@ void drawImage(cv::Mat& canvas, const FilterImage& image, const RectF& inRect, c
         return;
     }
     // In bands of rows, so that a full-size layer needs no second image of its size: each band samples the
-    // source rows it reaches (with a row to spare on each side), shifted to their first.
-    constexpr std::int64_t kBandBytes = std::int64_t(8) << 20;
-    const int band = int(std::max<std::int64_t>(1, kBandBytes / (std::int64_t(cols.size()) * 4)));
-    cv::Mat drawn;
-    for (int r = 0; r < rows.size(); r += band) {
-        const int n = std::min(band, rows.size() - r);
+    // source rows it reaches (with a row to spare on each side), shifted to their first. Bands are
+    // independent (each writes its own rows), so they go in parallel.
+    auto drawBand = [&](int r, int n) {
         const double top = y0 + sy * r, bottom = y0 + sy * (r + n - 1);
         const int first = std::clamp(int(std::floor(std::min(top, bottom))) - 1, 0, sourceSize.height - 1);
         const int last = std::clamp(int(std::ceil(std::max(top, bottom))) + 2, first + 1, sourceSize.height);
@@ -169,11 +166,19 @@ void drawImage(cv::Mat& canvas, const FilterImage& image, const RectF& inRect, c
         // Rows beyond the part repeat its edge: the part reaches past every sample but at the source's
         // own edges, where that is what the whole source does.
         const cv::Matx23d map(sx, 0, x0, 0, sy, top - first);
+        cv::Mat drawn;
         cv::warpAffine(part, drawn, map, cv::Size(cols.size(), n), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
                        cv::BORDER_REPLICATE);
         cv::Mat out = target.rowRange(r, r + n);
         compositeOver(out, drawn);
-    }
+    };
+    constexpr std::int64_t kBandBytes = std::int64_t(8) << 20;
+    const int band = int(std::max<std::int64_t>(1, kBandBytes / (std::int64_t(cols.size()) * 4)));
+    const int bands = (rows.size() + band - 1) / band;
+    cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
+        for (int b = range.start; b < range.end; ++b)
+            drawBand(b * band, std::min(band, rows.size() - b * band));
+    });
 }
 
 } // namespace imaging
