@@ -35,6 +35,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTimer>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -200,7 +201,18 @@ int runChild(const std::string& what, const fs::path& photo, const fs::path& out
     const double cpu = cpuSeconds();
     const auto start = Clock::now();
     workspace.saver->dealSaveImage(QString::fromStdString(out.string()));
-    if (!spinUntil([&] { return workspace.saved(out); }, 600) || workspace.saver->lastAlert()) return 1;
+    // The main thread waits in its event loop as the program's does behind the sheet, looking for the end
+    // every 10 ms (a tighter poll would take the cores the save runs on).
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (workspace.saved(out) || workspace.saver->lastAlert() ||
+            Clock::now() - start > std::chrono::minutes(10))
+            loop.quit();
+    });
+    check.start(10);
+    loop.exec();
+    if (!workspace.saved(out) || workspace.saver->lastAlert()) return 1;
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     const double cpuUsed = cpuSeconds() - cpu;
     const double peak = bench::residentMB("VmHWM:") - baseline;
