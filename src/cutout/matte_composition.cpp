@@ -18,6 +18,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "SharedMatting.h"
+#include "platform/imaging/large_image.h"
 
 namespace {
 
@@ -149,6 +150,7 @@ int SharedMatting::fullSizePass(IplImage* alpha, IplImage* colour, bool colourIs
     // Into fresh matrices: an input may be a view of this engine's own image.
     const cv::Size size(imageWidth, imageHeight);
     cv::Mat scaledAlpha;
+    scaledAlpha.allocator = imaging::largeImageAllocator(); // a full-size image: fewer, larger pages
     cv::resize(alphaIn, scaledAlpha, size, 0, 0, cv::INTER_LINEAR);
     if (colourIsBackground) {
         // The matte lives only as long as the composition, and the background is scaled only where the
@@ -237,7 +239,7 @@ bool SharedMatting::composeWithBackground(const cv::Mat& matte, const cv::Mat& s
     const cv::Size size = photo.size();
     const BilinearSampler background(smallBackground, size);
     const bool hasOwnAlpha = photoWithAlpha.type() == CV_8UC4 && photoWithAlpha.size() == size;
-    cv::Mat result(size, CV_8UC4);
+    cv::Mat result = imaging::largeImage(size, CV_8UC4);
     std::atomic<bool> stopped{false};
     auto composeRows = [&](const cv::Range& rows) {
         for (int r = rows.start; r < rows.end; ++r) {
