@@ -74,14 +74,6 @@ double cpuSeconds() {
     return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
 }
 
-template <typename Done> bool spinUntil(Done done, double seconds) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < seconds * 1000)
-        QEventLoop().processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    return done();
-}
-
 // A photo-like picture: smooth gradients under seeded grain, with a warm oval object to cut out.
 void makePhoto(const fs::path& file) {
     cv::Mat photo(kHeight, kWidth, CV_8UC3);
@@ -132,8 +124,8 @@ struct Workspace {
 
     bool settle() {
         for (int round = 0; round < 3; ++round) {
-            if (!spinUntil([&] { return scribble->isEndThreadStatus(); }, 600)) return false;
-            spinUntil([] { return false; }, 0.05);
+            if (!bench::spinUntil([&] { return scribble->isEndThreadStatus(); }, 600)) return false;
+            bench::spinUntil([] { return false; }, 0.05);
         }
         return scribble->isEndThreadStatus();
     }
@@ -151,11 +143,11 @@ struct Workspace {
             return false;
         }
         pane->onImageBackground();
-        if (!spinUntil([&] { return !pane->backgroundPreview().isNull(); }, 120)) {
+        if (!bench::spinUntil([&] { return !pane->backgroundPreview().isNull(); }, 120)) {
             why = "the background photo did not arrive";
             return false;
         }
-        spinUntil([] { return false; }, 0.3); // the preview's filters and the status line settle
+        bench::spinUntil([] { return false; }, 0.3); // the preview's filters and the status line settle
         return true;
     }
 
@@ -216,7 +208,7 @@ int runChild(const std::string& what, const fs::path& photo, const fs::path& out
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     const double cpuUsed = cpuSeconds() - cpu;
     const double peak = bench::residentMB("VmHWM:") - baseline;
-    spinUntil([] { return false; }, 0.5); // what the program still holds once the save is over
+    bench::spinUntil([] { return false; }, 0.5); // what the program still holds once the save is over
     std::printf("%.6f %.3f %.3f %.6f\n", seconds, peak, bench::residentMB("VmRSS:") - baseline, cpuUsed);
     return 0;
 }

@@ -98,14 +98,6 @@ public:
     int algorithm = 2;
 };
 
-template <typename Done> bool spinUntil(Done done, double seconds) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < seconds * 1000)
-        QEventLoop().processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    return done();
-}
-
 // A photo at working size with its truth, rectangle and the two strokes' rows and spans.
 struct Photo {
     std::string name;
@@ -209,8 +201,8 @@ struct Session {
     }
     bool settle() {
         for (int round = 0; round < 3; ++round) {
-            if (!spinUntil([&] { return view->isEndThreadStatus(); }, 600)) return false;
-            spinUntil([] { return false; }, 0.02);
+            if (!bench::spinUntil([&] { return view->isEndThreadStatus(); }, 600)) return false;
+            bench::spinUntil([] { return false; }, 0.02);
         }
         return view->isEndThreadStatus();
     }
@@ -278,7 +270,8 @@ void BM_Strokes(benchmark::State& state, Photo* photo) {
                                           : s.stroke(false, photo->remove, photo->removeHalf);
         // The preview engine composes its matte at the working size too: the first image is the preview
         // matte (job 5), the second the working engine's (job 4).
-        if (!spinUntil([&] { return s.pane.shown.size() >= 2; }, 600)) return fail("no working matte came");
+        if (!bench::spinUntil([&] { return s.pane.shown.size() >= 2; }, 600))
+            return fail("no working matte came");
         const Pane::Shown preview = s.pane.shown[0], working = s.pane.shown[1];
         const double seconds = std::chrono::duration<double>(working.at - up).count();
         photo->previewSeconds.push_back(std::chrono::duration<double>(preview.at - up).count());
