@@ -25,6 +25,7 @@
 
 #include "bench_support.h"
 #include "gl_bench_support.h"
+#include "workspace_bench_support.h"
 
 #include "brush/vl.h"
 #include "paintdoc/vld.h"
@@ -63,8 +64,6 @@ constexpr float kBrushSlider = 1.6094f; // ln 5: a brush of 5 points on screen a
 constexpr int kTimedStrokes = 6;        // per photo, keep and remove alternately
 constexpr int kGrabCutRuns = 2;
 
-int ignoreRefresh(int, int) { return 0; }
-
 class Rectangle final : public workspace::TargetRectangle {
 public:
     void setRectangleRect(const ViewRect& r) override { rect = r; }
@@ -98,14 +97,6 @@ public:
     ui::RgbaImage last;
     int algorithm = 2;
 };
-
-template <typename Done> bool spinUntil(Done done, double seconds) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < seconds * 1000)
-        QEventLoop().processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    return done();
-}
 
 // A photo at working size with its truth, rectangle and the two strokes' rows and spans.
 struct Photo {
@@ -183,18 +174,8 @@ struct Session {
     Rectangle rectangle;
 
     bool open(std::string& why) {
-        if (VL_Init(BRUSH_PACKAGE_FILE) == nullptr) {
-            why = "the brush package " BRUSH_PACKAGE_FILE " could not be opened";
-            return false;
-        }
-        const std::string file = (g_folder / "strokes.dwdb").string();
-        context =
-            VLD_OpenDatabaseAndTable2(file.c_str(), ignoreRefresh, -kWindowWidth / 2, -kWindowHeight / 2,
-                                      kWindowWidth, kWindowHeight, kWindowWidth, kWindowHeight);
-        if (context == nullptr) {
-            why = "the paint document could not be opened";
-            return false;
-        }
+        context = bench::openPaintDocument(g_folder / "strokes.dwdb", kWindowWidth, kWindowHeight, why);
+        if (context == nullptr) return false;
         window.resize(kWindowWidth, kWindowHeight);
         container = new QWidget(&window);
         container->setGeometry(0, 0, kWindowWidth, kWindowHeight);
@@ -220,8 +201,8 @@ struct Session {
     }
     bool settle() {
         for (int round = 0; round < 3; ++round) {
-            if (!spinUntil([&] { return view->isEndThreadStatus(); }, 600)) return false;
-            spinUntil([] { return false; }, 0.02);
+            if (!bench::spinUntil([&] { return view->isEndThreadStatus(); }, 600)) return false;
+            bench::spinUntil([] { return false; }, 0.02);
         }
         return view->isEndThreadStatus();
     }
@@ -289,7 +270,8 @@ void BM_Strokes(benchmark::State& state, Photo* photo) {
                                           : s.stroke(false, photo->remove, photo->removeHalf);
         // The preview engine composes its matte at the working size too: the first image is the preview
         // matte (job 5), the second the working engine's (job 4).
-        if (!spinUntil([&] { return s.pane.shown.size() >= 2; }, 600)) return fail("no working matte came");
+        if (!bench::spinUntil([&] { return s.pane.shown.size() >= 2; }, 600))
+            return fail("no working matte came");
         const Pane::Shown preview = s.pane.shown[0], working = s.pane.shown[1];
         const double seconds = std::chrono::duration<double>(working.at - up).count();
         photo->previewSeconds.push_back(std::chrono::duration<double>(preview.at - up).count());
