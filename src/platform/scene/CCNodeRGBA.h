@@ -7,9 +7,13 @@ namespace cocos2d {
 
 class CCNodeRGBA : public CCNode {
 public:
-    virtual void setColor(const ccColor3B& color) { m_tColor = color; }
+    virtual void setColor(const ccColor3B& color) {
+        if (color.r == m_tColor.r && color.g == m_tColor.g && color.b == m_tColor.b) return;
+        m_tColor = color;
+        shownChanged();
+    }
     virtual const ccColor3B& getColor() const { return m_tColor; }
-    virtual void setOpacity(unsigned char opacity) { m_cOpacity = opacity; }
+    virtual void setOpacity(unsigned char opacity) { setShown(m_cOpacity, opacity); }
     virtual unsigned char getOpacity() const { return m_cOpacity; }
 
 protected:

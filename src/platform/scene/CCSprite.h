@@ -31,8 +31,8 @@ public:
     // The part of the texture drawn; the content size becomes its size.
     virtual void setTextureRect(const CCRect& rect);
     const CCRect& getTextureRect() const { return m_obRect; }
-    void setFlipX(bool flip) { m_bFlipX = flip; }
-    void setFlipY(bool flip) { m_bFlipY = flip; }
+    void setFlipX(bool flip) { setShown(m_bFlipX, flip); }
+    void setFlipY(bool flip) { setShown(m_bFlipY, flip); }
 
     void draw() override;
 
