@@ -116,7 +116,9 @@ void CIEAGLView::resizeGL(int w, int h) {
 void CIEAGLView::tick() {
     CCDirector* director = CCDirector::sharedDirector();
     if (director->getOpenGLView() != this || !m_contextReady || !isValid()) return;
-    makeCurrent();
+    // Only after the window's compositor (or another view) took the thread's context; at rest the view's
+    // own stays current and a tick costs no context switch.
+    if (QOpenGLContext::currentContext() != context()) makeCurrent();
     director->mainLoop();
 }
 
