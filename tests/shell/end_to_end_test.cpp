@@ -269,10 +269,7 @@ protected:
         ASSERT_FALSE(xvfb.display().empty()) << xvfb.error();
         driver = std::make_unique<XDriver>();
         ASSERT_TRUE(driver->connected()) << driver->error();
-        for (const char* folder : {"home", "runtime", "config", "cache", "data", "tmp", "out"}) {
-            std::filesystem::create_directories(files.File(folder));
-            ::chmod(files.File(folder).c_str(), 0700);
-        }
+        environment = environmentWith(end_to_end::privateFolders(files.Path(), xvfb.display()));
         photo = makePhoto();
         box = objectBox(photo.mask);
         photoPath = files.File("out/object.png");
@@ -280,32 +277,13 @@ protected:
     }
 
     void start() {
-        std::vector<std::string> extra = {
-            "HOME=" + files.File("home"),
-            "XDG_RUNTIME_DIR=" + files.File("runtime"),
-            "XDG_CONFIG_HOME=" + files.File("config"),
-            "XDG_CACHE_HOME=" + files.File("cache"),
-            "XDG_DATA_HOME=" + files.File("data"),
-            "TMPDIR=" + files.File("tmp"),
-            "QT_QPA_PLATFORM=xcb",
-            "DISPLAY=" + xvfb.display(),
-        };
-        program =
-            std::make_unique<Program>(PHOTOCUTOUT_PATH, std::vector<std::string>{photoPath},
-                                      environmentWith(extra), files.File("out"), files.File("program.log"));
+        program = std::make_unique<Program>(PHOTOCUTOUT_PATH, std::vector<std::string>{photoPath},
+                                            environment, files.File("out"), files.File("program.log"));
     }
-
-    // Polls `done` until it holds; false after `seconds` or as soon as the program has ended.
     bool waitFor(const std::function<bool()>& done, double seconds) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < end) {
-            if (done()) return true;
-            if (!program->running()) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
+        return program->waitFor(done, seconds);
     }
-    std::string why() { return "program: " + program->ending() + "\n" + program->output(); }
+    std::string why() { return program->why(); }
 
     std::optional<TopLevel> windowTitled(const std::function<bool(const std::string&)>& title) {
         for (const TopLevel& window : driver->topLevels())
@@ -368,6 +346,7 @@ protected:
     Photo photo;
     cv::Rect box; // the object's, in the photo
     std::string photoPath;
+    std::vector<std::string> environment;
     std::unique_ptr<Program> program;
 };
 

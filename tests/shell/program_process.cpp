@@ -1,12 +1,16 @@
 // The program under test as a child process.
 #include "program_process.h"
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,6 +74,34 @@ std::string Program::output() const {
     std::ifstream in(m_log);
     const std::string all((std::istreambuf_iterator<char>(in)), {});
     return all.size() > 6000 ? all.substr(all.size() - 6000) : all;
+}
+
+bool Program::waitFor(const std::function<bool()>& done, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (done()) return true;
+        if (!running()) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+std::vector<std::string> privateFolders(const std::string& root, const std::string& display) {
+    const auto folder = [&root](const char* name) {
+        const std::string path = root + "/" + name;
+        std::filesystem::create_directories(path);
+        ::chmod(path.c_str(), 0700);
+        return path;
+    };
+    folder("out");
+    return {"HOME=" + folder("home"),
+            "XDG_RUNTIME_DIR=" + folder("runtime"),
+            "XDG_CONFIG_HOME=" + folder("config"),
+            "XDG_CACHE_HOME=" + folder("cache"),
+            "XDG_DATA_HOME=" + folder("data"),
+            "TMPDIR=" + folder("tmp"),
+            "QT_QPA_PLATFORM=xcb",
+            "DISPLAY=" + display};
 }
 
 std::vector<std::string> environmentWith(std::vector<std::string> extra) {

@@ -3,6 +3,7 @@
 // A program still running when its owner goes is killed, and it dies with the test process too.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,12 +25,20 @@ public:
     std::string ending() const;
     bool exitedCleanly() const;
     std::string output() const;
+    // "program: " with how it ended and what it printed, for a failed expectation.
+    std::string why() const { return "program: " + ending() + "\n" + output(); }
+    // Polls `done` every 100 ms until it holds; false after `seconds` or as soon as the program has ended.
+    bool waitFor(const std::function<bool()>& done, double seconds);
 
 private:
     pid_t m_pid = -1;
     std::optional<int> m_status;
     std::string m_log;
 };
+
+// Makes the private folders of a run under `root` (home, runtime, config, cache, data, tmp and out, mode
+// 0700) and returns the variables that point the program at them and at the X server `display`.
+std::vector<std::string> privateFolders(const std::string& root, const std::string& display);
 
 // The test process's environment less what the program must not inherit (the variables `extra` sets and
 // the web engine's sandbox switches), plus `extra`. Under AddressSanitizer the program also gets the

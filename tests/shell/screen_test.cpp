@@ -111,33 +111,19 @@ protected:
         ASSERT_FALSE(xvfb.display().empty()) << xvfb.error();
         driver = std::make_unique<XDriver>();
         ASSERT_TRUE(driver->connected()) << driver->error();
-        for (const char* folder : {"home", "runtime", "config/photocutout", "cache", "data", "tmp", "out"}) {
-            std::filesystem::create_directories(files.File(folder));
-            ::chmod(files.File(folder).c_str(), 0700);
-        }
+        const std::vector<std::string> environment =
+            environmentWith(end_to_end::privateFolders(files.Path(), xvfb.display()));
+        std::filesystem::create_directories(files.File("config/photocutout"));
         std::ofstream(files.File("config/photocutout/settings.conf")) << "[General]\nhideHelpWindow=true\n";
         photoPath = files.File("out/photo.png");
         ASSERT_TRUE(cv::imwrite(photoPath, makePhoto()));
-        program = std::make_unique<Program>(
-            PHOTOCUTOUT_PATH, std::vector<std::string>{photoPath},
-            environmentWith({"HOME=" + files.File("home"), "XDG_RUNTIME_DIR=" + files.File("runtime"),
-                             "XDG_CONFIG_HOME=" + files.File("config"),
-                             "XDG_CACHE_HOME=" + files.File("cache"), "XDG_DATA_HOME=" + files.File("data"),
-                             "TMPDIR=" + files.File("tmp"), "QT_QPA_PLATFORM=xcb",
-                             "DISPLAY=" + xvfb.display()}),
-            files.File("out"), files.File("program.log"));
+        program = std::make_unique<Program>(PHOTOCUTOUT_PATH, std::vector<std::string>{photoPath},
+                                            environment, files.File("out"), files.File("program.log"));
     }
-
     bool waitFor(const std::function<bool()>& done, double seconds) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < end) {
-            if (done()) return true;
-            if (!program->running()) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
+        return program->waitFor(done, seconds);
     }
-    std::string why() { return "program: " + program->ending() + "\n" + program->output(); }
+    std::string why() { return program->why(); }
 
     std::optional<TopLevel> mainWindow() {
         for (const TopLevel& window : driver->topLevels())
