@@ -10,8 +10,9 @@
 //     result pane after it received the first matte: everything the user waits through, the program's
 //     fixed waits included.
 //   idle/at_rest: the same photo, once both mattes (preview and working size) are shown and 5 s have
-//     passed: the program's processor time (all threads) over the next 30 s at rest, as a share of one
-//     core, and the frames its GL view drew meanwhile (the trace's "frame drawn" lines).
+//     passed: the program's processor time (all threads, from the scheduler's own count) over the next
+//     30 s at rest, as a share of one core, and the frames its GL view drew meanwhile (the trace's "frame
+//     drawn" lines).
 // Each run gets fresh private HOME and XDG folders, so nothing of one run (the single-instance socket, the
 // live document, the settings) reaches the next. The program's fixed waits (the 1.0 s open-file delay,
 // the 0.1 s import and the 0.5 s rectangle steps) are reported apart too, and its own work (the total less
@@ -111,6 +112,19 @@ double processCpuSeconds(pid_t pid) {
         if (i == 15) system = std::stod(field);
     }
     return (user + system) / double(::sysconf(_SC_CLK_TCK));
+}
+
+// The time the scheduler ran the threads of `pid` that live now, from their schedstat, in nanoseconds
+// exactly (utime and stime count whole clock ticks, too coarse for a program that wakes briefly).
+double processRunSeconds(pid_t pid) {
+    double total = 0;
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream stat(task.path() / "schedstat");
+        double ns = 0;
+        if (stat >> ns) total += ns * 1e-9;
+    }
+    return total;
 }
 
 Trace readTrace(const fs::path& file, double spawned) {
@@ -246,10 +260,10 @@ std::optional<Trace> runUntil(const RunSetting& setting, const std::vector<std::
             trace.cpuSeconds = processCpuSeconds(pid);
             if (atRest) {
                 std::this_thread::sleep_for(kIdleSettle);
-                const double cpu = processCpuSeconds(pid);
+                const double cpu = processRunSeconds(pid);
                 const int frames = framesDrawn(readTrace(folder.trace(), spawned));
                 std::this_thread::sleep_for(kIdleMeasured);
-                trace.restCpuSeconds = processCpuSeconds(pid) - cpu;
+                trace.restCpuSeconds = processRunSeconds(pid) - cpu;
                 trace.restFrames = framesDrawn(readTrace(folder.trace(), spawned)) - frames;
             }
             result = std::move(trace);
