@@ -269,7 +269,10 @@ void printMatteSummary(const std::vector<std::unique_ptr<MatteRun>>& runs) {
         std::vector<double> ratios, oneThreadRatios;
         double cores = 0, oneThreadCores = 0, infoCores = 0, infoOneThreadCores = 0;
         for (const auto& m : runs) {
-            if (m->trimapSet != set) continue;
+            // Cases left out by a filter have no times.
+            if (m->trimapSet != set || m->ours.wallMs.empty() || m->oursOneThread.wallMs.empty() ||
+                m->infoFlow.wallMs.empty() || m->infoFlowOneThread.wallMs.empty())
+                continue;
             const double ours = bench::median(m->ours.wallMs), one = bench::median(m->oursOneThread.wallMs);
             const double info = bench::median(m->infoFlow.wallMs);
             const double infoOne = bench::median(m->infoFlowOneThread.wallMs);
