@@ -532,11 +532,7 @@ protected:
         scribble->grabCutWithScribble();
     }
     bool settle() {
-        for (int round = 0; round < 3; ++round) {
-            if (!spinUntil([&] { return scribble->jobs().worker().hasNoWork(); }, 30)) return false;
-            spinFor(0.05);
-        }
-        return scribble->jobs().worker().hasNoWork();
+        return test_support::spinUntilSettled([&] { return scribble->jobs().worker().hasNoWork(); });
     }
     bool alertShown() const {
         return saver->lastAlert() && saver->lastAlert()->isVisible() &&
@@ -562,12 +558,10 @@ TEST_F(RealWorkerSave, AStoppedWorkingMattingIsCompletedBeforeTheSave) {
     control.holdNext("solveAlpha"); // the working-size matting that follows the cut, until stopped
     openAndCut({40, 30}, {40, 30});
     // The matting is queued on the main thread when the cut's trimap arrives there.
-    ASSERT_TRUE(spinUntil(
-        [&] {
-            std::lock_guard lock(control.mutex);
-            return control.holding;
-        },
-        30));
+    ASSERT_TRUE(spinUntil([&] {
+        std::lock_guard lock(control.mutex);
+        return control.holding;
+    }));
     ui::NotificationCenter::defaultCenter().postNotification(workspace::kStopCutOutThreadNotification);
     ASSERT_TRUE(settle());
     const int previewMatte = control.matteValue.load() - 1; // the last matte shown: the cut's preview
@@ -575,7 +569,7 @@ TEST_F(RealWorkerSave, AStoppedWorkingMattingIsCompletedBeforeTheSave) {
 
     const std::string target = dir.File("cut.png");
     saver->dealSaveImage(QString::fromStdString(target));
-    ASSERT_TRUE(spinUntil([&] { return fs::exists(target); }, 30));
+    ASSERT_TRUE(spinUntil([&] { return fs::exists(target); }));
     EXPECT_EQ(control.count("solveAlpha"), 2) << "matted again, to its end";
     const cv::Mat written = imaging::decodeImageFile(target, imaging::DecodeChannels::AsStored);
     ASSERT_EQ(written.size(), cv::Size(40, 30));
@@ -608,7 +602,7 @@ TEST_F(RealWorkerSave, AFailedFullSizePassClosesTheSheetAndSaysWhy) {
         const std::string target = dir.File("full.png");
         saver->dealSaveImage(QString::fromStdString(target));
         ASSERT_TRUE(saver->progressSheet());
-        ASSERT_TRUE(spinUntil([&] { return alertShown(); }, 30));
+        ASSERT_TRUE(spinUntil([&] { return alertShown(); }));
         EXPECT_FALSE(saver->progressSheet()->isVisible());
         EXPECT_EQ(saver->lastAlert()->informativeText(), QString::fromUtf8(c.message));
         EXPECT_TRUE(saver->lastAlert()->detailedText().contains(QString::fromStdString(c.detail)))
