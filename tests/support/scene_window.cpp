@@ -45,6 +45,8 @@ public:
     // Only a paint draws: the harness's clock draws on every tick, and outside a paint the framebuffer
     // bound is not the window's.
     bool isOpenGLReady() override { return m_painting; }
+    // A tick that changed what is shown asks for a paint, as the program's view does.
+    void requestDraw() override { update(); }
 
     bool MakeCurrent() override {
         if (!isValid()) return false;
