@@ -1,6 +1,7 @@
 // The application delegate's launch, actions and teardown.
 #include "AppController.h"
 
+#include "ApplicationHost.h"
 #include "CIEAGLView.h"
 #include "DocumentCopy.h"
 #include "MainView.h"
@@ -71,6 +72,7 @@ AppController::~AppController() { shutdown(); }
 
 bool AppController::applicationDidFinishLaunching(const workspace::ScreenFrame& screen) {
     s_appControllerInstance = this;
+    setEditorHost(shell::applicationHost());
     observeBridgeNotifications();
     // Requests are taken from the start; the workspace hears them once its set-up is done.
     m_openFiles = std::make_unique<shell::OpenFileRequests>(workspace::kQuillonViewReadyNotification);

@@ -2,7 +2,8 @@
 #include "AppControllerBridge.h"
 
 #include "CIEAGLView.h"
-#include "bridge.h"
+#include "shell_notifications.h"
+
 #include "platform/ui/notification_center.h"
 
 #include <QWidget>

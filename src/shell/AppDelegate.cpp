@@ -2,8 +2,8 @@
 #include "AppDelegate.h"
 
 #include "MainView.h"
-#include "canvas_notifications.h"
 
+#include "editor/host/editor_notifications.h"
 #include "platform/scene/CCDirector.h"
 #include "platform/scene/CCEGLView.h"
 #include "platform/scene/CCNotificationCenter.h"
@@ -48,11 +48,11 @@ void AppDelegate::releaseMainView() {
 }
 
 void AppDelegate::undo() {
-    CCNotificationCenter::sharedNotificationCenter()->postNotification(shell::kNotificationUndo);
+    CCNotificationCenter::sharedNotificationCenter()->postNotification(kNotificationUndo);
 }
 
 void AppDelegate::redo() {
-    CCNotificationCenter::sharedNotificationCenter()->postNotification(shell::kNotificationRedo);
+    CCNotificationCenter::sharedNotificationCenter()->postNotification(kNotificationRedo);
 }
 
 // The facade's operations, each forwarded to the root layer of the same name when it exists.

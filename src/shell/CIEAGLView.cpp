@@ -2,6 +2,7 @@
 // in CIEAGLView_areas.cpp.
 #include "CIEAGLView.h"
 
+#include "editor/host/editor_notifications.h"
 #include "platform/scene/CCDictionary.h"
 #include "platform/scene/CCDirector.h"
 #include "platform/scene/CCFloat.h"
@@ -24,12 +25,6 @@
 using namespace cocos2d;
 
 namespace {
-
-constexpr const char* kTabletPressure = "notificationTabletPressure";
-constexpr const char* kRightMouseDown = "notificationRightMouseDown";
-constexpr const char* kRightMouseMove = "notificationRightMouseMove";
-constexpr const char* kRightMouseUp = "notificationRightMouseUp";
-constexpr const char* kScrollWheel = "notificationScrollWheel";
 
 // The local files among a drag's URLs.
 QStringList LocalFiles(const QMimeData* data) {
@@ -149,7 +144,8 @@ void CIEAGLView::leftMouse(Phase phase, const QPointF& widgetPoint) {
     const CCPoint p = touchPoint(widgetPoint);
     if (m_isEnteringProximity) {
         CCFloat pressure{float(m_lastPressure)};
-        CCNotificationCenter::sharedNotificationCenter()->postNotification(kTabletPressure, &pressure);
+        CCNotificationCenter::sharedNotificationCenter()->postNotification(kNotificationTabletPressure,
+                                                                           &pressure);
     }
     CCEGLView* glView = CCDirector::sharedDirector()->getOpenGLView();
     if (!glView) return;
@@ -170,9 +166,9 @@ void CIEAGLView::rightMouse(Phase phase, const QPointF& widgetPoint) {
     auto* touches = new CCSet;
     touches->addObject(touch);
     touch->release();
-    const char* name = phase == Phase::Began   ? kRightMouseDown
-                       : phase == Phase::Moved ? kRightMouseMove
-                                               : kRightMouseUp;
+    const char* name = phase == Phase::Began   ? kNotificationRightMouseDown
+                       : phase == Phase::Moved ? kNotificationRightMouseMove
+                                               : kNotificationRightMouseUp;
     CCNotificationCenter::sharedNotificationCenter()->postNotification(name, touches);
     touches->release();
 }
@@ -206,11 +202,11 @@ void CIEAGLView::wheelEvent(QWheelEvent* event) {
     const QPointF delta =
         !event->pixelDelta().isNull() ? QPointF(event->pixelDelta()) : QPointF(event->angleDelta()) / 120.0;
     auto* info = new CCDictionary;
-    info->setObject(CCFloat::create(p.x / zoom), "MousePositionX");
-    info->setObject(CCFloat::create(p.y / zoom), "MousePositionY");
-    info->setObject(CCFloat::create(float(delta.x())), "WheelDeltaX");
-    info->setObject(CCFloat::create(float(delta.y())), "WheelDeltaY");
-    CCNotificationCenter::sharedNotificationCenter()->postNotification(kScrollWheel, info);
+    info->setObject(CCFloat::create(p.x / zoom), kMousePositionXKey);
+    info->setObject(CCFloat::create(p.y / zoom), kMousePositionYKey);
+    info->setObject(CCFloat::create(float(delta.x())), kWheelDeltaXKey);
+    info->setObject(CCFloat::create(float(delta.y())), kWheelDeltaYKey);
+    CCNotificationCenter::sharedNotificationCenter()->postNotification(kNotificationScrollWheel, info);
     info->release();
     event->accept();
 }

@@ -7,10 +7,9 @@
 // application registers and runs the cut-out plug-in on the handle before the document exists.
 #include "DrawView.h"
 
-#include "canvas_notifications.h"
-#include "file_utils.h"
-
 #include "brush/vl.h"
+#include "editor/host/editor_notifications.h"
+#include "editor/host/file_utils.h"
 #include "platform/scene/CCNotificationCenter.h"
 #include "platform/scene/CCScheduler.h"
 #include "platform/scene/CCString.h"
@@ -165,7 +164,7 @@ void DrawView::initData(const char* path) {
 
 void DrawView::DocumentSteps::announceReopened(DrawView& view) {
     view.announceBackground();
-    post(shell::kNotificationSetZoomBar);
+    post(kNotificationSetZoomBar);
 }
 
 void DrawView::openImage(const char* path) {
@@ -239,7 +238,7 @@ std::string backgroundName(void* context) {
 
 void DrawView::announceBackground() {
     m_sBackgroundName = backgroundName(m_pContext);
-    post(shell::kNotificationSetBackgroundCell, cocos2d::CCString::create(m_sBackgroundName));
+    post(kNotificationSetBackgroundCell, cocos2d::CCString::create(m_sBackgroundName));
 }
 
 void DrawView::DocumentSteps::stepLog(DrawView& view, int (*step)(void*)) {

@@ -5,9 +5,8 @@
 // so a pan or zoom lands on the same canvas pixel as the rest of the system computes.
 #include "DrawView.h"
 
-#include "bridge.h"
-#include "canvas_notifications.h"
-
+#include "editor/host/bridge.h"
+#include "editor/host/editor_notifications.h"
 #include "platform/gl/context_host.h"
 #include "platform/scene/CCDirector.h"
 #include "platform/scene/CCInteger.h"
@@ -293,7 +292,7 @@ bool DrawView::isCaretShown() const { return getParent() && getParent()->getChil
 void DrawView::NavigationSteps::dispatch(DrawView& view, Phase phase, cocos2d::CCSet* touches) {
     if (phase == Phase::Began)
         cocos2d::CCNotificationCenter::sharedNotificationCenter()->postNotification(
-            shell::kNotificationPopUpPanelDisappear);
+            kNotificationPopUpPanelDisappear);
     CCTouch* touch = anyTouch(touches);
     if (!touch) return;
     switch (view.m_nState) {

@@ -4,10 +4,10 @@
 #include "DrawView.h"
 
 #include "TransformGeometry.h"
-#include "bridge.h"
-#include "canvas_notifications.h"
 
 #include "brush/vl.h"
+#include "editor/host/bridge.h"
+#include "editor/host/editor_notifications.h"
 #include "editor/kit/BrushConfig.h"
 #include "editor/kit/CITableViewCell.h"
 #include "platform/scene/CCBool.h"
@@ -93,7 +93,7 @@ cocos2d::CCDictionary* advancedTextValues(const DRAWING_TEXT_FORMAT& format) {
 void postNoFilter() {
     auto* values = cocos2d::CCDictionary::create();
     values->setObject(boxed(-1), "index");
-    post(shell::kNotificationSetImageFilterBar, values);
+    post(kNotificationSetImageFilterBar, values);
 }
 
 CCScale9Sprite* picture(const char* name) { return CCScale9Sprite::create(name); }
@@ -135,7 +135,7 @@ void DrawView::addLayer() {
 }
 
 void DrawView::addLayer2() {
-    post(shell::kNotificationTableViewAddLayer);
+    post(kNotificationTableViewAddLayer);
     VLD_Layer_Add2(m_pContext, getActiveLayerOrder() + 1, TEXT_LAYER);
     refreshLayerCaches();
 }
@@ -194,7 +194,7 @@ int DrawView::LayerPos_GetAlpha() {
 void DrawView::LayerPos_refreshBarInfo(int layer) {
     auto* values = cocos2d::CCDictionary::create();
     values->setObject(boxed(VLD_Layer_GetAlpha(m_pContext, layer)), "Alpha");
-    post(shell::kNotificationLayerPosSetLayerAlpha, values);
+    post(kNotificationLayerPosSetLayerAlpha, values);
 }
 
 // ---- the layer list: row r shows stack position count - 1 - r, so row 0 is the top layer ----
@@ -330,8 +330,8 @@ void DrawView::tableCellTouched(CCTableView*, CCTableViewCell* cell) {
     VLD_Layer_SetActive(m_pContext, layer);
     refreshLayerCaches();
     cbLayerswitched();
-    post(shell::kNotificationTableViewReloadCell, boxed(oldRow));
-    post(shell::kNotificationTableViewReloadCell, boxed(m_nLayerCount - m_nActiveLayerOrder - 1));
+    post(kNotificationTableViewReloadCell, boxed(oldRow));
+    post(kNotificationTableViewReloadCell, boxed(m_nLayerCount - m_nActiveLayerOrder - 1));
     if (m_nState == kDaubworkStateImage) refreshImageFiltersBar();
 }
 
@@ -434,10 +434,10 @@ void DrawView::getAndSetTextUIInfo(int layer) {
     std::string text(static_cast<size_t>(length) + 1, '\0');
     VLD_LayerText_GetText(m_pContext, layer, text.data(), length);
     text.resize(std::char_traits<char>::length(text.c_str()));
-    post(shell::kNotificationSetTextBarEditbox, cocos2d::CCString::create(text));
+    post(kNotificationSetTextBarEditbox, cocos2d::CCString::create(text));
     const DRAWING_TEXT_FORMAT format = VLD_LayerText_GetDrawingTextFormat(m_pContext, layer);
-    post(shell::kNotificationSetTextBarGeneralDrawingFormat, generalTextValues(&format));
-    post(shell::kNotificationSetEdgePanelAdvanceDrawingFormat, advancedTextValues(format));
+    post(kNotificationSetTextBarGeneralDrawingFormat, generalTextValues(&format));
+    post(kNotificationSetEdgePanelAdvanceDrawingFormat, advancedTextValues(format));
     getAndSetTextBPathUI(layer);
 }
 
@@ -454,12 +454,12 @@ void DrawView::getAndSetTextBPathUI(int layer) {
         values->setObject(boxedFloat(static_cast<float>(static_cast<int>(s.x))), key + "x");
         values->setObject(boxedFloat(static_cast<float>(static_cast<int>(s.y))), key + "y");
     }
-    post(shell::kNotificationSetPointBezierPathPanel, values);
+    post(kNotificationSetPointBezierPathPanel, values);
 }
 
 void DrawView::setTextBarInitialDrawingFormat() {
-    post(shell::kNotificationSetTextBarEditbox, cocos2d::CCString::create(""));
-    post(shell::kNotificationSetTextBarGeneralDrawingFormat, generalTextValues(nullptr));
+    post(kNotificationSetTextBarEditbox, cocos2d::CCString::create(""));
+    post(kNotificationSetTextBarGeneralDrawingFormat, generalTextValues(nullptr));
 }
 
 // ---- filters: the bar shows one filter per layer, its last ----
@@ -542,7 +542,7 @@ void DrawView::layerGetFilterParam(std::string name, int filter) {
             values->setObject(boxed(colourByte(value.uColor, 2)), key + "Blue");
         } // other kinds, the reserved 7 among them, have no value the bar shows
     }
-    post(shell::kNotificationSetImageFilterBar, values);
+    post(kNotificationSetImageFilterBar, values);
 }
 
 // ---- background, import, colour and brush ----
@@ -554,7 +554,7 @@ void DrawView::setBackgroundImage(const char* name, bool fromResources, bool til
         std::fprintf(stderr, "The background \"%s\" cannot be read.\n", name);
         return;
     }
-    post(shell::kNotificationSetBackgroundCell, cocos2d::CCString::create(name));
+    post(kNotificationSetBackgroundCell, cocos2d::CCString::create(name));
     m_sBackgroundName = name;
 }
 
@@ -599,7 +599,7 @@ int DrawView::importImage(const char* path, bool fromResources) {
         std::fprintf(stderr, "The picture \"%s\" could not be added as a layer.\n", path);
         return -1;
     }
-    post(shell::kNotificationTableViewAddLayer);
+    post(kNotificationTableViewAddLayer);
     return 0;
 }
 

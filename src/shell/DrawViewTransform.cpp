@@ -10,8 +10,8 @@
 #include "DrawView.h"
 
 #include "TransformGeometry.h"
-#include "canvas_notifications.h"
 
+#include "editor/host/editor_notifications.h"
 #include "platform/scene/CCNotificationCenter.h"
 #include "platform/scene/CCTouch.h"
 
@@ -75,8 +75,7 @@ void DrawView::Transform_EnableShowController(bool show) {
         VLD_Layer_CancelPreviewTransform(m_pContext, TransformSteps::active(*this));
     }
     m_bTransformPending = false;
-    cocos2d::CCNotificationCenter::sharedNotificationCenter()->postNotification(
-        shell::kNotificationSetTransformBar);
+    cocos2d::CCNotificationCenter::sharedNotificationCenter()->postNotification(kNotificationSetTransformBar);
 }
 
 // Each call without commit replaces the previous preview: the angle is measured from the last baked shape.

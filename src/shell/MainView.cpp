@@ -3,10 +3,9 @@
 // so each panel step is guarded and left out.
 #include "MainView.h"
 
-#include "bridge.h"
-#include "canvas_notifications.h"
-#include "file_utils.h"
-
+#include "editor/host/bridge.h"
+#include "editor/host/editor_notifications.h"
+#include "editor/host/file_utils.h"
 #include "editor/panels/AddBrushPanel.h"
 #include "editor/panels/BackgroundPanel.h"
 #include "editor/panels/BrushesBar.h"
@@ -130,16 +129,16 @@ std::array<MainView::Observer, MainView::kObserverCount> MainView::observerTable
         {"notificationBarTransformAppear", root, callfuncO_selector(MainView::transformBarAppear)},
         {"notificationBarBrushAppear", root, callfuncO_selector(MainView::brushBarAppear)},
         {"notificationBarZoomAppear", root, callfuncO_selector(MainView::zoomBarAppear)},
-        {shell::kNotificationUndo, root, callfuncO_selector(MainView::onUndo)},
-        {shell::kNotificationRedo, root, callfuncO_selector(MainView::onRedo)},
+        {kNotificationUndo, root, callfuncO_selector(MainView::onUndo)},
+        {kNotificationRedo, root, callfuncO_selector(MainView::onRedo)},
         {"notificationBarEraserAppear", root, callfuncO_selector(MainView::eraserBarAppear)},
         {"notificationOpenImageFiltersPanel", root, callfuncO_selector(MainView::openImageFiltersNamePanel)},
         {"notificationTextOpenPointBezierPathPanel", root,
          callfuncO_selector(MainView::openPointBezierPathPanel)},
-        {shell::kNotificationTextFontChanged, canvas, callfuncO_selector(DrawView::setLayerTextFont)},
+        {kNotificationTextFontChanged, canvas, callfuncO_selector(DrawView::setLayerTextFont)},
         {"notificationTextEdgeColorChanged", m_pTextBar, callfuncO_selector(TextBar::setEdgeColor)},
         {"notificationTextFontColorChanged", m_pTextBar, callfuncO_selector(TextBar::setFontColor)},
-        {shell::kNotificationZoomValue, canvas, callfuncO_selector(DrawView::zoom)},
+        {kNotificationZoomValue, canvas, callfuncO_selector(DrawView::zoom)},
         {"notificationPlay", root, callfuncO_selector(MainView::openPlayPanel)},
         {"notificationBarPlayAppear", root, callfuncO_selector(MainView::playBarAppear)},
         {"notificationPlayEdit", root, callfuncO_selector(MainView::playEdit)},
@@ -157,32 +156,31 @@ std::array<MainView::Observer, MainView::kObserverCount> MainView::observerTable
         {"notificationStatePickColor", root, callfuncO_selector(MainView::setStatePickColor)},
         {"notificationStateImage", root, callfuncO_selector(MainView::setStateImage)},
         {"notificationSetTextBarFont", m_pTextBar, callfuncO_selector(TextBar::setFontColor)},
-        {shell::kNotificationTabletPressure, canvas, callfuncO_selector(DrawView::pushPressure)},
-        {shell::kNotificationSetTextBarEditbox, m_pTextBar, callfuncO_selector(TextBar::setText)},
-        {shell::kNotificationSetTextBarGeneralDrawingFormat, m_pTextBar,
+        {kNotificationTabletPressure, canvas, callfuncO_selector(DrawView::pushPressure)},
+        {kNotificationSetTextBarEditbox, m_pTextBar, callfuncO_selector(TextBar::setText)},
+        {kNotificationSetTextBarGeneralDrawingFormat, m_pTextBar,
          callfuncO_selector(TextBar::setDrawingFormat)},
-        {shell::kNotificationSetEdgePanelAdvanceDrawingFormat, m_pTextAdvancedFeaturesPanel,
+        {kNotificationSetEdgePanelAdvanceDrawingFormat, m_pTextAdvancedFeaturesPanel,
          callfuncO_selector(TextAdvancedFeaturesPanel::setAdvancedDrawingFormat)},
-        {shell::kNotificationLayerPosSetLayerAlpha, m_pLayerPosBar,
+        {kNotificationLayerPosSetLayerAlpha, m_pLayerPosBar,
          callfuncO_selector(LayerPosBar::refreshLayerAlpha)},
-        {shell::kNotificationSetPointBezierPathPanel, m_pPointBezierPathPanel,
+        {kNotificationSetPointBezierPathPanel, m_pPointBezierPathPanel,
          callfuncO_selector(PointBezierPathPanel::setPathType)},
-        {shell::kNotificationPopUpPanelDisappear, root, callfuncO_selector(MainView::setPopUpPanelDisapper)},
-        {shell::kNotificationSetBackgroundCell, m_pLayerPanel,
-         callfuncO_selector(LayerPanel::setBackgroundCell)},
-        {shell::kNotificationTableViewReloadCell, m_pLayerPanel, callfuncO_selector(LayerPanel::updateCell)},
-        {shell::kNotificationSetImageFilterBar, m_pImageFiltersBar,
+        {kNotificationPopUpPanelDisappear, root, callfuncO_selector(MainView::setPopUpPanelDisapper)},
+        {kNotificationSetBackgroundCell, m_pLayerPanel, callfuncO_selector(LayerPanel::setBackgroundCell)},
+        {kNotificationTableViewReloadCell, m_pLayerPanel, callfuncO_selector(LayerPanel::updateCell)},
+        {kNotificationSetImageFilterBar, m_pImageFiltersBar,
          callfuncO_selector(ImageFiltersBar::setImageFiltersBar)},
         {"notificationSetImageFilterBarColorBtn", m_pImageFiltersBar,
          callfuncO_selector(ImageFiltersBar::setImageFiltersBarColorBtn)},
         {"notificationBackgroundPanelDone", root,
          static_cast<SEL_CallFuncO>(static_cast<void (MainView::*)(CCObject*)>(&MainView::donePanel))},
-        {shell::kNotificationRightMouseDown, canvas, callfuncO_selector(DrawView::rightMouseDown)},
-        {shell::kNotificationRightMouseMove, canvas, callfuncO_selector(DrawView::rightMouseMove)},
-        {shell::kNotificationRightMouseUp, canvas, callfuncO_selector(DrawView::rightMouseUp)},
+        {kNotificationRightMouseDown, canvas, callfuncO_selector(DrawView::rightMouseDown)},
+        {kNotificationRightMouseMove, canvas, callfuncO_selector(DrawView::rightMouseMove)},
+        {kNotificationRightMouseUp, canvas, callfuncO_selector(DrawView::rightMouseUp)},
         {"notificationScrollWheel", root, callfuncO_selector(MainView::scrollWheel)},
-        {shell::kNotificationSetZoomBar, m_pZoomBar, callfuncO_selector(ZoomBar::setUIValue)},
-        {shell::kNotificationSetTransformBar, m_pTransformBar, callfuncO_selector(TransformBar::setUIValue)},
+        {kNotificationSetZoomBar, m_pZoomBar, callfuncO_selector(ZoomBar::setUIValue)},
+        {kNotificationSetTransformBar, m_pTransformBar, callfuncO_selector(TransformBar::setUIValue)},
     }};
 }
 

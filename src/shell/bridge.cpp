@@ -1,10 +1,14 @@
-// The bridge functions over the platform notification centre.
-#include "bridge.h"
-
+// The application's bridge functions: notifications on the program's notification centre, and the
+// tooltips handed to the application delegate.
 #include "AppControllerBridge.h"
+#include "ApplicationHost.h"
+#include "shell_notifications.h"
+
 #include "platform/ui/notification_center.h"
 
 #include <QVariantMap>
+
+namespace shell {
 
 namespace {
 
@@ -12,13 +16,8 @@ void Post(const char* name, const QVariant& value = {}) {
     ui::NotificationCenter::defaultCenter().postNotification(QString::fromUtf8(name), nullptr, value);
 }
 
-} // namespace
-
-extern "C" {
-
 void closePanel(int panel) {
-    static const char* const names[] = {shell::kCloseToolPanel, shell::kCloseColorPanel,
-                                        shell::kCloseLayerPanel};
+    static const char* const names[] = {kCloseToolPanel, kCloseColorPanel, kCloseLayerPanel};
     if (panel >= 0 && panel < 3) Post(names[panel]);
 }
 
@@ -31,30 +30,45 @@ void refreshToolTipArea(int key, int enable, float x, float y, float width, floa
 void addMouseTrackingArea(const char* name, float x, float y, float width, float height) {
     if (!name) return;
     QVariantMap area;
-    area[shell::kTrackingKey] = QString::fromUtf8(name);
-    area[shell::kTrackingX] = double(x);
-    area[shell::kTrackingY] = double(y);
-    area[shell::kTrackingWidth] = double(width);
-    area[shell::kTrackingHeight] = double(height);
-    Post(shell::kAddMouseTrackingArea, area);
+    area[kTrackingKey] = QString::fromUtf8(name);
+    area[kTrackingX] = double(x);
+    area[kTrackingY] = double(y);
+    area[kTrackingWidth] = double(width);
+    area[kTrackingHeight] = double(height);
+    Post(kAddMouseTrackingArea, area);
 }
 
 void removeMouseTrackingArea(const char* name) {
     if (!name) return;
-    Post(shell::kRemoveMouseTrackingArea, QVariantMap{{shell::kTrackingKey, QString::fromUtf8(name)}});
+    Post(kRemoveMouseTrackingArea, QVariantMap{{kTrackingKey, QString::fromUtf8(name)}});
 }
 
 void setDaubworkState(const char* state) {
-    if (state) Post(shell::kSetDaubworkState, QString::fromUtf8(state));
+    if (state) Post(kSetDaubworkState, QString::fromUtf8(state));
 }
 
-void importBackgroundImage() { Post(shell::kImportBackgroundImage); }
+void importBackgroundImage() { Post(kImportBackgroundImage); }
 
-void clearLayer() { Post(shell::kClearLayer); }
+void clearLayer() { Post(kClearLayer); }
 
 void setWindowTitle(const char* title) {
-    if (title) Post(shell::kSetWindowTitle, QString::fromUtf8(title));
+    if (title) Post(kSetWindowTitle, QString::fromUtf8(title));
 }
 
-void alertApplyTransform() { Post(shell::kAlertApplyTransform); }
+void alertApplyTransform() { Post(kAlertApplyTransform); }
+
+} // namespace
+
+void addBridgeFunctions(EditorHost& host) {
+    host.closePanel = &closePanel;
+    host.refreshToolTipArea = &refreshToolTipArea;
+    host.addMouseTrackingArea = &addMouseTrackingArea;
+    host.removeMouseTrackingArea = &removeMouseTrackingArea;
+    host.setDaubworkState = &setDaubworkState;
+    host.importBackgroundImage = &importBackgroundImage;
+    host.clearLayer = &clearLayer;
+    host.setWindowTitle = &setWindowTitle;
+    host.alertApplyTransform = &alertApplyTransform;
 }
+
+} // namespace shell

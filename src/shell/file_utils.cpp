@@ -1,5 +1,5 @@
-// The shell's file utilities over the platform services.
-#include "file_utils.h"
+// The application's file utilities over the platform services.
+#include "ApplicationHost.h"
 
 #include "platform/ui/bundle.h"
 #include "platform/ui/folders.h"
@@ -10,6 +10,10 @@
 #include <QStandardPaths>
 
 #include <chrono>
+
+namespace shell {
+
+namespace {
 
 std::string getDocumentPath() {
     QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -49,3 +53,16 @@ std::string configFavouriteBrushFile() {
     }
     return path.toStdString();
 }
+
+} // namespace
+
+void addFileUtilities(EditorHost& host) {
+    host.getDocumentPath = &getDocumentPath;
+    host.getCachesPath = &getCachesPath;
+    host.getTempPath = &getTempPath;
+    host.getTimeSince1970 = &getTimeSince1970;
+    host.getPathForResource = &getPathForResource;
+    host.configFavouriteBrushFile = &configFavouriteBrushFile;
+}
+
+} // namespace shell

@@ -4,7 +4,7 @@
 #include "editor/kit/BrushConfig.h"
 #include "support/gl_environment.h"
 
-#include <QVariantMap>
+#include <cstdio>
 
 using namespace cocos2d;
 
@@ -22,11 +22,6 @@ std::string Rect(float x, float y, float w, float h) {
 
 } // namespace
 
-void ToolTipRecorder::refrsheToolTipAreaImp(const CCRect& rect, const std::string&, int key, bool enable) {
-    m_log->push_back("tip " + std::to_string(key) + (enable ? " on " : " off ") +
-                     Rect(rect.origin.x, rect.origin.y, rect.size.width, rect.size.height));
-}
-
 void KitTest::SetUp() {
     view.setFrameSize(400, 300);
     CCDirector::sharedDirector()->setOpenGLView(&view);
@@ -35,22 +30,19 @@ void KitTest::SetUp() {
     root = CCLayer::create();
     scene->addChild(root);
     CCDirector::sharedDirector()->runWithScene(scene);
-    s_appControllerInstance = &tips;
-    ui::NotificationCenter& center = ui::NotificationCenter::defaultCenter();
-    center.addObserver(this, shell::kAddMouseTrackingArea, [this](const ui::Notification& n) {
-        const QVariantMap a = n.value.toMap();
-        log.push_back("area " + a.value("key").toString().toStdString() + " " +
-                      Rect(a.value("x").toFloat(), a.value("y").toFloat(), a.value("width").toFloat(),
-                           a.value("height").toFloat()));
-    });
-    center.addObserver(this, shell::kRemoveMouseTrackingArea, [this](const ui::Notification& n) {
-        log.push_back("area " + n.value.toMap().value("key").toString().toStdString() + " removed");
-    });
+    bridge.onCall = [this](const test_support::BridgeCall& call) {
+        const std::string rect = Rect(call.x, call.y, call.width, call.height);
+        if (call.function == "refreshToolTipArea")
+            log.push_back("tip " + std::to_string(call.number) + (call.enable ? " on " : " off ") + rect);
+        else if (call.function == "addMouseTrackingArea")
+            log.push_back("area " + call.text + " " + rect);
+        else if (call.function == "removeMouseTrackingArea")
+            log.push_back("area " + call.text + " removed");
+    };
 }
 
 void KitTest::TearDown() {
-    ui::NotificationCenter::defaultCenter().removeObserver(this);
-    s_appControllerInstance = nullptr;
+    bridge.onCall = nullptr;
     CCDirector::sharedDirector()->runWithScene(nullptr);
     CCDirector::sharedDirector()->setOpenGLView(nullptr);
     CCPoolManager::sharedPoolManager()->drain();

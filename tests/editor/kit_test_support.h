@@ -1,13 +1,11 @@
 // What the widget kit's tests share: a running scene 400 x 300 points big with touches from an engine GL
-// view, and one log of what reached the platform side (tracking areas through the platform notification
-// centre, tooltips through the application delegate) and the panels' delegates.
+// view, and one log of what reached the program around the kit (tracking areas and tooltips, through the
+// bridge functions) and the panels' delegates.
 #pragma once
 
 #include "editor/kit/CIPanelDelegate.h"
 #include "platform/scene/scene_graph.h"
-#include "platform/ui/notification_center.h"
-#include "shell/AppControllerBridge.h"
-#include "shell/bridge.h"
+#include "support/bridge_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,17 +13,6 @@
 #include <vector>
 
 namespace kit_test {
-
-// Tooltip rectangles as the delegate receives them: "tip <key> <on|off> x,y wxh".
-class ToolTipRecorder : public AppControllerBridge {
-public:
-    explicit ToolTipRecorder(std::vector<std::string>* log) : m_log(log) {}
-    void refrsheToolTipAreaImp(const cocos2d::CCRect& rect, const std::string&, int key,
-                               bool enable) override;
-
-private:
-    std::vector<std::string>* m_log;
-};
 
 class PanelDelegateRecorder : public CIPanelDelegate {
 public:
@@ -56,8 +43,10 @@ protected:
     cocos2d::CCEGLView view;
     cocos2d::CCScene* scene = nullptr;
     cocos2d::CCLayer* root = nullptr; // the panels' parent layer
+    // Tooltips as "tip <key> <on|off> x,y wxh", tracking areas as "area <name> x,y wxh" and
+    // "area <name> removed", and the delegates' calls, in order.
     std::vector<std::string> log;
-    ToolTipRecorder tips{&log};
+    test_support::BridgeRecorder bridge;
     PanelDelegateRecorder delegate{&log};
 };
 

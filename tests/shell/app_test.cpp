@@ -7,7 +7,7 @@
 #include "shell/CIEAGLView.h"
 #include "shell/DrawView.h"
 #include "shell/MainView.h"
-#include "shell/bridge.h"
+#include "shell/shell_notifications.h"
 
 #include "platform/scene/CCDictionary.h"
 #include "platform/scene/CCDirector.h"

@@ -3,8 +3,9 @@
 // GL view, and nothing before there is a delegate.
 #include "shell/AppControllerBridge.h"
 #include "shell/CIEAGLView.h"
-#include "shell/bridge.h"
+#include "shell/shell_notifications.h"
 
+#include "editor/host/bridge.h"
 #include "platform/ui/notification_center.h"
 #include "support/notification_capture.h"
 

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "shell/DrawView.h"
-#include "shell/file_utils.h"
 
+#include "editor/host/file_utils.h"
 #include "platform/scene/CCDirector.h"
 #include "platform/scene/CCInteger.h"
 #include "platform/scene/CCNotificationCenter.h"

@@ -5,9 +5,9 @@
 #include "CIToolTip.h"
 #include "kit_pictures.h"
 
+#include "editor/host/bridge.h"
 #include "platform/scene/CCDirector.h"
 #include "platform/scene/CCTouchDispatcher.h"
-#include "shell/bridge.h"
 
 using namespace cocos2d;
 using namespace cocos2d::extension;

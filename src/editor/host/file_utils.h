@@ -1,7 +1,9 @@
-// The file utilities of the shell: the user's folders, the program's temporary folder, resource paths,
-// the time, and the favourite-brush list file, as plain functions for engine-side code. Paths are UTF-8
-// and have no trailing "/" except the temporary folder's. A folder or resource that cannot be found
-// gives "", which callers check. Thread: any.
+// The file utilities: the user's folders, the program's temporary folder, resource paths, the time, and
+// the favourite-brush list file, as plain functions for engine-side code. Each calls the function of the
+// installed host table (EditorHost.h); with none installed, paths are "" and the time is 0.
+//
+// Paths are UTF-8 and have no trailing "/" except the temporary folder's. A folder or resource that cannot
+// be found gives "", which callers check. Thread: any.
 #pragma once
 
 #include <string>
