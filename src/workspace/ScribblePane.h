@@ -10,6 +10,13 @@
 
 class QWidget;
 
+// The scribble pane's modes.
+enum tagKestravMode {
+    kKestravModeNone = 0,       // after an import, before the first tool is chosen
+    kKestravModeCutOut = 1,     // scribbles on the scribble layer, each followed by a cut
+    kKestravModeFineTuning = 2, // strokes on the trimap layer, each followed by a matting
+};
+
 class ScribblePane {
 public:
     virtual ~ScribblePane() = default;

@@ -99,7 +99,7 @@ QString ScribbleView::getImageFileOriginalPath() const {
 // ---- import ----------------------------------------------------------------------------------------------
 
 void ScribbleView::initImageData() {
-    m_nKestravMode = 0;
+    m_nKestravMode = kKestravModeNone;
     m_fScale = m_fMinScale = m_fMaxScale = 0;
     m_GrabcutRectInImage = ImageRect();
     m_jobs->clearPhoto();
@@ -317,7 +317,9 @@ void ScribbleView::changeBrush(const char* name) {
 }
 
 int ScribbleView::modeLayer() const {
-    return m_nKestravMode == 1 ? scribbleLayerID() : m_nKestravMode == 2 ? trimapLayerID() : -1;
+    return m_nKestravMode == kKestravModeCutOut       ? scribbleLayerID()
+           : m_nKestravMode == kKestravModeFineTuning ? trimapLayerID()
+                                                      : -1;
 }
 
 // The edited layer at its editing opacity (not logged) and active.
@@ -335,14 +337,16 @@ void ScribbleView::showModeLayers(int shown, int hidden) {
 
 void ScribbleView::setKestravMode(int mode) {
     m_nKestravMode = mode;
-    if (m_document == nullptr || imageLayerID() < 0 || (mode != 1 && mode != 2)) return;
-    if (mode == 2) {
+    if (m_document == nullptr || imageLayerID() < 0 ||
+        (mode != kKestravModeCutOut && mode != kKestravModeFineTuning))
+        return;
+    if (mode == kKestravModeFineTuning) {
         importTrimapMask(m_jobs->keptTrimap());
         showModeLayers(trimapLayerID(), scribbleLayerID());
     } else {
         showModeLayers(scribbleLayerID(), trimapLayerID());
     }
-    if (m_showImageView != nullptr) m_showImageView->hideCutAlgorithm(mode == 2);
+    if (m_showImageView != nullptr) m_showImageView->hideCutAlgorithm(mode == kKestravModeFineTuning);
 }
 
 void ScribbleView::importTrimapMask(const QByteArray& trimap) {
@@ -393,9 +397,9 @@ void ScribbleView::mouseDragged(ViewPoint windowPoint) {
 void ScribbleView::mouseUp() {
     if (!canStroke() || m_dPrevTime == 0) return;
     m_document->EndOneStroke();
-    if (m_nKestravMode == 1)
+    if (m_nKestravMode == kKestravModeCutOut)
         grabCutWithScribble();
-    else if (m_nKestravMode == 2)
+    else if (m_nKestravMode == kKestravModeFineTuning)
         m_jobs->sharedMattingWithTrimp(true);
     m_dPrevTime = 0;
 }
@@ -408,10 +412,10 @@ void ScribbleView::grabCutWithScribble() {
 void ScribbleView::clearScribble() {
     if (m_document == nullptr) return;
     m_jobs->stopCutOutImageThread();
-    if (m_nKestravMode == 1) {
+    if (m_nKestravMode == kKestravModeCutOut) {
         m_document->Layer_Clear(scribbleLayerID());
         grabCutWithScribble();
-    } else if (m_nKestravMode == 2) {
+    } else if (m_nKestravMode == kKestravModeFineTuning) {
         m_document->Layer_Clear(trimapLayerID());
         m_jobs->noteTrimapLayerChanged();
         if (m_showImageView != nullptr) {
@@ -432,7 +436,7 @@ void ScribbleView::stepHistory(bool undoing) {
     if (m_document == nullptr || layer < 0) return;
     if ((undoing ? m_document->UndoStroke() : m_document->RedoStroke()) == -1) return;
     if (m_document->Layer_GetActive() == layer) {
-        if (m_nKestravMode == 1)
+        if (m_nKestravMode == kKestravModeCutOut)
             grabCutWithScribble();
         else
             m_jobs->sharedMattingWithTrimp(true);

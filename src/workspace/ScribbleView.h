@@ -5,7 +5,8 @@
 // shows the layers through it.
 //
 // Tools (m_paintStatus): 0 none, 2 green scribble (keep), 3 red scribble (remove), 4 eraser. Modes
-// (m_nKestravMode): 0 after an import, 1 cut-out with scribbles, 2 fine-tuning on the trimap.
+// (m_nKestravMode, tagKestravMode): 0 after an import, 1 cut-out with scribbles, 2 fine-tuning on the
+// trimap.
 //
 // Main thread only; the jobs run on the worker and hand their results back to the main thread.
 #pragma once
@@ -85,6 +86,7 @@ public:
     void changeColor(unsigned colour) { m_nColor = colour; }
     void setPan(bool pan) { m_bPan = pan; }
     bool isPanningCanvas() const { return m_bPan; }
+    // One of tagKestravMode; another value leaves the layers as they are.
     void setKestravMode(int mode);
     int getKestravMode() const { return m_nKestravMode; }
     // A brush from the package entry `name`; null releases the brush.
@@ -153,7 +155,7 @@ private:
     void* m_hBrush = nullptr;
     workspace::ImageRect m_GrabcutRectInImage;
     int m_paintStatus = kToolNone;
-    int m_nKestravMode = 0;
+    int m_nKestravMode = kKestravModeNone;
     unsigned m_nColor = 0;
     double m_dPrevTime = 0;
     float m_fScale = 0;
