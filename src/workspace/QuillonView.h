@@ -16,6 +16,9 @@
 // text to the main thread.
 #pragma once
 
+#include "workspace/ScribblePane.h"
+#include "workspace/workspace_notifications.h"
+
 #include <QFileDialog>
 #include <QList>
 #include <QMessageBox>
@@ -54,10 +57,6 @@ class RectangleMarkerViewLink;
 class ShowImageViewLink;
 class QuillonViewLink;
 
-// Posted once by each QuillonView when its set-up is done and its observers are registered; object: the
-// view. Main thread.
-inline constexpr const char* kQuillonViewReadyNotification = "quillonViewReady";
-
 // The brush circle's diameter in points for a brush-size slider value `radius` at the canvas scale
 // `scale`: 2 s exp((r - ln s) / K), K = 0.85 for the eraser (paint status 4), 1.01 otherwise.
 double brushCircleDiameter(double scale, double radius, int paintStatus);
@@ -88,8 +87,8 @@ public:
     static constexpr int kFormatPopupTag = 100;
 
     // Modes of the scribble pane (getKestravMode).
-    static constexpr int kModeCutOut = 1;
-    static constexpr int kModeFineTuning = 2;
+    static constexpr int kModeCutOut = kKestravModeCutOut;
+    static constexpr int kModeFineTuning = kKestravModeFineTuning;
 
     // Delays of the deferred steps, in seconds.
     static constexpr double kInitViewDelay = 0.5;
