@@ -73,7 +73,51 @@ bool rectContains(const CCNode* node, const CCPoint& point) {
 // Nodes the root layer holds as children or in its open-panel map, compared by identity.
 bool same(const CCNode* a, const CCNode* b) { return a != nullptr && a == b; }
 
+// What the registry knows of each kind: the class of its panels and its tag among the root layer's
+// children.
+template <class Panel> bool isA(const CCNode* node) { return dynamic_cast<const Panel*>(node) != nullptr; }
+
+struct PanelKindInfo {
+    bool (*isKind)(const CCNode* node);
+    int tag;
+};
+
+// In tagPanelKind's order.
+constexpr PanelKindInfo kPanelKinds[kPanelKindCount] = {
+    {&isA<ToolPanel>, kTagToolPanel},
+    {&isA<ColorPanel>, kTagColorPanel},
+    {&isA<LayerPanel>, kTagLayerPanel},
+    {&isA<BrushesBar>, kTagBrushesBar},
+    {&isA<ImageFiltersBar>, kTagImageFiltersBar},
+    {&isA<BackgroundPanel>, kTagBackgroundPanel},
+    {&isA<AddBrushPanel>, kTagAddBrushPanel},
+    {&isA<LayerPosBar>, kTagLayerPosBar},
+    {&isA<TransformBar>, kTagTransformBar},
+    {&isA<TextBar>, kTagTextBar},
+    {&isA<ZoomBar>, kTagZoomBar},
+    {&isA<EraserBar>, kTagEraserBar},
+    {&isA<PointBezierPathPanel>, kTagPointBezierPathPanel},
+    {&isA<ImageFiltersNamePanel>, kTagImageFiltersNamePanel},
+    {&isA<PlayBar>, kTagPlayBar},
+    {&isA<PlayView>, kCCNodeTagInvalid}, // added and removed by itself, never looked up by tag
+    {&isA<TextAdvancedFeaturesPanel>, kTagTextAdvancedFeaturesPanel},
+};
+
+// The kind whose panels are of class Panel, from the table above.
+template <class Panel> constexpr tagPanelKind kindOf() {
+    for (int kind = 0; kind < kPanelKindCount; ++kind)
+        if (kPanelKinds[kind].isKind == &isA<Panel>) return tagPanelKind(kind);
+    return kPanelKindCount;
+}
+
 } // namespace
+
+template <class Panel> Panel* MainView::held() const {
+    constexpr tagPanelKind kind = kindOf<Panel>();
+    static_assert(kind != kPanelKindCount, "not a panel the root layer holds");
+    // The registry takes a node of a kind only when it is of the kind's class.
+    return static_cast<Panel*>(m_panels[kind].node);
+}
 
 MainView* MainView::create() {
     auto* view = new MainView;
@@ -103,90 +147,105 @@ bool MainView::init() {
     return true;
 }
 
-// Observers go first, so no handler runs on a half-dismantled layer; the canvas view goes last, after it
-// left the scene graph, and takes the plug-in and the document with it.
+// Observers go first, so no handler runs on a half-dismantled layer; the canvas view goes after it left the
+// scene graph, and takes the plug-in and the document with it; the panels held go last.
 MainView::~MainView() {
     removeObservers();
     removeAllChildrenWithCleanup(true);
     m_pCaret = nullptr;
     CC_SAFE_RELEASE_NULL(m_pDrawView);
-    CC_SAFE_RELEASE_NULL(m_pPlayView);
+    for (HeldPanel& entry : m_panels) CC_SAFE_RELEASE_NULL(entry.node);
     m_mapOpenPanels.clear();
 }
 
 // ---- observers -------------------------------------------------------------------------------------------
 
-std::array<MainView::Observer, MainView::kObserverCount> MainView::observerTable() {
-    CCObject* root = this;
-    CCObject* canvas = m_pDrawView;
-    return {{
-        {"notificationColorPickerValueChanged", root, callfuncO_selector(MainView::colorPickerValueChanged)},
-        {"notificationBackgroundPanelOpen", root, callfuncO_selector(MainView::openBgImagPanel)},
-        {"notificationActiveAddBrushPanel", root, callfuncO_selector(MainView::openAddBrushPanel)},
-        {"notificationBarTextAppear", root, callfuncO_selector(MainView::textBarAppear)},
-        {"notificationBarImageAppear", root, callfuncO_selector(MainView::imageFiltersBarAppear)},
-        {"notificationBarLayerPosAppear", root, callfuncO_selector(MainView::appearLayerPosBar)},
-        {"notificationBarTransformAppear", root, callfuncO_selector(MainView::transformBarAppear)},
-        {"notificationBarBrushAppear", root, callfuncO_selector(MainView::brushBarAppear)},
-        {"notificationBarZoomAppear", root, callfuncO_selector(MainView::zoomBarAppear)},
+std::array<HeldPanel, kPanelKindCount> MainView::emptyRegistry() {
+    std::array<HeldPanel, kPanelKindCount> panels;
+    for (int kind = 0; kind < kPanelKindCount; ++kind)
+        panels[kind] = HeldPanel{tagPanelKind(kind), nullptr, kPanelKinds[kind].tag, PanelOwner::Program};
+    return panels;
+}
+
+const std::array<MainView::Observer, MainView::kObserverCount>& MainView::observerTable() {
+    constexpr int root = kObserverRoot;
+    constexpr int canvas = kObserverCanvas;
+    static const std::array<Observer, kObserverCount> table = {{
+        {kNotificationColorPickerValueChanged, root, callfuncO_selector(MainView::colorPickerValueChanged)},
+        {kNotificationBackgroundPanelOpen, root, callfuncO_selector(MainView::openBgImagPanel)},
+        {kNotificationActiveAddBrushPanel, root, callfuncO_selector(MainView::openAddBrushPanel)},
+        {kNotificationBarTextAppear, root, callfuncO_selector(MainView::textBarAppear)},
+        {kNotificationBarImageAppear, root, callfuncO_selector(MainView::imageFiltersBarAppear)},
+        {kNotificationBarLayerPosAppear, root, callfuncO_selector(MainView::appearLayerPosBar)},
+        {kNotificationBarTransformAppear, root, callfuncO_selector(MainView::transformBarAppear)},
+        {kNotificationBarBrushAppear, root, callfuncO_selector(MainView::brushBarAppear)},
+        {kNotificationBarZoomAppear, root, callfuncO_selector(MainView::zoomBarAppear)},
         {kNotificationUndo, root, callfuncO_selector(MainView::onUndo)},
         {kNotificationRedo, root, callfuncO_selector(MainView::onRedo)},
-        {"notificationBarEraserAppear", root, callfuncO_selector(MainView::eraserBarAppear)},
-        {"notificationOpenImageFiltersPanel", root, callfuncO_selector(MainView::openImageFiltersNamePanel)},
-        {"notificationTextOpenPointBezierPathPanel", root,
+        {kNotificationBarEraserAppear, root, callfuncO_selector(MainView::eraserBarAppear)},
+        {kNotificationOpenImageFiltersPanel, root, callfuncO_selector(MainView::openImageFiltersNamePanel)},
+        {kNotificationTextOpenPointBezierPathPanel, root,
          callfuncO_selector(MainView::openPointBezierPathPanel)},
         {kNotificationTextFontChanged, canvas, callfuncO_selector(DrawView::setLayerTextFont)},
-        {"notificationTextEdgeColorChanged", m_pTextBar, callfuncO_selector(TextBar::setEdgeColor)},
-        {"notificationTextFontColorChanged", m_pTextBar, callfuncO_selector(TextBar::setFontColor)},
+        {kNotificationTextEdgeColorChanged, kPanelKindTextBar, callfuncO_selector(TextBar::setEdgeColor)},
+        {kNotificationTextFontColorChanged, kPanelKindTextBar, callfuncO_selector(TextBar::setFontColor)},
         {kNotificationZoomValue, canvas, callfuncO_selector(DrawView::zoom)},
-        {"notificationPlay", root, callfuncO_selector(MainView::openPlayPanel)},
-        {"notificationBarPlayAppear", root, callfuncO_selector(MainView::playBarAppear)},
-        {"notificationPlayEdit", root, callfuncO_selector(MainView::playEdit)},
-        {"notificationPlayExit", root, callfuncO_selector(MainView::playExit)},
-        {"notificationTextOpenAdvancedFeaturesPanel", root,
+        {kNotificationPlay, root, callfuncO_selector(MainView::openPlayPanel)},
+        {kNotificationBarPlayAppear, root, callfuncO_selector(MainView::playBarAppear)},
+        {kNotificationPlayEdit, root, callfuncO_selector(MainView::playEdit)},
+        {kNotificationPlayExit, root, callfuncO_selector(MainView::playExit)},
+        {kNotificationTextOpenAdvancedFeaturesPanel, root,
          callfuncO_selector(MainView::openAdvancedFeaturesPanel)},
-        {"notificationStateSelection", root, callfuncO_selector(MainView::setStateSelection)},
-        {"notificationStateLayerPos", root, callfuncO_selector(MainView::setStateLayerPos)},
-        {"notificationStateTransformLayer", root, callfuncO_selector(MainView::setStateTransform)},
-        {"notificationStateDraw", root, callfuncO_selector(MainView::setStateDraw)},
-        {"notificationStateEraser", root, callfuncO_selector(MainView::setStateEraser)},
-        {"notificationStateText", root, callfuncO_selector(MainView::setStateText)},
-        {"notificationStateCanvasZoom", root, callfuncO_selector(MainView::setStateCanvasZoom)},
-        {"notificationStateLayerZoom", root, callfuncO_selector(MainView::setStateLayerZoom)},
-        {"notificationStatePickColor", root, callfuncO_selector(MainView::setStatePickColor)},
-        {"notificationStateImage", root, callfuncO_selector(MainView::setStateImage)},
-        {"notificationSetTextBarFont", m_pTextBar, callfuncO_selector(TextBar::setFontColor)},
+        {kNotificationStateSelection, root, callfuncO_selector(MainView::setStateSelection)},
+        {kNotificationStateLayerPos, root, callfuncO_selector(MainView::setStateLayerPos)},
+        {kNotificationStateTransformLayer, root, callfuncO_selector(MainView::setStateTransform)},
+        {kNotificationStateDraw, root, callfuncO_selector(MainView::setStateDraw)},
+        {kNotificationStateEraser, root, callfuncO_selector(MainView::setStateEraser)},
+        {kNotificationStateText, root, callfuncO_selector(MainView::setStateText)},
+        {kNotificationStateCanvasZoom, root, callfuncO_selector(MainView::setStateCanvasZoom)},
+        {kNotificationStateLayerZoom, root, callfuncO_selector(MainView::setStateLayerZoom)},
+        {kNotificationStatePickColor, root, callfuncO_selector(MainView::setStatePickColor)},
+        {kNotificationStateImage, root, callfuncO_selector(MainView::setStateImage)},
+        {kNotificationSetTextBarFont, kPanelKindTextBar, callfuncO_selector(TextBar::setFontColor)},
         {kNotificationTabletPressure, canvas, callfuncO_selector(DrawView::pushPressure)},
-        {kNotificationSetTextBarEditbox, m_pTextBar, callfuncO_selector(TextBar::setText)},
-        {kNotificationSetTextBarGeneralDrawingFormat, m_pTextBar,
+        {kNotificationSetTextBarEditbox, kPanelKindTextBar, callfuncO_selector(TextBar::setText)},
+        {kNotificationSetTextBarGeneralDrawingFormat, kPanelKindTextBar,
          callfuncO_selector(TextBar::setDrawingFormat)},
-        {kNotificationSetEdgePanelAdvanceDrawingFormat, m_pTextAdvancedFeaturesPanel,
+        {kNotificationSetEdgePanelAdvanceDrawingFormat, kPanelKindTextAdvancedFeaturesPanel,
          callfuncO_selector(TextAdvancedFeaturesPanel::setAdvancedDrawingFormat)},
-        {kNotificationLayerPosSetLayerAlpha, m_pLayerPosBar,
+        {kNotificationLayerPosSetLayerAlpha, kPanelKindLayerPosBar,
          callfuncO_selector(LayerPosBar::refreshLayerAlpha)},
-        {kNotificationSetPointBezierPathPanel, m_pPointBezierPathPanel,
+        {kNotificationSetPointBezierPathPanel, kPanelKindPointBezierPathPanel,
          callfuncO_selector(PointBezierPathPanel::setPathType)},
         {kNotificationPopUpPanelDisappear, root, callfuncO_selector(MainView::setPopUpPanelDisapper)},
-        {kNotificationSetBackgroundCell, m_pLayerPanel, callfuncO_selector(LayerPanel::setBackgroundCell)},
-        {kNotificationTableViewReloadCell, m_pLayerPanel, callfuncO_selector(LayerPanel::updateCell)},
-        {kNotificationSetImageFilterBar, m_pImageFiltersBar,
+        {kNotificationSetBackgroundCell, kPanelKindLayerPanel,
+         callfuncO_selector(LayerPanel::setBackgroundCell)},
+        {kNotificationTableViewReloadCell, kPanelKindLayerPanel, callfuncO_selector(LayerPanel::updateCell)},
+        {kNotificationSetImageFilterBar, kPanelKindImageFiltersBar,
          callfuncO_selector(ImageFiltersBar::setImageFiltersBar)},
-        {"notificationSetImageFilterBarColorBtn", m_pImageFiltersBar,
+        {kNotificationSetImageFilterBarColorBtn, kPanelKindImageFiltersBar,
          callfuncO_selector(ImageFiltersBar::setImageFiltersBarColorBtn)},
-        {"notificationBackgroundPanelDone", root,
+        {kNotificationBackgroundPanelDone, root,
          static_cast<SEL_CallFuncO>(static_cast<void (MainView::*)(CCObject*)>(&MainView::donePanel))},
         {kNotificationRightMouseDown, canvas, callfuncO_selector(DrawView::rightMouseDown)},
         {kNotificationRightMouseMove, canvas, callfuncO_selector(DrawView::rightMouseMove)},
         {kNotificationRightMouseUp, canvas, callfuncO_selector(DrawView::rightMouseUp)},
-        {"notificationScrollWheel", root, callfuncO_selector(MainView::scrollWheel)},
-        {kNotificationSetZoomBar, m_pZoomBar, callfuncO_selector(ZoomBar::setUIValue)},
-        {kNotificationSetTransformBar, m_pTransformBar, callfuncO_selector(TransformBar::setUIValue)},
+        {kNotificationScrollWheel, root, callfuncO_selector(MainView::scrollWheel)},
+        {kNotificationSetZoomBar, kPanelKindZoomBar, callfuncO_selector(ZoomBar::setUIValue)},
+        {kNotificationSetTransformBar, kPanelKindTransformBar, callfuncO_selector(TransformBar::setUIValue)},
     }};
+    return table;
+}
+
+CCObject* MainView::targetOf(int observer) const {
+    if (observer == kObserverRoot) return const_cast<MainView*>(this);
+    if (observer == kObserverCanvas) return m_pDrawView;
+    return m_panels[observer].node;
 }
 
 void MainView::addObservers() {
     for (const Observer& row : observerTable())
-        centre()->addObserver(row.target, row.selector, row.name, nullptr);
+        centre()->addObserver(targetOf(row.observer), row.selector, row.name, nullptr);
     m_bObserving = true;
 }
 
@@ -194,7 +253,46 @@ void MainView::removeObservers() {
     if (!m_bObserving) return;
     m_bObserving = false;
     // By (target, name): the rows of absent panels were registered without a target.
-    for (const Observer& row : observerTable()) centre()->removeObserver(row.target, row.name);
+    for (const Observer& row : observerTable()) centre()->removeObserver(targetOf(row.observer), row.name);
+}
+
+void MainView::rebindObservers(tagPanelKind kind, CCObject* from, CCObject* to) {
+    if (!m_bObserving) return;
+    for (const Observer& row : observerTable()) {
+        if (row.observer != kind) continue;
+        centre()->removeObserver(from, row.name);
+        centre()->addObserver(to, row.selector, row.name, nullptr);
+    }
+}
+
+// ---- the panels it holds ---------------------------------------------------------------------------------
+
+bool MainView::handInPanel(tagPanelKind kind, CCNode* panel) {
+    if (!validKind(kind) || !panel || !kPanelKinds[kind].isKind(panel)) return false;
+    if (m_panels[kind].node == panel) return true;
+    removePanel(kind);
+    holdPanel(kind, panel, PanelOwner::Program);
+    return true;
+}
+
+void MainView::holdPanel(tagPanelKind kind, CCNode* node, PanelOwner owner) {
+    HeldPanel& entry = m_panels[kind];
+    entry.node = node;
+    entry.owner = owner;
+    if (owner == PanelOwner::Program) node->retain(); // the root layer's own panels come with theirs
+    if (entry.tag != kCCNodeTagInvalid) node->setTag(entry.tag);
+    rebindObservers(kind, nullptr, node);
+}
+
+void MainView::removePanel(tagPanelKind kind) {
+    if (!validKind(kind) || !m_panels[kind].node) return;
+    CCNode* node = m_panels[kind].node;
+    rebindObservers(kind, node, nullptr);
+    if (auto* panel = dynamic_cast<CIPanel*>(node)) panel->enable(false);
+    if (node->getParent() == this) removeChild(node, true);
+    std::erase_if(m_mapOpenPanels, [node](const auto& open) { return open.second == node; });
+    m_panels[kind].node = nullptr;
+    node->release();
 }
 
 // ---- forwarded to the canvas view -----------------------------------------------------------------------
@@ -213,7 +311,7 @@ void MainView::openImage(const char* path) {
     if (!m_pDrawView) return;
     m_pDrawView->openImage(path);
     setBrushBarCurrentBrush();
-    if (m_pBackgroundPanel) m_pBackgroundPanel->setZoomRatio(-1);
+    if (auto* panel = held<BackgroundPanel>()) panel->setZoomRatio(-1);
 }
 
 void MainView::importImage(const char* path) {
@@ -278,7 +376,7 @@ int MainView::runPlugin(DW_PLUGIN_ID id) { return m_pDrawView ? m_pDrawView->run
 // The tool panel's buttons, each pressed when the panel exists.
 #define MAIN_VIEW_TOOL(operation)                                                                            \
     void MainView::operation() {                                                                             \
-        if (m_pToolPanel) m_pToolPanel->operation();                                                         \
+        if (ToolPanel* tools = held<ToolPanel>()) tools->operation();                                        \
     }
 MAIN_VIEW_TOOL(toolSelection)
 MAIN_VIEW_TOOL(toolBrush)
@@ -291,7 +389,7 @@ MAIN_VIEW_TOOL(toolCanvasZoom)
 #undef MAIN_VIEW_TOOL
 
 void MainView::setColor(int r, int g, int b) {
-    if (m_pColorPanel) m_pColorPanel->setRGBColor(r, g, b);
+    if (auto* panel = held<ColorPanel>()) panel->setRGBColor(r, g, b);
 }
 
 void MainView::addFocusOnCanvas(const CCPoint& point) {
@@ -302,7 +400,7 @@ void MainView::addFocusOnCanvas(const CCPoint& point) {
     m_pCaret->setPosition(point);
     addChild(m_pCaret, 0, kTextCaretTag);
     m_pCaret->runAction(CCRepeatForever::create(CCBlink::create(1.0f, 1)));
-    if (m_pTextBar) m_pTextBar->touchEditBox();
+    if (auto* panel = held<TextBar>()) panel->touchEditBox();
 }
 
 void MainView::removeFocusOnCanvas() {
@@ -311,11 +409,11 @@ void MainView::removeFocusOnCanvas() {
 }
 
 void MainView::setBrushBarCurrentBrush() {
-    if (m_pBrushesBar) m_pBrushesBar->setCurrentBrush();
+    if (auto* panel = held<BrushesBar>()) panel->setCurrentBrush();
 }
 
 void MainView::setEraserBarCurrentEraser() {
-    if (m_pEraserBar) m_pEraserBar->setCurrentEraser();
+    if (auto* panel = held<EraserBar>()) panel->setCurrentEraser();
 }
 
 // ---- tool states -----------------------------------------------------------------------------------------
@@ -364,32 +462,35 @@ void MainView::setStateImage(CCObject*) {
 
 void MainView::showToolPanel(bool show) {
     m_bToolPanelShow = show;
-    if (!m_pToolPanel) return;
-    m_pToolPanel->enable(show);
-    if (!show) m_pToolPanel->removeMouseTrackingArea();
+    ToolPanel* tools = held<ToolPanel>();
+    if (!tools) return;
+    tools->enable(show);
+    if (!show) tools->removeMouseTrackingArea();
 }
 
 void MainView::showColorPanel(bool show) {
     m_bColorPanelShow = show;
-    if (!m_pColorPanel) return;
+    ColorPanel* colours = held<ColorPanel>();
+    if (!colours) return;
     if (show) {
-        m_pColorPanel->enable(true);
+        colours->enable(true);
         return;
     }
-    removeChild(m_pColorPanel, false);
-    m_pColorPanel->removeMouseTrackingArea();
+    removeChild(colours, false);
+    colours->removeMouseTrackingArea();
 }
 
 void MainView::showLayerPanel(bool show) {
     m_bLayerPanelShow = show;
-    if (!m_pLayerPanel) return;
+    LayerPanel* layers = held<LayerPanel>();
+    if (!layers) return;
     if (show) {
-        m_pLayerPanel->enable(true);
-        m_mapOpenPanels[kLayerPanelKey] = m_pLayerPanel;
+        layers->enable(true);
+        m_mapOpenPanels[kLayerPanelKey] = layers;
         return;
     }
-    removeChild(m_pLayerPanel, false);
-    m_pLayerPanel->removeMouseTrackingArea();
+    removeChild(layers, false);
+    layers->removeMouseTrackingArea();
     m_mapOpenPanels.erase(kLayerPanelKey);
 }
 
@@ -425,11 +526,11 @@ void MainView::showPropertyPanel(bool show) {
 }
 
 void MainView::showToolPanel() {
-    if (m_pToolPanel) m_pToolPanel->enable(true);
+    if (auto* panel = held<ToolPanel>()) panel->enable(true);
 }
 
 void MainView::showColorPanel() {
-    if (m_pColorPanel) m_pColorPanel->enable(true);
+    if (auto* panel = held<ColorPanel>()) panel->enable(true);
 }
 
 void MainView::allBarDisappear() {
@@ -437,12 +538,12 @@ void MainView::allBarDisappear() {
     if (getChildByTag(kTagLayerPosBar)) removeChildByTag(kTagLayerPosBar, false);
     if (getChildByTag(kTagTransformBar)) {
         removeChildByTag(kTagTransformBar, false);
-        if (m_pTransformBar) m_pTransformBar->setVisible(false);
+        if (auto* panel = held<TransformBar>()) panel->setVisible(false);
     }
     if (getChildByTag(kTagBrushesBar)) removeChildByTag(kTagBrushesBar, false);
     if (getChildByTag(kTagZoomBar)) removeChildByTag(kTagZoomBar, false);
     if (getChildByTag(kTagTextBar)) {
-        if (m_pTextBar) m_pTextBar->setTextBarVisible(false);
+        if (auto* panel = held<TextBar>()) panel->setTextBarVisible(false);
         removeChildByTag(kTagTextBar, false);
     }
     if (getChildByTag(kTagEraserBar)) removeChildByTag(kTagEraserBar, false);
@@ -450,33 +551,35 @@ void MainView::allBarDisappear() {
     if (getChildByTag(kTagImageFiltersBar)) removeChildByTag(kTagImageFiltersBar, false);
 }
 
-bool MainView::barAppear(CCNode* bar, int tag, bool whateverTheStrip) {
+bool MainView::barAppear(tagPanelKind kind, bool whateverTheStrip) {
     if (!whateverTheStrip && !m_bPropertyPanelShow) return false;
     allBarDisappear();
-    if (!bar) return false;
-    addChild(bar, 1, tag);
+    const HeldPanel& bar = m_panels[kind];
+    if (!bar.node) return false;
+    addChild(bar.node, 1, bar.tag);
     return true;
 }
 
 void MainView::textBarAppear(CCObject*) {
-    if (barAppear(m_pTextBar, kTagTextBar, false)) m_pTextBar->setTextBarVisible(true);
+    if (barAppear(kPanelKindTextBar, false)) held<TextBar>()->setTextBarVisible(true);
 }
-void MainView::imageFiltersBarAppear(CCObject*) { barAppear(m_pImageFiltersBar, kTagImageFiltersBar, false); }
-void MainView::appearLayerPosBar(CCObject*) { barAppear(m_pLayerPosBar, kTagLayerPosBar, false); }
+void MainView::imageFiltersBarAppear(CCObject*) { barAppear(kPanelKindImageFiltersBar, false); }
+void MainView::appearLayerPosBar(CCObject*) { barAppear(kPanelKindLayerPosBar, false); }
 void MainView::transformBarAppear(CCObject*) {
-    if (barAppear(m_pTransformBar, kTagTransformBar, false)) m_pTransformBar->setVisible(true);
+    if (barAppear(kPanelKindTransformBar, false)) held<TransformBar>()->setVisible(true);
 }
-void MainView::brushBarAppear(CCObject*) { barAppear(m_pBrushesBar, kTagBrushesBar, false); }
-void MainView::zoomBarAppear(CCObject*) { barAppear(m_pZoomBar, kTagZoomBar, false); }
-void MainView::eraserBarAppear(CCObject*) { barAppear(m_pEraserBar, kTagEraserBar, false); }
+void MainView::brushBarAppear(CCObject*) { barAppear(kPanelKindBrushesBar, false); }
+void MainView::zoomBarAppear(CCObject*) { barAppear(kPanelKindZoomBar, false); }
+void MainView::eraserBarAppear(CCObject*) { barAppear(kPanelKindEraserBar, false); }
 void MainView::playBarAppear(CCObject*) {
-    if (barAppear(m_pPlayBar, kTagPlayBar, true)) m_pPlayBar->reset();
+    if (barAppear(kPanelKindPlayBar, true)) held<PlayBar>()->reset();
 }
 
 void MainView::colorPickerValueChanged(CCObject*) {
-    if (!m_pColorPanel || !m_pDrawView) return;
+    ColorPanel* colours = held<ColorPanel>();
+    if (!colours || !m_pDrawView) return;
     int r = 0, g = 0, b = 0;
-    m_pColorPanel->getRGBColor(r, g, b);
+    colours->getRGBColor(r, g, b);
     m_pDrawView->setCurrentColor(r, g, b);
 }
 
@@ -489,107 +592,113 @@ void MainView::onRedo(CCObject*) {
 }
 
 void MainView::openBgImagPanel(CCObject*) {
-    if (!m_pBackgroundPanel) return;
-    m_pBackgroundPanel->enable(true);
-    m_mapOpenPanels[kBackgroundPanelKey] = m_pBackgroundPanel;
+    BackgroundPanel* backgrounds = held<BackgroundPanel>();
+    if (!backgrounds) return;
+    backgrounds->enable(true);
+    m_mapOpenPanels[kBackgroundPanelKey] = backgrounds;
 }
 
 void MainView::openAddBrushPanel(CCObject*) {
     if (getChildByTag(kTagAddBrushPanel)) return;
-    if (m_pAddBrushPanel) {
-        m_pAddBrushPanel->enable(true);
+    AddBrushPanel* brushes = held<AddBrushPanel>();
+    if (brushes) {
+        brushes->enable(true);
     } else {
-        m_pAddBrushPanel = AddBrushPanel::create();
-        if (!m_pAddBrushPanel) return;
-        m_pAddBrushPanel->setContentSize(CCSize(kAddBrushPanelWidth, kAddBrushPanelHeight));
-        m_pAddBrushPanel->setTag(kTagAddBrushPanel);
-        m_pAddBrushPanel->setPanelDelegate(this);
-        m_pAddBrushPanel->setTitle("Favorite Brushes Selector");
-        m_pAddBrushPanel->setParentLayer(this);
+        brushes = AddBrushPanel::create();
+        if (!brushes) return;
+        brushes->setContentSize(CCSize(kAddBrushPanelWidth, kAddBrushPanelHeight));
+        holdPanel(kPanelKindAddBrushPanel, brushes, PanelOwner::RootLayer); // tag 102
+        brushes->setPanelDelegate(this);
+        brushes->setTitle("Favorite Brushes Selector");
+        brushes->setParentLayer(this);
     }
     const CCSize visible = CCDirector::sharedDirector()->getVisibleSize();
-    m_pAddBrushPanel->setZOrder(0);
-    m_pAddBrushPanel->setPosition(CCPoint(kAddBrushPanelX, visible.height));
-    m_pAddBrushPanel->runAction(CCMoveTo::create(
+    brushes->setZOrder(0);
+    brushes->setPosition(CCPoint(kAddBrushPanelX, visible.height));
+    brushes->runAction(CCMoveTo::create(
         kPanelSlideSeconds,
         CCPoint(kAddBrushPanelX, visible.height - kAddBrushPanelHeight - kPropertyBarHeight)));
 }
 
 void MainView::CloseAddBrushPanel() {
-    if (!m_pAddBrushPanel || !m_pAddBrushPanel->getParent()) return;
+    AddBrushPanel* brushes = held<AddBrushPanel>();
+    if (!brushes || !brushes->getParent()) return;
     const CCSize visible = CCDirector::sharedDirector()->getVisibleSize();
-    m_pAddBrushPanel->runAction(CCSequence::createWithTwoActions(
+    brushes->runAction(CCSequence::createWithTwoActions(
         CCMoveTo::create(kPanelSlideSeconds, CCPoint(kAddBrushPanelX, visible.height)),
         CCCallFunc::create(this, callfunc_selector(MainView::CloseAddBrushNow))));
 }
 
 void MainView::CloseAddBrushNow() {
-    if (m_pAddBrushPanel && m_pAddBrushPanel->getParent()) m_pAddBrushPanel->enable(false);
+    AddBrushPanel* brushes = held<AddBrushPanel>();
+    if (brushes && brushes->getParent()) brushes->enable(false);
 }
 
 void MainView::openImageFiltersNamePanel(CCObject*) {
-    if (m_pImageFiltersNamePanel && !getChildByTag(kTagImageFiltersNamePanel))
-        addChild(m_pImageFiltersNamePanel, 1);
+    ImageFiltersNamePanel* filters = held<ImageFiltersNamePanel>();
+    if (filters && !getChildByTag(kTagImageFiltersNamePanel)) addChild(filters, 1);
 }
 
 void MainView::openPointBezierPathPanel(CCObject*) {
-    if (m_pPointBezierPathPanel) m_pPointBezierPathPanel->enable(true);
+    if (auto* panel = held<PointBezierPathPanel>()) panel->enable(true);
     if (m_pDrawView) m_pDrawView->setLayerTextShowBezier(true);
 }
 
 void MainView::openAdvancedFeaturesPanel(CCObject*) {
-    if (m_pTextAdvancedFeaturesPanel) m_pTextAdvancedFeaturesPanel->enable(true);
+    if (auto* panel = held<TextAdvancedFeaturesPanel>()) panel->enable(true);
     if (m_pDrawView) m_pDrawView->setLayerTextShowBezier(true);
 }
 
 void MainView::openPlayPanel(CCObject*) {
-    if (m_pPlayView || !m_pDrawView) return;
+    if (held<PlayView>() || !m_pDrawView) return;
     int x = 0, y = 0, w = 0, h = 0;
     m_pDrawView->getBoundsRect(&x, &y, &w, &h);
-    m_pPlayView = PlayView::create(m_pDrawView->getTempFilePath(), VL_RECT{x, y, w, h});
-    if (!m_pPlayView) return;
-    m_pPlayView->setPosition(CCPoint(0, 0));
-    m_pPlayView->setContentSize(CCDirector::sharedDirector()->getVisibleSize());
-    addChild(m_pPlayView, 1);
+    PlayView* playback = PlayView::create(m_pDrawView->getTempFilePath(), VL_RECT{x, y, w, h});
+    if (!playback) return;
+    holdPanel(kPanelKindPlayView, playback, PanelOwner::RootLayer);
+    playback->setPosition(CCPoint(0, 0));
+    playback->setContentSize(CCDirector::sharedDirector()->getVisibleSize());
+    addChild(playback, 1);
 }
 
 void MainView::playEdit(CCObject*) {
-    if (!m_pPlayView) return;
+    PlayView* playback = held<PlayView>();
+    if (!playback) return;
     const char* path = nullptr;
     VL_RECT view{};
-    m_pPlayView->playEdit(&path, &view, nullptr);
+    playback->playEdit(&path, &view, nullptr);
     if (m_pDrawView) m_pDrawView->playEdit(path, &view);
     playExit(nullptr);
     setWindowTitle("Untitled");
 }
 
 void MainView::playExit(CCObject*) {
-    if (!m_pPlayView) return;
-    removeChild(m_pPlayView, true);
-    CC_SAFE_RELEASE_NULL(m_pPlayView);
+    if (!held<PlayView>()) return;
+    removePanel(kPanelKindPlayView); // out of the children with clean-up, and released
     toolBrush();
 }
 
 void MainView::setPopUpPanelDisapper(CCObject*) {
     CCNode* background = getChildByTag(kTagBackgroundPanel);
-    if (background && background->isVisible() && m_pBackgroundPanel) {
-        m_pBackgroundPanel->enable(false);
+    if (background && background->isVisible() && held<BackgroundPanel>()) {
+        held<BackgroundPanel>()->enable(false);
         m_mapOpenPanels.erase(kBackgroundPanelKey);
     }
     CCNode* path = getChildByTag(kTagPointBezierPathPanel);
-    if (path && path->isVisible() && m_pPointBezierPathPanel) {
-        m_pPointBezierPathPanel->enable(false);
+    if (path && path->isVisible() && held<PointBezierPathPanel>()) {
+        held<PointBezierPathPanel>()->enable(false);
         if (m_pDrawView) m_pDrawView->setLayerTextShowBezier(false);
     }
     CCNode* brushes = getChildByTag(kTagAddBrushPanel);
     if (brushes && brushes->isVisible()) CloseAddBrushPanel();
     CCNode* advanced = getChildByTag(kTagTextAdvancedFeaturesPanel);
-    if (advanced && advanced->isVisible() && m_pTextAdvancedFeaturesPanel) {
-        m_pTextAdvancedFeaturesPanel->enable(false);
+    if (advanced && advanced->isVisible() && held<TextAdvancedFeaturesPanel>()) {
+        held<TextAdvancedFeaturesPanel>()->enable(false);
         if (m_pDrawView) m_pDrawView->setLayerTextShowBezier(false);
     }
     CCNode* filters = getChildByTag(kTagImageFiltersNamePanel);
-    if (filters && filters->isVisible() && m_pImageFiltersNamePanel) m_pImageFiltersNamePanel->enable(false);
+    if (filters && filters->isVisible() && held<ImageFiltersNamePanel>())
+        held<ImageFiltersNamePanel>()->enable(false);
 }
 
 void MainView::scrollWheel(CCObject* object) {
@@ -597,16 +706,17 @@ void MainView::scrollWheel(CCObject* object) {
     if (!wheel) return;
     const CCPoint point(floatForKey(wheel, "MousePositionX"), floatForKey(wheel, "MousePositionY"));
     const float dx = floatForKey(wheel, "WheelDeltaX"), dy = floatForKey(wheel, "WheelDeltaY");
-    if (m_mapOpenPanels.count(kLayerPanelKey) && m_pLayerPanel && rectContains(m_pLayerPanel, point)) {
-        m_pLayerPanel->scrollWheel(dx, dy);
+    LayerPanel* layers = held<LayerPanel>();
+    if (m_mapOpenPanels.count(kLayerPanelKey) && layers && rectContains(layers, point)) {
+        layers->scrollWheel(dx, dy);
         return;
     }
-    if (m_mapOpenPanels.count(kBackgroundPanelKey) && m_pBackgroundPanel &&
-        rectContains(m_pBackgroundPanel, point)) {
-        m_pBackgroundPanel->scrollWheel(dx, dy);
+    BackgroundPanel* backgrounds = held<BackgroundPanel>();
+    if (m_mapOpenPanels.count(kBackgroundPanelKey) && backgrounds && rectContains(backgrounds, point)) {
+        backgrounds->scrollWheel(dx, dy);
         return;
     }
-    if (m_pZoomBar) m_pZoomBar->setZoomRatio(m_pZoomBar->getZoomRatio() + dy / 100);
+    if (ZoomBar* zoom = held<ZoomBar>()) zoom->setZoomRatio(zoom->getZoomRatio() + dy / 100);
 }
 
 // ---- the panels' delegate --------------------------------------------------------------------------------
@@ -618,21 +728,22 @@ void MainView::closePanel(CCNode* panel) {
     } else if (auto* closing = dynamic_cast<CIPanel*>(panel)) {
         closing->enable(false);
     }
-    if (same(panel, m_pBackgroundPanel)) m_mapOpenPanels.erase(kBackgroundPanelKey);
-    if (same(panel, m_pToolPanel)) {
+    if (same(panel, held<BackgroundPanel>())) m_mapOpenPanels.erase(kBackgroundPanelKey);
+    if (same(panel, held<ToolPanel>())) {
         m_bToolPanelShow = false;
         ::closePanel(0);
     }
-    if (same(panel, m_pColorPanel)) {
+    if (same(panel, held<ColorPanel>())) {
         m_bColorPanelShow = false;
         ::closePanel(1);
     }
-    if (same(panel, m_pLayerPanel)) {
+    if (same(panel, held<LayerPanel>())) {
         m_mapOpenPanels.erase(kLayerPanelKey);
         m_bLayerPanelShow = false;
         ::closePanel(2);
     }
-    if ((same(panel, m_pPointBezierPathPanel) || same(panel, m_pTextAdvancedFeaturesPanel)) && m_pDrawView)
+    if ((same(panel, held<PointBezierPathPanel>()) || same(panel, held<TextAdvancedFeaturesPanel>())) &&
+        m_pDrawView)
         m_pDrawView->setLayerTextShowBezier(false);
 }
 
@@ -642,8 +753,9 @@ void MainView::resizePanel(CCNode*) {}
 
 void MainView::donePanel(CCNode* panel) {
     if (!panel) return;
-    if (same(panel, m_pBackgroundPanel)) closePanel(panel);
-    if (same(panel, m_pAddBrushPanel) && m_pBrushesBar) m_pBrushesBar->refreshBrushes();
+    if (same(panel, held<BackgroundPanel>())) closePanel(panel);
+    if (BrushesBar* brushes = held<BrushesBar>(); brushes && same(panel, held<AddBrushPanel>()))
+        brushes->refreshBrushes();
 }
 
 void MainView::donePanel(CCObject* panel) { donePanel(dynamic_cast<CCNode*>(panel)); }

@@ -1,17 +1,20 @@
 // The scene's root layer: it makes the canvas view its only child, registers the engine-side observers of
-// the whole editor (the table in MainView.cpp is the one list of the editor's engine notification names),
-// shows and hides the editor's panels and property bars, turns tool-state changes into canvas-view calls
-// and the bridge's setDaubworkState, routes the scroll wheel, keeps the blinking text caret, copies
-// imported files into the documents folder, and is the panels' delegate.
+// the whole editor (the table in MainView.cpp says who observes each name of editor_notifications.h),
+// holds the editor's panels and property bars, shows and hides them, turns tool-state changes into
+// canvas-view calls and the bridge's setDaubworkState, routes the scroll wheel, keeps the blinking text
+// caret, copies imported files into the documents folder, and is the panels' delegate.
 //
-// The editor's panels and bars are not part of this program: their 17 pointers stay null, observers
-// registered for them have no target and are never called, and every step that needs one is left out
-// while the other steps of the same handler still run.
+// The panels and bars it holds are in one registry, an entry per kind (kind, node, tag, owner). The program
+// hands in none, so every entry stays empty: the table's observers for a missing panel are registered
+// without a target and never called, and every step that needs a panel is left out while the other steps
+// of the same handler still run. A panel handed in later (or made by the root layer on first use, as the
+// favourite-brush panel is) takes its kind's tag and its rows of the table at once, and gives them back
+// to targetless observers when it goes.
 //
 // Ownership: create() hands the caller the first reference (not autoreleased). The root layer owns one
-// reference to the canvas view. Its destructor removes its observers, then its children, then releases
-// the canvas view (which stops and unregisters the cut-out plug-in and closes the document).
-// Thread: main only.
+// reference to the canvas view and one to each panel it holds. Its destructor removes its observers, then
+// its children, then releases the canvas view (which stops and unregisters the cut-out plug-in and closes
+// the document) and the panels. Thread: main only.
 #pragma once
 
 #include "shell/DrawView.h"
@@ -24,32 +27,18 @@
 #include <map>
 #include <string>
 
-class AddBrushPanel;
-class BackgroundPanel;
-class BrushesBar;
-class ColorPanel;
-class EraserBar;
-class ImageFiltersBar;
-class ImageFiltersNamePanel;
-class LayerPanel;
-class LayerPosBar;
-class PlayBar;
-class PlayView;
-class PointBezierPathPanel;
-class TextAdvancedFeaturesPanel;
-class TextBar;
-class ToolPanel;
-class TransformBar;
-class ZoomBar;
-
 namespace cocos2d {
 class CCSprite;
 }
 
-// The tags of the root layer's children.
+// The tags of the root layer's children. The tool, colour and layer panels get tags of their own too, so
+// that each floating panel finds itself among the root layer's children when it is shown.
 enum tagMainViewChild {
     kTagBackgroundPanel = 101,
     kTagAddBrushPanel = 102,
+    kTagToolPanel = 103,
+    kTagColorPanel = 104,
+    kTagLayerPanel = 105,
     kTagPointBezierPathPanel = 106,
     kTagTextAdvancedFeaturesPanel = 107,
     kTagImageFiltersNamePanel = 108,
@@ -61,6 +50,40 @@ enum tagMainViewChild {
     kTagImageFiltersBar = 206,
     kTagTransformBar = 207,
     kTagLayerPosBar = 208,
+};
+
+// The editor's panels and bars that the root layer can hold, one of each.
+enum tagPanelKind {
+    kPanelKindToolPanel,
+    kPanelKindColorPanel,
+    kPanelKindLayerPanel,
+    kPanelKindBrushesBar,
+    kPanelKindImageFiltersBar,
+    kPanelKindBackgroundPanel,
+    kPanelKindAddBrushPanel,
+    kPanelKindLayerPosBar,
+    kPanelKindTransformBar,
+    kPanelKindTextBar,
+    kPanelKindZoomBar,
+    kPanelKindEraserBar,
+    kPanelKindPointBezierPathPanel,
+    kPanelKindImageFiltersNamePanel,
+    kPanelKindPlayBar,
+    kPanelKindPlayView,
+    kPanelKindTextAdvancedFeaturesPanel,
+    kPanelKindCount
+};
+
+// Who made a panel the root layer holds: the program, which handed it in, or the root layer itself (the
+// favourite-brush panel on first use, the playback view while a playback is open).
+enum class PanelOwner { Program, RootLayer };
+
+// An entry of the root layer's registry of panels.
+struct HeldPanel {
+    tagPanelKind kind;
+    cocos2d::CCNode* node = nullptr;      // null while the root layer holds none of the kind
+    int tag = cocos2d::kCCNodeTagInvalid; // its tag among the root layer's children (none: invalid)
+    PanelOwner owner = PanelOwner::Program;
 };
 
 // The mouse tracking area of the property bar strip along the top of the view.
@@ -78,6 +101,17 @@ public:
     bool init() override;
 
     DrawView* getDrawView() const { return m_pDrawView; }
+
+    // ---- the panels it holds ----
+    // Hands in `panel` as the root layer's panel of `kind`, in place of one it held: the root layer keeps
+    // a reference, gives it the kind's tag and registers the kind's observers of the notification table
+    // for it. False, and nothing changes, when `panel` is null or not of the kind's class.
+    bool handInPanel(tagPanelKind kind, cocos2d::CCNode* panel);
+    // Lets go of the panel of `kind`: its observers become targetless again, a floating panel is hidden
+    // (enable(false)), it leaves the root layer's children and the open panels, and its reference goes.
+    // Nothing when none is held.
+    void removePanel(tagPanelKind kind);
+    const HeldPanel& heldPanel(tagPanelKind kind) const { return m_panels[kind]; }
 
     // ---- forwarded to the canvas view (nothing, false or null without it) ----
     void saveImage(unsigned char* buffer, int* width, int* height, const char** path);
@@ -185,44 +219,45 @@ public:
     static std::string importCopyPath(const std::string& documents, double now, const std::string& path);
 
 private:
+    static std::array<HeldPanel, kPanelKindCount> emptyRegistry();
+    static bool validKind(tagPanelKind kind) { return int(kind) >= 0 && int(kind) < kPanelKindCount; }
+
+    // A row of the notification table: the name, who observes it (the root layer, the canvas view or the
+    // panel of a kind) and the observer's handler.
     struct Observer {
         const char* name;
-        cocos2d::CCObject* target; // the root layer, the canvas view or a panel (null when absent)
+        int observer; // kObserverRoot, kObserverCanvas or a tagPanelKind
         cocos2d::SEL_CallFuncO selector;
     };
+    static constexpr int kObserverRoot = -1;
+    static constexpr int kObserverCanvas = -2;
     static constexpr size_t kObserverCount = 52;
     // The editor's engine notification names with their observers and handlers, in registration order.
-    std::array<Observer, kObserverCount> observerTable();
+    static const std::array<Observer, kObserverCount>& observerTable();
+    // The observer of a row: the root layer, the canvas view, or the held panel (null when absent).
+    cocos2d::CCObject* targetOf(int observer) const;
     void addObservers();
     void removeObservers();
+    // Moves the observers of `kind`'s rows from the target `from` to `to` (either may be null).
+    void rebindObservers(tagPanelKind kind, cocos2d::CCObject* from, cocos2d::CCObject* to);
+    // Makes `node` the panel of `kind`: adopts the caller's reference (the root layer's own panels) or
+    // takes one (a panel handed in), tags it and binds its observers.
+    void holdPanel(tagPanelKind kind, cocos2d::CCNode* node, PanelOwner owner);
+    // The held panel of Panel's kind, or null.
+    template <class Panel> Panel* held() const;
     // The canvas view's state, then the bridge's name for it; `before` and `after` run around the first.
     void setState(tagDaubworkState state, const char* name, void (MainView::*before)(),
                   void (MainView::*after)());
-    // allBarDisappear, then `bar` as child (z 1, `tag`), while the property strip is shown (or always).
-    bool barAppear(cocos2d::CCNode* bar, int tag, bool whateverTheStrip);
+    // allBarDisappear, then the bar of `kind` as child (z 1, its tag), while the property strip is shown
+    // (or always).
+    bool barAppear(tagPanelKind kind, bool whateverTheStrip);
     // The file copied for an import; "" (and reported) when it cannot be.
     std::string copyForImport(const char* path);
     void setBrushBarCurrentBrush();
     void setEraserBarCurrentEraser();
 
     DrawView* m_pDrawView = nullptr;
-    ToolPanel* m_pToolPanel = nullptr;
-    ColorPanel* m_pColorPanel = nullptr;
-    LayerPanel* m_pLayerPanel = nullptr;
-    BrushesBar* m_pBrushesBar = nullptr;
-    ImageFiltersBar* m_pImageFiltersBar = nullptr;
-    BackgroundPanel* m_pBackgroundPanel = nullptr;
-    AddBrushPanel* m_pAddBrushPanel = nullptr;
-    LayerPosBar* m_pLayerPosBar = nullptr;
-    TransformBar* m_pTransformBar = nullptr;
-    TextBar* m_pTextBar = nullptr;
-    ZoomBar* m_pZoomBar = nullptr;
-    EraserBar* m_pEraserBar = nullptr;
-    PointBezierPathPanel* m_pPointBezierPathPanel = nullptr;
-    ImageFiltersNamePanel* m_pImageFiltersNamePanel = nullptr;
-    PlayBar* m_pPlayBar = nullptr;
-    PlayView* m_pPlayView = nullptr;
-    TextAdvancedFeaturesPanel* m_pTextAdvancedFeaturesPanel = nullptr;
+    std::array<HeldPanel, kPanelKindCount> m_panels = emptyRegistry(); // indexed by kind
     bool m_bPropertyPanelShow = false;
     bool m_bToolPanelShow = false;
     bool m_bColorPanelShow = false;
