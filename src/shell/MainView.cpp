@@ -704,8 +704,8 @@ void MainView::setPopUpPanelDisapper(CCObject*) {
 void MainView::scrollWheel(CCObject* object) {
     const auto* wheel = dynamic_cast<const CCDictionary*>(object);
     if (!wheel) return;
-    const CCPoint point(floatForKey(wheel, "MousePositionX"), floatForKey(wheel, "MousePositionY"));
-    const float dx = floatForKey(wheel, "WheelDeltaX"), dy = floatForKey(wheel, "WheelDeltaY");
+    const CCPoint point(floatForKey(wheel, kMousePositionXKey), floatForKey(wheel, kMousePositionYKey));
+    const float dx = floatForKey(wheel, kWheelDeltaXKey), dy = floatForKey(wheel, kWheelDeltaYKey);
     LayerPanel* layers = held<LayerPanel>();
     if (m_mapOpenPanels.count(kLayerPanelKey) && layers && rectContains(layers, point)) {
         layers->scrollWheel(dx, dy);
