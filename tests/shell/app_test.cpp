@@ -3,11 +3,11 @@
 // question, Save and Save As of the live document (and a failed copy that keeps everything), the root
 // layer's 52 engine names with only canvas or bridge effects, input reaching the canvas (pen pressure,
 // right-button pans), resizes reported, and the teardown order.
-#include "shell/AppController.h"
-#include "shell/CIEAGLView.h"
-#include "shell/DrawView.h"
-#include "shell/MainView.h"
-#include "shell/shell_notifications.h"
+#include "shell/application/AppController.h"
+#include "shell/application/MainView.h"
+#include "shell/bridges/CIEAGLView.h"
+#include "shell/bridges/shell_notifications.h"
+#include "shell/canvas/DrawView.h"
 
 #include "platform/scene/CCDictionary.h"
 #include "platform/scene/CCDirector.h"

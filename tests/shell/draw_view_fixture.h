@@ -4,7 +4,7 @@
 // view posts are recorded by name.
 #pragma once
 
-#include "shell/DrawView.h"
+#include "shell/canvas/DrawView.h"
 
 #include "editor/host/file_utils.h"
 #include "platform/scene/CCDirector.h"

@@ -2,7 +2,7 @@
 // the view as it is now, over the launch design height), the right button, the wheel and the pen pressure
 // become the engine notifications they name, drops open one file only, and tooltips and tracking areas
 // follow the rectangles the engine side registers.
-#include "shell/CIEAGLView.h"
+#include "shell/bridges/CIEAGLView.h"
 
 #include "platform/scene/CCDrawingPrimitives.h"
 #include "platform/scene/scene_graph.h"

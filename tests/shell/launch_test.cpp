@@ -1,7 +1,7 @@
 // The launch's open-file requests (which files are taken, when "openImage" follows, requests held until the
 // workspace is ready) and the hand-over of a second start's files to the running one.
-#include "shell/OpenFileRequests.h"
-#include "shell/SingleInstance.h"
+#include "shell/application/OpenFileRequests.h"
+#include "shell/application/SingleInstance.h"
 
 #include "platform/ui/notification_center.h"
 #include "support/event_loop.h"

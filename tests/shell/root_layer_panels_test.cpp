@@ -2,8 +2,8 @@
 // its kind's tag and its rows of the notification table at once and hears them with their objects; once it
 // is removed it hears none of them (they go back to observers without a target) and leaves the children,
 // the open panels and the tracking areas; a node of another class is refused.
-#include "shell/AppController.h"
-#include "shell/MainView.h"
+#include "shell/application/AppController.h"
+#include "shell/application/MainView.h"
 
 #include "editor/host/editor_notifications.h"
 #include "editor/panels/LayerPanel.h"

@@ -17,7 +17,7 @@
 // the document) and the panels. Thread: main only.
 #pragma once
 
-#include "shell/DrawView.h"
+#include "shell/canvas/DrawView.h"
 
 #include "editor/kit/CIPanelDelegate.h"
 #include "paintdoc/vld.h"

@@ -17,9 +17,9 @@
 // application. Thread: main only.
 #pragma once
 
-#include "shell/AppControllerBridge.h"
-#include "shell/AppDelegate.h"
-#include "shell/OpenFileRequests.h"
+#include "shell/bridges/AppControllerBridge.h"
+#include "shell/application/AppDelegate.h"
+#include "shell/application/OpenFileRequests.h"
 
 #include "paintdoc/vld.h"
 #include "workspace/DaubworkPluginAPI.h"

@@ -1,11 +1,11 @@
 // The application delegate's launch, actions and teardown.
 #include "AppController.h"
 
-#include "ApplicationHost.h"
-#include "CIEAGLView.h"
-#include "DocumentCopy.h"
 #include "MainView.h"
-#include "shell/DrawView.h"
+#include "shell/bridges/ApplicationHost.h"
+#include "shell/bridges/CIEAGLView.h"
+#include "shell/bridges/DocumentCopy.h"
+#include "shell/canvas/DrawView.h"
 
 #include "platform/scene/CCDirector.h"
 #include "platform/scene/CCPoolManager.h"
