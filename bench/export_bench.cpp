@@ -9,9 +9,9 @@
 //   export/full_size_unfiltered: the same with the background unfiltered, to show what the blur costs.
 //   export/opencv_png: cv::imwrite of the same composite (BGRA) as a PNG.
 // Targets: the export's peak under 4 x the full-size RGBA buffer (96 MB here), its time under 3 x the PNG.
-#include "CAImageFilterInfo.h"
-#include "ResultExporter.h"
-#include "ShowImageView.h"
+#include "result/CAImageFilterInfo.h"
+#include "result/ResultExporter.h"
+#include "result/ShowImageView.h"
 
 #include <benchmark/benchmark.h>
 

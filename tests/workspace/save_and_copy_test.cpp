@@ -5,8 +5,8 @@
 // ignores file modes, so those cases run in a child of this program started in a private mount namespace.
 #include "pane_fixture.h"
 
-#include "SaveAndCopy.h"
-#include "SaveProgressSheet.h"
+#include "result/SaveAndCopy.h"
+#include "result/SaveProgressSheet.h"
 #include "workspace_notifications.h"
 
 #include "support/rgba_fixture.h"

@@ -13,8 +13,8 @@
 #include "platform/ui/notification_center.h"
 #include "platform/ui/run_loop.h"
 #include "platform/ui/timing_trace.h"
-#include "workspace/HelpWindow.h"
-#include "workspace/QuillonView.h"
+#include "workspace/view/HelpWindow.h"
+#include "workspace/view/QuillonView.h"
 #include "workspace/workspace_notifications.h"
 
 #include <QAction>

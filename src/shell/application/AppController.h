@@ -17,13 +17,13 @@
 // application. Thread: main only.
 #pragma once
 
-#include "shell/bridges/AppControllerBridge.h"
 #include "shell/application/AppDelegate.h"
 #include "shell/application/OpenFileRequests.h"
+#include "shell/bridges/AppControllerBridge.h"
 
 #include "paintdoc/vld.h"
-#include "workspace/DaubworkPluginAPI.h"
 #include "workspace/LaunchGeometry.h"
+#include "workspace/plugin/DaubworkPluginAPI.h"
 
 #include <QMainWindow>
 #include <QObject>

@@ -6,7 +6,7 @@
 
 #include "platform/ui/folders.h"
 #include "platform/ui/timing_trace.h"
-#include "workspace/DaubworkPluginAPI.h"
+#include "workspace/plugin/DaubworkPluginAPI.h"
 
 #include <QApplication>
 #include <QDir>
