@@ -87,6 +87,7 @@ bool DrawView::init() {
     setTouchMode(cocos2d::kCCTouchesAllAtOnce);
     setTouchEnabled(true);
     initDataWithoutDataFile(nullptr);
+    schedule(schedule_selector(DrawView::pumpRefresh));
     return true;
 }
 
