@@ -1,22 +1,23 @@
 // Floating panels: showing and hiding in their parent with the tracking area and tooltips following,
 // the style's layout, dragging by the title bar inside the visible area, the close and done buttons, and
 // the touches a panel swallows.
-#include "kit_test_support.h"
+#include "support/panel_fixture.h"
 
 #include "editor/kit/CIPanel.h"
 #include "editor/kit/CIToolTip.h"
 #include "platform/scene/CCControlButton.h"
 #include "platform/scene/CCScale9Sprite.h"
+#include "platform/scene/scene_graph.h"
 
 using namespace cocos2d;
 using cocos2d::extension::CCScale9Sprite;
 
 namespace {
 
-using kit_test::KitTest;
+using test_support::PanelFixture;
 
 // A panel 100 x 80 with a 23-point bar, at (50, 50) in the root layer.
-class PanelTest : public KitTest {
+class PanelTest : public PanelFixture {
 protected:
     CIPanel* MakePanel(const char* className, int tag = 5, tagPanelStyle style = kPanelStyleNormal) {
         auto* panel = new CIPanel;

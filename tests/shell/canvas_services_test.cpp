@@ -1,7 +1,7 @@
 // The canvas view's services on a real document: each change read back from the document and undone and
 // redone through the view; the layer list's rows, cells and touches; the filter bar's values; import;
 // text at the caret; colour, brush and pressure.
-#include "canvas_view_fixture.h"
+#include "support/canvas_view_fixture.h"
 
 #include "editor/host/editor_notifications.h"
 #include "editor/kit/CITableViewCell.h"
@@ -307,7 +307,7 @@ TEST_F(Services, ARowShowsItsLayerKindVisibilityAndActivity) {
 TEST_F(Services, TouchingARowReloadsTheOldRowThenTheNew) {
     view->addLayer();
     view->addLayer(); // the top layer (row 0) is active
-    SceneCapture capture({kNotificationTableViewReloadCell});
+    test_support::NotificationRecorder capture({kNotificationTableViewReloadCell});
     view->tableCellTouched(nullptr, view->tableCellAtIndex(nullptr, 0));
     view->tableCellTouched(nullptr, view->tableCellAtIndex(nullptr, 2));
     std::vector<int> rows;
@@ -326,7 +326,7 @@ TEST_F(Services, TheFilterBarShowsTheLastFilterAndANewOneTakesItsPlace) {
         VLD_GetAlgorithmName(index, second);
         if (first == second) *second = 0;
     }
-    SceneCapture capture({kNotificationSetImageFilterBar});
+    test_support::NotificationRecorder capture({kNotificationSetImageFilterBar});
     view->layerChangeFilter("Null"); // no filter: nothing to remove, nothing posted
     EXPECT_EQ(capture.count(kNotificationSetImageFilterBar), 0u);
 
@@ -369,7 +369,7 @@ TEST_F(Services, AColourParameterIsPostedByteByByte) {
     VARIABLE_VALUE value{};
     value.uColor = 17u | 34u << 8 | 51u << 16;
     view->layerSetFilterParam(param, value, true);
-    SceneCapture capture({kNotificationSetImageFilterBar});
+    test_support::NotificationRecorder capture({kNotificationSetImageFilterBar});
     view->refreshImageFiltersBar();
     auto posted = capture.objects<cocos2d::CCDictionary>(kNotificationSetImageFilterBar);
     ASSERT_EQ(posted.size(), 1u);
@@ -400,7 +400,7 @@ TEST_F(Services, APictureIsImportedUprightInTheMiddleOfTheView) {
     picture.rowRange(0, 25).setTo(cv::Scalar(0, 0, 255));
     const std::string file = caches.File("halves.png");
     ASSERT_TRUE(cv::imwrite(file, picture));
-    SceneCapture capture({kNotificationTableViewAddLayer});
+    test_support::NotificationRecorder capture({kNotificationTableViewAddLayer});
     ASSERT_EQ(view->importImage(file.c_str(), false), 0);
     EXPECT_EQ(capture.count(kNotificationTableViewAddLayer), 1u);
     EXPECT_EQ(count(), 2);
@@ -438,7 +438,7 @@ TEST_F(Services, APictureThatCannotBeReadAddsNoLayer) {
     }
     const std::string notAPicture = caches.File("notes.png");
     std::ofstream(notAPicture) << "not a picture at all";
-    SceneCapture capture({kNotificationTableViewAddLayer});
+    test_support::NotificationRecorder capture({kNotificationTableViewAddLayer});
     const std::string before = document();
     for (const std::string& path : {damaged, notAPicture, caches.File("missing.png")})
         EXPECT_EQ(view->importImage(path.c_str(), false), -1) << path;
@@ -448,7 +448,7 @@ TEST_F(Services, APictureThatCannotBeReadAddsNoLayer) {
 }
 
 TEST_F(Services, ABackgroundThatCannotBeReadIsNotAnnounced) {
-    SceneCapture capture({kNotificationSetBackgroundCell});
+    test_support::NotificationRecorder capture({kNotificationSetBackgroundCell});
     view->setBackgroundImage("cipanel_close.png", true, false);
     view->setBackgroundImage(caches.File("missing.png").c_str(), false, false);
     auto names = capture.objects<cocos2d::CCString>(kNotificationSetBackgroundCell);
@@ -459,7 +459,7 @@ TEST_F(Services, ABackgroundThatCannotBeReadIsNotAnnounced) {
 
 TEST_F(Services, ATextTypedAtTheCaretMakesOneLayerStartingThere) {
     root->addFocusOnCanvas(CCPoint(40, 20)); // node space: 8 right of the middle, 12 below it
-    SceneCapture capture({kNotificationSetTextBarEditbox});
+    test_support::NotificationRecorder capture({kNotificationSetTextBarEditbox});
     view->setLayerText(cocos2d::CCString::create("Here"));
     EXPECT_EQ(count(), 2);
     EXPECT_EQ(VLD_Layer_GetType(context, active()), TEXT_LAYER);
@@ -493,9 +493,9 @@ TEST_F(Services, TheTextBarGetsTheLayerValuesUnderTheirKeys) {
     f.bEdge = 1;
     f.LineW = 321;
     view->setLayerTextDrawingFormat(&f, true);
-    SceneCapture capture({kNotificationSetTextBarGeneralDrawingFormat,
-                          kNotificationSetEdgePanelAdvanceDrawingFormat,
-                          kNotificationSetPointBezierPathPanel});
+    test_support::NotificationRecorder capture({kNotificationSetTextBarGeneralDrawingFormat,
+                                                kNotificationSetEdgePanelAdvanceDrawingFormat,
+                                                kNotificationSetPointBezierPathPanel});
     view->getAndSetTextUIInfo(active());
     view->setTextBarInitialDrawingFormat();
     auto general = capture.objects<cocos2d::CCDictionary>(kNotificationSetTextBarGeneralDrawingFormat);

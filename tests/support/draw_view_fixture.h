@@ -17,6 +17,7 @@
 #include "platform/scene/CCTouch.h"
 
 #include "support/env_guard.h"
+#include "support/scene_harness.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -72,39 +73,6 @@ public:
 
     std::vector<std::string> calls;
     cocos2d::CCPoint focus;
-};
-
-// Engine-side notifications of some names, as "name" or "name payload" (a CCString's text or a
-// CCInteger's value), in the order they were posted.
-class EngineNotifications {
-public:
-    explicit EngineNotifications(const std::vector<std::string>& names) {
-        for (const std::string& name : names)
-            m_observers.push_back(std::make_unique<Observer>(name, &posted));
-    }
-    std::vector<std::string> posted;
-
-private:
-    struct Observer : cocos2d::CCObject {
-        Observer(std::string n, std::vector<std::string>* l) : name(std::move(n)), log(l) {
-            cocos2d::CCNotificationCenter::sharedNotificationCenter()->addObserver(
-                this, callfuncO_selector(Observer::heard), name.c_str(), nullptr);
-        }
-        ~Observer() override {
-            cocos2d::CCNotificationCenter::sharedNotificationCenter()->removeAllObservers(this);
-        }
-        void heard(cocos2d::CCObject* object) {
-            if (auto* text = dynamic_cast<cocos2d::CCString*>(object))
-                log->push_back(name + " " + text->getCString());
-            else if (auto* number = dynamic_cast<cocos2d::CCInteger*>(object))
-                log->push_back(name + " " + std::to_string(number->getValue()));
-            else
-                log->push_back(name);
-        }
-        std::string name;
-        std::vector<std::string>* log;
-    };
-    std::vector<std::unique_ptr<Observer>> m_observers;
 };
 
 class DrawViewFixture : public ::testing::Test {

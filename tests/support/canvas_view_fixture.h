@@ -1,10 +1,10 @@
 // The canvas view on a real document in the test process's headless GL context: a fixture that opens the
-// live document in a temporary caches folder under a stand-in root layer, a capture of the engine-side
-// notifications, touches in node space, and a read-back of the whole document as text so that a change,
-// its undo and its redo can be compared.
+// live document in a temporary caches folder under a stand-in root layer, the shared recorder of the
+// engine-side notifications (support/scene_harness.h), touches in node space, and a read-back of the whole
+// document as text so that a change, its undo and its redo can be compared.
 #pragma once
 
-#include "DrawView.h"
+#include "shell/canvas/DrawView.h"
 
 #include "canvas/CPaintCanvas.h"
 #include "canvas/VLDContext.h"
@@ -18,6 +18,7 @@
 #include "platform/scene/CCSprite.h"
 #include "platform/scene/CCTouch.h"
 #include "support/env_guard.h"
+#include "support/scene_harness.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -62,63 +63,6 @@ public:
     void removeFocusOnCanvas() override { removeChildByTag(kTextCaretTag); }
     void setColor(int, int, int) override {}
     std::vector<std::string> calls;
-};
-
-// Engine-side notifications of some names, in the order they were posted; the objects are retained.
-class SceneCapture {
-public:
-    explicit SceneCapture(std::vector<std::string> names) {
-        for (std::string& name : names)
-            m_listeners.push_back(std::make_unique<Listener>(this, std::move(name)));
-    }
-    ~SceneCapture() {
-        m_listeners.clear();
-        for (Entry& entry : m_entries)
-            if (entry.object) entry.object->release();
-    }
-    SceneCapture(const SceneCapture&) = delete;
-    SceneCapture& operator=(const SceneCapture&) = delete;
-
-    struct Entry {
-        std::string name;
-        cocos2d::CCObject* object;
-    };
-    const std::vector<Entry>& entries() const { return m_entries; }
-    // The objects posted under `name`.
-    template <typename T> std::vector<T*> objects(const std::string& name) const {
-        std::vector<T*> found;
-        for (const Entry& entry : m_entries)
-            if (entry.name == name) found.push_back(dynamic_cast<T*>(entry.object));
-        return found;
-    }
-    size_t count(const std::string& name) const {
-        size_t n = 0;
-        for (const Entry& entry : m_entries) n += entry.name == name;
-        return n;
-    }
-
-private:
-    class Listener : public cocos2d::CCObject {
-    public:
-        Listener(SceneCapture* owner, std::string name) : m_owner(owner), m_name(std::move(name)) {
-            cocos2d::CCNotificationCenter::sharedNotificationCenter()->addObserver(
-                this, callfuncO_selector(Listener::heard), m_name.c_str(), nullptr);
-        }
-        ~Listener() override {
-            cocos2d::CCNotificationCenter::sharedNotificationCenter()->removeObserver(this, m_name.c_str());
-        }
-        void heard(cocos2d::CCObject* object) {
-            if (object) object->retain();
-            m_owner->m_entries.push_back(Entry{m_name, object});
-        }
-
-    private:
-        SceneCapture* m_owner;
-        std::string m_name;
-    };
-
-    std::vector<std::unique_ptr<Listener>> m_listeners;
-    std::vector<Entry> m_entries;
 };
 
 class CanvasViewTest : public ::testing::Test {

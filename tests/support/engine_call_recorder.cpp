@@ -1,5 +1,5 @@
 // The recorders behind the wrapped engine functions (see engine_call_recorder.h).
-#include "engine_call_recorder.h"
+#include "support/engine_call_recorder.h"
 
 #include "paintdoc/vld.h"
 
