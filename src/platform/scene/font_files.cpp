@@ -48,4 +48,30 @@ std::string FontFileForName(const std::string& name, const std::string& style) {
     return file;
 }
 
+// Several installed copies of one face give the first path in order, so a look-up never wavers.
+std::string FontFileForPostScriptName(const std::string& postScriptName) {
+    if (postScriptName.empty()) return {};
+    LoadProgramRules();
+    FcPattern* pattern = FcPatternCreate();
+    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
+    std::string file;
+    if (pattern && objects) {
+        FcPatternAddString(pattern, FC_POSTSCRIPT_NAME,
+                           reinterpret_cast<const FcChar8*>(postScriptName.c_str()));
+        if (FcFontSet* fonts = FcFontList(nullptr, pattern, objects)) {
+            for (int i = 0; i < fonts->nfont; ++i) {
+                FcChar8* path = nullptr;
+                if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &path) != FcResultMatch || !path)
+                    continue;
+                const std::string candidate = reinterpret_cast<const char*>(path);
+                if (file.empty() || candidate < file) file = candidate;
+            }
+            FcFontSetDestroy(fonts);
+        }
+    }
+    if (objects) FcObjectSetDestroy(objects);
+    if (pattern) FcPatternDestroy(pattern);
+    return file;
+}
+
 } // namespace cocos2d

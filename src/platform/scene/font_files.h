@@ -13,4 +13,8 @@ namespace cocos2d {
 // name looks for "sans".
 std::string FontFileForName(const std::string& name, const std::string& style = {});
 
+// The file of the installed face whose PostScript name is exactly `postScriptName`; "" when no
+// installed face has it (no best match is made up).
+std::string FontFileForPostScriptName(const std::string& postScriptName);
+
 } // namespace cocos2d
