@@ -31,7 +31,7 @@ std::string FontFileForPanelFont(const ui::PanelFont& font) {
     std::string file = FontFileForPostScriptName(font.postScriptName);
     if (file.empty() && !font.family.empty()) file = FontFileForName(font.family, font.style);
     if (file.empty() && font.family.empty() && !font.postScriptName.empty())
-        file = FontFileForName(font.postScriptName);
+        file = FontFileForKnownName(font.postScriptName);
     return IsReadableFile(file) ? file : std::string();
 }
 

@@ -4,8 +4,9 @@
 //
 // - The file comes from fontconfig with the program's rules: the installed face of the font's PostScript
 //   name; else the best match for its family and style; else, for a PostScript name alone, the best match
-//   for it as a family (so the kit's "Arial-BoldMT" finds Liberation Sans Bold). A font without a file
-//   that exists posts nothing.
+//   for it as a family, when that match is the name's own family or one the program's rules put in its
+//   place (so the kit's "Arial-BoldMT" finds Liberation Sans Bold, and an unknown name finds nothing
+//   rather than the default face). A font without a file that exists posts nothing.
 // - Showing the panel for the first time starts it at the system font of 72 points (the panel's side).
 // - The shared panel has one target: the bridge shown last hears every later pick. A bridge that goes
 //   away withdraws itself from the panel first; the panel stays open.
