@@ -573,6 +573,11 @@ int VLD_EnableSeletionLayerOperation(void* handle, bool enable);
 int VLD_CanvasDisplay2(void* handle, dwpoint texture1, dwpoint texture2, dwpoint view1, dwpoint view2);
 // The canvas targets centred in the screen rectangle (x, y from the top, w, h). 0.
 int VLD_CanvasDisplay(void* handle, int x, int y, int w, int h);
+// A number that changes whenever what VLD_CanvasDisplay2 and VLD_CanvasDisplay draw with the same
+// arguments may change: the targets' pixels, the view, the refresh state, the preview of a moved or
+// transformed layer, the transform controller, the document opened or closed. A host that draws only
+// when something changed draws again when it differs from the number at its last draw. 0 for NULL.
+unsigned long long VLD_CanvasDisplayStamp(void* handle);
 // The view rectangle (canvas pixels) as VLD_MoivingToPos last set it, one whole rectangle from any thread.
 // 0 or -1.
 int VLD_GetPos(void* handle, int* x, int* y, int* w, int* h);

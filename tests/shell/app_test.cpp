@@ -11,12 +11,16 @@
 #include "shell/PluginBundle.h"
 #include "shell/bridge.h"
 
+#include "paintdoc/vld.h"
+#include "platform/scene/CCBlink.h"
 #include "platform/scene/CCDictionary.h"
 #include "platform/scene/CCDirector.h"
 #include "platform/scene/CCFloat.h"
 #include "platform/scene/CCInteger.h"
 #include "platform/scene/CCNotificationCenter.h"
+#include "platform/scene/CCRepeatForever.h"
 #include "platform/scene/CCSet.h"
+#include "platform/scene/CCSprite.h"
 #include "platform/scene/CCString.h"
 #include "platform/scene/CCTouch.h"
 #include "platform/ui/bundle.h"
@@ -31,6 +35,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenuBar>
@@ -48,6 +53,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,9 +64,12 @@ using namespace cocos2d;
 
 namespace {
 
-// The canvas view's last pen pressure, read through a subclass's view of its members.
+// The canvas view's last pen pressure, its engine handle and its brush, read through a subclass's view of
+// its members.
 struct PressureProbe : DrawView {
     static std::vector<float> of(const DrawView& view) { return view.*(&PressureProbe::m_vPressure); }
+    static void* context(const DrawView& view) { return view.*(&PressureProbe::m_pContext); }
+    static void* brush(const DrawView& view) { return view.*(&PressureProbe::m_pBrush); }
 };
 
 // The canvas view's engine handle.
@@ -430,6 +439,81 @@ TEST_F(AppTest, TeardownOrder) {
     EXPECT_EQ(CCNotificationCenter::sharedNotificationCenter()->observerCount("notificationRightMouseDown"),
               0);
     EXPECT_TRUE(isDocument(live)) << "the document was closed whole";
+}
+
+// The window draws only when what it shows changed: no frame for a second at rest, and a frame at once
+// after each of a stroke on the canvas (as the workspace paints its scribbles), a right-button pan, a
+// resize and an animation (a blink, as the text caret's).
+TEST_F(AppTest, DrawsOnlyWhenWhatItShowsChanged) {
+    launch();
+    CCDirector* director = CCDirector::sharedDirector();
+    // At rest once no frame has come for half a second (the new document's first refresh ends).
+    const auto comeToRest = [director] {
+        unsigned seen = director->getTotalFrames();
+        QElapsedTimer still;
+        still.start();
+        return test_support::spinUntil(
+            [&] {
+                if (director->getTotalFrames() != seen) {
+                    seen = director->getTotalFrames();
+                    still.restart();
+                }
+                return still.elapsed() >= 500;
+            },
+            60);
+    };
+    ASSERT_TRUE(comeToRest());
+    const unsigned atRest = director->getTotalFrames();
+    test_support::spinFor(1.0);
+    EXPECT_EQ(director->getTotalFrames(), atRest) << "no frame for a second at rest";
+
+    void* context = PressureProbe::context(*canvas());
+    void* brush = PressureProbe::brush(*canvas());
+    ASSERT_NE(brush, nullptr);
+    QWindow* window = app->window()->windowHandle();
+    const QPoint middle = app->glView()->mapTo(app->window(), QPoint(300, 200));
+    CCSprite* blinker = nullptr;
+    struct Change {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Change changes[] = {
+        {"a stroke",
+         [&] {
+             VLD_BeginOneStroke(context);
+             for (int i = 0; i <= 10; ++i)
+                 VLD_StrokeTo(context, brush, 0xff00ff00u, -200 + 40 * i, -100 + 10 * i, 1.0f, 0.01f * i);
+             VLD_EndOneStroke(context);
+         }},
+        {"a right-button pan",
+         [&] {
+             QTest::mousePress(window, Qt::RightButton, Qt::NoModifier, middle);
+             QTest::mouseMove(window, middle + QPoint(30, 20));
+             QTest::mouseRelease(window, Qt::RightButton, Qt::NoModifier, middle + QPoint(30, 20));
+         }},
+        {"a resize", [&] { app->window()->resize(700, 500); }},
+        {"an animation",
+         [&] {
+             blinker = CCSprite::create();
+             blinker->runAction(CCRepeatForever::create(CCBlink::create(1.0f, 1)));
+             app->application().getMainView()->addChild(blinker);
+         }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        const unsigned before = director->getTotalFrames();
+        c.change();
+        EXPECT_TRUE(test_support::spinUntil([&] { return director->getTotalFrames() > before; }, 10))
+            << "a frame at once";
+        if (blinker) {
+            // It blinks (a change every half second) for as long as it is shown.
+            const unsigned blinking = director->getTotalFrames();
+            EXPECT_TRUE(test_support::spinUntil([&] { return director->getTotalFrames() > blinking; }, 10));
+            blinker->removeFromParentAndCleanup(true);
+            blinker = nullptr;
+        }
+        ASSERT_TRUE(comeToRest());
+    }
 }
 
 // Resizes of the window are reported to the workspace, with no payload.

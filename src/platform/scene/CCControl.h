@@ -46,11 +46,11 @@ public:
     // Calls the actions registered for each bit of `events`, in registration order.
     void sendActionsForControlEvents(CCControlEvent events);
 
-    virtual void setEnabled(bool enabled) { m_bEnabled = enabled; }
+    virtual void setEnabled(bool enabled) { setShown(m_bEnabled, enabled); }
     bool isEnabled() const { return m_bEnabled; }
-    virtual void setSelected(bool selected) { m_bSelected = selected; }
+    virtual void setSelected(bool selected) { setShown(m_bSelected, selected); }
     bool isSelected() const { return m_bSelected; }
-    virtual void setHighlighted(bool highlighted) { m_bHighlighted = highlighted; }
+    virtual void setHighlighted(bool highlighted) { setShown(m_bHighlighted, highlighted); }
     bool isHighlighted() const { return m_bHighlighted; }
 
     // Whether the touch lies on the control's bounding box (edges included).

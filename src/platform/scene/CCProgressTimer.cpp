@@ -26,15 +26,17 @@ CCProgressTimer* CCProgressTimer::create(CCSprite* sprite) {
 }
 
 void CCProgressTimer::setPercentage(float percentage) {
-    m_fPercentage = std::clamp(percentage, 0.0f, 100.0f);
+    setShown(m_fPercentage, std::clamp(percentage, 0.0f, 100.0f));
 }
 
 void CCProgressTimer::setMidpoint(const CCPoint& midpoint) {
     m_tMidpoint = CCPoint(std::clamp(midpoint.x, 0.0f, 1.0f), std::clamp(midpoint.y, 0.0f, 1.0f));
+    shownChanged();
 }
 
 void CCProgressTimer::setBarChangeRate(const CCPoint& rate) {
     m_tBarChangeRate = CCPoint(std::clamp(rate.x, 0.0f, 1.0f), std::clamp(rate.y, 0.0f, 1.0f));
+    shownChanged();
 }
 
 // Along each axis the shown span is 1 where the rate is 0 and the fraction where it is 1, centred on the

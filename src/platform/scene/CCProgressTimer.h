@@ -26,7 +26,7 @@ public:
     // nullptr for a null sprite. Autoreleased.
     static CCProgressTimer* create(CCSprite* sprite);
 
-    void setType(CCProgressTimerType type) { m_eType = type; }
+    void setType(CCProgressTimerType type) { setShown(m_eType, type); }
     CCProgressTimerType getType() const { return m_eType; }
     // Clamped to 0 .. 100.
     void setPercentage(float percentage);

@@ -21,9 +21,13 @@ protected:
 // A node class `Base` with a tint and an opacity kept for its drawing (white and 255 at first).
 template <typename Base> class CCTinted : public Base, public CCRGBAProtocol {
 public:
-    void setColor(const ccColor3B& color) override { m_tColor = color; }
+    void setColor(const ccColor3B& color) override {
+        if (color.r == m_tColor.r && color.g == m_tColor.g && color.b == m_tColor.b) return;
+        m_tColor = color;
+        this->shownChanged();
+    }
     const ccColor3B& getColor() const override { return m_tColor; }
-    void setOpacity(unsigned char opacity) override { m_cOpacity = opacity; }
+    void setOpacity(unsigned char opacity) override { this->setShown(m_cOpacity, opacity); }
     unsigned char getOpacity() const override { return m_cOpacity; }
 
 protected:

@@ -75,6 +75,7 @@ void CCScale9Sprite::setCapInsets(const CCRect& capInsets) {
                              size.width / 3, size.height / 3);
     else
         m_capInsets = capInsets;
+    shownChanged();
 }
 
 void CCScale9Sprite::draw() {

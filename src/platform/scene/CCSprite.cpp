@@ -60,6 +60,7 @@ CCSprite* CCSprite::createWithTexture(CCTexture2D* texture, const CCRect& rect) 
 }
 
 bool CCSprite::initWithTexture(CCTexture2D* texture, const CCRect& rect) {
+    if (texture != m_pobTexture) shownChanged();
     CC_SAFE_RETAIN(texture);
     CC_SAFE_RELEASE(m_pobTexture);
     m_pobTexture = texture;
@@ -73,6 +74,7 @@ void CCSprite::setTexture(CCTexture2D* texture) {
 }
 
 void CCSprite::setTextureRect(const CCRect& rect) {
+    if (!rect.equals(m_obRect)) shownChanged();
     m_obRect = rect;
     setContentSize(rect.size);
 }

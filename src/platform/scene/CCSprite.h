@@ -39,8 +39,8 @@ public:
     const CCRect& getTextureRect() const { return m_obRect; }
     // Mirrors the drawing left to right, or top to bottom (a texture whose first row is its bottom row,
     // such as an engine buffer read bottom up, shows upright flipped).
-    void setFlipX(bool flip) { m_bFlipX = flip; }
-    void setFlipY(bool flip) { m_bFlipY = flip; }
+    void setFlipX(bool flip) { setShown(m_bFlipX, flip); }
+    void setFlipY(bool flip) { setShown(m_bFlipY, flip); }
     bool isFlipX() const { return m_bFlipX; }
     bool isFlipY() const { return m_bFlipY; }
 
