@@ -16,25 +16,6 @@ using namespace cocos2d::extension;
 
 namespace {
 
-// Claims every touch it is offered at priority 0, where panels and the canvas's layers are.
-class Underneath : public CCLayer {
-public:
-    static Underneath* create() {
-        auto* layer = new Underneath;
-        layer->init();
-        layer->setTouchMode(kCCTouchesOneByOne);
-        layer->setTouchPriority(0);
-        layer->setTouchEnabled(true);
-        layer->autorelease();
-        return layer;
-    }
-    bool ccTouchBegan(CCTouch*, CCEvent*) override {
-        ++touches;
-        return true;
-    }
-    int touches = 0;
-};
-
 class BarTest : public ::testing::Test {
 protected:
     BarTest() {
@@ -121,7 +102,7 @@ TEST_F(BarTest, ItemsAreCentredOneAboveTheMiddleWithTheIconAt30AndControlsFrom60
 
 TEST_F(BarTest, TouchesOnTheBarEdgesIncludedAreSwallowedAfterItsControls) {
     MakeBar(CCSize(300, 40)); // x 20..320, y 50..90
-    Underneath* under = Underneath::create();
+    test_support::TouchCatcher* under = test_support::TouchCatcher::create(0);
     harness.scene()->addChild(under, 0);
     const struct {
         float x, y;

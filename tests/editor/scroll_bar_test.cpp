@@ -20,25 +20,6 @@ namespace {
 
 using test_support::SceneClock;
 
-// Claims every touch it is offered, after the scroll view (priority 1).
-class Underneath : public CCLayer {
-public:
-    static Underneath* create() {
-        auto* layer = new Underneath;
-        layer->init();
-        layer->setTouchMode(kCCTouchesOneByOne);
-        layer->setTouchPriority(1);
-        layer->setTouchEnabled(true);
-        layer->autorelease();
-        return layer;
-    }
-    bool ccTouchBegan(CCTouch*, CCEvent*) override {
-        ++touches;
-        return true;
-    }
-    int touches = 0;
-};
-
 class ScrollBarTest : public ::testing::Test {
 protected:
     ScrollBarTest() {
@@ -163,7 +144,7 @@ TEST_F(ScrollBarTest, StripTouchesScrollSoThatTheThumbSitsUnderThePointer) {
     };
     CIScrollView* view = MakeView();
     view->setVerticalSliderVisible(true);
-    Underneath* under = Underneath::create();
+    test_support::TouchCatcher* under = test_support::TouchCatcher::create(1);
     harness.scene()->addChild(under, -1);
     for (const Case& c : cases) {
         view->setContentOffset(CCPoint(0, -123));

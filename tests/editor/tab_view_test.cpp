@@ -34,24 +34,6 @@ public:
     Changes changes;
 };
 
-// Claims every touch it is offered, at priority 0.
-class Underneath : public CCLayer {
-public:
-    static Underneath* create() {
-        auto* layer = new Underneath;
-        layer->init();
-        layer->setTouchMode(kCCTouchesOneByOne);
-        layer->setTouchEnabled(true);
-        layer->autorelease();
-        return layer;
-    }
-    bool ccTouchBegan(CCTouch*, CCEvent*) override {
-        ++touches;
-        return true;
-    }
-    int touches = 0;
-};
-
 class TabViewTest : public ::testing::Test {
 protected:
     TabViewTest() {
@@ -235,7 +217,7 @@ TEST_F(TabViewTest, ALaterLayoutPlacesTheSameButtonsAndPagesAndAddsABackground) 
 
 TEST_F(TabViewTest, PagesClaimTouchesOnlyWhenTheirOwnerLetsThem) {
     RecordingTabView* view = MakeView(2);
-    Underneath* under = Underneath::create();
+    test_support::TouchCatcher* under = test_support::TouchCatcher::create(0);
     harness.scene()->addChild(under, -1);
     CITabLayer* page = view->getTab(0);
     page->setTouchPriority(-1);
