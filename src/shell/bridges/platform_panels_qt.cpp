@@ -1,8 +1,6 @@
 // The shared colour and font panels over Qt's dialogs (see platform_panels_qt.h).
 #include "platform_panels_qt.h"
 
-#include "platform/scene/font_files.h"
-
 #include <QColorDialog>
 #include <QFontDatabase>
 #include <QFontDialog>
@@ -36,8 +34,11 @@ void QtPlatformPanels::showColorPanel(ui::ColorPanelTarget* target) {
         m_colorDialog = new QColorDialog(m_parent);
         m_colorDialog->setOptions(QColorDialog::ShowAlphaChannel | QColorDialog::NoButtons);
         QObject::connect(
-            m_colorDialog, &QColorDialog::currentColorChanged, m_colorDialog, [this](const QColor& color) {
-                if (!m_colorTarget) return;
+            m_colorDialog, &QColorDialog::currentColorChanged, m_colorDialog, [this](const QColor& picked) {
+                if (!m_colorTarget || !picked.isValid()) return;
+                // Targets read red, green and blue: a colour of another model (HSV, HSL, CMYK) is
+                // converted first, and one of extended range held to 0 .. 1.
+                const QColor color = picked.toRgb();
                 m_colorTarget->colorPanelChanged(ui::PanelColor{float(color.redF()), float(color.greenF()),
                                                                 float(color.blueF()), float(color.alphaF())});
             });
@@ -59,8 +60,8 @@ void QtPlatformPanels::showFontPanel(ui::FontPanelTarget* target) {
         QObject::connect(
             m_fontDialog, &QFontDialog::currentFontChanged, m_fontDialog, [this](const QFont& font) {
                 if (!m_fontTarget) return;
-                const std::string file = cocos2d::FontFileForName(font.family().toStdString(), StyleOf(font));
-                m_fontTarget->fontPanelChanged(ui::PanelFont{file, float(font.pointSizeF())});
+                m_fontTarget->fontPanelChanged(
+                    ui::PanelFont{font.family().toStdString(), StyleOf(font), {}, float(font.pointSizeF())});
             });
     }
     m_fontDialog->show();

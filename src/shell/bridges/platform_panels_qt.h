@@ -1,7 +1,7 @@
 // The program's shared colour and font panels (ui::PlatformPanels): a non-modal QColorDialog (with an
 // alpha channel) and a non-modal QFontDialog, made on first use and kept, without OK and Cancel buttons:
-// every colour or font the user moves to goes to the current target at once. A font goes as its file,
-// found through fontconfig from its family and style, and its size in points.
+// every colour or font the user moves to goes to the current target at once. A font goes as its family
+// and style (the dialog knows no PostScript names) and its size in points.
 //
 // Ownership: the dialogs are children of the parent window given at installation (or top-level without
 // one). Thread: main only.
