@@ -133,6 +133,16 @@ public:
     int loadImageWithLowResolution(const char* path);
     // Working or full-size engine: the file becomes `photo`; width, height (out) get its size.
     int loadImage(const char* path, int& width, int& height);
+    // As the two above, from an image decoded already: `image` as imaging::decodeImageFile returns it
+    // with every stored channel (1 to 4 channels, any depth), rows top first. The engine may keep a
+    // reference to its pixels, which must not change afterwards.
+    int loadImageWithLowResolution(const cv::Mat& image);
+    int loadImage(const cv::Mat& image, int& width, int& height);
+    // Why the last load failed (the reason line printed with it); empty after a load that succeeded.
+    const std::string& lastLoadError() const { return loadError; }
+    // Why a photo of `size` from a file of `fileBytes` bytes is more than an engine may load (the rule
+    // of kEngineMemoryBudget that every load applies); empty when it fits.
+    static std::string overBudgetReason(cv::Size size, std::int64_t fileBytes);
     // Makes `photoWithAlpha` from the file alone, as the loaders do. Returns 0.
     int loadOriginalImageWithAlpha(const char* path);
     // As loadImage and loadImageWithLowResolution, from width x height pixels of `channels` (1, 3 or 4)
@@ -304,9 +314,9 @@ private:
 
     struct PhotoState;
     static std::int64_t loadBytesNeeded(cv::Size size, std::int64_t fileBytes);
-    int reportLoadFailure(const char* source, const std::string& reason) const;
-    int refuseOverBudget(const char* source, cv::Size size, std::int64_t fileBytes) const;
+    int reportLoadFailure(const char* source, const std::string& reason);
     int loadFile(const char* path, bool preview);
+    int loadDecoded(const char* source, const cv::Mat& stored, bool preview);
     int loadBuffer(const unsigned char* data, int width, int height, int channels, bool preview);
     void buildPhotoState(PhotoState& state, cv::Mat colour, bool preview) const;
     void adoptPhotoState(PhotoState& state, bool preview) noexcept;
@@ -350,6 +360,7 @@ private:
     unsigned char* pixelData = nullptr; // channel k of (r, c): pixelData[r * rowStep + c * channelCount + k]
     std::atomic<bool> stopFlag{false};
     bool matteComplete = false;
+    std::string loadError; // why the last load failed
     // Test seam: called at every stop poll, before the flag is read. While set, the stages run on the
     // calling thread only, so that polls come in a fixed order.
     std::function<void(StopPlace)> stopProbe;
