@@ -83,10 +83,10 @@ struct EngineControl {
     bool released = false; // release() came
     std::atomic<bool> heldCallReturned{false};
     std::string throwIn; // the name of a call that throws cv::Exception once
-    int loadWidth = 40;  // what loadImage reports
+    int loadWidth = 40;  // what loadImage of a path reports (a decoded photo: its own size)
     int loadHeight = 30;
-    bool failLoads = false;         // every load answers -1
-    std::atomic<int> matteValue{1}; // the alpha of the next matte shown; counts up by one per matte
+    std::atomic<bool> failLoads{false}; // every load answers -1
+    std::atomic<int> matteValue{1};     // the alpha of the next matte shown; counts up by one per matte
     std::atomic<int> lastAlgorithm{0};
     std::atomic<int> randomDelayMicros{0}; // each matting call sleeps up to this long (stress)
 };
@@ -110,6 +110,25 @@ public:
         if (m_control.failLoads) return -1;
         m_size = cv::Size(m_control.loadWidth, m_control.loadHeight);
         return 0;
+    }
+    int loadImage(const cv::Mat& image, int& width, int& height) override {
+        enter("loadImage");
+        if (m_control.failLoads) return -1;
+        width = image.cols;
+        height = image.rows;
+        m_size = image.size();
+        m_complete = false;
+        return 0;
+    }
+    int loadImageWithLowResolution(const cv::Mat& image) override {
+        enter("loadImageWithLowResolution");
+        hold("loadImageWithLowResolution"); // an import's preparation, held on its own thread
+        if (m_control.failLoads) return -1;
+        m_size = image.size();
+        return 0;
+    }
+    std::string lastLoadError() const override {
+        return m_control.failLoads ? "the stand-in engine refuses every photo" : "";
     }
     int CutWithScibbleInRect(int, int, int, int, const unsigned char* labels, int lw, int lh,
                              int algorithm) override {
