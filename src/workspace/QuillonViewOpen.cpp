@@ -151,7 +151,7 @@ void QuillonView::dealOpenImage(const QString& path) {
 void QuillonView::adoptImport(const QString& path) {
     const SaveProgressSheet* sheet = m_saveAndCopy->progressSheet();
     const bool saving = sheet && sheet->isVisible();
-    const int result = saving ? ScribbleView::kImportBusy : m_scribbleView->adoptPreparedPhoto();
+    const int result = saving ? ScribbleView::kImportBusy : m_scribbleView->adoptPreparedPhoto(false);
     if (result == ScribbleView::kImportBusy) {
         // Nothing changed: the save (or a cut that would not stop) is left to end first.
         dealRefreshInfoStatus(importingText());

@@ -145,7 +145,7 @@ void ScribbleView::preparePaste(workspace::ClipboardPicture picture, const QStri
 
 bool ScribbleView::isPreparingImport() const { return m_importThreads->busy(); }
 
-int ScribbleView::adoptPreparedPhoto() {
+int ScribbleView::adoptPreparedPhoto(bool waitForJob) {
     m_importCopyFailed = false;
     if (m_preparedPhoto == nullptr) {
         m_importError = QStringLiteral("No picture was prepared.");
@@ -158,6 +158,10 @@ int ScribbleView::adoptPreparedPhoto() {
         m_importCopyFailed = m_preparedPhoto->notKept;
         m_preparedPhoto.reset();
         return -1;
+    }
+    if (!waitForJob) {
+        m_jobs->stopCutOutImageThread();
+        if (!m_jobs->isEndThreadStatus()) return kImportBusy;
     }
     if (m_jobs->cancelCutOutImageThread() != 0) return kImportBusy;
     const std::unique_ptr<workspace::PreparedPhoto> photo = std::move(m_preparedPhoto);

@@ -87,8 +87,9 @@ public:
     // True while a preparation runs.
     bool isPreparingImport() const;
     // The prepared photo in place of the open one: importImage's results; after kImportBusy the prepared
-    // photo waits for another try.
-    int adoptPreparedPhoto();
+    // photo waits for another try. A running job is stopped; with `waitForJob` the call waits for its end
+    // (bounded), else it answers kImportBusy at once while the job still runs, so the window never waits.
+    int adoptPreparedPhoto(bool waitForJob = true);
     // Why the last import failed (a sentence naming the file), "" when it did not; and whether the
     // failure was the program's own copy of the photo that could not be written, not the photo.
     QString importError() const { return m_importError; }

@@ -531,15 +531,14 @@ TEST_F(QuillonViewTest, OpenImageTakesTheFirstExistingPictureFileOnly) {
     const QString second = writePhoto("second.png", 120, 90);
     openPhoto(upper);
     post(workspace::kOpenImageNotification, {}, fileNames({upper, second}));
-    spinFor(0.3);
+    ASSERT_TRUE(spinUntil([&] { return view->infoLabel()->text() == "Image is being imported."; }));
+    ASSERT_TRUE(spinUntil([&] { return view->infoLabel()->text() != "Image is being imported."; }, 60));
     EXPECT_EQ(view->scribbleView()->getImageFilePath(), upper);
     EXPECT_EQ(view->scribbleView()->getImageWidth(), 300);
     EXPECT_EQ(host.windowTitle(), "Kestrav - photo.JPG");
     EXPECT_TRUE(view->helpLeftView()->isHidden());
     EXPECT_TRUE(view->helpRightView()->isHidden());
     EXPECT_TRUE(view->imageViewLeftBg()->isHidden());
-    EXPECT_EQ(view->infoLabel()->text().isEmpty() || view->infoLabel()->text() != "Image is being imported.",
-              true);
 }
 
 TEST_F(QuillonViewTest, PastedPicturesReplaceTheLastOne) {

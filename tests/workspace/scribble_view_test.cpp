@@ -333,6 +333,26 @@ TEST_F(ViewTest, APreparedImportRunsOffTheMainThreadAndTheNewestWins) {
     ASSERT_TRUE(settle());
 }
 
+// The window's adoption of a prepared photo never waits for a cut that does not stop: it answers busy,
+// changes nothing, and succeeds once the cut has ended.
+TEST_F(ViewTest, AnAdoptionThatMustNotWaitIsBusyWhileACutRuns) {
+    importPhoto();
+    const OpenWork before = OpenWork::of(*document, *view, pane);
+    control.holdNext("CutWithScibbleInRect", true); // no stop interrupts it
+    view->grabCutWithScribble();
+    ASSERT_TRUE(control.waitEntered());
+    bool ready = false;
+    view->prepareImport(QString::fromStdString(writePhoto("next.png", 50, 30)), [&] { ready = true; });
+    ASSERT_TRUE(test_support::spinUntil([&] { return ready; }));
+    EXPECT_EQ(view->adoptPreparedPhoto(false), ScribbleView::kImportBusy);
+    EXPECT_EQ(OpenWork::of(*document, *view, pane), before);
+    control.release();
+    ASSERT_TRUE(test_support::spinUntil(
+        [&] { return view->adoptPreparedPhoto(false) != ScribbleView::kImportBusy; }));
+    EXPECT_EQ(view->getImageWidth(), 50);
+    ASSERT_TRUE(settle());
+}
+
 TEST_F(ViewTest, AStrokeStartsAtTheViewCentreWithItsFixedFirstPointAndQueuesACut) {
     importPhoto();
     view->setKestravMode(1);
