@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <new>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -68,16 +69,16 @@ PreparedPhoto prepareDecoded(PreparedPhoto photo, const cv::Mat& stored, cv::Siz
             !imaging::toPremultipliedRGBA(working, w, h, imaging::RowOrder::TopFirst, rgba.data))
             return refuse(std::move(photo), name, imaging::DecodeError::OutOfMemory);
         photo.imagePath = photo.path;
+        bool copied = true;
+        std::string copyError;
+        std::jthread writer; // the working copy is written while the engines load; joined on every way out
         if (reduced) {
             photo.originalPath = photo.path;
             photo.imagePath = workingCopyPath(photo.path);
-            std::string error;
-            if (!writePngCopy(rgba, photo.imagePath, &error)) {
-                photo.notKept = true;
-                return refuse(std::move(photo), name, "its working copy could not be written: " + error);
-            }
+            writer = std::jthread([&rgba, target = photo.imagePath, &copied, &copyError] {
+                copied = writePngCopy(rgba, target, &copyError);
+            });
         }
-        if (isCancelled(cancelled)) return refuse(std::move(photo), name, kCancelled);
         // The image layer takes the rows bottom first.
         photo.layerPixels.resize(std::size_t(w) * h * 4);
         for (int row = 0; row < h; ++row)
@@ -85,8 +86,15 @@ PreparedPhoto prepareDecoded(PreparedPhoto photo, const cv::Mat& stored, cv::Siz
                         std::size_t(w) * 4);
         photo.paneImage = ui::RgbaImage::fromPixels(rgba);
         std::string error;
-        if (jobs.loadPhotoEngines(working, photo.engines, error) != 0)
-            return refuse(std::move(photo), name, error);
+        const bool loaded =
+            !isCancelled(cancelled) && jobs.loadPhotoEngines(working, photo.engines, error) == 0;
+        if (writer.joinable()) writer.join();
+        if (isCancelled(cancelled)) return refuse(std::move(photo), name, kCancelled);
+        if (!copied) {
+            photo.notKept = true;
+            return refuse(std::move(photo), name, "its working copy could not be written: " + copyError);
+        }
+        if (!loaded) return refuse(std::move(photo), name, error);
     } catch (const std::bad_alloc&) {
         return refuse(std::move(photo), name, imaging::DecodeError::OutOfMemory);
     } catch (const cv::Exception&) {

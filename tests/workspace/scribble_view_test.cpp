@@ -5,6 +5,7 @@
 #include "fake_scribble_document.h"
 
 #include "ScribbleView.h"
+#include "ScribbleViewImport.h"
 #include "workspace_notifications.h"
 
 #include "support/env_guard.h"
@@ -236,6 +237,17 @@ TEST_F(ViewTest, AFailedImportKeepsTheOpenPhotoAndSaysWhy) {
         << view->importError().toStdString();
     EXPECT_EQ(OpenWork::of(*document, *view, pane), before);
     control.failLoads = false;
+    EXPECT_FALSE(view->importCopyFailed());
+    // A large photo whose working copy cannot be written (a file where the copies' folder goes): the
+    // photo is fine, the program's own copy failed, and it says so.
+    std::filesystem::remove_all(workspace::photoImageResizeFolder());
+    photo_fixture::writeBytes(workspace::photoImageResizeFolder(), {'x'});
+    EXPECT_EQ(view->importImage(QString::fromStdString(writePhoto("large.png", 1600, 1000))), -1);
+    EXPECT_TRUE(view->importCopyFailed());
+    EXPECT_TRUE(view->importError().startsWith("large.png: its working copy could not be written"))
+        << view->importError().toStdString();
+    EXPECT_EQ(OpenWork::of(*document, *view, pane), before);
+    std::filesystem::remove(workspace::photoImageResizeFolder());
 
     // The history is whole: the stroke is undone, and redone.
     ASSERT_TRUE(settle());
