@@ -148,6 +148,18 @@ protected:
         return {view->scribbleView()->width() / 2.0, view->scribbleView()->height() / 2.0};
     }
 
+    // Drops the file at `path` on the photo drop target.
+    void dropFile(const QString& path) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        QWidget* target = view->dragDropView();
+        const QPointF at(target->width() / 2.0, target->height() / 2.0);
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &drop);
+    }
+
     QPushButton* button(int tag) { return qobject_cast<QPushButton*>(view->viewWithTag(tag)); }
     static QString picture(QWidget* w) { return w->property("picture").toString(); }
 
@@ -650,14 +662,7 @@ TEST_F(QuillonViewTest, CursorAreasMeasuredBeforeTheViewJoinsTheWindowStillFollo
 TEST_F(QuillonViewTest, APhotoDroppedOnTheScribblePaneIsOpened) {
     setUpView();
     const QString path = writePhoto("dropped.png", 200, 150);
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(path)});
-    QWidget* target = view->dragDropView();
-    const QPointF at(target->width() / 2.0, target->height() / 2.0);
-    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &enter);
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &drop);
+    dropFile(path);
     ASSERT_TRUE(spinUntil([&] { return view->scribbleView()->getImageFilePath() == path; }));
     EXPECT_EQ(view->scribbleView()->getImageWidth(), 200);
 }
@@ -757,14 +762,7 @@ TEST_F(QuillonViewTest, AFifoIsRefusedWithoutAHangWhetherPastedDroppedOrHandedOv
     view->onPaste();
     refused("paste", "the pasted picture: it is not a file but a folder, a pipe or a device.");
 
-    QMimeData dropped;
-    dropped.setUrls({QUrl::fromLocalFile(path)});
-    QWidget* target = view->dragDropView();
-    const QPointF at(target->width() / 2.0, target->height() / 2.0);
-    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &enter);
-    QDropEvent drop(at, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &drop);
+    dropFile(path);
     refused("drop", "pipe.png: it is not a file but a folder, a pipe or a device.");
 
     // What the shell posts for a file that a later start hands over.

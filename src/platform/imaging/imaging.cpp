@@ -298,14 +298,25 @@ cv::Mat decodeImage(const std::vector<unsigned char>& encoded, DecodeChannels ch
     return image;
 }
 
-cv::Mat decodeImageFile(const std::string& path, DecodeChannels channels, DecodeError* error) {
+namespace {
+
+// `decode`(bytes) of the file at `path`, once its header names an image the program decodes.
+template <typename Decode> cv::Mat decodeFile(const std::string& path, DecodeError* error, Decode decode) {
     try {
         std::vector<unsigned char> bytes;
         if (!readImageFileBytes(path, bytes, error)) return {};
-        return decodeImage(bytes, channels, error);
+        return decode(bytes);
     } catch (const std::bad_alloc&) {
         return failed(error, DecodeError::OutOfMemory);
     }
+}
+
+} // namespace
+
+cv::Mat decodeImageFile(const std::string& path, DecodeChannels channels, DecodeError* error) {
+    return decodeFile(path, error, [&](const std::vector<unsigned char>& bytes) {
+        return decodeImage(bytes, channels, error);
+    });
 }
 
 cv::Mat decodeImageForSize(const std::vector<unsigned char>& encoded, cv::Size atLeast, DecodeError* error) {
@@ -314,13 +325,9 @@ cv::Mat decodeImageForSize(const std::vector<unsigned char>& encoded, cv::Size a
 }
 
 cv::Mat decodeImageFileForSize(const std::string& path, cv::Size atLeast, DecodeError* error) {
-    try {
-        std::vector<unsigned char> bytes;
-        if (!readImageFileBytes(path, bytes, error)) return {};
+    return decodeFile(path, error, [&](const std::vector<unsigned char>& bytes) {
         return decodeImageForSize(bytes, atLeast, error);
-    } catch (const std::bad_alloc&) {
-        return failed(error, DecodeError::OutOfMemory);
-    }
+    });
 }
 
 cv::Mat decodeImageFileAsPremultipliedRGBA(const std::string& path, DecodeError* error) {
