@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     AppController controller(getPlugin);
     instance.setReceiver([&controller](const QString& path) {
         if (!controller.openFile(path))
-            std::fprintf(stderr, "Not opened (not a picture): %s\n", qPrintable(path));
+            std::fprintf(stderr, "Not opened (no such picture): %s\n", qPrintable(path));
         if (QWidget* window = controller.window()) {
             window->raise();
             window->activateWindow();

@@ -5,7 +5,6 @@
 
 #include "platform/ui/notification_center.h"
 #include "support/event_loop.h"
-#include "support/hostile_files.h"
 #include "support/notification_capture.h"
 #include "support/temp_dir.h"
 #include "workspace/workspace_notifications.h"
@@ -116,31 +115,6 @@ TEST(OpenFileRequests, HeldUntilTheWorkspaceIsReady) {
     EXPECT_TRUE(requests.heldPaths().isEmpty());
     ui::NotificationCenter::defaultCenter().postNotification(kReady);
     EXPECT_EQ(capture.received().size(), 1u) << "a second announcement re-posts nothing";
-}
-
-// A FIFO named like a picture, handed over by a second start, becomes an open request at once: nothing on
-// the way reads it (the workspace's decoder refuses it without opening it for reading).
-TEST(OpenFileRequests, AFifoHandedOverIsPassedOnWithoutBeingRead) {
-    test_support::TempDir dir("instance");
-    hostile::StuckFifo fifo(dir.File("pipe.png"), 20);
-    ASSERT_TRUE(fifo.made());
-    const QString path = QString::fromStdString(fifo.path());
-    test_support::NotificationCapture capture({workspace::kOpenImageNotification});
-    FakeScheduler clock;
-    shell::OpenFileRequests requests(kReady, clock.scheduler());
-    ui::NotificationCenter::defaultCenter().postNotification(kReady);
-    shell::SingleInstance first(QString::fromStdString(dir.Path()));
-    first.setReceiver([&](const QString& handed) { EXPECT_TRUE(requests.openFile(handed)); });
-    ASSERT_EQ(first.claim({}), shell::SingleInstance::Role::Primary) << first.error().toStdString();
-    {
-        shell::SingleInstance second(QString::fromStdString(dir.Path()));
-        ASSERT_EQ(second.claim({path}), shell::SingleInstance::Role::HandedOver)
-            << second.error().toStdString();
-    }
-    ASSERT_TRUE(test_support::spinUntil([&] { return clock.calls.size() == 1; }, 30));
-    clock.runAll();
-    EXPECT_EQ(openedPaths(capture), QStringList{path});
-    EXPECT_FALSE(fifo.rescued()) << "the pipe was waited on";
 }
 
 TEST(SingleInstance, ASecondStartHandsItsFilesToTheFirst) {

@@ -738,9 +738,9 @@ TEST_F(QuillonViewTest, AFailedOpenKeepsTheWorkTitleAndUndo) {
     ASSERT_TRUE(spinUntil([&] { return pane->isEndThreadStatus(); }, 60));
 }
 
-// A FIFO named like a picture is refused at once by each road a picture comes in (the clipboard's file
-// link, a drop, a file handed over by another start of the program), never waited on.
-TEST_F(QuillonViewTest, AFifoIsRefusedWithoutAHangWhetherPastedDroppedOrHandedOver) {
+// A FIFO named like a picture is refused at once by each road a picture comes into the workspace (the
+// clipboard's file link, a drop, the "openImage" of the shell's open-file requests), never waited on.
+TEST_F(QuillonViewTest, AFifoIsRefusedWithoutAHangWhetherPastedDroppedOrRequested) {
     test_support::EnvGuard runtime("XDG_RUNTIME_DIR", folder.Path().c_str());
     setUpView();
     hostile::StuckFifo fifo(folder.File("pipe.png"), 20);
@@ -765,9 +765,9 @@ TEST_F(QuillonViewTest, AFifoIsRefusedWithoutAHangWhetherPastedDroppedOrHandedOv
     dropFile(path);
     refused("drop", "pipe.png: it is not a file but a folder, a pipe or a device.");
 
-    // What the shell posts for a file that a later start hands over.
+    // What the shell posts for a file named on the command line or handed over by a later start.
     post(workspace::kOpenImageNotification, {}, fileNames({path}));
-    refused("hand-over", "pipe.png: it is not a file but a folder, a pipe or a device.");
+    refused("open-file request", "pipe.png: it is not a file but a folder, a pipe or a device.");
 }
 
 // A picture that another program put on the clipboard comes as encoded bytes: it is read by the program's
