@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -45,7 +46,7 @@ inline std::vector<unsigned char> rawDeflate(const std::vector<unsigned char>& d
     z.next_out = out.data();
     z.avail_out = static_cast<uInt>(out.size());
     deflate(&z, flush);
-    out.resize(out.size() - z.avail_out);
+    out.resize(std::min<std::size_t>(z.total_out, out.size()));
     deflateEnd(&z);
     return out;
 }
