@@ -62,7 +62,47 @@ void checkBins(const cv::Mat& img, const cv::Mat& binImg, int usedBins, const ch
     }
 }
 
+// A grey photo stored in colour may differ from grey by its codec's rounding.
+constexpr int kGreyTolerance = 2;
+constexpr int kTextureWindow = 5;
+// Texture contrasts lie well below 64 grey levels; the gain spreads them over the bins.
+constexpr double kContrastGain = 4.0;
+
+bool isGrey(const cv::Mat& img) {
+    for (int i = 0; i < img.rows; ++i) {
+        const uchar* c = img.ptr<uchar>(i);
+        for (int j = 0; j < img.cols; ++j, c += 3) {
+            if (std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]}) > kGreyTolerance) return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
+
+cv::Mat binSourceImage(const cv::Mat& img) {
+    requireThreeBytes(img, "binSourceImage");
+    if (img.empty() || !isGrey(img)) return img;
+    const cv::Mat bytes(img.size(), CV_8UC3, img.data, img.step);
+    cv::Mat grey;
+    cv::cvtColor(bytes, grey, cv::COLOR_BGR2GRAY);
+    cv::Mat level;
+    grey.convertTo(level, CV_32F);
+    const cv::Size window(kTextureWindow, kTextureWindow);
+    cv::Mat mean;
+    cv::Mat meanOfSquares;
+    cv::blur(level, mean, window);
+    cv::blur(level.mul(level), meanOfSquares, window);
+    cv::Mat deviation;
+    cv::sqrt(cv::max(meanOfSquares - mean.mul(mean), 0.0), deviation);
+    cv::Mat channels[3];
+    channels[0] = grey;
+    mean.convertTo(channels[1], CV_8U);
+    deviation.convertTo(channels[2], CV_8U, kContrastGain);
+    cv::Mat source;
+    cv::merge(channels, 3, source);
+    return source;
+}
 
 void stopOneCut() { g_bStopOneCut.store(1, std::memory_order_relaxed); }
 

@@ -35,6 +35,16 @@ void stopOneCut();
 // Raises for nbin out of range or an image that is not three bytes a pixel.
 void getBinPerPixel(cv::Mat& binImg, const cv::Mat& img, int nbin, int& usedBins);
 
+// The image whose colour bins (getBinPerPixel) stand for `img`'s colours in the cut: `img` itself, unless
+// every pixel of it is grey (its three bytes within 2 of each other). A grey photo's colours lie on one
+// line and fall into at most 64 bins, each shared by the object and its surroundings, so the separation
+// term holds every bin, and with it the whole object, on the background side: the cut comes out empty.
+// For a grey photo the result is three bytes a pixel of grey level, mean grey level and grey-level
+// contrast (standard deviation, times 4) over the 5 x 5 pixels around it, so that its bins tell
+// materials apart by brightness and texture as a colour photo's do by colour. Raises for an image that
+// is not three bytes a pixel.
+cv::Mat binSourceImage(const cv::Mat& img);
+
 // variance (out): the mean squared colour distance between each pixel and the neighbours of its
 // half-window of radius `radius`; 0 when the image has no neighbour pair (a single row, for example).
 // Raises for an image that is not three bytes a pixel.

@@ -41,6 +41,24 @@ bool OpenFileRequests::openFile(const QString& path) {
     return true;
 }
 
+QStringList OpenFileRequests::openFiles(const QStringList& paths) {
+    QStringList refused;
+    for (const QString& path : paths) {
+        cv::Size size;
+        imaging::DecodeError why = imaging::DecodeError::None;
+        QString reason;
+        if (path.isEmpty()) {
+            reason = QStringLiteral("no file was named");
+        } else if (!imaging::readImageFileSize(path.toStdString(), size, &why)) {
+            reason = QString::fromUtf8(imaging::describeDecodeError(why));
+        } else if (!openFile(path)) {
+            reason = QStringLiteral("its name does not end in a picture's file type");
+        }
+        if (!reason.isEmpty()) refused << path + QStringLiteral(": ") + reason;
+    }
+    return refused;
+}
+
 void OpenFileRequests::delayOpenFile(const QString& path) {
     if (!m_ready) {
         m_held.append(path);

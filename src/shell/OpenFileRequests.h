@@ -39,6 +39,12 @@ public:
     // path or an existing file whose name no image type ends.
     bool openFile(const QString& path);
 
+    // The files of one hand-over from a later start: each is checked by the decoder from its header first
+    // (so a missing file, a folder, a pipe or a file that is no picture is refused here, with its reason),
+    // and the others are requested as by openFile. Returns the refused ones, each as "path: reason", in
+    // the order given.
+    QStringList openFiles(const QStringList& paths);
+
     // Posts "openImage" for `path`, or holds it until the workspace is ready.
     void delayOpenFile(const QString& path);
 

@@ -1,5 +1,9 @@
 // The lock decides who runs (a socket file alone cannot: it outlives a crashed program, and two starts at
 // once could both remove it and listen); the socket only carries the files.
+//
+// A hand-over is one message, the QDataStream form of a QStringList, followed by the sender's close. The
+// message is parsed here rather than by QDataStream's list reader, which would reserve room for whatever
+// count the first four bytes claim.
 #include "SingleInstance.h"
 
 #include <QDataStream>
@@ -7,6 +11,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -23,6 +28,22 @@ namespace {
 // How long a later start tries to reach the running one (which may still be starting to listen).
 constexpr int kHandOverMs = 5000;
 
+// The paths of a whole hand-over message; false for a message that is cut short or not ours.
+bool parseHandOver(const QByteArray& message, QStringList& files) {
+    QDataStream stream(message);
+    quint32 count = 0;
+    stream >> count;
+    // Each path takes at least its four-byte length.
+    if (stream.status() != QDataStream::Ok || count > quint32(message.size() / 4)) return false;
+    for (quint32 i = 0; i < count; ++i) {
+        QString path;
+        stream >> path;
+        if (stream.status() != QDataStream::Ok) return false;
+        files << path;
+    }
+    return stream.atEnd();
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(QString folder, QObject* parent)
@@ -35,12 +56,20 @@ SingleInstance::~SingleInstance() {
 
 QString SingleInstance::socketPath() const { return m_folder + "/instance.socket"; }
 
+bool SingleInstance::isListening() const { return m_server && m_server->isListening(); }
+
 SingleInstance::Role SingleInstance::claim(const QStringList& files) {
     if (m_folder.isEmpty()) {
         m_error = "no private runtime folder";
         return Role::Failed;
     }
-    if (takeLock()) return listen() ? Role::Primary : Role::Failed;
+    if (takeLock()) {
+        if (!listen()) return Role::Failed;
+        m_relisten = new QTimer(this);
+        connect(m_relisten, &QTimer::timeout, this, &SingleInstance::keepListening);
+        m_relisten->start(m_limits.relistenMs);
+        return Role::Primary;
+    }
     if (!m_error.isEmpty()) return Role::Failed;
     return handOver(files) ? Role::HandedOver : Role::Failed;
 }
@@ -63,14 +92,22 @@ bool SingleInstance::takeLock() {
 bool SingleInstance::listen() {
     // A socket file left by a program that ended without removing it; the lock says nobody listens.
     QLocalServer::removeServer(socketPath());
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server) {
+        m_server = new QLocalServer(this);
+        m_server->setSocketOptions(QLocalServer::UserAccessOption);
+        connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::readHandOver);
+    }
     if (!m_server->listen(socketPath())) {
         m_error = "cannot listen on " + socketPath() + ": " + m_server->errorString();
         return false;
     }
-    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::readHandOver);
     return true;
+}
+
+// The toolkit closes its server (and removes the socket file) when an accept fails, as it does when the
+// process is out of file descriptors; later starts would then find no program to hand over to.
+void SingleInstance::keepListening() {
+    if (!m_server->isListening()) listen();
 }
 
 bool SingleInstance::handOver(const QStringList& files) {
@@ -101,21 +138,51 @@ bool SingleInstance::handOver(const QStringList& files) {
 
 void SingleInstance::readHandOver() {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        auto buffer = std::make_shared<QByteArray>();
-        connect(socket, &QLocalSocket::readyRead, socket,
-                [socket, buffer] { buffer->append(socket->readAll()); });
-        connect(socket, &QLocalSocket::disconnected, this, [this, socket, buffer] {
-            buffer->append(socket->readAll());
+        if (m_open >= m_limits.connections) {
+            socket->abort();
             socket->deleteLater();
-            QStringList files;
-            QDataStream stream(*buffer);
-            stream >> files;
-            // A message cut short or not ours opens nothing.
-            if (stream.status() != QDataStream::Ok) return;
-            for (const QString& path : files)
-                if (m_receiver) m_receiver(path);
-        });
+            continue;
+        }
+        serve(socket);
     }
+}
+
+// One connection: its bytes up to the message bound, until the sender closes (the message is then
+// delivered) or the time is up or the bound passed (the connection is dropped, nothing opened).
+void SingleInstance::serve(QLocalSocket* socket) {
+    ++m_open;
+    struct Connection {
+        QByteArray message;
+        bool ended = false;
+    };
+    auto connection = std::make_shared<Connection>();
+    const qint64 bound = m_limits.messageBytes;
+    socket->setReadBufferSize(bound + 1);
+    const auto take = [socket, connection, bound] {
+        connection->message.append(socket->read(bound + 1 - connection->message.size()));
+        return connection->message.size() <= bound;
+    };
+    const auto end = [this, socket, connection](bool deliver) {
+        if (connection->ended) return;
+        connection->ended = true;
+        --m_open;
+        socket->abort(); // emits disconnected again, which finds the connection ended
+        socket->deleteLater();
+        QStringList files;
+        if (deliver && parseHandOver(connection->message, files) && !files.isEmpty() && m_receiver)
+            m_receiver(files);
+    };
+    auto* deadline = new QTimer(socket);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, socket, [end] { end(false); });
+    deadline->start(m_limits.connectionMs);
+    connect(socket, &QLocalSocket::readyRead, socket, [take, end] {
+        if (!take()) end(false);
+    });
+    connect(socket, &QLocalSocket::disconnected, socket, [take, end] { end(take()); });
+    // Bytes and even the close may have come before the signals were connected.
+    if (socket->bytesAvailable() > 0 && !take()) end(false);
+    if (socket->state() == QLocalSocket::UnconnectedState) end(take());
 }
 
 } // namespace shell

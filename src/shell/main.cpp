@@ -46,6 +46,9 @@ int main(int argc, char** argv) {
     }
     // The tutorial's web engine refuses to start its sandbox as root and takes the program down with it.
     if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+    // The tutorial's web engine, loaded from its library when the tutorial first opens, draws through GL
+    // contexts shared with the application's: they must be shared from the start.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     const QStringList files = commandLineFiles(QCoreApplication::arguments());
 
@@ -61,14 +64,7 @@ int main(int argc, char** argv) {
     }
 
     AppController controller(getPlugin);
-    instance.setReceiver([&controller](const QString& path) {
-        if (!controller.openFile(path))
-            std::fprintf(stderr, "Not opened (no such picture): %s\n", qPrintable(path));
-        if (QWidget* window = controller.window()) {
-            window->raise();
-            window->activateWindow();
-        }
-    });
+    instance.setReceiver([&controller](const QStringList& paths) { controller.openHandedOverFiles(paths); });
     if (!controller.applicationDidFinishLaunching(workspace::primaryScreenFrame())) {
         std::fprintf(stderr, "Cannot start: %s\n", qPrintable(controller.startupError()));
         QMessageBox::critical(controller.window(), "Cannot start", controller.startupError());

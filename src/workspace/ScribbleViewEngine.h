@@ -36,6 +36,12 @@ public:
     virtual ~CutOutEngine() = default;
 
     virtual int loadImage(const char* path, int& width, int& height) = 0;
+    // The full-size engine's load: the photo alone (SharedMatting::loadImageForFullSize).
+    virtual int loadImageForFullSize(const char* path, int& width, int& height) = 0;
+    // Why the last load failed ("" after a success).
+    virtual std::string lastLoadError() const = 0;
+    // Frees the photo and everything made of it.
+    virtual void releasePhoto() = 0;
     virtual int loadImageWithLowResolution(const char* path) = 0;
     virtual int loadImage(const cv::Mat& image, int& width, int& height) = 0;
     virtual int loadImageWithLowResolution(const cv::Mat& image) = 0;

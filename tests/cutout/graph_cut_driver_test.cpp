@@ -1,16 +1,19 @@
 // The graph-cut driver: the rectangle and scribbles in the label mask, OneCut and GrabCut from a
-// rectangle end to end, the trimap hand-over, stops and the segmentation's failure path.
+// rectangle end to end, a grey photo cut as its colour twin, the trimap hand-over, stops and the
+// segmentation's failure path.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "hand_over.h"
 #include "matting_fixtures.h"
 #include "shared_matting_access.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -170,6 +173,51 @@ TEST_F(Cut, OneCutAndGrabCutGiveATrimapWithABandAtTheEdge) {
                                                        Access::photo(engine).cols / 2),
                   255);
         EXPECT_EQ(Access::alphaImage(engine).at<uchar>(2, 2), 0);
+    }
+}
+
+// The foreground of OneCut's trimap for the photo file at `path`, cut from the default rectangle (the
+// middle two thirds) at the photo's own size, which fits the preview.
+cv::Mat oneCutForeground(const std::string& path) {
+    SharedMatting engine(recordDisplay, recordTrimap, nullptr, nullptr);
+    handedTrimap.release();
+    if (engine.loadImageWithLowResolution(path.c_str()) != 0) return {};
+    const cv::Size size = Access::sourcePhoto(engine).size();
+    const cv::Mat labels(size, CV_8UC1, cv::Scalar(3));
+    testing::internal::CaptureStdout();
+    engine.CutWithScibbleInRect(size.width / 6, size.height / 6, size.width * 2 / 3, size.height * 2 / 3,
+                                labels.data, size.width, size.height, kCutOneCut);
+    testing::internal::GetCapturedStdout();
+    return handedTrimap.empty() ? cv::Mat() : cv::Mat(handedTrimap > 128);
+}
+
+// A photo in grey (a grey JPEG of one channel, and the same grey in three equal channels) cuts out as the
+// same photo in colour: its colours all lie on the grey line, which alone gave OneCut's separation
+// nothing to tell the cup from the table by, and the cut came out empty.
+TEST(GreyPhotoCut, AGreyPhotoCutsOutAsItsColourTwin) {
+    const std::string data = CUTOUT_TEST_DATA;
+    test_support::TempDir dir("grey-cut");
+    const cv::Mat grey = cv::imread(data + "/coffee_grey.jpg", cv::IMREAD_UNCHANGED);
+    ASSERT_EQ(grey.type(), CV_8UC1);
+    cv::Mat threeChannels;
+    cv::cvtColor(grey, threeChannels, cv::COLOR_GRAY2BGR);
+    ASSERT_TRUE(cv::imwrite(dir.File("coffee_grey3.png"), threeChannels));
+
+    const cv::Mat colour = oneCutForeground(data + "/coffee.jpg");
+    ASSERT_FALSE(colour.empty());
+    const int rectangle = (colour.cols * 2 / 3) * (colour.rows * 2 / 3);
+    ASSERT_GT(cv::countNonZero(colour), rectangle / 2) << "the colour photo's cut-out is the cup and saucer";
+    cv::Mat first;
+    for (const std::string& path : {data + "/coffee_grey.jpg", dir.File("coffee_grey3.png")}) {
+        SCOPED_TRACE(path);
+        const cv::Mat cutOut = oneCutForeground(path);
+        ASSERT_EQ(cutOut.size(), colour.size());
+        const double overlap = double(cv::countNonZero(cutOut & colour)) / cv::countNonZero(cutOut | colour);
+        EXPECT_GT(overlap, 0.8) << cv::countNonZero(cutOut) << " pixels against " << cv::countNonZero(colour);
+        if (first.empty())
+            first = cutOut;
+        else
+            EXPECT_EQ(cv::countNonZero(cutOut != first), 0) << "one channel or three, the same cut";
     }
 }
 

@@ -1,4 +1,5 @@
-// OneCut: colour bins, edge variance, argument errors, and what the cut decides on small scenes.
+// OneCut: colour bins and their source image for grey photos, edge variance, argument errors, and what the
+// cut decides on small scenes.
 #include "onecut.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,31 @@ std::vector<int> labelsOf(const cv::Mat& bins) {
         for (int j = 0; j < bins.cols; ++j) labels.push_back(static_cast<int>(bins.at<float>(i, j)));
     }
     return labels;
+}
+
+TEST(BinSourceImage, GreyPhotosGetLevelMeanAndContrast) {
+    // A colour photo is its own bin source.
+    cv::Mat colour(8, 8, CV_8UC3, cv::Scalar(10, 20, 30));
+    EXPECT_EQ(binSourceImage(colour).data, colour.data);
+    // Grey within a codec's rounding: a flat grey gives its level, its level and no contrast.
+    cv::Mat flat(8, 8, CV_8UC3, cv::Scalar(100, 101, 102));
+    const cv::Mat source = binSourceImage(flat);
+    ASSERT_EQ(source.type(), CV_8UC3);
+    ASSERT_NE(source.data, flat.data);
+    EXPECT_EQ(source.at<cv::Vec3b>(4, 4), cv::Vec3b(101, 101, 0));
+    // One pixel further from grey makes it a colour photo.
+    flat.at<cv::Vec3b>(7, 7) = cv::Vec3b(100, 100, 103);
+    EXPECT_EQ(binSourceImage(flat).data, flat.data);
+    // Stripes of 0 and 200 two pixels wide: mean and contrast over 5 x 5 pixels.
+    cv::Mat stripes(10, 10, CV_8UC3);
+    for (int c = 0; c < 10; ++c) stripes.col(c).setTo(cv::Scalar::all(c / 2 % 2 ? 200 : 0));
+    const cv::Vec3b middle = binSourceImage(stripes).at<cv::Vec3b>(5, 4);
+    EXPECT_EQ(middle[0], 0);
+    EXPECT_EQ(middle[1], 120);                                // 3 of the 5 columns at 200
+    EXPECT_EQ(middle[2], cv::saturate_cast<uchar>(4 * 98.0)); // 4 x the deviation of 98, saturated
+    EXPECT_TRUE(binSourceImage(cv::Mat(0, 0, CV_8UC3)).empty());
+    ExpectBadArgument([] { binSourceImage(cv::Mat(4, 4, CV_8UC1)); }, "binSourceImage",
+                      "image must have CV_8UC3 type");
 }
 
 TEST(GetBinPerPixel, LabelsByFirstAppearance) {

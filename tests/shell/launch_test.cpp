@@ -1,5 +1,6 @@
 // The launch's open-file requests (which files are taken, when "openImage" follows, requests held until the
-// workspace is ready) and the hand-over of a second start's files to the running one.
+// workspace is ready, a hand-over's refused files named together) and the hand-over of a second start's
+// files to the running one, also when the socket is abused.
 #include "shell/OpenFileRequests.h"
 #include "shell/SingleInstance.h"
 
@@ -9,10 +10,18 @@
 #include "support/temp_dir.h"
 #include "workspace/workspace_notifications.h"
 
+#include <QLocalSocket>
+
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -117,12 +126,50 @@ TEST(OpenFileRequests, HeldUntilTheWorkspaceIsReady) {
     EXPECT_EQ(capture.received().size(), 1u) << "a second announcement re-posts nothing";
 }
 
+// One hand-over's files are checked by the decoder before they are requested: the refused ones come back
+// together, each with its reason, and only the pictures are requested.
+TEST(OpenFileRequests, AHandOverNamesItsRefusedFilesTogether) {
+    test_support::TempDir dir("open-file");
+    const std::string good = dir.File("good.png");
+    std::ofstream(good, std::ios::binary)
+        .write("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x02\0\0\0\x02\x08\x02\0\0\0", 29);
+    QStringList bad;
+    const auto add = [&](const std::string& name) {
+        bad << QString::fromStdString(dir.File(name));
+        return dir.File(name);
+    };
+    for (int i = 0; i < 14; ++i) add("missing" + std::to_string(i) + ".png");
+    std::ofstream(add("text.png")) << "not a picture";
+    std::ofstream(add("empty.jpg"));
+    std::filesystem::create_directory(add("folder.png"));
+    ASSERT_EQ(mkfifo(add("pipe.png").c_str(), 0600), 0);
+    std::ofstream(add("tiny.gif"), std::ios::binary)
+        .write(
+            "GIF89a\x00\x80\x00\x20\x80\0\0\0\0\0\xff\xff\xff,\0\0\0\0\x00\x80\x00\x20\0\x02\x02\x44\x01\0;",
+            35);
+    bad << QString(); // an empty argument
+    ASSERT_EQ(bad.size(), 20);
+
+    FakeScheduler clock;
+    shell::OpenFileRequests requests(kReady, clock.scheduler());
+    QStringList paths = bad;
+    paths.insert(7, QString::fromStdString(good));
+    const QStringList refused = requests.openFiles(paths);
+    ASSERT_EQ(refused.size(), 20);
+    for (qsizetype i = 0; i < bad.size(); ++i) {
+        EXPECT_TRUE(refused[i].startsWith(bad[i] + ": ")) << refused[i].toStdString();
+        EXPECT_GT(refused[i].size(), bad[i].size() + 2) << "a reason follows";
+    }
+    EXPECT_TRUE(refused[0].contains("does not exist")) << refused[0].toStdString();
+    ASSERT_EQ(clock.calls.size(), 1u) << "only the picture is requested";
+}
+
 TEST(SingleInstance, ASecondStartHandsItsFilesToTheFirst) {
     test_support::TempDir dir("instance");
     const QString folder = QString::fromStdString(dir.Path());
     shell::SingleInstance first(folder);
-    QStringList received;
-    first.setReceiver([&](const QString& path) { received += path; });
+    std::vector<QStringList> received;
+    first.setReceiver([&](const QStringList& paths) { received.push_back(paths); });
     ASSERT_EQ(first.claim({}), shell::SingleInstance::Role::Primary) << first.error().toStdString();
 
     const QStringList files = {"/photos/one.jpg", "/photos/two words.png"};
@@ -131,8 +178,100 @@ TEST(SingleInstance, ASecondStartHandsItsFilesToTheFirst) {
         EXPECT_EQ(second.claim(files), shell::SingleInstance::Role::HandedOver)
             << second.error().toStdString();
     }
-    EXPECT_TRUE(test_support::spinUntil([&] { return received.size() == files.size(); }));
-    EXPECT_EQ(received, files);
+    EXPECT_TRUE(test_support::spinUntil([&] { return !received.empty(); }));
+    EXPECT_EQ(received, std::vector<QStringList>{files}) << "one call with the whole hand-over";
+}
+
+// What a local process can do to the socket: stream without end, open connections and hold them, send
+// a message that claims a huge list. None of it may cost memory or descriptors for good, and a real
+// hand-over afterwards must still work.
+TEST(SingleInstance, AbuseOfTheSocketLeavesTheHandOverWorking) {
+    test_support::TempDir dir("instance");
+    const QString folder = QString::fromStdString(dir.Path());
+    shell::SingleInstance first(folder);
+    first.setLimits({64 * 1024, 300, 4, 100});
+    std::vector<QStringList> received;
+    first.setReceiver([&](const QStringList& paths) { received.push_back(paths); });
+    ASSERT_EQ(first.claim({}), shell::SingleInstance::Role::Primary) << first.error().toStdString();
+
+    const auto connectClient = [&] {
+        auto socket = std::make_unique<QLocalSocket>();
+        socket->connectToServer(first.socketPath());
+        EXPECT_TRUE(socket->waitForConnected(5000));
+        return socket;
+    };
+    // A stream that never ends: dropped once it passes the message bound.
+    auto stream = connectClient();
+    const QByteArray chunk(16 * 1024, 'x');
+    qint64 sent = 0;
+    EXPECT_TRUE(test_support::spinUntil(
+        [&] {
+            if (stream->state() != QLocalSocket::ConnectedState) return true;
+            if (stream->bytesToWrite() < chunk.size()) sent += stream->write(chunk);
+            return false;
+        },
+        30));
+    EXPECT_LT(sent, 4 * 1024 * 1024) << "the stream was not cut at its bound";
+
+    // Connections held open without a byte, more than are served at once: all closed in time.
+    std::vector<std::unique_ptr<QLocalSocket>> held;
+    for (int i = 0; i < 20; ++i) held.push_back(connectClient());
+    EXPECT_TRUE(test_support::spinUntil(
+        [&] {
+            for (const auto& socket : held)
+                if (socket->state() != QLocalSocket::UnconnectedState) return false;
+            return true;
+        },
+        30));
+
+    // A message that claims four billion paths in four bytes, then closes: nothing opened.
+    auto claims = connectClient();
+    claims->write(QByteArray("\xff\xff\xff\xf0", 4));
+    claims->disconnectFromServer();
+    test_support::spinFor(0.2);
+    EXPECT_TRUE(received.empty());
+
+    const QStringList files = {"/photos/one.jpg"};
+    shell::SingleInstance second(folder);
+    EXPECT_EQ(second.claim(files), shell::SingleInstance::Role::HandedOver) << second.error().toStdString();
+    EXPECT_TRUE(test_support::spinUntil([&] { return !received.empty(); }, 10));
+    EXPECT_EQ(received, std::vector<QStringList>{files});
+}
+
+// Out of file descriptors, an accept fails and the toolkit closes the server and removes its socket file;
+// the running program opens it again once descriptors are free, so later starts still reach it.
+TEST(SingleInstance, ListensAgainAfterAFailedAccept) {
+    test_support::TempDir dir("instance");
+    const QString folder = QString::fromStdString(dir.Path());
+    shell::SingleInstance first(folder);
+    first.setLimits({64 * 1024, 60000, 1000, 50});
+    int handOvers = 0;
+    first.setReceiver([&](const QStringList&) { ++handOvers; });
+    ASSERT_EQ(first.claim({}), shell::SingleInstance::Role::Primary) << first.error().toStdString();
+
+    // Every descriptor but one taken; a client takes that one, and the server's accept has none.
+    rlimit saved{};
+    getrlimit(RLIMIT_NOFILE, &saved);
+    rlimit low = saved;
+    low.rlim_cur = 256;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> taken;
+    for (int fd; (fd = ::dup(0)) >= 0;) taken.push_back(fd);
+    ::close(taken.back());
+    taken.pop_back();
+    QLocalSocket client;
+    client.connectToServer(first.socketPath());
+    const bool refused = test_support::spinUntil([&] { return !first.isListening(); }, 10);
+    client.abort();
+    for (const int fd : taken) ::close(fd);
+    setrlimit(RLIMIT_NOFILE, &saved);
+    ASSERT_TRUE(refused) << "the accept never failed";
+
+    EXPECT_TRUE(test_support::spinUntil([&] { return first.isListening(); }, 10));
+    shell::SingleInstance second(folder);
+    EXPECT_EQ(second.claim({"/photos/one.jpg"}), shell::SingleInstance::Role::HandedOver)
+        << second.error().toStdString();
+    EXPECT_TRUE(test_support::spinUntil([&] { return handOvers == 1; }, 10));
 }
 
 // A socket file left by a program that crashed does not stop the next start; the lock goes with its owner.

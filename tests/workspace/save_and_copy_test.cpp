@@ -1,20 +1,28 @@
-// The save and copy commands: the save panel's proposals and format popup, the busy alert, the immediate
+// The save and copy commands: the save panel's proposals, format popup and overwrite question, the busy
+// alert, the clearing of partial files that killed saves left, the immediate
 // working-size save, the full-size save of a reduced photo behind its progress sheet, a save that waits
 // for a running matting, "Cancel" during a tiled save, and failed writes that must show an error and leave
 // no file or the old one. The full disk and the read-only folder need mounts: CI runs as root, which
 // ignores file modes, so those cases run in a child of this program started in a private mount namespace.
 #include "pane_fixture.h"
 
+#include "fake_cutout_engine.h"
+#include "fake_scribble_document.h"
+
 #include "SaveAndCopy.h"
 #include "SaveProgressSheet.h"
+#include "ScribbleView.h"
 #include "workspace_notifications.h"
 
+#include "support/env_guard.h"
+#include "support/killed_write.h"
 #include "support/rgba_fixture.h"
 #include "support/temp_dir.h"
 
 #include "platform/imaging/imaging.h"
 #include "platform/ui/notification_center.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -22,6 +30,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QTimer>
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -145,6 +154,120 @@ TEST_F(SaveTest, PanelProposesANameAndFollowsThePopup) {
     ASSERT_TRUE(spinUntil([&] { return saver->savePanel()->isVisible(); }));
     EXPECT_EQ(saver->formatPopup()->currentText(), QStringLiteral("PNG"));
     EXPECT_EQ(nameField->text(), QStringLiteral("holiday_cut.png"));
+    saver->savePanel()->reject();
+}
+
+// While `action` runs, answers the first question box that shows with `answer`; its text, or "" when
+// none showed.
+QString answeringQuestions(QMessageBox::StandardButton answer, const std::function<void()>& action) {
+    QString asked;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (!box || !box->isVisible() || !box->button(answer)) continue;
+            asked = box->text();
+            poll.stop();
+            box->button(answer)->click();
+            return;
+        }
+    });
+    poll.start(10);
+    action();
+    return asked;
+}
+
+// The panel confirms the file that will really be written: the popup's extension is given to the name
+// before the panel checks it, so an existing file of that name is never replaced without the question.
+TEST_F(SaveTest, ThePanelAsksBeforeReplacingTheFileTheSaveWillWrite) {
+    smallResult();
+    struct Case {
+        const char* typed;
+        int popupItem;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"keep", 0, "keep.png"},     // no extension
+        {"keep.jpg", 0, "keep.png"}, // another extension than the popup's
+        {"keep.PNG", 0, "keep.png"},
+        {"keep.png", 1, "keep.jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const std::string target = dir.File(c.written);
+        writeText(target, "old contents");
+        saver->onSave();
+        QFileDialog* panel = saver->savePanel();
+        ASSERT_TRUE(spinUntil([&] { return panel->isVisible(); }));
+        panel->setDirectory(QString::fromStdString(dir.Path()));
+        choose(saver->formatPopup(), c.popupItem);
+        auto* nameField = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(nameField);
+        nameField->setText(QString::fromLatin1(c.typed));
+
+        // "No": nothing is written and the panel stays, showing the name it asked about.
+        const QString refused =
+            answeringQuestions(QMessageBox::No, [&] { static_cast<QDialog*>(panel)->accept(); });
+        EXPECT_TRUE(refused.contains(QLatin1String(c.written))) << refused.toStdString();
+        EXPECT_TRUE(panel->isVisible());
+        EXPECT_EQ(nameField->text(), QLatin1String(c.written));
+        spinFor(0.2);
+        EXPECT_EQ(readAll(target), "old contents");
+
+        // "Yes": the file asked about is the one replaced, and no other is made.
+        const QString accepted =
+            answeringQuestions(QMessageBox::Yes, [&] { static_cast<QDialog*>(panel)->accept(); });
+        EXPECT_TRUE(accepted.contains(QLatin1String(c.written))) << accepted.toStdString();
+        ASSERT_TRUE(spinUntil([&] { return readAll(target) != "old contents"; }));
+        EXPECT_EQ(entries(dir.Path()), 1u);
+        fs::remove(target);
+    }
+
+    // A name that will make a new file is not asked about.
+    saver->onSave();
+    ASSERT_TRUE(spinUntil([&] { return saver->savePanel()->isVisible(); }));
+    saver->savePanel()->setDirectory(QString::fromStdString(dir.Path()));
+    saver->savePanel()->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("new"));
+    EXPECT_EQ(
+        answeringQuestions(QMessageBox::No, [&] { static_cast<QDialog*>(saver->savePanel())->accept(); }),
+        QString());
+    ASSERT_TRUE(spinUntil([&] { return QFileInfo::exists(path("new.png")); }));
+}
+
+// A save killed while it wrote left its hidden partial file beside the target; the next save to that
+// folder clears it, and only it.
+TEST_F(SaveTest, ASaveClearsThePartialFilesKilledSavesLeftInItsFolder) {
+    smallResult();
+    fs::create_directory(dir.File("out"));
+    fs::create_directory(dir.File("elsewhere"));
+    const std::string target = dir.File("out/cut.png");
+    writeText(target, "old contents");
+    const std::string leftover = test_support::killedWriteLeftover(target);
+    ASSERT_FALSE(leftover.empty());
+    const std::string otherFolder = test_support::killedWriteLeftover(dir.File("elsewhere/cut.png"));
+    ASSERT_FALSE(otherFolder.empty());
+    writeText(dir.File("out/.cut.png.Ab12Cd"), "another program's"); // not of our naming
+    EXPECT_EQ(readAll(target), "old contents");
+
+    saver->dealSaveImage(QString::fromStdString(target));
+    ASSERT_TRUE(spinUntil([&] { return readAll(target) != "old contents"; }));
+    EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_TRUE(fs::exists(dir.File("out/.cut.png.Ab12Cd")));
+    EXPECT_EQ(entries(dir.File("out")), 2u);
+    EXPECT_TRUE(fs::exists(otherFolder));
+}
+
+// A large pasted picture is worked on in a copy named "Resize_pasted.png"; the proposal is the picture's
+// own name.
+TEST_F(SaveTest, PanelProposesThePhotosOwnNameForAReducedPhoto) {
+    reducedResult();
+    scribble->imageFilePath = QStringLiteral("/tmp/PhotoImage_Resize/Resize_pasted.png");
+    scribble->imageFileOriginalPath = QStringLiteral("/tmp/PhotoImage_Resize/pasted.png");
+    saver->onSave();
+    ASSERT_TRUE(saver->savePanel() && saver->savePanel()->isVisible());
+    auto* nameField = saver->savePanel()->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(nameField);
+    EXPECT_EQ(nameField->text(), QStringLiteral("pasted_cut.png"));
     saver->savePanel()->reject();
 }
 
@@ -379,3 +502,134 @@ TEST(SaveFailures, FullDiskReadOnlyFolderAndFileSizeLimit) {
 }
 
 } // namespace
+
+// --- The save through the real scribble pane and its worker ---
+
+namespace {
+
+// The scribble pane with its jobs and worker, over an in-memory document and stand-in engines that
+// can be held, stopped and made to throw, beside the real result pane and the save.
+class RealWorkerSave : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window.resize(2 * PaneTest::kWidth, PaneTest::kHeight);
+        scribble = new ScribbleView(&window, fake::engineFactory(control));
+        scribble->setGeometry(0, 0, PaneTest::kWidth, PaneTest::kHeight);
+        scribble->setScreenFrameSource([] {
+            return workspace::ScreenFrame{0, 0, 2 * PaneTest::kWidth,
+                                          PaneTest::kHeight + workspace::kTitleBarHeight};
+        });
+        scribble->setDocument(std::make_unique<fake::Document>());
+        pane = new ShowImageView(&window);
+        pane->setGeometry(PaneTest::kWidth, 0, PaneTest::kWidth, PaneTest::kHeight);
+        link = std::make_unique<workspace::ShowImageViewLink>(pane);
+        scribble->setShowImageView(link.get());
+        pane->setScribbleView(scribble);
+        saver = new SaveAndCopy(&window);
+        saver->setPanes(scribble, pane);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    void TearDown() override {
+        control.release();
+        scribble->cancelCutOutImageThread();
+    }
+
+    // Imports a photo of `size` whose working size the stand-in engines report as `working`, and cuts.
+    void openAndCut(cv::Size size, cv::Size working) {
+        const std::string photo = dir.File("photo.png");
+        ASSERT_TRUE(cv::imwrite(photo, cv::Mat(size, CV_8UC3, cv::Scalar(30, 90, 150))));
+        control.loadWidth = working.width;
+        control.loadHeight = working.height;
+        ASSERT_EQ(scribble->importImage(QString::fromStdString(photo)), 0);
+        scribble->setKestravMode(1);
+        scribble->grabCutWithScribble();
+    }
+    bool settle() {
+        for (int round = 0; round < 3; ++round) {
+            if (!spinUntil([&] { return scribble->jobs().worker().hasNoWork(); }, 30)) return false;
+            spinFor(0.05);
+        }
+        return scribble->jobs().worker().hasNoWork();
+    }
+    bool alertShown() const {
+        return saver->lastAlert() && saver->lastAlert()->isVisible() &&
+               saver->lastAlert()->text() == SaveAndCopy::failureText();
+    }
+
+    test_support::TempDir runtime{"runtime"};
+    test_support::EnvGuard xdg{"XDG_RUNTIME_DIR", runtime.Path().c_str()};
+    test_support::TempDir dir{"real-save"};
+    fake::EngineControl control;
+    QWidget window;
+    ScribbleView* scribble = nullptr;
+    ShowImageView* pane = nullptr;
+    std::unique_ptr<workspace::ShowImageViewLink> link;
+    SaveAndCopy* saver = nullptr;
+};
+
+} // namespace
+
+// The rectangle tool stops the working-size matting of a photo used at its own size; the pane still shows
+// the preview matte. The save mattes at working size again and writes that matte, never the preview's.
+TEST_F(RealWorkerSave, AStoppedWorkingMattingIsCompletedBeforeTheSave) {
+    control.holdNext("solveAlpha"); // the working-size matting that follows the cut, until stopped
+    openAndCut({40, 30}, {40, 30});
+    // The matting is queued on the main thread when the cut's trimap arrives there.
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            std::lock_guard lock(control.mutex);
+            return control.holding;
+        },
+        30));
+    ui::NotificationCenter::defaultCenter().postNotification(workspace::kStopCutOutThreadNotification);
+    ASSERT_TRUE(settle());
+    const int previewMatte = control.matteValue.load() - 1; // the last matte shown: the cut's preview
+    ASSERT_EQ(control.count("solveAlpha"), 1);
+
+    const std::string target = dir.File("cut.png");
+    saver->dealSaveImage(QString::fromStdString(target));
+    ASSERT_TRUE(spinUntil([&] { return fs::exists(target); }, 30));
+    EXPECT_EQ(control.count("solveAlpha"), 2) << "matted again, to its end";
+    const cv::Mat written = imaging::decodeImageFile(target, imaging::DecodeChannels::AsStored);
+    ASSERT_EQ(written.size(), cv::Size(40, 30));
+    // A stand-in matte carries its number in blue.
+    EXPECT_EQ(written.at<cv::Vec4b>(0, 0)[0], previewMatte + 1);
+    EXPECT_FALSE(saver->lastAlert());
+}
+
+// A failure inside the full-size pass ends the save as a failed write does: the sheet closes and the
+// alert gives the pass's message, with the real reason in its details.
+TEST_F(RealWorkerSave, AFailedFullSizePassClosesTheSheetAndSaysWhy) {
+    const struct {
+        const char* name;
+        const char* message;
+        std::function<void(fake::EngineControl&)> fail;
+        std::string detail;
+    } cases[] = {
+        {"an engine that throws", "The cut-out could not be made at the picture's full size.",
+         [](fake::EngineControl& c) { c.throwIn = "matteWithAlphaAndBackground"; }, "fake failure"},
+        {"a photo that cannot be read", "The picture could not be read at its full size.",
+         [](fake::EngineControl& c) { c.failLoads = true; }, "photo.jpg: the file does not exist"},
+    };
+    openAndCut({1600, 1200}, {1472, 1104});
+    ASSERT_TRUE(settle());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        control.loadWidth = 1600; // the full-size engine's photo
+        control.loadHeight = 1200;
+        c.fail(control);
+        const std::string target = dir.File("full.png");
+        saver->dealSaveImage(QString::fromStdString(target));
+        ASSERT_TRUE(saver->progressSheet());
+        ASSERT_TRUE(spinUntil([&] { return alertShown(); }, 30));
+        EXPECT_FALSE(saver->progressSheet()->isVisible());
+        EXPECT_EQ(saver->lastAlert()->informativeText(), QString::fromUtf8(c.message));
+        EXPECT_TRUE(saver->lastAlert()->detailedText().contains(QString::fromStdString(c.detail)))
+            << saver->lastAlert()->detailedText().toStdString();
+        EXPECT_FALSE(fs::exists(target));
+        saver->lastAlert()->close();
+        control.failLoads = false;
+        ASSERT_TRUE(settle());
+    }
+}

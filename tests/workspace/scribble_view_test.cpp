@@ -229,9 +229,10 @@ TEST_F(ViewTest, AFailedImportKeepsTheOpenPhotoAndSaysWhy) {
     }
     EXPECT_FALSE(fifo.rescued()) << "the pipe was waited on";
     // An engine that refuses the photo, after the decoder took it: the same.
+    control.loadError = "the stand-in engine refuses every photo";
     control.failLoads = true;
     EXPECT_EQ(view->importImage(QString::fromStdString(writePhoto("refused.png", 30, 20))), -1);
-    EXPECT_TRUE(view->importError().contains("the stand-in engine refuses"))
+    EXPECT_TRUE(view->importError().contains("refused.png: the stand-in engine refuses"))
         << view->importError().toStdString();
     EXPECT_EQ(OpenWork::of(*document, *view, pane), before);
     control.failLoads = false;

@@ -1,6 +1,10 @@
 // GIF decoding over giflib, record by record: only the first frame is decoded; the records after it are
 // walked without decoding, to know that the file is whole, so a long animation costs little more than its
 // first picture.
+//
+// Memory follows the data: the frame's rows are kept as colour indices, each as it arrives, and the
+// picture is made only once the whole file has proved sound. A file that declares a huge screen and
+// breaks off early costs no more than the rows it really held.
 #include "gif_decoder.h"
 
 #include <algorithm>
@@ -107,29 +111,47 @@ bool restIsWhole(GifFileType* gif) {
     }
 }
 
-// Decodes the current frame's rows into `image`, which shows `area` of the screen.
-bool drawFrame(GifFileType* gif, const cv::Rect& area, int transparentIndex, cv::Mat& image) {
+// The first frame's rows as colour indices, cut to the decoded area: row r of the area is rows[r], empty
+// where the frame does not reach.
+struct FrameRows {
+    std::vector<std::vector<GifPixelType>> rows;
+    int firstColumn = 0; // the area column of each row's first index
+};
+
+// Decodes the current frame's rows, keeping each row's part inside `area` as it arrives.
+bool readFrame(GifFileType* gif, const cv::Rect& area, FrameRows& frameRows) {
     const GifImageDesc& frame = gif->Image;
-    const ColorMapObject* colours = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
-    if (!colours) return false;
+    const int left = std::max(frame.Left, area.x);
+    const int right = std::min(frame.Left + frame.Width, area.x + area.width);
+    frameRows.rows.assign(std::size_t(area.height), {});
+    frameRows.firstColumn = left - area.x;
     std::vector<GifPixelType> line(std::size_t(frame.Width));
     for (int y : rowOrder(frame.Height, frame.Interlace)) {
         if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) return false;
         const int row = frame.Top + y - area.y;
-        if (row < 0 || row >= area.height) continue;
-        cv::Vec4b* out = image.ptr<cv::Vec4b>(row);
-        for (int x = 0; x < frame.Width; ++x) {
-            const int column = frame.Left + x - area.x;
-            if (column < 0 || column >= area.width) continue;
-            const int index = line[std::size_t(x)];
-            if (index == transparentIndex) continue;
-            // An index beyond the colour table stays transparent, like the transparent colour.
-            if (index >= colours->ColorCount) continue;
-            const GifColorType& c = colours->Colors[index];
-            out[column] = cv::Vec4b(c.Blue, c.Green, c.Red, 255);
-        }
+        if (row < 0 || row >= area.height || right <= left) continue;
+        const auto first = line.begin() + (left - frame.Left);
+        frameRows.rows[std::size_t(row)].assign(first, first + (right - left));
     }
     return true;
+}
+
+// The area as 8-bit blue, green, red, alpha from the frame's indices.
+cv::Mat drawFrame(const FrameRows& frameRows, const std::vector<GifColorType>& colours, int transparentIndex,
+                  cv::Size area) {
+    cv::Mat image(area, CV_8UC4, cv::Scalar::all(0));
+    for (int row = 0; row < area.height; ++row) {
+        const std::vector<GifPixelType>& indices = frameRows.rows[std::size_t(row)];
+        cv::Vec4b* out = image.ptr<cv::Vec4b>(row) + frameRows.firstColumn;
+        for (std::size_t x = 0; x < indices.size(); ++x) {
+            const int index = indices[x];
+            // An index beyond the colour table stays transparent, like the transparent colour.
+            if (index == transparentIndex || std::size_t(index) >= colours.size()) continue;
+            const GifColorType& c = colours[std::size_t(index)];
+            out[x] = cv::Vec4b(c.Blue, c.Green, c.Red, 255);
+        }
+    }
+    return image;
 }
 
 } // namespace
@@ -145,14 +167,20 @@ cv::Mat decodeGifFirstFrame(const std::vector<unsigned char>& encoded, const cv:
     int transparentIndex = -1;
     if (!readToFirstFrame(gif.get(), transparentIndex)) return {};
     const GifImageDesc& frame = gif->Image;
-    // The frame's sides are 16-bit, so its row buffer stays small; the header reader placed the area
+    // The frame's sides are 16-bit, so its line buffer stays small; the header reader placed the area
     // from the same descriptor, so the frame must overlap it.
     const cv::Rect placed(frame.Left, frame.Top, frame.Width, frame.Height);
     const cv::Rect screen(0, 0, gif->SWidth, gif->SHeight);
     if (frame.Width <= 0 || frame.Height <= 0 || (area != screen && area != (placed & screen))) return {};
 
-    cv::Mat image(area.size(), CV_8UC4, cv::Scalar::all(0));
-    if (!drawFrame(gif.get(), area, transparentIndex, image) || !restIsWhole(gif.get())) return {};
+    // Copied: the walk over the later frames replaces the frame's colour table.
+    const ColorMapObject* colourMap = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
+    if (!colourMap) return {};
+    const std::vector<GifColorType> colours(colourMap->Colors, colourMap->Colors + colourMap->ColorCount);
+    FrameRows frameRows;
+    if (!readFrame(gif.get(), area, frameRows) || !restIsWhole(gif.get())) return {};
+    cv::Mat image = drawFrame(frameRows, colours, transparentIndex, area.size());
+    frameRows = {};
     cv::Mat alpha;
     cv::extractChannel(image, alpha, 3);
     double lowest = 0;

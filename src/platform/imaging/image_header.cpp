@@ -247,6 +247,11 @@ bool gifSize(const ByteSource& source, ImageHeader& header) {
     }
     unsigned char frame[8];
     if (!source.read(pos + 1, sizeof frame, frame)) return false;
+    const std::int64_t declaredPixels = std::int64_t(le16(frame + 4)) * le16(frame + 6);
+    const std::uint64_t dataBytes = source.size() - (pos + 1 + sizeof frame);
+    if (declaredPixels > std::int64_t(std::min<std::uint64_t>(dataBytes, INT64_MAX / kMaxGifPixelsPerByte)) *
+                             kMaxGifPixelsPerByte)
+        return false;
     const std::int64_t left = std::min<std::int64_t>(le16(frame), screenWidth);
     const std::int64_t top = std::min<std::int64_t>(le16(frame + 2), screenHeight);
     const std::int64_t right =

@@ -17,6 +17,8 @@ public:
     virtual ~ByteSource() = default;
     // Copies `count` bytes at `offset` into `out`; false (with `out` unspecified) when the data ends first.
     virtual bool read(std::uint64_t offset, std::size_t count, unsigned char* out) const = 0;
+    // How many bytes there are.
+    virtual std::uint64_t size() const = 0;
 };
 
 // Bytes held in memory; the span must outlive the source.
@@ -24,6 +26,7 @@ class MemorySource : public ByteSource {
 public:
     MemorySource(const unsigned char* data, std::size_t size) : m_data(data), m_size(size) {}
     bool read(std::uint64_t offset, std::size_t count, unsigned char* out) const override;
+    std::uint64_t size() const override { return m_size; }
 
 private:
     const unsigned char* m_data;
@@ -46,7 +49,7 @@ public:
     // True when something other than a regular file is at the path (then not open).
     bool notRegular() const { return m_notRegular; }
     // The file's size in bytes when it was opened.
-    std::uint64_t size() const { return m_size; }
+    std::uint64_t size() const override { return m_size; }
     bool read(std::uint64_t offset, std::size_t count, unsigned char* out) const override;
     // The whole file into `bytes`; false when a read fails or the file changed size meanwhile.
     bool readAll(std::vector<unsigned char>& bytes) const;
@@ -77,9 +80,14 @@ struct ImageHeader {
     bool unsupported = false;
 };
 
+// The most pixels one byte of a GIF's image data can give: an LZW code is at least 2 bits wide and
+// stands for at most 4096 pixels (the code table's size).
+inline constexpr std::int64_t kMaxGifPixelsPerByte = 4 * 4096;
+
 // The format (told by the content, never by a file name) and the stored size. False for an unknown
 // format (`format` stays Unknown) or a header that is cut short, malformed or names an empty image
-// (`format` tells the format); sizes are not limited here.
+// (`format` tells the format); sizes are not limited here. A GIF whose first frame has more pixels than
+// the bytes after its descriptor could give is malformed: a few bytes cannot hold a huge picture.
 bool readImageHeader(const ByteSource& source, ImageHeader& header);
 
 // The EXIF orientation of a JPEG stream: the tag of its first APP1 "Exif" segment before the scan

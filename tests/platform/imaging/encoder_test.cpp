@@ -1,11 +1,14 @@
 // Encoding by extension and atomic writing: round trips through our own decoder per format, the
-// extension table, and failed writes (no folder, full disk, read-only mount, file size limit) that must
-// leave no partial file, keep the old file and report failure. CI runs as root, which ignores file modes,
+// extension table, failed writes (no folder, full disk, read-only mount, file size limit) that must
+// leave no partial file, keep the old file and report failure, and the clearing of the partial files of
+// killed writes. CI runs as root, which ignores file modes,
 // so the failures come from mounts in a private mount namespace, a file size limit and files standing
 // where folders should be, each in a child process.
+#include "platform/imaging/atomic_file.h"
 #include "platform/imaging/image_encoder.h"
 #include "platform/imaging/imaging.h"
 
+#include "support/killed_write.h"
 #include "support/rgba_fixture.h"
 #include "support/temp_dir.h"
 
@@ -14,14 +17,18 @@
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <set>
+#include <thread>
 
+#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -252,6 +259,87 @@ TEST(ImageEncoder, FullOrReadOnlyFileSystemKeepsTheOldFile) {
         });
         EXPECT_EQ(status, 0) << (readOnly ? "read-only" : "full");
     }
+}
+
+// --- Partial files of killed writes ---
+
+void makeOld(const std::string& path) {
+    const timespec old[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+    utimensat(AT_FDCWD, path.c_str(), old, AT_SYMLINK_NOFOLLOW);
+}
+
+TEST(PartialFiles, AKilledWriteLeavesOneThatTheNextCleanupRemoves) {
+    const test_support::TempDir dir("partial");
+    const std::string target = dir.File("keep.png");
+    writeFile(target, "old contents");
+    const std::string leftover = test_support::killedWriteLeftover(target);
+    ASSERT_FALSE(leftover.empty()) << "the killed write left no partial file";
+    EXPECT_EQ(fs::path(leftover).filename().string().rfind(".keep.png.", 0), 0u);
+    EXPECT_EQ(readFile(target),
+              std::vector<unsigned char>({'o', 'l', 'd', ' ', 'c', 'o', 'n', 't', 'e', 'n', 't', 's'}));
+    EXPECT_EQ(imaging::removeStalePartialFiles(dir.Path()), 1);
+    EXPECT_EQ(entries(dir.Path()), std::set<std::string>{"keep.png"});
+
+    // A name at the folder's length limit still gets a partial file of the same naming.
+    const std::string longName = std::string(250, 'n') + ".png";
+    const std::string longLeftover = test_support::killedWriteLeftover(dir.File(longName));
+    ASSERT_FALSE(longLeftover.empty());
+    EXPECT_EQ(imaging::removeStalePartialFiles(dir.Path()), 1);
+    EXPECT_EQ(entries(dir.Path()), std::set<std::string>{"keep.png"});
+}
+
+TEST(PartialFiles, OnlyStaleOnesOfOurNamingAreRemoved) {
+    const test_support::TempDir dir("partial");
+    const std::string ours = ".keep.png.photocutout-partial-";
+    // Not ours: other programs' hidden temporary files, and our naming on what is not a regular file.
+    const std::vector<std::string> foreign = {".keep.png.Ab12Cd", "keep.png.photocutout-partial-Ab12Cd",
+                                              ours + "Ab12C", ours + "Ab12C-", ".photocutout-partial-Ab12Cd"};
+    for (const std::string& name : foreign) writeFile(dir.File(name), "x");
+    fs::create_directory(dir.File(ours + "Folder"));
+    fs::create_symlink(dir.File(foreign[0]), dir.File(ours + "Linked"));
+    // Ours, empty and fresh: its writer may not have locked it yet.
+    writeFile(dir.File(ours + "Fresh1"), "");
+    // Ours and old, but a running write holds it.
+    writeFile(dir.File(ours + "Held12"), "x");
+    const int holder = ::open(dir.File(ours + "Held12").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    for (const auto& entry : fs::directory_iterator(dir.Path())) {
+        if (entry.path().filename().string().find("Fresh") == std::string::npos) makeOld(entry.path());
+    }
+    const std::set<std::string> before = entries(dir.Path());
+
+    EXPECT_EQ(imaging::removeStalePartialFiles(dir.Path()), 0);
+    EXPECT_EQ(entries(dir.Path()), before);
+    // The holder's write ends without a rename (killed): its file is stale now.
+    ::close(holder);
+    EXPECT_EQ(imaging::removeStalePartialFiles(dir.Path()), 1);
+    EXPECT_FALSE(fs::exists(dir.File(ours + "Held12")));
+    // The empty one, once old enough by the caller's measure.
+    EXPECT_EQ(imaging::removeStalePartialFiles(dir.Path(), std::chrono::seconds(0)), 1);
+    EXPECT_FALSE(fs::exists(dir.File(ours + "Fresh1")));
+    EXPECT_EQ(entries(dir.Path()).size(), before.size() - 2);
+    EXPECT_EQ(imaging::removeStalePartialFiles(dir.File("missing")), 0);
+}
+
+TEST(PartialFiles, AWriteInProgressIsNeverTakenForStale) {
+    // A cleanup running while writes go on: the lock alone protects a partial file once it has content,
+    // and every write must still succeed.
+    const test_support::TempDir dir("partial");
+    const std::vector<unsigned char> bytes(1 << 20, 3);
+    std::atomic<bool> writing{true};
+    std::thread cleaner([&] {
+        while (writing) imaging::removeStalePartialFiles(dir.Path());
+    });
+    int failures = 0;
+    for (int i = 0; i < 40; ++i) {
+        std::string error;
+        if (!imaging::writeFileAtomically(dir.File("cut.png"), bytes, &error)) ++failures;
+    }
+    writing = false;
+    cleaner.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(entries(dir.Path()), std::set<std::string>{"cut.png"});
 }
 
 } // namespace

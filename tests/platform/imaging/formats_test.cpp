@@ -10,8 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <string>
 
+#include <sys/resource.h>
+
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -193,6 +198,82 @@ TEST(DecodeImage, GifGivesItsFirstFrameOnTheScreenWithTransparency) {
     const cv::Mat opaque = imaging::decodeImage(readFile(dir.File("o.gif")), DecodeChannels::AsStored);
     ASSERT_EQ(opaque.type(), CV_8UC3);
     EXPECT_EQ(opaque.at<cv::Vec3b>(0, 1), cv::Vec3b(60, 50, 40));
+}
+
+// Runs `body` in a child process whose address space may grow by `bytes` at most, and expects it to pass.
+// Under the sanitizers, whose shadow memory does not fit under such a limit, it runs unbounded.
+void withinAddressSpace(std::size_t bytes, const std::function<void()>& body) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    (void)bytes;
+    body();
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            cv::setNumThreads(0); // no worker threads, whose memory arenas would take the room
+            std::ifstream status("/proc/self/status");
+            std::string line;
+            rlim_t used = 0;
+            while (std::getline(status, line))
+                if (line.rfind("VmSize:", 0) == 0) used = rlim_t(std::stoull(line.substr(7))) * 1024;
+            rlimit limit{};
+            getrlimit(RLIMIT_AS, &limit);
+            limit.rlim_cur = used + bytes;
+            if (used == 0 || setrlimit(RLIMIT_AS, &limit) != 0) std::exit(2);
+            body();
+            std::exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+#endif
+}
+
+// GIF bytes with a 32768 x 8192 screen whose first frame is `frame`, written with a 2-colour table.
+std::vector<unsigned char> hugeScreenGif(const std::string& path, format_fixture::GifFrame frame) {
+    EXPECT_TRUE(format_fixture::writeGif(path, 32768, 8192, {0, 0, 0, 255, 255, 255}, {frame}));
+    return readFile(path);
+}
+
+// A GIF declares its screen and frame sizes in a few bytes; the decoder must not take them at their word
+// before the pixels arrive.
+TEST(GifMemoryDeathTest, AGifDeclaringAHugePictureCostsOnlyWhatItsDataHolds) {
+    TempDir dir("formats");
+    // 35 bytes: a 32768 x 8192 screen and frame, and two bytes of image data.
+    const std::vector<unsigned char> tiny = {
+        'G',  'I', 'F',  '8',  '9', 'a',  0x00, 0x80, 0x00, 0x20, 0x80, 0, 0, // screen, 2-colour table
+        0,    0,   0,    255,  255, 255,                                      // the table
+        0x2C, 0,   0,    0,    0,   0x00, 0x80, 0x00, 0x20, 0x00,             // the frame: 32768 x 8192
+        2,    2,   0x44, 0x01, 0,   0x3B};                                    // code size, data, trailer
+    ASSERT_EQ(tiny.size(), 35u);
+    // A real frame of a quarter of that screen (so the whole screen is the picture), cut in half.
+    std::vector<unsigned char> cut = hugeScreenGif(
+        dir.File("quarter.gif"), {0, 0, 32768, 2048, std::vector<unsigned char>(32768 * 2048, 1)});
+    cut.resize(cut.size() / 2);
+    // A real picture of 4096 x 4096, whole.
+    format_fixture::GifFrame whole{0, 0, 4096, 4096, std::vector<unsigned char>(4096 * 4096, 1), -1, false};
+    ASSERT_TRUE(format_fixture::writeGif(dir.File("whole.gif"), 4096, 4096, {0, 0, 0, 10, 20, 30}, {whole}));
+    const std::vector<unsigned char> real = readFile(dir.File("whole.gif"));
+
+    withinAddressSpace(std::size_t(768) << 20, [&] {
+        // Too few bytes for the picture it declares: refused from the header, as damaged.
+        cv::Size size(-1, -1);
+        imaging::DecodeError why = imaging::DecodeError::None;
+        EXPECT_FALSE(imaging::readImageSize(tiny, size, &why));
+        EXPECT_EQ(why, imaging::DecodeError::Damaged);
+        why = imaging::DecodeError::None;
+        EXPECT_TRUE(imaging::decodeImage(tiny, DecodeChannels::AsStored, &why).empty());
+        EXPECT_EQ(why, imaging::DecodeError::Damaged);
+
+        // Enough bytes to be real, but they break off: damaged, found without making the 1 GiB picture.
+        ASSERT_TRUE(imaging::readImageSize(cut, size));
+        EXPECT_EQ(size, cv::Size(32768, 8192));
+        why = imaging::DecodeError::None;
+        EXPECT_TRUE(imaging::decodeImage(cut, DecodeChannels::AsStored, &why).empty());
+        EXPECT_EQ(why, imaging::DecodeError::Damaged) << imaging::describeDecodeError(why);
+
+        const cv::Mat decoded = imaging::decodeImage(real, DecodeChannels::AsStored);
+        ASSERT_EQ(decoded.size(), cv::Size(4096, 4096));
+        EXPECT_EQ(decoded.at<cv::Vec3b>(4095, 4095), cv::Vec3b(30, 20, 10));
+    });
 }
 
 TEST(DecodeImage, AGifFrameFarSmallerThanItsScreenIsDecodedAlone) {
