@@ -26,7 +26,6 @@ public:
     int loadImageWithLowResolution(const cv::Mat& image) override {
         return m_engine.loadImageWithLowResolution(image);
     }
-    std::string lastLoadError() const override { return m_engine.lastLoadError(); }
     int CutWithScibbleInRect(int x, int y, int width, int height, const unsigned char* labels, int labelWidth,
                              int labelHeight, int algorithm) override {
         return m_engine.CutWithScibbleInRect(x, y, width, height, labels, labelWidth, labelHeight, algorithm);
