@@ -553,12 +553,17 @@ TEST_F(AppTest, RequestedFilesThatCannotBeOpenedShareOneAlert) {
     for (const QString& path : paths)
         EXPECT_EQ(alert->detailedText().contains(path + ": "), path != good) << path.toStdString();
     alert->close();
-    ASSERT_TRUE(test_support::spinUntil([&] { return !capture.received().empty(); }));
-    EXPECT_EQ(capture.received()
-                  .front()
-                  .userInfo.value(QString::fromLatin1(workspace::kFileNamesKey))
-                  .toStringList(),
-              QStringList{good});
+    // The picture is requested: posted as "openImage", or held until the workspace is ready.
+    const auto requested = [&] {
+        if (!capture.received().empty())
+            return capture.received()
+                .front()
+                .userInfo.value(QString::fromLatin1(workspace::kFileNamesKey))
+                .toStringList();
+        return app->openFileRequests()->heldPaths();
+    };
+    ASSERT_TRUE(test_support::spinUntil([&] { return !requested().isEmpty(); }, 30));
+    EXPECT_EQ(requested(), QStringList{good});
 }
 
 TEST_F(AppTest, ResizeIsReported) {
