@@ -6,6 +6,7 @@
 #include "editor/kit/CIPanel.h"
 #include "editor/kit/CIToolTip.h"
 #include "platform/scene/CCControlButton.h"
+#include "support/scene_harness.h"
 
 using namespace cocos2d;
 
@@ -28,25 +29,6 @@ protected:
         panel->setPosition(CCPoint(50, 50));
         return panel;
     }
-};
-
-// Claims every touch it is offered, below the panels (priority 1).
-class Underneath : public CCLayer {
-public:
-    static Underneath* create() {
-        auto* layer = new Underneath;
-        layer->init();
-        layer->setTouchMode(kCCTouchesOneByOne);
-        layer->setTouchPriority(1);
-        layer->setTouchEnabled(true);
-        layer->autorelease();
-        return layer;
-    }
-    bool ccTouchBegan(CCTouch*, CCEvent*) override {
-        ++touches;
-        return true;
-    }
-    int touches = 0;
 };
 
 TEST_F(PanelTest, AnUnnamedPanelNeverTouchesTheTrackingAreas) {
@@ -113,7 +95,8 @@ TEST_F(PanelTest, TheStyleDecidesBarHeightPicturesAndTitle) {
     normal->enable(false);
     Press(1, 60, 60); // inside the bare panel: still claimed
     Release(1, 60, 60);
-    Underneath* under = Underneath::create();
+    // Below the panels (priority 1).
+    test_support::TouchCatcher* under = test_support::TouchCatcher::create(1);
     scene->addChild(under);
     Press(2, 60, 60);
     Release(2, 60, 60);
@@ -122,7 +105,8 @@ TEST_F(PanelTest, TheStyleDecidesBarHeightPicturesAndTitle) {
 
 TEST_F(PanelTest, TouchesInsideThePanelAreSwallowedAndOthersPassOn) {
     MakePanel("");
-    Underneath* under = Underneath::create();
+    // Below the panels (priority 1).
+    test_support::TouchCatcher* under = test_support::TouchCatcher::create(1);
     scene->addChild(under);
     const struct {
         float x, y;

@@ -5,6 +5,7 @@
 #include "scene_test_support.h"
 
 #include "platform/scene/scene_extension.h"
+#include "support/control_events.h"
 #include "support/scene_harness.h"
 #include "support/temp_dir.h"
 
@@ -17,18 +18,10 @@ namespace {
 
 using test_support::SceneClock;
 
-// The control events a control sent, in order.
-class EventLog : public CCObject {
+// The control events a control sent, in order, with the slider's value at each.
+class EventLog : public test_support::ControlEventRecorder {
 public:
-    void heard(CCObject* sender, CCControlEvent event) {
-        events.push_back(event);
-        if (auto* slider = dynamic_cast<CCControlSlider*>(sender)) values.push_back(slider->getValue());
-    }
-    void watch(CCControl* control) {
-        control->addTargetWithActionForControlEvents(this, cccontrol_selector(EventLog::heard), 0x1FF);
-    }
-    std::vector<CCControlEvent> events;
-    std::vector<float> values;
+    EventLog() : ControlEventRecorder(test_support::ValueOfControl<CCControlSlider>()) {}
 };
 
 class ControlsTest : public ::testing::Test {
