@@ -1,7 +1,7 @@
 // The shared colour and font panels over Qt's dialogs: shown without blocking, each pick going to the
 // one current target only, a withdrawn target hearing nothing, the font panel starting at the system
 // font of 72 points and giving the chosen font's file; and the test double's picks the same way.
-#include "shell/platform_panels_qt.h"
+#include "shell/bridges/platform_panels_qt.h"
 
 #include "support/platform_panels_double.h"
 

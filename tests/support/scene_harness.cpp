@@ -78,8 +78,13 @@ public:
         CCNotificationCenter::sharedNotificationCenter()->removeObserver(this, m_name.c_str());
     }
     void heard(CCObject* object) {
-        if (object) object->retain();
-        m_owner->m_entries.push_back(Entry{m_name, object});
+        Entry entry{m_name, object};
+        if (m_owner->onPosted) m_owner->onPosted(entry);
+        if (m_owner->m_keep == Keep::Names)
+            entry.object = nullptr;
+        else if (object)
+            object->retain();
+        m_owner->m_entries.push_back(entry);
     }
 
 private:
@@ -87,7 +92,7 @@ private:
     std::string m_name;
 };
 
-NotificationRecorder::NotificationRecorder(const std::vector<std::string>& names) {
+NotificationRecorder::NotificationRecorder(const std::vector<std::string>& names, Keep keep) : m_keep(keep) {
     for (const std::string& name : names) m_listeners.push_back(std::make_unique<Listener>(this, name));
 }
 

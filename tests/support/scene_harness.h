@@ -13,6 +13,7 @@
 #include "platform/scene/CCObject.h"
 #include "platform/scene/ccTypes.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,10 +73,11 @@ private:
 };
 
 // Engine-side notifications of some names, in the order they were posted; their objects are retained
-// until the recorder goes.
+// until the recorder goes, or not kept at all for a poster that posts an object of its own stack.
 class NotificationRecorder {
 public:
-    explicit NotificationRecorder(const std::vector<std::string>& names);
+    enum class Keep { Objects, Names };
+    explicit NotificationRecorder(const std::vector<std::string>& names, Keep keep = Keep::Objects);
     ~NotificationRecorder();
     NotificationRecorder(const NotificationRecorder&) = delete;
     NotificationRecorder& operator=(const NotificationRecorder&) = delete;
@@ -97,10 +99,15 @@ public:
     std::vector<std::string> texts() const;
     void clear();
 
+    // Told of each entry while it is posted, with its object also when only names are kept (a test that
+    // keeps one log of several sources).
+    std::function<void(const Entry&)> onPosted;
+
 private:
     class Listener;
     std::vector<std::unique_ptr<Listener>> m_listeners;
     std::vector<Entry> m_entries;
+    Keep m_keep;
 };
 
 // What lies under a widget: a layer that claims every touch it is offered at its priority (one at a

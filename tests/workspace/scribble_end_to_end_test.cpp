@@ -5,8 +5,8 @@
 #include "fake_cutout_engine.h"
 #include "fake_scribble_document.h"
 
-#include "ScribbleView.h"
-#include "ScribbleViewImport.h"
+#include "scribble/ScribbleView.h"
+#include "scribble/ScribbleViewImport.h"
 #include "workspace_notifications.h"
 
 #include "cutout/SharedMatting.h"

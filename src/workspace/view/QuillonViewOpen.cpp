@@ -1,0 +1,200 @@
+// The roads of a photo into the workspace: the open panel, the clipboard (written first as a PNG file in
+// the workspace's temporary folder), a drop and the host's open-file request (both "openImage"). Each
+// road prepares the view and imports the file a moment later. The photo is read, checked and decoded on a
+// thread of its own while the window stays responsive (the status line's spinner turns); only then does it
+// replace the open photo, and a photo that cannot be opened changes nothing but the alert it gives. Every
+// picture, the clipboard's included, is read by the program's one decoder.
+//
+// An import waits while a full-size save is under way: importing would cancel the save's job, and the
+// save would then write nothing while its sheet stayed up.
+#include "view/QuillonView.h"
+
+#include "result/SaveAndCopy.h"
+#include "result/SaveProgressSheet.h"
+#include "scribble/ScribbleView.h"
+#include "scribble/ScribbleViewImport.h"
+#include "widgets/FloatSlider.h"
+#include "workspace_notifications.h"
+
+#include "platform/imaging/imaging.h"
+#include "platform/ui/bundle.h"
+#include "platform/ui/notification_center.h"
+#include "platform/ui/run_loop.h"
+#include "platform/ui/timing_trace.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+QString importingText() { return QStringLiteral("Image is being imported."); }
+
+// The clipboard's picture, as the paste decodes it later: the last of its local files whose name ends in
+// an image type, else the bytes of the first picture type the decoder reads, else a picture this program
+// put there itself. Nothing here reads a file: a path may name a pipe.
+workspace::ClipboardPicture clipboardPicture(const QMimeData* data) {
+    workspace::ClipboardPicture picture;
+    if (data == nullptr) return picture;
+    const QList<QUrl> urls = data->urls();
+    for (auto it = urls.rbegin(); it != urls.rend(); ++it) {
+        if (!it->isLocalFile()) continue;
+        const QString path = it->toLocalFile();
+        if (!imaging::hasImageFileType(path.toStdString())) continue;
+        picture.file = QFile::encodeName(path).toStdString();
+        return picture;
+    }
+    for (const QString& format : data->formats()) {
+        if (!format.startsWith(QLatin1String("image/"))) continue;
+        if (!imaging::hasImageFileType(format.mid(6).toStdString())) continue;
+        const QByteArray bytes = data->data(format);
+        if (bytes.isEmpty()) continue;
+        picture.encoded.assign(bytes.begin(), bytes.end());
+        return picture;
+    }
+    // An image object with no encoded form: put there by this program (another program's picture comes
+    // with its encoded types above).
+    if (data->hasImage()) {
+        const QImage image = qvariant_cast<QImage>(data->imageData()).convertToFormat(QImage::Format_ARGB32);
+        if (!image.isNull())
+            picture.image = cv::Mat(image.height(), image.width(), CV_8UC4,
+                                    const_cast<uchar*>(image.constBits()), std::size_t(image.bytesPerLine()))
+                                .clone();
+    }
+    return picture;
+}
+
+} // namespace
+
+workspace::ZoomRange workspace::zoomSliderRange(float scale) {
+    return {std::min(0.5f * scale, 1.0f), std::max(6.0f * scale, 1.0f)};
+}
+
+const QStringList& QuillonView::imageFileTypes() {
+    static const QStringList types = [] {
+        QStringList list;
+        for (const std::string& type : imaging::imageFileTypes()) list << QString::fromStdString(type);
+        return list;
+    }();
+    return types;
+}
+
+void QuillonView::onOpen() {
+    if (!m_openPanel) {
+        m_openPanel = new QFileDialog(window());
+        m_openPanel->setOption(QFileDialog::DontUseNativeDialog);
+        m_openPanel->setAcceptMode(QFileDialog::AcceptOpen);
+        m_openPanel->setFileMode(QFileDialog::ExistingFile);
+        m_openPanel->setWindowModality(Qt::WindowModal);
+        QStringList patterns;
+        for (const QString& type : imageFileTypes()) patterns << QStringLiteral("*.") + type;
+        m_openPanel->setNameFilter(tr("Pictures (%1)").arg(patterns.join(QLatin1Char(' '))));
+        connect(m_openPanel, &QFileDialog::fileSelected, this, [this](const QString& path) {
+            if (!path.isEmpty()) startImport(path);
+        });
+    }
+    m_openPanel->open();
+}
+
+void QuillonView::openImage(const ui::Notification& notification) {
+    const QStringList paths =
+        notification.userInfo.value(QString::fromLatin1(workspace::kFileNamesKey)).toStringList();
+    if (paths.isEmpty()) return;
+    const QString& path = paths.first();
+    // A missing file is opened all the same, so that its failure is told as any other's.
+    if (QFileInfo::exists(path) && !imaging::hasImageFileType(path.toStdString())) return;
+    startImport(path);
+}
+
+void QuillonView::onPaste() {
+    workspace::ClipboardPicture picture = clipboardPicture(QApplication::clipboard()->mimeData());
+    if (picture.empty()) return;
+    const QString pasted = QString::fromStdString(workspace::photoImageResizeFolder() + "/pasted.png");
+    prepareImportView();
+    ui::performAfterDelay(this, kImportDelay, [this, picture = std::move(picture), pasted]() mutable {
+        if (!m_scribbleView) return;
+        m_scribbleView->preparePaste(std::move(picture), pasted, [this, pasted] { adoptImport(pasted); });
+    });
+}
+
+void QuillonView::prepareImportView() {
+    m_helpLeftView->hide();
+    m_helpRightView->hide();
+    m_imageViewLeftBg->hide();
+    m_zoomLabel->show();
+    m_sliderZoom->show();
+    dealRefreshInfoStatus(importingText());
+}
+
+void QuillonView::startImport(const QString& path) {
+    prepareImportView();
+    ui::traceMilestone("import delay start");
+    ui::performAfterDelay(this, kImportDelay, [this, path] {
+        ui::traceMilestone("import delay end");
+        dealOpenImage(path);
+    });
+}
+
+void QuillonView::dealOpenImage(const QString& path) {
+    if (!m_scribbleView) return;
+    m_scribbleView->prepareImport(path, [this, path] { adoptImport(path); });
+}
+
+void QuillonView::adoptImport(const QString& path) {
+    const SaveProgressSheet* sheet = m_saveAndCopy->progressSheet();
+    const bool saving = sheet && sheet->isVisible();
+    const int result = saving ? ScribbleView::kImportBusy : m_scribbleView->adoptPreparedPhoto(false);
+    if (result == ScribbleView::kImportBusy) {
+        // Nothing changed: the save (or a cut that would not stop) is left to end first.
+        dealRefreshInfoStatus(importingText());
+        ui::performAfterDelay(this, kImportDelay, [this, path] { adoptImport(path); });
+        return;
+    }
+    dealRefreshInfoStatus(QString());
+    if (result == -1) {
+        showImportFailure();
+        return;
+    }
+    ui::traceMilestone("photo imported");
+    setMainWindowTitle(path);
+    QWidget* rectangleTool = viewWithTag(kRectangleTag);
+    ui::traceMilestone("rectangle delay start");
+    ui::performAfterDelay(this, kRectangleAfterImportDelay, [this, rectangleTool] {
+        ui::traceMilestone("rectangle delay end");
+        onRectangle(rectangleTool);
+    });
+    const float s = m_scribbleView->getCanvasScale();
+    const workspace::ZoomRange range = workspace::zoomSliderRange(s);
+    // The maximum first: every range holds 1, so the slider's range is never empty in between.
+    m_sliderZoom->setMaxValue(range.maximum);
+    m_sliderZoom->setMinValue(range.minimum);
+    m_sliderZoom->setDoubleValue(s);
+}
+
+// The alert keeps its sentence for a picture that cannot be opened; the real reason is its detail.
+void QuillonView::showImportFailure() {
+    const QString reason = m_scribbleView->importError();
+    if (m_scribbleView->importCopyFailed()) {
+        showAlert(tr("The picture could not be kept."), reason);
+        return;
+    }
+    showAlert(tr("Attention"), tr("The picture is likely to be damaged, please import the correct picture."),
+              reason);
+}
+
+bool QuillonView::setMainWindowTitle(const QString& path) {
+    QWidget* target = m_pParentWindow ? m_pParentWindow.data() : window();
+    if (target == nullptr) target = QApplication::activeWindow();
+    if (target != nullptr)
+        target->setWindowTitle(QStringLiteral("%1 - %2").arg(ui::infoValue(QStringLiteral("CFBundleName")),
+                                                             QFileInfo(path).fileName()));
+    return true;
+}
