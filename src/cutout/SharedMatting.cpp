@@ -84,18 +84,18 @@ std::int64_t SharedMatting::loadBytesNeeded(cv::Size size, std::int64_t fileByte
 }
 
 int SharedMatting::reportLoadFailure(const char* source, const std::string& reason) {
-    loadError = std::string(source) + ": " + reason;
+    loadError = source == nullptr ? reason : std::string(source) + ": " + reason;
     std::printf("Loading Image Failed!\n%s\n", loadError.c_str());
     std::fflush(stdout);
     return -1;
 }
 
-int SharedMatting::refuseOverBudget(const char* source, cv::Size size, std::int64_t fileBytes) {
-    return reportLoadFailure(source, "the photo is too large for the cut-out: " + std::to_string(size.width) +
-                                         " x " + std::to_string(size.height) + " pixels need " +
-                                         describeBytes(double(loadBytesNeeded(size, fileBytes))) +
-                                         ", more than the " + describeBytes(double(kEngineMemoryBudget)) +
-                                         " an engine may use");
+std::string SharedMatting::overBudgetReason(cv::Size size, std::int64_t fileBytes) {
+    const std::int64_t needed = loadBytesNeeded(size, fileBytes);
+    if (needed <= kEngineMemoryBudget) return {};
+    return "the photo is too large for the cut-out: " + std::to_string(size.width) + " x " +
+           std::to_string(size.height) + " pixels need " + describeBytes(double(needed)) +
+           ", more than the " + describeBytes(double(kEngineMemoryBudget)) + " an engine may use";
 }
 
 // The photo with its own alpha where it has a usable one: 4 channels (8-bit, or 16-bit reduced) of the
@@ -182,13 +182,19 @@ int SharedMatting::loadFile(const char* path, PhotoUse use) {
     std::error_code error;
     const std::uintmax_t fileSize = std::filesystem::file_size(path, error);
     const std::int64_t fileBytes = error ? 0 : static_cast<std::int64_t>(fileSize);
-    if (loadBytesNeeded(size, fileBytes) > kEngineMemoryBudget)
-        return refuseOverBudget(path, size, fileBytes);
+    if (const std::string over = overBudgetReason(size, fileBytes); !over.empty())
+        return reportLoadFailure(path, over);
 
     const cv::Mat stored = imaging::decodeImageFile(path, imaging::DecodeChannels::AsStored, &why);
     if (stored.empty()) return reportLoadFailure(path, imaging::describeDecodeError(why));
-    if (loadBytesNeeded(stored.size(), 0) > kEngineMemoryBudget)
-        return refuseOverBudget(path, stored.size(), 0);
+    return loadDecoded(path, stored, use);
+}
+
+int SharedMatting::loadDecoded(const char* source, const cv::Mat& stored, PhotoUse use) {
+    if (stored.empty() || stored.channels() > 4)
+        return reportLoadFailure(source, "not a photo: an image of 1 to 4 channels is needed");
+    if (const std::string over = overBudgetReason(stored.size(), 0); !over.empty())
+        return reportLoadFailure(source, over);
     PhotoState state;
     const bool built = withinMemory([&] {
         const cv::Mat colour = imaging::toColour(stored);
@@ -196,7 +202,7 @@ int SharedMatting::loadFile(const char* path, PhotoUse use) {
         state.photoWithAlpha = withAlpha(stored, colour, use != PhotoUse::FullSize);
         buildPhotoState(state, colour, use);
     });
-    if (!built) return reportLoadFailure(path, outOfMemory());
+    if (!built) return reportLoadFailure(source, outOfMemory());
     adoptPhotoState(state, use == PhotoUse::Preview);
     photoForOnePass = use == PhotoUse::FullSize;
     return 0;
@@ -208,9 +214,8 @@ int SharedMatting::loadBuffer(const unsigned char* data, int width, int height, 
         return reportLoadFailure(kBuffer, "not a photo: width and height must be positive and the pixels "
                                           "1, 3 or 4 bytes");
     }
-    if (loadBytesNeeded(cv::Size(width, height), 0) > kEngineMemoryBudget) {
-        return refuseOverBudget(kBuffer, cv::Size(width, height), 0);
-    }
+    if (const std::string over = overBudgetReason(cv::Size(width, height), 0); !over.empty())
+        return reportLoadFailure(kBuffer, over);
     // A buffer's photo is taken as opaque: without photoWithAlpha composition uses alpha 255.
     PhotoState state;
     const bool built = withinMemory([&] {
@@ -230,6 +235,18 @@ int SharedMatting::loadImageWithLowResolution(const char* path) { return loadFil
 
 int SharedMatting::loadImage(const char* path, int& width, int& height) {
     if (loadFile(path, PhotoUse::Working) != 0) return -1;
+    width = imageWidth;
+    height = imageHeight;
+    return 0;
+}
+
+// A photo given decoded has no source of its own to name: its caller names it.
+int SharedMatting::loadImageWithLowResolution(const cv::Mat& image) {
+    return loadDecoded(nullptr, image, PhotoUse::Preview);
+}
+
+int SharedMatting::loadImage(const cv::Mat& image, int& width, int& height) {
+    if (loadDecoded(nullptr, image, PhotoUse::Working) != 0) return -1;
     width = imageWidth;
     height = imageHeight;
     return 0;

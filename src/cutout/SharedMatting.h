@@ -133,13 +133,22 @@ public:
     int loadImageWithLowResolution(const char* path);
     // Working or full-size engine: the file becomes `photo`; width, height (out) get its size.
     int loadImage(const char* path, int& width, int& height);
+    // As the two above, from an image decoded already: `image` as imaging::decodeImageFile returns it
+    // with every stored channel (1 to 4 channels, any depth), rows top first. The engine may keep a
+    // reference to its pixels, which must not change afterwards.
+    int loadImageWithLowResolution(const cv::Mat& image);
+    int loadImage(const cv::Mat& image, int& width, int& height);
     // Full-size engine, for the full-size pass only: as loadImage, but only the photo is kept (and its own
     // alpha when the file has one): no work maps, matte or colour estimates are made, as the pass makes
     // what it reads. A matting run on this engine is not possible, and the photo is released as soon as
     // the full-size pass has composed its result (one pass per load).
     int loadImageForFullSize(const char* path, int& width, int& height);
-    // Why the last load failed: the source and the reason, as printed; "" after a successful load.
+    // Why the last load failed, as printed: "<file>: <reason>" (the file, or "the photo buffer"), or the
+    // reason alone for a photo given decoded, which its caller names; "" after a successful load.
     const std::string& lastLoadError() const { return loadError; }
+    // Why a photo of `size` from a file of `fileBytes` bytes is more than an engine may load (the rule
+    // of kEngineMemoryBudget that every load applies); empty when it fits.
+    static std::string overBudgetReason(cv::Size size, std::int64_t fileBytes);
     // Drops the photo and everything made from it, freeing their memory: the engine is as if new (its
     // callbacks stay). The full-size engine is released so when a save ends.
     void releasePhoto();
@@ -319,8 +328,8 @@ private:
     static std::int64_t loadBytesNeeded(cv::Size size, std::int64_t fileBytes);
     enum class PhotoUse { Preview, Working, FullSize };
     int reportLoadFailure(const char* source, const std::string& reason);
-    int refuseOverBudget(const char* source, cv::Size size, std::int64_t fileBytes);
     int loadFile(const char* path, PhotoUse use);
+    int loadDecoded(const char* source, const cv::Mat& stored, PhotoUse use);
     int loadBuffer(const unsigned char* data, int width, int height, int channels, bool preview);
     void buildPhotoState(PhotoState& state, cv::Mat colour, PhotoUse use) const;
     void adoptPhotoState(PhotoState& state, bool preview) noexcept;
@@ -365,7 +374,7 @@ private:
     unsigned char* pixelData = nullptr; // channel k of (r, c): pixelData[r * rowStep + c * channelCount + k]
     std::atomic<bool> stopFlag{false};
     bool matteComplete = false;
-    std::string loadError;
+    std::string loadError;        // why the last load failed
     bool photoForOnePass = false; // loaded by loadImageForFullSize: released once its pass composed
     // Test seam: called at every stop poll, before the flag is read. While set, the stages run on the
     // calling thread only, so that polls come in a fixed order.

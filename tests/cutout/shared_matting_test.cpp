@@ -13,10 +13,9 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "graph.h"
 #include "platform/imaging/image_encoder.h"
 #include "platform/imaging/imaging.h"
-
-#include "graph.h"
 #include "shared_matting_access.h"
 #include "support/failing_allocator.h"
 #include "support/format_fixture.h"
@@ -217,7 +216,7 @@ TEST_F(EngineLoading, AFailedLoadSaysWhyAndKeepsThePreviousPhoto) {
         {dir.File("garbage.gif"), "the image file is damaged or incomplete"},
         {dir.File("text.png"), "the file is not an image of a known format"},
         {dir.File("missing.png"), "the file does not exist"},
-        {dir.File(""), "the file cannot be read"},
+        {dir.File(""), "it is not a file but a folder, a pipe or a device"},
         {dir.File("wide.png"), "the image is too large"},
         {dir.File("huge.png"),
          "the photo is too large for the cut-out: 16384 x 16384 pixels need 10.0 GiB, more "
@@ -236,6 +235,7 @@ TEST_F(EngineLoading, AFailedLoadSaysWhyAndKeepsThePreviousPhoto) {
         EXPECT_EQ(preview.loadImageWithLowResolution(c.path.c_str()), -1);
         EXPECT_EQ(testing::internal::GetCapturedStdout(),
                   "Loading Image Failed!\n" + c.path + ": " + c.reason + "\n");
+        EXPECT_EQ(preview.lastLoadError(), c.path + ": " + c.reason);
         EXPECT_EQ(Access::photo(preview).data, photoBefore);
         EXPECT_EQ(Access::sourcePhoto(preview).data, sourceBefore);
         EXPECT_EQ(Access::trimapImage(preview).data, trimapBefore);
@@ -259,7 +259,49 @@ TEST_F(EngineLoading, AFailedLoadSaysWhyAndKeepsThePreviousPhoto) {
         EXPECT_EQ(cv::Size(w, h), cv::Size(7, 7));
         EXPECT_EQ(Access::photo(working).size(), cv::Size(40, 30));
         EXPECT_EQ(Access::photoWithAlpha(working).size(), cv::Size(40, 30));
+        EXPECT_EQ(working.lastLoadError(), c.path + ": " + c.reason);
+        ASSERT_EQ(working.loadImage(good.c_str(), w, h), 0);
+        EXPECT_EQ(working.lastLoadError(), "") << "a load that succeeds has no reason";
     }
+    // The budget's refusal is the engine's own rule, for callers that check before they load.
+    EXPECT_EQ(SharedMatting::overBudgetReason({16384, 16384}, 0), cases[6].reason);
+    EXPECT_EQ(SharedMatting::overBudgetReason({12000, 12000}, 1 << 20), "");
+}
+
+// A photo decoded already loads as its file does: the same photo, preview and alpha; a decoded image of
+// more than four channels or over the budget is refused with its reason.
+TEST_F(EngineLoading, ADecodedPhotoLoadsAsItsFile) {
+    cv::Mat bgra = patternPhoto(401, 333);
+    cv::cvtColor(bgra, bgra, cv::COLOR_BGR2BGRA);
+    bgra(cv::Rect(0, 0, 50, 40)).setTo(cv::Scalar(1, 2, 3, 90));
+    const std::string path = write("decoded.png", bgra);
+    const cv::Mat decoded = imaging::decodeImageFile(path, imaging::DecodeChannels::AsStored);
+    for (bool preview : {false, true}) {
+        SCOPED_TRACE(preview ? "preview" : "working");
+        SharedMatting fromFile = makeEngine(), fromImage = makeEngine();
+        int w = 0, h = 0, dw = 0, dh = 0;
+        ASSERT_EQ(preview ? fromFile.loadImageWithLowResolution(path.c_str())
+                          : fromFile.loadImage(path.c_str(), w, h),
+                  0);
+        ASSERT_EQ(preview ? fromImage.loadImageWithLowResolution(decoded)
+                          : fromImage.loadImage(decoded, dw, dh),
+                  0);
+        EXPECT_EQ(cv::Size(dw, dh), cv::Size(w, h));
+        EXPECT_EQ(cv::norm(Access::photo(fromFile), Access::photo(fromImage), cv::NORM_INF), 0);
+        EXPECT_EQ(cv::norm(Access::photoWithAlpha(fromFile), Access::photoWithAlpha(fromImage), cv::NORM_INF),
+                  0);
+        if (preview) {
+            EXPECT_EQ(cv::norm(Access::sourcePhoto(fromFile), Access::sourcePhoto(fromImage), cv::NORM_INF),
+                      0);
+        }
+    }
+    SharedMatting engine = makeEngine();
+    int w = 0, h = 0;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(engine.loadImage(cv::Mat::zeros(4, 4, CV_8UC(5)), w, h), -1);
+    EXPECT_EQ(engine.lastLoadError(), "not a photo: an image of 1 to 4 channels is needed");
+    EXPECT_EQ(engine.loadImage(cv::Mat(), w, h), -1);
+    testing::internal::GetCapturedStdout();
 }
 
 // A photo over the engine's budget is refused from its header, before anything of its size is made; a

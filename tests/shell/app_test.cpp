@@ -38,6 +38,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -517,16 +518,23 @@ TEST_F(AppTest, DrawsOnlyWhenWhatItShowsChanged) {
 }
 
 // Resizes of the window are reported to the workspace, with no payload.
-// A later start hands over 20 files that cannot be opened: one alert names them all, not 20 alerts.
-TEST_F(AppTest, AHandOverOfBadFilesGivesOneAlert) {
+// The files of the command line or of a later start's hand-over, 20 of which cannot be opened: one alert
+// names them all, not 20 alerts, and the picture among them is opened.
+TEST_F(AppTest, RequestedFilesThatCannotBeOpenedShareOneAlert) {
     launch();
+    const QString good = QString::fromStdString(home.File("good.png"));
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(good));
+    test_support::NotificationCapture capture({workspace::kOpenImageNotification});
     QStringList paths;
     for (int i = 0; i < 20; ++i) {
         const std::string path = home.File("bad" + std::to_string(i) + ".png");
         if (i % 2) std::ofstream(path) << "not a picture";
         paths << QString::fromStdString(path);
+        if (i == 10) paths << good;
     }
-    app->openHandedOverFiles(paths);
+    app->openRequestedFiles(paths);
     const auto alerts = [] {
         int shown = 0;
         for (QWidget* widget : QApplication::topLevelWidgets())
@@ -536,14 +544,26 @@ TEST_F(AppTest, AHandOverOfBadFilesGivesOneAlert) {
     ASSERT_TRUE(test_support::spinUntil([&] { return alerts() > 0; }));
     test_support::spinFor(0.2);
     EXPECT_EQ(alerts(), 1);
-    QMessageBox* alert = app->handOverAlert();
+    QMessageBox* alert = app->refusedFilesAlert();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->text(), "These 20 files could not be opened:");
     EXPECT_TRUE(alert->informativeText().startsWith(paths[0] + ": the file does not exist\n"))
         << alert->informativeText().toStdString();
     EXPECT_TRUE(alert->informativeText().endsWith("... and 10 more"));
-    for (const QString& path : paths) EXPECT_TRUE(alert->detailedText().contains(path + ": "));
+    for (const QString& path : paths)
+        EXPECT_EQ(alert->detailedText().contains(path + ": "), path != good) << path.toStdString();
     alert->close();
+    // The picture is requested: posted as "openImage", or held until the workspace is ready.
+    const auto requested = [&] {
+        if (!capture.received().empty())
+            return capture.received()
+                .front()
+                .userInfo.value(QString::fromLatin1(workspace::kFileNamesKey))
+                .toStringList();
+        return app->openFileRequests()->heldPaths();
+    };
+    ASSERT_TRUE(test_support::spinUntil([&] { return !requested().isEmpty(); }, 30));
+    EXPECT_EQ(requested(), QStringList{good});
 }
 
 TEST_F(AppTest, ResizeIsReported) {

@@ -58,7 +58,9 @@ QStringList openedPaths(const test_support::NotificationCapture& capture) {
     return paths;
 }
 
-TEST(OpenFileRequests, TakesExistingImagesOnlyAndPostsOneSecondLater) {
+// Images by their names, and missing files (the workspace tells the user that they do not exist), are
+// taken; an existing file of another type is not.
+TEST(OpenFileRequests, TakesImagesAndMissingFilesAndPostsOneSecondLater) {
     test_support::TempDir dir("open-file");
     touch(dir.File("Photo.JPG"));
     touch(dir.File("notes.txt"));
@@ -66,7 +68,8 @@ TEST(OpenFileRequests, TakesExistingImagesOnlyAndPostsOneSecondLater) {
         std::string name;
         bool taken;
     };
-    const Case cases[] = {{"Photo.JPG", true}, {"notes.txt", false}, {"missing.png", false}, {"", false}};
+    const Case cases[] = {
+        {"Photo.JPG", true}, {"notes.txt", false}, {"missing.png", true}, {"missing", true}, {"", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test_support::NotificationCapture capture({workspace::kOpenImageNotification});

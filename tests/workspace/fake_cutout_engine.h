@@ -84,9 +84,9 @@ struct EngineControl {
     bool released = false; // release() came
     std::atomic<bool> heldCallReturned{false};
     std::string throwIn; // the name of a call that throws cv::Exception once
-    int loadWidth = 40;  // what loadImage reports
+    int loadWidth = 40;  // what loadImage of a path reports (a decoded photo: its own size)
     int loadHeight = 30;
-    bool failLoads = false; // every load answers -1, with loadError as its reason
+    std::atomic<bool> failLoads{false}; // every load answers -1, with loadError as its reason
     std::string loadError = "photo.jpg: the file does not exist";
     std::atomic<int> releases{0};   // releasePhoto calls
     std::atomic<int> matteValue{1}; // the alpha of the next matte shown; counts up by one per matte
@@ -126,6 +126,22 @@ public:
         enter("loadImageWithLowResolution");
         if (m_control.failLoads) return -1;
         m_size = cv::Size(m_control.loadWidth, m_control.loadHeight);
+        return 0;
+    }
+    int loadImage(const cv::Mat& image, int& width, int& height) override {
+        enter("loadImage");
+        if (m_control.failLoads) return -1;
+        width = image.cols;
+        height = image.rows;
+        m_size = image.size();
+        m_complete = false;
+        return 0;
+    }
+    int loadImageWithLowResolution(const cv::Mat& image) override {
+        enter("loadImageWithLowResolution");
+        hold("loadImageWithLowResolution"); // an import's preparation, held on its own thread
+        if (m_control.failLoads) return -1;
+        m_size = image.size();
         return 0;
     }
     int CutWithScibbleInRect(int, int, int, int, const unsigned char* labels, int lw, int lh,

@@ -20,7 +20,9 @@
 #include "platform/ui/user_defaults.h"
 
 #include "support/env_guard.h"
+#include "support/hostile_files.h"
 #include "support/notification_capture.h"
+#include "support/photo_fixture.h"
 #include "support/temp_dir.h"
 
 #include <QApplication>
@@ -144,6 +146,18 @@ protected:
 
     QPointF paneCentre() {
         return {view->scribbleView()->width() / 2.0, view->scribbleView()->height() / 2.0};
+    }
+
+    // Drops the file at `path` on the photo drop target.
+    void dropFile(const QString& path) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        QWidget* target = view->dragDropView();
+        const QPointF at(target->width() / 2.0, target->height() / 2.0);
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &drop);
     }
 
     QPushButton* button(int tag) { return qobject_cast<QPushButton*>(view->viewWithTag(tag)); }
@@ -521,7 +535,7 @@ TEST_F(QuillonViewTest, OpenImageTakesTheFirstExistingPictureFileOnly) {
     setUpView();
     const QString text = QString::fromStdString(folder.File("notes.txt"));
     std::ofstream(text.toStdString()) << "not a photo";
-    const QStringList ignored[] = {{}, {QString::fromStdString(folder.File("missing.png"))}, {text}};
+    const QStringList ignored[] = {{}, {text}};
     for (const QStringList& paths : ignored) {
         post(workspace::kOpenImageNotification, {}, fileNames(paths));
         spinFor(0.2);
@@ -529,20 +543,27 @@ TEST_F(QuillonViewTest, OpenImageTakesTheFirstExistingPictureFileOnly) {
         EXPECT_FALSE(view->helpLeftView()->isHidden());
         EXPECT_EQ(host.windowTitle(), "Kestrav");
     }
+    // A missing file is told as any file that cannot be opened.
+    post(workspace::kOpenImageNotification, {},
+         fileNames({QString::fromStdString(folder.File("missing.png"))}));
+    ASSERT_TRUE(spinUntil([&] { return view->lastAlert() && view->lastAlert()->isVisible(); }));
+    EXPECT_EQ(view->lastAlert()->detailedText(), "missing.png: the file does not exist.");
+    view->lastAlert()->button(QMessageBox::Ok)->click();
+    ASSERT_TRUE(spinUntil([&] { return view->lastAlert() == nullptr; }));
+    EXPECT_EQ(host.windowTitle(), "Kestrav");
 
     const QString upper = writePhoto("photo.JPG");
     const QString second = writePhoto("second.png", 120, 90);
     openPhoto(upper);
     post(workspace::kOpenImageNotification, {}, fileNames({upper, second}));
-    spinFor(0.3);
+    ASSERT_TRUE(spinUntil([&] { return view->infoLabel()->text() == "Image is being imported."; }));
+    ASSERT_TRUE(spinUntil([&] { return view->infoLabel()->text() != "Image is being imported."; }, 60));
     EXPECT_EQ(view->scribbleView()->getImageFilePath(), upper);
     EXPECT_EQ(view->scribbleView()->getImageWidth(), 300);
     EXPECT_EQ(host.windowTitle(), "Kestrav - photo.JPG");
     EXPECT_TRUE(view->helpLeftView()->isHidden());
     EXPECT_TRUE(view->helpRightView()->isHidden());
     EXPECT_TRUE(view->imageViewLeftBg()->isHidden());
-    EXPECT_EQ(view->infoLabel()->text().isEmpty() || view->infoLabel()->text() != "Image is being imported.",
-              true);
 }
 
 TEST_F(QuillonViewTest, PastedPicturesReplaceTheLastOne) {
@@ -654,14 +675,7 @@ TEST_F(QuillonViewTest, CursorAreasMeasuredBeforeTheViewJoinsTheWindowStillFollo
 TEST_F(QuillonViewTest, APhotoDroppedOnTheScribblePaneIsOpened) {
     setUpView();
     const QString path = writePhoto("dropped.png", 200, 150);
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(path)});
-    QWidget* target = view->dragDropView();
-    const QPointF at(target->width() / 2.0, target->height() / 2.0);
-    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &enter);
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &drop);
+    dropFile(path);
     ASSERT_TRUE(spinUntil([&] { return view->scribbleView()->getImageFilePath() == path; }));
     EXPECT_EQ(view->scribbleView()->getImageWidth(), 200);
 }
@@ -677,6 +691,7 @@ TEST_F(QuillonViewTest, ADamagedPictureGivesTheAlertAndChangesNothing) {
     EXPECT_EQ(alert->text(), "Attention");
     EXPECT_EQ(alert->informativeText(),
               "The picture is likely to be damaged, please import the correct picture.");
+    EXPECT_EQ(alert->detailedText(), "damaged.png: the image file is damaged or incomplete.");
     EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
     ASSERT_NE(alert->button(QMessageBox::Ok), nullptr);
     alert->button(QMessageBox::Ok)->click();
@@ -687,6 +702,111 @@ TEST_F(QuillonViewTest, ADamagedPictureGivesTheAlertAndChangesNothing) {
     EXPECT_EQ(view->infoLabel()->text(), "");
     spinFor(0.6); // no rectangle tool follows
     EXPECT_EQ(view->scribbleView()->getKestravMode(), 0);
+}
+
+// A photo that cannot be opened while another is open leaves the work as it was: the layers with the
+// strokes, the result pane, the title, and an undo that still takes the last stroke back.
+TEST_F(QuillonViewTest, AFailedOpenKeepsTheWorkTitleAndUndo) {
+    setUpView();
+    openPhoto(writePhoto("work.png", 360, 240));
+    ScribbleView* pane = view->scribbleView();
+    ASSERT_TRUE(
+        spinUntil([&] { return pane->isEndThreadStatus() && view->showImageView()->hasImage(); }, 60));
+    pane->setPaintStatus(ScribbleView::kToolGreen);
+    pane->changeColor(ScribbleView::kGreenColour);
+    pane->changeBrush("pen_1.bru");
+    pane->mouseDown(workspace::windowPointUp(*pane, QPointF(pane->width() / 2.0, pane->height() / 2.0)));
+    pane->mouseUp();
+    ASSERT_TRUE(spinUntil([&] { return pane->isEndThreadStatus(); }, 60));
+    spinFor(0.3);
+    const auto layersNow = [&] {
+        std::vector<std::pair<int, fake::Document::Cells>> layers;
+        for (const fake::Document::Layer& layer : document->layers) layers.push_back({layer.id, layer.cells});
+        return layers;
+    };
+    const auto before = layersNow();
+    ASSERT_FALSE(document->find(pane->scribbleLayerID())->cells.empty());
+    const QImage result = view->showImageView()->grab().toImage();
+    const QString title = host.windowTitle();
+    EXPECT_EQ(title, "Kestrav - work.png");
+
+    std::vector<unsigned char> png;
+    cv::imencode(".png", objectPhoto(300, 200), png);
+    png.resize(png.size() / 2);
+    const std::string truncated = folder.File("truncated.png");
+    photo_fixture::writeBytes(truncated, png);
+    post(workspace::kOpenImageNotification, {}, fileNames({QString::fromStdString(truncated)}));
+    ASSERT_TRUE(spinUntil([&] { return view->lastAlert() && view->lastAlert()->isVisible(); }));
+    EXPECT_EQ(view->lastAlert()->detailedText(), "truncated.png: the image file is damaged or incomplete.");
+    view->lastAlert()->button(QMessageBox::Ok)->click();
+    ASSERT_TRUE(spinUntil([&] { return view->lastAlert() == nullptr; }));
+    spinFor(0.6); // no rectangle tool follows
+
+    EXPECT_EQ(layersNow(), before);
+    EXPECT_EQ(host.windowTitle(), title);
+    EXPECT_EQ(view->showImageView()->grab().toImage(), result);
+    EXPECT_EQ(pane->getKestravMode(), QuillonView::kModeCutOut);
+    view->onUndo();
+    EXPECT_TRUE(document->find(pane->scribbleLayerID())->cells.empty()) << "the stroke is undone";
+    ASSERT_TRUE(spinUntil([&] { return pane->isEndThreadStatus(); }, 60));
+}
+
+// A FIFO named like a picture is refused at once by each road a picture comes into the workspace (the
+// clipboard's file link, a drop, the "openImage" of the shell's open-file requests), never waited on.
+TEST_F(QuillonViewTest, AFifoIsRefusedWithoutAHangWhetherPastedDroppedOrRequested) {
+    test_support::EnvGuard runtime("XDG_RUNTIME_DIR", folder.Path().c_str());
+    setUpView();
+    hostile::StuckFifo fifo(folder.File("pipe.png"), 20);
+    ASSERT_TRUE(fifo.made());
+    const QString path = QString::fromStdString(fifo.path());
+    const auto refused = [&](const char* road, const char* detail) {
+        SCOPED_TRACE(road);
+        ASSERT_TRUE(spinUntil([&] { return view->lastAlert() && view->lastAlert()->isVisible(); }, 60));
+        EXPECT_EQ(view->lastAlert()->detailedText().toStdString(), detail);
+        view->lastAlert()->button(QMessageBox::Ok)->click();
+        ASSERT_TRUE(spinUntil([&] { return view->lastAlert() == nullptr; }));
+        EXPECT_FALSE(fifo.rescued()) << "the pipe was waited on";
+        EXPECT_TRUE(view->scribbleView()->getImageFilePath().isEmpty());
+    };
+
+    auto* link = new QMimeData;
+    link->setUrls({QUrl::fromLocalFile(path)});
+    QApplication::clipboard()->setMimeData(link);
+    view->onPaste();
+    refused("paste", "the pasted picture: it is not a file but a folder, a pipe or a device.");
+
+    dropFile(path);
+    refused("drop", "pipe.png: it is not a file but a folder, a pipe or a device.");
+
+    // What the shell posts for a file named on the command line or handed over by a later start.
+    post(workspace::kOpenImageNotification, {}, fileNames({path}));
+    refused("open-file request", "pipe.png: it is not a file but a folder, a pipe or a device.");
+}
+
+// A picture that another program put on the clipboard comes as encoded bytes: it is read by the program's
+// own decoder, which takes a good one and refuses a damaged one with its reason.
+TEST_F(QuillonViewTest, PastedPictureBytesAreReadByTheProgramsDecoder) {
+    test_support::EnvGuard runtime("XDG_RUNTIME_DIR", folder.Path().c_str());
+    setUpView();
+    std::vector<unsigned char> jpeg = photo_fixture::encodeJpeg(objectPhoto(160, 120));
+    const auto paste = [&](const std::vector<unsigned char>& bytes) {
+        auto* data = new QMimeData;
+        data->setData(QStringLiteral("image/jpeg"),
+                      QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+        QApplication::clipboard()->setMimeData(data);
+        view->onPaste();
+    };
+    paste(jpeg);
+    ASSERT_TRUE(spinUntil([&] { return view->scribbleView()->getImageWidth() == 160; }));
+    EXPECT_EQ(QImage(QString::fromStdString(workspace::photoImageResizeFolder() + "/pasted.png")).size(),
+              QSize(160, 120));
+    jpeg.resize(jpeg.size() / 2);
+    paste(jpeg);
+    ASSERT_TRUE(spinUntil([&] { return view->lastAlert() && view->lastAlert()->isVisible(); }));
+    EXPECT_EQ(view->lastAlert()->detailedText(),
+              "the pasted picture: the image file is damaged or incomplete.");
+    view->lastAlert()->button(QMessageBox::Ok)->click();
+    EXPECT_EQ(view->scribbleView()->getImageWidth(), 160);
 }
 
 TEST_F(QuillonViewTest, AnOpenRequestWaitsForTheSaveInProgress) {

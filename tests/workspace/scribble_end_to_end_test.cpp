@@ -6,7 +6,12 @@
 #include "fake_scribble_document.h"
 
 #include "scribble/ScribbleView.h"
+#include "scribble/ScribbleViewImport.h"
 #include "workspace_notifications.h"
+
+#include "cutout/SharedMatting.h"
+#include "paintdoc/vld.h"
+#include "platform/imaging/imaging.h"
 
 #include "support/env_guard.h"
 #include "support/event_loop.h"
@@ -16,8 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <opencv2/core/core_c.h>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <cstdlib>
 #include <random>
 
 using workspace::ViewPoint;
@@ -166,23 +174,111 @@ TEST_F(EndToEndTest, ExtremePhotoSizesAndADamagedFile) {
         view->grabCutWithScribble(); // a cut on a degenerate photo ends quietly
         ASSERT_TRUE(settle());
     }
-    // A damaged header: refused before anything changes.
+    // A damaged header, and a body cut short that passes the size query: both refused before anything
+    // changes, the open photo kept.
     const int layers = document->Layer_GetCount();
+    const QString open = view->getImageFilePath();
     std::vector<unsigned char> jpeg = photo_fixture::encodeJpeg(photo_fixture::quadrantPhoto(300, 200));
     std::vector<unsigned char> header = jpeg;
     header.resize(40);
-    const std::string damagedHeader = photos.File("header.jpg");
-    photo_fixture::writeBytes(damagedHeader, header);
-    EXPECT_EQ(view->importImage(QString::fromStdString(damagedHeader)), -1);
-    EXPECT_EQ(document->Layer_GetCount(), layers);
-    EXPECT_EQ(view->getImageFilePath(), ""); // the no-photo state
-    EXPECT_EQ(view->getCanvasScale(), 0);
-    // A body cut short passes the size query; the engines refuse it after the layers were replaced.
     jpeg.resize(jpeg.size() / 2);
-    const std::string damagedBody = photos.File("body.jpg");
+    const std::string damagedHeader = photos.File("header.jpg"), damagedBody = photos.File("body.jpg");
+    photo_fixture::writeBytes(damagedHeader, header);
     photo_fixture::writeBytes(damagedBody, jpeg);
-    EXPECT_EQ(view->importImage(QString::fromStdString(damagedBody)), -1);
-    EXPECT_EQ(document->Layer_GetCount(), 1);
-    EXPECT_EQ(view->getCanvasScale(), 0);
+    for (const std::string& damaged : {damagedHeader, damagedBody}) {
+        EXPECT_EQ(view->importImage(QString::fromStdString(damaged)), -1) << damaged;
+        EXPECT_EQ(document->Layer_GetCount(), layers);
+        EXPECT_EQ(view->getImageFilePath(), open);
+        EXPECT_GT(view->getCanvasScale(), 0);
+        EXPECT_TRUE(view->importError().contains("damaged")) << view->importError().toStdString();
+    }
     EXPECT_TRUE(view->jobs().isEndThreadStatus());
+}
+
+namespace {
+
+cv::Mat g_trimap;
+void ignoreMatte(IplImage*) {}
+void keepTrimap(const char* data, int width, int height) {
+    g_trimap = cv::Mat(height, width, CV_8UC1, const_cast<char*>(data)).clone();
+    std::free(const_cast<char*>(data));
+}
+
+} // namespace
+
+// A large JPEG is decoded once, reduced by the codec, instead of being decoded at full size and written as
+// a PNG working copy that the engines and the document each decoded again. What is shown stays as it was
+// within the rounding of a decode: the image layer's pixels, and the first matte and trimap that the
+// default rectangle gives.
+TEST_F(EndToEndTest, TheOneReducedDecodeShowsWhatThePngWorkingCopyShowed) {
+    // A photo's detail lies above the pixel: the textured photo enlarged, with a sensor's fine noise.
+    cv::Mat truth, stored;
+    cv::resize(texturedPhoto(750, 500, truth), stored, cv::Size(3000, 2000), 0, 0, cv::INTER_CUBIC);
+    cv::Mat noise(stored.size(), CV_16SC3);
+    cv::theRNG().state = 3;
+    cv::randn(noise, cv::Scalar::all(0), cv::Scalar::all(3));
+    stored.convertTo(stored, CV_16SC3);
+    cv::add(stored, noise, stored);
+    stored.convertTo(stored, CV_8UC3);
+    const std::string path = photos.File("large.jpg");
+    cv::imwrite(path, stored, {cv::IMWRITE_JPEG_QUALITY, 92});
+    const int w = 1472, h = 981;
+
+    // Before: the full decode scaled to the working size, written as a PNG copy, which the engine and the
+    // document each decoded.
+    const cv::Mat full = imaging::decodeImageFile(path, imaging::DecodeChannels::AsStored);
+    cv::Mat copyPixels(h, w, CV_8UC4);
+    ASSERT_TRUE(imaging::toPremultipliedRGBA(full, w, h, imaging::RowOrder::TopFirst, copyPixels.data));
+    const std::string copy = photos.File("copy.png");
+    ASSERT_TRUE(workspace::writePngCopy(copyPixels, copy));
+    std::vector<unsigned char> layerBefore(std::size_t(w) * h * 4);
+    int lw = w, lh = h;
+    ASSERT_EQ(GetImageInfo(copy.c_str(), 0, &lw, &lh, layerBefore.data(), 1), 0);
+
+    // After: the import's one decode.
+    const workspace::PreparedPhoto prepared = workspace::preparePhoto(path, view->jobs());
+    ASSERT_EQ(prepared.error, "");
+    ASSERT_EQ(cv::Size(prepared.width, prepared.height), cv::Size(w, h));
+    const cv::Mat layerAfter(h, w, CV_8UC4, const_cast<unsigned char*>(prepared.layerPixels.data()));
+    cv::Mat difference;
+    cv::absdiff(cv::Mat(h, w, CV_8UC4, layerBefore.data()), layerAfter, difference);
+    const double meanDifference = cv::mean(difference.reshape(1))[0];
+    const int farOff = cv::countNonZero(difference.reshape(1) > 8);
+    EXPECT_LT(meanDifference, 1.0);
+    EXPECT_LE(cv::norm(difference, cv::NORM_INF), 24);
+    EXPECT_LT(farOff, w * h * 4 / 1000) << "values more than 8 apart";
+
+    // The first cut on the default rectangle, by the preview engines of either way in.
+    const cv::Mat working =
+        imaging::resizeImage(imaging::decodeImageFileForSize(path, cv::Size(w, h)), cv::Size(w, h));
+    cv::Mat workingPixels(h, w, CV_8UC4);
+    ASSERT_TRUE(imaging::toPremultipliedRGBA(working, w, h, imaging::RowOrder::TopFirst, workingPixels.data));
+    ASSERT_EQ(cv::norm(workingPixels, prepared.paneImage.pixels(), cv::NORM_INF), 0) << "the import's decode";
+    const std::vector<unsigned char> labels(std::size_t(w) * h, 3);
+    const auto firstCut = [&](SharedMatting& engine, cv::Mat& matte, cv::Mat& trimap) {
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(
+            engine.CutWithScibbleInRect(w / 6, h / 6, w * 2 / 3, h * 2 / 3, labels.data(), w, h, kCutOneCut),
+            0);
+        testing::internal::GetCapturedStdout();
+        matte = cv::cvarrToMat(engine.getAlphaMatte()).clone();
+        trimap = g_trimap.clone();
+    };
+    SharedMatting before(ignoreMatte, keepTrimap, nullptr, nullptr),
+        after(ignoreMatte, keepTrimap, nullptr, nullptr);
+    ASSERT_EQ(before.loadImageWithLowResolution(copy.c_str()), 0);
+    ASSERT_EQ(after.loadImageWithLowResolution(working), 0);
+    cv::Mat matteBefore, trimapBefore, matteAfter, trimapAfter;
+    firstCut(before, matteBefore, trimapBefore);
+    firstCut(after, matteAfter, trimapAfter);
+    ASSERT_EQ(matteBefore.size(), matteAfter.size());
+    ASSERT_EQ(trimapBefore.size(), cv::Size(w, h));
+    ASSERT_EQ(trimapAfter.size(), cv::Size(w, h));
+    const int pixels = matteBefore.rows * matteBefore.cols;
+    cv::absdiff(matteBefore, matteAfter, difference);
+    const int matteChanged = cv::countNonZero(difference > 32);
+    const int trimapChanged = cv::countNonZero(trimapBefore != trimapAfter);
+    EXPECT_LT(matteChanged, pixels / 200)
+        << "mean layer difference " << meanDifference << ", " << farOff << " values more than 8 apart";
+    EXPECT_LT(trimapChanged, w * h / 200) << trimapChanged;
 }

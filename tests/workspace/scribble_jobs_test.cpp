@@ -49,10 +49,11 @@ protected:
         for (int id : {kImageLayer, kTrimapLayer, kScribbleLayer})
             layers->set(id, {-20, -15, w, h, std::vector<unsigned char>(std::size_t(w) * h * 4, 0)});
         ASSERT_TRUE(jobs->setLayerReader(std::move(reader)));
-        int width = 0, height = 0;
-        ASSERT_EQ(jobs->loadPhoto("photo.png", width, height), 0);
-        JobPhoto photo{"photo.png", originalPath, width, height, kImageLayer, kTrimapLayer, kScribbleLayer};
-        ASSERT_TRUE(jobs->setPhoto(photo, width * 2, height * 2));
+        workspace::PhotoEngines engines;
+        std::string error;
+        ASSERT_EQ(jobs->loadPhotoEngines(cv::Mat(h, w, CV_8UC3, cv::Scalar(9, 9, 9)), engines, error), 0);
+        JobPhoto photo{"photo.png", originalPath, w, h, kImageLayer, kTrimapLayer, kScribbleLayer};
+        ASSERT_TRUE(jobs->setPhoto(photo, w * 2, h * 2, std::move(engines)));
     }
 
     // Runs the main loop until the worker is idle with nothing queued and nothing more arrives.
@@ -328,13 +329,21 @@ TEST_F(JobsTest, ACancelThatTimesOutRefusesTheImportUntilTheJobEnds) {
     jobs->grabCutWithScribble({0, 0, 5, 5});
     ASSERT_TRUE(control.waitEntered());
     EXPECT_EQ(jobs->cancelCutOutImageThread(), -1);
-    int w = 0, h = 0;
-    EXPECT_EQ(jobs->loadPhoto("other.png", w, h), -2);
+    // New engines are made and loaded aside; they replace the running job's only once it has ended.
+    const auto newEngines = [&] {
+        workspace::PhotoEngines engines;
+        std::string error;
+        EXPECT_EQ(jobs->loadPhotoEngines(cv::Mat(4, 4, CV_8UC3), engines, error), 0);
+        return engines;
+    };
+    JobPhoto other{"other.png", "", 4, 4, kImageLayer, kTrimapLayer, kScribbleLayer};
+    EXPECT_FALSE(jobs->setPhoto(other, 4, 4, newEngines()));
     EXPECT_FALSE(jobs->setPhoto(JobPhoto(), 0, 0));
     EXPECT_EQ(jobs->photo().imagePath, "photo.png");
     control.release();
     ASSERT_TRUE(settle());
-    EXPECT_EQ(jobs->loadPhoto("other.png", w, h), 0);
+    EXPECT_TRUE(jobs->setPhoto(other, 4, 4, newEngines()));
+    EXPECT_EQ(jobs->photo().imagePath, "other.png");
 }
 
 // A cancel (an import) at each moment of a cut: the worker ends idle, and nothing of the cancelled

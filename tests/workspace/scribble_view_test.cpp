@@ -5,20 +5,31 @@
 #include "fake_scribble_document.h"
 
 #include "scribble/ScribbleView.h"
+#include "scribble/ScribbleViewImport.h"
 #include "workspace_notifications.h"
 
 #include "support/env_guard.h"
 #include "support/event_loop.h"
+#include "support/hostile_files.h"
 #include "support/notification_capture.h"
 #include "support/photo_fixture.h"
 #include "support/temp_dir.h"
+#include "support/tiff_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QMouseEvent>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using workspace::ViewPoint;
 using workspace::ViewRect;
@@ -142,29 +153,212 @@ TEST_F(ViewTest, TheDefaultTargetIsTheMiddleTwoThirdsOfTheWorkingSize) {
     EXPECT_TRUE(view->getImageFilePath().endsWith("/PhotoImage_Resize/large.jpg"));
 }
 
-TEST_F(ViewTest, FailedImports) {
+// What a failed import must leave as it was: the open photo's layers with their cells, the strokes, the
+// view and the pane, and the history.
+struct OpenWork {
+    std::vector<int> layerIDs;
+    std::vector<fake::Document::Cells> cells;
+    QString path;
+    float scale = 0;
+    int mode = 0;
+    std::size_t paneImages = 0;
+
+    static OpenWork of(fake::Document& document, ScribbleView& view, const fake::ResultPane& pane) {
+        OpenWork work;
+        for (const fake::Document::Layer& layer : document.layers) {
+            work.layerIDs.push_back(layer.id);
+            work.cells.push_back(layer.cells);
+        }
+        work.path = view.getImageFilePath();
+        work.scale = view.getCanvasScale();
+        work.mode = view.getKestravMode();
+        work.paneImages = pane.images.size();
+        return work;
+    }
+    bool operator==(const OpenWork&) const = default;
+};
+
+// Each file that cannot be opened is refused with its own reason, and the photo that was open stays open
+// with its strokes and its history.
+TEST_F(ViewTest, AFailedImportKeepsTheOpenPhotoAndSaysWhy) {
     importPhoto();
-    const int layers = document->Layer_GetCount();
-    // An unreadable file: no photo, an empty pane, the document untouched.
-    const std::string damaged = photos.File("damaged.png");
-    photo_fixture::writeBytes(damaged, {0x89, 'P', 'N', 'G', 1, 2, 3});
-    EXPECT_EQ(view->importImage(QString::fromStdString(damaged)), -1);
-    EXPECT_EQ(view->getCanvasScale(), 0);
-    EXPECT_EQ(view->getImageFilePath(), "");
-    EXPECT_TRUE(pane.images.back().isNull());
-    EXPECT_EQ(document->Layer_GetCount(), layers);
-    // An engine that refuses the photo: the layers are already replaced.
-    control.failLoads = true;
-    EXPECT_EQ(view->importImage(QString::fromStdString(writePhoto("refused.png", 30, 20))), -1);
-    EXPECT_EQ(document->Layer_GetCount(), 1);
-    EXPECT_FALSE(document->layers[0].visible);
-    EXPECT_EQ(view->getCanvasScale(), 0);
-    // No stroke, zoom or cut acts without a photo.
+    view->setKestravMode(1);
     view->setPaintStatus(ScribbleView::kToolGreen);
+    view->changeColor(ScribbleView::kGreenColour);
     view->changeBrush("pen_1.bru");
     view->mouseDown(windowCentre());
-    view->scrollWheel(10);
-    EXPECT_TRUE(document->strokes.empty());
+    view->mouseUp();
+    ASSERT_TRUE(settle());
+    ASSERT_FALSE(document->find(view->scribbleLayerID())->cells.empty());
+    const OpenWork before = OpenWork::of(*document, *view, pane);
+
+    std::vector<unsigned char> png;
+    cv::imencode(".png", photo_fixture::quadrantPhoto(300, 200), png);
+    photo_fixture::writeBytes(photos.File("truncated.png"),
+                              {png.begin(), png.begin() + long(png.size() / 2)});
+    photo_fixture::writeBytes(photos.File("notes.png"), {'n', 'o', 't', 'e', 's'});
+    hostile::write(photos.File("huge.png"), hostile::blackPng(32768, 8192));
+    hostile::write(photos.File("deep.tif"),
+                   tiff_fixture::encodeTiff({4, 2, 24, 1, std::vector<unsigned>(8, 99)}));
+    hostile::StuckFifo fifo(photos.File("pipe.png"), 30);
+    ASSERT_TRUE(fifo.made());
+    struct Case {
+        std::string name;
+        const char* reason; // a part of the sentence that says why
+    };
+    const Case cases[] = {
+        {"truncated.png", "damaged or incomplete"},
+        {"notes.png", "not an image"},
+        {"missing.png", "does not exist"},
+        {"pipe.png", "not a file"},
+        {"huge.png", "32768 x 8192 pixels need 10.0 GiB, more than the 6.0 GiB"},
+        {"deep.tif", "bit depth"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(view->importImage(QString::fromStdString(photos.File(c.name))), -1);
+        EXPECT_TRUE(view->importError().startsWith(QString::fromStdString(c.name + ": ")))
+            << view->importError().toStdString();
+        EXPECT_TRUE(view->importError().contains(QString::fromLatin1(c.reason)))
+            << view->importError().toStdString();
+        EXPECT_EQ(OpenWork::of(*document, *view, pane), before);
+    }
+    EXPECT_FALSE(fifo.rescued()) << "the pipe was waited on";
+    // An engine that refuses the photo, after the decoder took it: the same.
+    control.loadError = "the stand-in engine refuses every photo";
+    control.failLoads = true;
+    EXPECT_EQ(view->importImage(QString::fromStdString(writePhoto("refused.png", 30, 20))), -1);
+    EXPECT_TRUE(view->importError().contains("refused.png: the stand-in engine refuses"))
+        << view->importError().toStdString();
+    EXPECT_EQ(OpenWork::of(*document, *view, pane), before);
+    control.failLoads = false;
+    EXPECT_FALSE(view->importCopyFailed());
+    // A large photo whose working copy cannot be written (a file where the copies' folder goes): the
+    // photo is fine, the program's own copy failed, and it says so.
+    std::filesystem::remove_all(workspace::photoImageResizeFolder());
+    photo_fixture::writeBytes(workspace::photoImageResizeFolder(), {'x'});
+    EXPECT_EQ(view->importImage(QString::fromStdString(writePhoto("large.png", 1600, 1000))), -1);
+    EXPECT_TRUE(view->importCopyFailed());
+    EXPECT_TRUE(view->importError().startsWith("large.png: its working copy could not be written"))
+        << view->importError().toStdString();
+    EXPECT_EQ(OpenWork::of(*document, *view, pane), before);
+    std::filesystem::remove(workspace::photoImageResizeFolder());
+
+    // The history is whole: the stroke is undone, and redone.
+    ASSERT_TRUE(settle());
+    view->undo();
+    EXPECT_TRUE(document->find(view->scribbleLayerID())->cells.empty());
+    view->redo();
+    EXPECT_EQ(document->find(view->scribbleLayerID())->cells, before.cells.back());
+    ASSERT_TRUE(settle());
+}
+
+// A file the user may not read says so. Root reads every file, so the import runs in a child process
+// that has given up root first.
+TEST_F(ViewTest, AFileTheUserMayNotReadSaysSo) {
+    importPhoto();
+    const std::string secret = writePhoto("secret.png", 30, 20);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (::geteuid() == 0) {
+                if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
+                    std::_Exit(3);
+            } else {
+                ::chmod(secret.c_str(), 0);
+            }
+            const int result = view->importImage(QString::fromStdString(secret));
+            const bool said = view->importError() == "secret.png: you are not allowed to read the file.";
+            std::fprintf(stderr, "%s\n", qPrintable(view->importError()));
+            std::_Exit(result == -1 && said && view->getCanvasScale() > 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// Photos of a few bytes that declare 32768 x 8192 pixels are refused from their headers: an import of
+// either fits in an address space of a few hundred megabytes more than the program holds. The PNG is a
+// real one that decodes to 768 MiB; it is refused as a photo that could never be saved at its full size.
+// The GIF's 35 bytes are refused by the first check that sees through them.
+TEST_F(ViewTest, HugePhotosAreRefusedWithinAMemoryBound) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' shadow memory does not fit under an address-space limit";
+#endif
+    hostile::write(photos.File("huge.png"), hostile::blackPng(32768, 8192));
+    hostile::write(photos.File("huge.gif"), hostile::emptyGif(32768, 8192));
+    ASSERT_LT(std::filesystem::file_size(photos.File("huge.png")), 1u << 20);
+    auto engines = workspace::makeSharedMattingEngine; // the real engines, as the program's
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ScribbleView real(container, engines);
+            real.setDocument(std::make_unique<fake::Document>());
+            std::ifstream statm("/proc/self/statm");
+            std::size_t pages = 0;
+            statm >> pages;
+            rlimit limit{};
+            limit.rlim_cur = limit.rlim_max = rlim_t(pages) * ::sysconf(_SC_PAGESIZE) + (rlim_t(384) << 20);
+            if (::setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
+            const bool png = real.importImage(QString::fromStdString(photos.File("huge.png"))) == -1 &&
+                             real.importError().contains("could never be saved at its full size");
+            std::fprintf(stderr, "%s\n", qPrintable(real.importError()));
+            const bool gif = real.importImage(QString::fromStdString(photos.File("huge.gif"))) == -1 &&
+                             real.importError().startsWith("huge.gif: ");
+            std::fprintf(stderr, "%s\n", qPrintable(real.importError()));
+            std::_Exit(png && gif ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// The import's work runs on a thread of its own: while a photo is being prepared the open photo goes on
+// working, and only the newest of two preparations is put in place.
+TEST_F(ViewTest, APreparedImportRunsOffTheMainThreadAndTheNewestWins) {
+    importPhoto();
+    const OpenWork before = OpenWork::of(*document, *view, pane);
+    control.holdNext("loadImageWithLowResolution", true);
+    int readyCalls = 0;
+    view->prepareImport(QString::fromStdString(writePhoto("first.png", 80, 50)), [&] { ++readyCalls; });
+    ASSERT_TRUE(control.waitEntered());
+    EXPECT_TRUE(view->isPreparingImport());
+    // The main thread is free: a cut of the open photo runs meanwhile.
+    view->setKestravMode(1);
+    view->grabCutWithScribble();
+    ASSERT_TRUE(test_support::spinUntil([&] { return control.count("CutWithScibbleInRect") == 1; }));
+    EXPECT_EQ(view->getImageFilePath(), before.path);
+
+    bool secondReady = false;
+    view->prepareImport(QString::fromStdString(writePhoto("second.png", 70, 40)),
+                        [&] { secondReady = true; });
+    control.release();
+    ASSERT_TRUE(test_support::spinUntil([&] { return secondReady; }));
+    test_support::spinFor(0.1);
+    EXPECT_EQ(readyCalls, 0); // the first one was dropped
+    EXPECT_FALSE(view->isPreparingImport());
+    EXPECT_EQ(view->getImageFilePath(), before.path); // nothing changes before the adoption
+    ASSERT_EQ(view->adoptPreparedPhoto(), 0);
+    EXPECT_EQ(QFileInfo(view->getImageFilePath()).fileName(), "second.png");
+    EXPECT_EQ(view->getImageWidth(), 70);
+    EXPECT_EQ(document->Layer_GetCount(), 4);
+    ASSERT_TRUE(settle());
+}
+
+// The window's adoption of a prepared photo never waits for a cut that does not stop: it answers busy,
+// changes nothing, and succeeds once the cut has ended.
+TEST_F(ViewTest, AnAdoptionThatMustNotWaitIsBusyWhileACutRuns) {
+    importPhoto();
+    const OpenWork before = OpenWork::of(*document, *view, pane);
+    control.holdNext("CutWithScibbleInRect", true); // no stop interrupts it
+    view->grabCutWithScribble();
+    ASSERT_TRUE(control.waitEntered());
+    bool ready = false;
+    view->prepareImport(QString::fromStdString(writePhoto("next.png", 50, 30)), [&] { ready = true; });
+    ASSERT_TRUE(test_support::spinUntil([&] { return ready; }));
+    EXPECT_EQ(view->adoptPreparedPhoto(false), ScribbleView::kImportBusy);
+    EXPECT_EQ(OpenWork::of(*document, *view, pane), before);
+    control.release();
+    ASSERT_TRUE(test_support::spinUntil(
+        [&] { return view->adoptPreparedPhoto(false) != ScribbleView::kImportBusy; }));
+    EXPECT_EQ(view->getImageWidth(), 50);
+    ASSERT_TRUE(settle());
 }
 
 TEST_F(ViewTest, AStrokeStartsAtTheViewCentreWithItsFixedFirstPointAndQueuesACut) {

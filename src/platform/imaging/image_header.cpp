@@ -62,8 +62,9 @@ public:
         return true;
     }
 
-    // Calls `visit(tag, value)` for each entry of IFD0 whose value is one SHORT or LONG; false when the
-    // directory is cut short.
+    // Calls `visit(tag, type, value)` for each entry of IFD0 whose values are SHORTs or LONGs, with the
+    // first of its values (read from where the entry points when they do not fit in the entry); false
+    // when the directory is cut short.
     template <typename Visit> bool forEachNumberInFirstIfd(Visit visit) {
         std::uint32_t ifd = 0;
         std::uint32_t entries = 0;
@@ -72,14 +73,15 @@ public:
             const std::uint64_t entry = std::uint64_t(ifd) + 2 + 12 * std::uint64_t(i);
             std::uint32_t tag = 0, type = 0, count = 0, value = 0;
             if (!read16(entry, tag) || !read16(entry + 2, type) || !read32(entry + 4, count)) return false;
-            if (count < 1) continue;
-            if (type == 3) { // SHORT
-                if (!read16(entry + 8, value)) return false;
-            } else if (type == 4) { // LONG
-                if (!read32(entry + 8, value)) return false;
-            } else {
-                continue;
+            if (count < 1 || (type != 3 && type != 4)) continue;
+            const std::uint64_t valueBytes = std::uint64_t(count) * (type == 3 ? 2 : 4);
+            std::uint64_t at = entry + 8;
+            if (valueBytes > 4) {
+                std::uint32_t offset = 0;
+                if (!read32(entry + 8, offset)) return false;
+                at = offset;
             }
+            if (!(type == 3 ? read16(at, value) : read32(at, value))) return false;
             if (!visit(tag, type, value)) break;
         }
         return true;
@@ -91,18 +93,47 @@ private:
     bool m_littleEndian = true;
 };
 
+// Whether OpenCV's TIFF codec decodes samples of `bits` bits in `format` (1 unsigned, 2 signed, 3 float),
+// `samples` to a pixel; it refuses the others when it reads their header.
+bool tiffVariantDecodable(std::uint32_t bits, std::uint32_t format, std::uint32_t samples) {
+    if (samples < 1 || samples > 4) return false;
+    const bool integer = format == 1 || format == 2;
+    switch (bits) {
+    case 1:
+        return samples == 1 && integer;
+    case 8:
+    case 10:
+    case 12:
+    case 14:
+    case 16:
+        return integer;
+    case 32:
+        return format == 2 || format == 3;
+    case 64:
+        return format == 3;
+    default:
+        return false;
+    }
+}
+
 bool tiffSize(const ByteSource& source, ImageHeader& header) {
     TiffReader tiff(source, 0);
     std::int64_t width = 0, height = 0;
+    // The defaults of the TIFF tags when absent.
+    std::uint32_t bits = 1, format = 1, samples = 1;
     const bool complete =
         tiff.forEachNumberInFirstIfd([&](std::uint32_t tag, std::uint32_t, std::uint32_t value) {
             if (tag == 256) width = value;
             if (tag == 257) height = value;
-            return width == 0 || height == 0;
+            if (tag == 258) bits = value;
+            if (tag == 277) samples = value;
+            if (tag == 339) format = value;
+            return true;
         });
     if (!complete && (width == 0 || height == 0)) return false;
     header.width = width;
     header.height = height;
+    header.unsupported = complete && !tiffVariantDecodable(bits, format, samples);
     return true;
 }
 
@@ -304,8 +335,14 @@ FileSource::FileSource(const std::string& path) {
         return;
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(fd, &info) != 0) {
+        m_openError = errno;
+        ::close(fd);
+        return;
+    }
+    if (!S_ISREG(info.st_mode)) {
         m_openError = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        m_notRegular = true;
         ::close(fd);
         return;
     }

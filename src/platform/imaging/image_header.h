@@ -46,6 +46,8 @@ public:
     bool isOpen() const { return m_fd >= 0; }
     // Why the file is not open: ENOENT when nothing is at the path, another errno value otherwise.
     int openError() const { return m_openError; }
+    // True when something other than a regular file is at the path (then not open).
+    bool notRegular() const { return m_notRegular; }
     // The file's size in bytes when it was opened.
     std::uint64_t size() const override { return m_size; }
     bool read(std::uint64_t offset, std::size_t count, unsigned char* out) const override;
@@ -55,6 +57,7 @@ public:
 private:
     int m_fd = -1;
     int m_openError = 0;
+    bool m_notRegular = false;
     std::uint64_t m_size = 0;
     mutable std::vector<unsigned char> m_window;
     mutable std::uint64_t m_windowStart = 0;
@@ -72,6 +75,9 @@ struct ImageHeader {
     // file must not make the decoder fill a huge, empty screen.
     std::int64_t left = 0;
     std::int64_t top = 0;
+    // A variant of a known format that the codec behind it cannot decode (TIFF: a bit depth, sample
+    // format or channel count it refuses), told from the header so that it is refused as such.
+    bool unsupported = false;
 };
 
 // The most pixels one byte of a GIF's image data can give: an LZW code is at least 2 bits wide and

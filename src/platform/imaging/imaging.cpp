@@ -17,6 +17,7 @@
 #include "image_header.h"
 #include "jpeg_decoder.h"
 #include "large_image.h"
+#include "straight_alpha.h"
 
 namespace imaging {
 
@@ -41,17 +42,44 @@ DecodeError reasonOf(const cv::Exception& e) {
     return e.code == cv::Error::StsNoMem ? DecodeError::OutOfMemory : DecodeError::Damaged;
 }
 
-// The header of an image the program agrees to decode: a known format within the size limits.
+// The header of an image the program agrees to decode: a known format and variant within the size
+// limits.
 DecodeError readAllowedHeader(const detail::ByteSource& source, ImageHeader& header) {
     if (!detail::readImageHeader(source, header)) {
         return header.format == ImageFormat::Unknown ? DecodeError::NotAnImage : DecodeError::Damaged;
     }
+    if (header.unsupported) return DecodeError::Unsupported;
     return imageSizeAllowed(header.width, header.height) ? DecodeError::None : DecodeError::TooLarge;
 }
 
 DecodeError openError(const detail::FileSource& file) {
-    return file.openError() == ENOENT || file.openError() == ENOTDIR ? DecodeError::NotFound
-                                                                     : DecodeError::Unreadable;
+    if (file.notRegular()) return DecodeError::NotAFile;
+    switch (file.openError()) {
+    case ENOENT:
+    case ENOTDIR:
+        return DecodeError::NotFound;
+    case EACCES:
+    case EPERM:
+        return DecodeError::PermissionDenied;
+    case ENXIO: // a socket
+        return DecodeError::NotAFile;
+    default:
+        return DecodeError::Unreadable;
+    }
+}
+
+// The largest of libjpeg's reductions (1, 2, 4, 8) that keeps a stored `width` x `height` image at least
+// `atLeast` (given upright; `orientation` tells whether the sides swap).
+int jpegReductionFor(std::int64_t width, std::int64_t height, int orientation, cv::Size atLeast) {
+    const cv::Size wanted = orientation >= 5 ? cv::Size(atLeast.height, atLeast.width) : atLeast;
+    int reduction = 1;
+    for (int next : {2, 4, 8}) {
+        if (detail::reducedJpegSide(width, next) < wanted.width ||
+            detail::reducedJpegSide(height, next) < wanted.height)
+            break;
+        reduction = next;
+    }
+    return reduction;
 }
 
 cv::Size uprightSize(const ImageHeader& header) {
@@ -68,14 +96,14 @@ cv::Mat decodeGif(const std::vector<unsigned char>& encoded, const ImageHeader& 
 }
 
 // The stored image, in the stored orientation, or empty with the reason. A colour JPEG comes as opaque
-// RGBA when `jpegLayout` asks for it.
+// RGBA when `jpegLayout` asks for it, reduced by `jpegReduction`.
 cv::Mat decodeStored(const std::vector<unsigned char>& encoded, const ImageHeader& header, DecodeError& why,
-                     detail::JpegLayout jpegLayout) {
+                     detail::JpegLayout jpegLayout, int jpegReduction) {
     why = DecodeError::Damaged;
     if (header.format == ImageFormat::Gif) return decodeGif(encoded, header);
     if (header.format == ImageFormat::Jpeg) {
         detail::JpegResult result = detail::JpegResult::Damaged;
-        cv::Mat image = detail::decodeJpeg(encoded.data(), encoded.size(), result, jpegLayout);
+        cv::Mat image = detail::decodeJpeg(encoded.data(), encoded.size(), result, jpegLayout, jpegReduction);
         if (result == detail::JpegResult::OutOfMemory) why = DecodeError::OutOfMemory;
         return image;
     }
@@ -183,6 +211,12 @@ const char* describeDecodeError(DecodeError error) {
         return "the image file is damaged or incomplete";
     case DecodeError::OutOfMemory:
         return "there is not enough memory for the image";
+    case DecodeError::PermissionDenied:
+        return "you are not allowed to read the file";
+    case DecodeError::NotAFile:
+        return "it is not a file but a folder, a pipe or a device";
+    case DecodeError::Unsupported:
+        return "the image is stored in a way the program cannot read (its bit depth or channels)";
     }
     return "unknown error";
 }
@@ -211,18 +245,23 @@ bool applyExifOrientation(cv::Mat& image, int orientation) {
 namespace {
 
 // The upright image as stored, or as opaque RGBA (`rgba` then true) for a colour JPEG when `jpegLayout`
-// asks for it; empty with the reason in `error`.
+// asks for it; empty with the reason in `error`. A JPEG is reduced as far as `atLeast` allows (an empty
+// size: not at all).
 cv::Mat decodeUpright(const std::vector<unsigned char>& encoded, detail::JpegLayout jpegLayout, bool& rgba,
-                      DecodeError* error) {
+                      DecodeError* error, cv::Size atLeast = {}) {
     try {
         ImageHeader header;
         const DecodeError headerError =
             readAllowedHeader(detail::MemorySource(encoded.data(), encoded.size()), header);
         if (headerError != DecodeError::None) return failed(error, headerError);
+        const int reduction = header.format == ImageFormat::Jpeg && !atLeast.empty()
+                                  ? jpegReductionFor(header.width, header.height, header.orientation, atLeast)
+                                  : 1;
         DecodeError why = DecodeError::Damaged;
-        cv::Mat image = decodeStored(encoded, header, why, jpegLayout);
+        cv::Mat image = decodeStored(encoded, header, why, jpegLayout, reduction);
         // A header that named one size and a stream that holds another is a damaged file.
-        if (image.empty() || image.cols != header.width || image.rows != header.height)
+        if (image.empty() || image.cols != detail::reducedJpegSide(header.width, reduction) ||
+            image.rows != detail::reducedJpegSide(header.height, reduction))
             return failed(error, why);
         rgba = header.format == ImageFormat::Jpeg && image.channels() == 4;
         turnUpright(image, header.orientation);
@@ -259,14 +298,36 @@ cv::Mat decodeImage(const std::vector<unsigned char>& encoded, DecodeChannels ch
     return image;
 }
 
-cv::Mat decodeImageFile(const std::string& path, DecodeChannels channels, DecodeError* error) {
+namespace {
+
+// `decode`(bytes) of the file at `path`, once its header names an image the program decodes.
+template <typename Decode> cv::Mat decodeFile(const std::string& path, DecodeError* error, Decode decode) {
     try {
         std::vector<unsigned char> bytes;
         if (!readImageFileBytes(path, bytes, error)) return {};
-        return decodeImage(bytes, channels, error);
+        return decode(bytes);
     } catch (const std::bad_alloc&) {
         return failed(error, DecodeError::OutOfMemory);
     }
+}
+
+} // namespace
+
+cv::Mat decodeImageFile(const std::string& path, DecodeChannels channels, DecodeError* error) {
+    return decodeFile(path, error, [&](const std::vector<unsigned char>& bytes) {
+        return decodeImage(bytes, channels, error);
+    });
+}
+
+cv::Mat decodeImageForSize(const std::vector<unsigned char>& encoded, cv::Size atLeast, DecodeError* error) {
+    bool rgba = false;
+    return decodeUpright(encoded, detail::JpegLayout::Stored, rgba, error, atLeast);
+}
+
+cv::Mat decodeImageFileForSize(const std::string& path, cv::Size atLeast, DecodeError* error) {
+    return decodeFile(path, error, [&](const std::vector<unsigned char>& bytes) {
+        return decodeImageForSize(bytes, atLeast, error);
+    });
 }
 
 cv::Mat decodeImageFileAsPremultipliedRGBA(const std::string& path, DecodeError* error) {
@@ -357,6 +418,32 @@ bool hasImageFileType(const std::string& path) {
         if (lower.size() >= type.size() && lower.compare(lower.size() - type.size(), type.size(), type) == 0)
             return true;
     return false;
+}
+
+cv::Mat resizeImage(const cv::Mat& image, cv::Size size) {
+    if (image.empty() || !imageSizeAllowed(size.width, size.height)) return {};
+    if (image.size() == size) return image;
+    try {
+        const cv::Mat eight = to8Bit(image);
+        if (eight.channels() == 1 || eight.channels() == 3) {
+            // Opaque: scaled in its own channels, as toPremultipliedRGBA scales them.
+            cv::Mat scaled;
+            cv::resize(eight, scaled, size, 0, 0, scalingFor(eight.size(), size));
+            return scaled;
+        }
+        cv::Mat premultiplied(size, CV_8UC4);
+        if (!toPremultipliedRGBA(eight, size.width, size.height, RowOrder::TopFirst, premultiplied.data))
+            return {};
+        cv::Mat bgra(size, CV_8UC4);
+        for (int row = 0; row < size.height; ++row)
+            detail::straightRow(premultiplied.ptr(row), bgra.ptr(row), size.width,
+                                detail::ChannelOrder::Bgra);
+        return bgra;
+    } catch (const cv::Exception&) {
+        return {};
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
 }
 
 bool toPremultipliedRGBA(const cv::Mat& image, int width, int height, RowOrder order, unsigned char* out) {

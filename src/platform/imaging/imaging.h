@@ -32,12 +32,15 @@ bool imageSizeAllowed(std::int64_t width, std::int64_t height);
 // Why a file gave no image or no size.
 enum class DecodeError {
     None,
-    NotFound,    // nothing at the path
-    Unreadable,  // not a regular file, or it cannot be read
-    NotAnImage,  // not an image of a format the program reads
-    TooLarge,    // beyond the size limits
-    Damaged,     // a known format, but cut short or damaged
-    OutOfMemory, // the image did not fit in memory
+    NotFound,         // nothing at the path
+    Unreadable,       // the file cannot be read (an input or output error)
+    NotAnImage,       // not an image of a format the program reads
+    TooLarge,         // beyond the size limits
+    Damaged,          // a known format, but cut short or damaged
+    OutOfMemory,      // the image did not fit in memory
+    PermissionDenied, // the user may not read the file
+    NotAFile,         // a folder, a pipe, a socket or a device, never opened for reading
+    Unsupported,      // a known format in a variant the decoder does not read (a TIFF bit depth)
 };
 
 // A short text for the reason, such as "the file does not exist".
@@ -69,6 +72,24 @@ cv::Mat decodeImage(const std::vector<unsigned char>& encoded, DecodeChannels ch
 // (rows top first), in a large image (large_image.h). A colour JPEG is decoded straight into that layout,
 // with no image in between. Empty, with the reason in `error` when given, when the file gives no image.
 cv::Mat decodeImageFileAsPremultipliedRGBA(const std::string& path, DecodeError* error = nullptr);
+
+// As decodeImageFile with every stored channel, for an image that is wanted at `atLeast` (upright pixels)
+// or smaller: a JPEG is decoded by libjpeg straight at the smallest of 1/8, 1/4 and 1/2 of its size that
+// still covers `atLeast` on both sides, at a fraction of the full decode's time and memory. Other formats,
+// and sizes that no reduction covers, come at their own size.
+cv::Mat decodeImageFileForSize(const std::string& path, cv::Size atLeast, DecodeError* error = nullptr);
+
+// The same for an encoded image held in memory.
+cv::Mat decodeImageForSize(const std::vector<unsigned char>& encoded, cv::Size atLeast,
+                           DecodeError* error = nullptr);
+
+// `image` (as decodeImageFile returns it with every stored channel) at exactly `size`: `image` itself when
+// that is its size; else 8-bit grey or blue, green, red when it has no alpha, and blue, green, red, alpha
+// with straight colour when it has. Each pixel is what toPremultipliedRGBA(image, size) makes of it (area
+// averaging when shrinking, premultiplied colour where there is alpha), with the colour made straight
+// again so that our own premultiplication gives those values back. Empty when memory runs out or
+// `size` is outside the limits.
+cv::Mat resizeImage(const cv::Mat& image, cv::Size size);
 
 // The upright size of the image file at `path` (what decodeImageFile would return), read from its header
 // only. False, with `size` unchanged and the reason in `error` when given, when the file is not an image

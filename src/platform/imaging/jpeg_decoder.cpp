@@ -61,7 +61,7 @@ struct Session {
 
 // Reads the header and settles the output: grey stays grey, CMYK and YCCK come out as CMYK (converted
 // here), everything else as blue, green, red, or as red, green, blue, alpha when `rgba`.
-bool readHeader(Session& s, const unsigned char* data, std::size_t size, bool rgba) {
+bool readHeader(Session& s, const unsigned char* data, std::size_t size, bool rgba, int reduction) {
     if (setjmp(s.errors.jump)) return false;
     jpeg_create_decompress(&s.info);
     s.created = true;
@@ -79,6 +79,8 @@ bool readHeader(Session& s, const unsigned char* data, std::size_t size, bool rg
         s.info.out_color_space = rgba ? JCS_EXT_RGBA : JCS_EXT_BGR;
         break;
     }
+    s.info.scale_num = 1;
+    s.info.scale_denom = static_cast<unsigned>(reduction);
     jpeg_calc_output_dimensions(&s.info);
     return true;
 }
@@ -110,10 +112,11 @@ bool readRows(Session& s, cv::Mat& image, unsigned char* cmykRow) {
 
 } // namespace
 
-cv::Mat decodeJpeg(const unsigned char* data, std::size_t size, JpegResult& result, JpegLayout layout) {
+cv::Mat decodeJpeg(const unsigned char* data, std::size_t size, JpegResult& result, JpegLayout layout,
+                   int reduction) {
     result = JpegResult::Damaged;
     Session session;
-    if (!readHeader(session, data, size, layout == JpegLayout::Rgba)) {
+    if (!readHeader(session, data, size, layout == JpegLayout::Rgba, reduction)) {
         if (session.errors.outOfMemory) result = JpegResult::OutOfMemory;
         return {};
     }

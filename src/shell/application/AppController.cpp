@@ -288,7 +288,7 @@ QMessageBox* AppController::rateAlert() const { return m_pAlertRate; }
 
 bool AppController::openFile(const QString& path) { return m_openFiles && m_openFiles->openFile(path); }
 
-void AppController::openHandedOverFiles(const QStringList& paths) {
+void AppController::openRequestedFiles(const QStringList& paths) {
     if (!m_openFiles) return;
     const QStringList refused = m_openFiles->openFiles(paths);
     if (m_window) {
@@ -310,7 +310,7 @@ void AppController::openHandedOverFiles(const QStringList& paths) {
     if (refused.size() > kShownLines) box->setDetailedText(refused.join('\n'));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
-    m_handOverAlert = box;
+    m_refusedFilesAlert = box;
     box->open();
 }
 

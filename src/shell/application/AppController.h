@@ -88,11 +88,11 @@ public:
 
     // The platform's open-file request: true when the file is taken ("openImage" follows 1.0 s later).
     bool openFile(const QString& path);
-    // The files a later start handed over, as open-file requests; those refused are named together in
-    // one alert on the window, which is then raised.
-    void openHandedOverFiles(const QStringList& paths);
-    // The alert of the last hand-over with refused files, while it shows.
-    QMessageBox* handOverAlert() const { return m_handOverAlert; }
+    // The files named on the command line, or handed over by a later start, as open-file requests; those
+    // refused are named together in one alert on the window, which is then raised.
+    void openRequestedFiles(const QStringList& paths);
+    // The alert of the last such request with refused files, while it shows.
+    QMessageBox* refusedFilesAlert() const { return m_refusedFilesAlert; }
     // The window asks before closing: true lets it close (and the program quit).
     bool windowShouldClose();
     void windowDidResize();
@@ -172,7 +172,7 @@ private:
     AppDelegate m_application;
     std::unique_ptr<shell::OpenFileRequests> m_openFiles;
     QPointer<QAction> m_aboutMenu, m_hideMenu, m_quitMenu, m_helpMenu;
-    QPointer<QMessageBox> m_handOverAlert;
+    QPointer<QMessageBox> m_refusedFilesAlert;
     // The save panel's accessory view with the format list, lent to each panel while it shows.
     std::unique_ptr<QWidget> m_accessoryView;
     QComboBox* m_encodingPopUp = nullptr; // in m_accessoryView

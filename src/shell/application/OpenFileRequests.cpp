@@ -30,8 +30,9 @@ OpenFileRequests::~OpenFileRequests() {
 }
 
 bool OpenFileRequests::openFile(const QString& path) {
-    if (path.isEmpty() || !QFileInfo::exists(path)) return false;
-    if (!imaging::hasImageFileType(path.toStdString())) return false;
+    if (path.isEmpty()) return false;
+    // A missing file goes on, so that the workspace tells it as any file it cannot open.
+    if (QFileInfo::exists(path) && !imaging::hasImageFileType(path.toStdString())) return false;
     ui::traceMilestone("open-file delay start");
     m_scheduler(kOpenFileDelaySeconds, [this, path] {
         ui::traceMilestone("open-file delay end");

@@ -1,8 +1,10 @@
 // The open-file requests of the platform (files named on the command line, handed over by a second start,
 // or dropped on the window), turned into "openImage" for the cut-out workspace.
 //
-// A request is taken when the file exists and its lower-cased name ends in one of the decoder's types
-// (a plain suffix test). "openImage" follows 1.0 s after each taken request, with no object and user info
+// A request is taken when its lower-cased name ends in one of the decoder's types (a plain suffix test),
+// or when no file is there: the workspace then tells the user that the file does not exist, as it tells
+// any other file it cannot open (nothing but the standard error would see it otherwise). "openImage"
+// follows 1.0 s after each taken request, with no object and user info
 // {"fileNames": [path]}. The workspace hears that name only after its own set-up, which may end later than
 // 1.0 s after launch (software GL is slow to start): until it announces that it is ready, due requests
 // are held, and they are posted in request order the moment it is.
@@ -33,8 +35,8 @@ public:
     OpenFileRequests(const OpenFileRequests&) = delete;
     OpenFileRequests& operator=(const OpenFileRequests&) = delete;
 
-    // The request for `path`: true when it is taken (and its "openImage" scheduled), false for a missing
-    // file or a name that no image type ends.
+    // The request for `path`: true when it is taken (and its "openImage" scheduled), false for an empty
+    // path or an existing file whose name no image type ends.
     bool openFile(const QString& path);
 
     // The files of one hand-over from a later start: each is checked by the decoder from its header first

@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     }
 
     AppController controller(getPlugin);
-    instance.setReceiver([&controller](const QStringList& paths) { controller.openHandedOverFiles(paths); });
+    instance.setReceiver([&controller](const QStringList& paths) { controller.openRequestedFiles(paths); });
     if (!controller.applicationDidFinishLaunching(workspace::primaryScreenFrame())) {
         std::fprintf(stderr, "Cannot start: %s\n", qPrintable(controller.startupError()));
         QMessageBox::critical(controller.window(), "Cannot start", controller.startupError());
@@ -72,9 +72,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     ui::traceMilestone("launched");
-    for (const QString& path : files)
-        if (!controller.openFile(path))
-            std::fprintf(stderr, "Not opened (no such picture): %s\n", qPrintable(path));
+    // As a hand-over's: the files that cannot be opened are named in one alert, not one alert each.
+    if (!files.isEmpty()) controller.openRequestedFiles(files);
     const int result = application.exec();
     controller.shutdown();
     return result;

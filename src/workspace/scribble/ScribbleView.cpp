@@ -1,7 +1,8 @@
-// The import replaces the document's layers before the engines load the photo, so a photo the engines
-// refuse leaves the document changed and the view without a photo; the engines are only replaced with the
-// worker idle (the cancel's bounded wait decides), and the teardown joins the worker before anything the
-// jobs read goes away.
+// An import changes nothing until the new photo is ready: it is checked, decoded and its engines loaded
+// aside (ScribbleViewImport.h), so a photo that cannot be opened leaves the open photo, its layers, strokes
+// and history as they were. The engines are only replaced with the worker idle (the cancel's bounded wait
+// decides), and the teardown joins the import threads and then the worker before anything they read goes
+// away.
 #include "scribble/ScribbleView.h"
 
 #include "scribble/ScribbleViewImport.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/notification_center.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
@@ -57,7 +59,8 @@ void postSetZoom() {
 
 ScribbleView::ScribbleView(QWidget* parent, workspace::EngineFactory engines)
     : QWidget(parent), m_screenFrame(workspace::primaryScreenFrame),
-      m_jobs(std::make_unique<workspace::CutOutJobs>(std::move(engines))) {
+      m_jobs(std::make_unique<workspace::CutOutJobs>(std::move(engines))),
+      m_importThreads(std::make_unique<workspace::ImportThreads>()) {
     setAttribute(Qt::WA_TranslucentBackground);
     auto& center = ui::NotificationCenter::defaultCenter();
     center.addObserver(this, workspace::kChangeTrimapNotification,
@@ -69,7 +72,8 @@ ScribbleView::ScribbleView(QWidget* parent, workspace::EngineFactory engines)
 }
 
 ScribbleView::~ScribbleView() {
-    m_jobs.reset(); // stops and joins the worker first
+    m_importThreads.reset();
+    m_jobs.reset(); // stops and joins the worker
     ui::NotificationCenter::defaultCenter().removeObserver(this);
     if (m_document != nullptr && m_hBrush != nullptr) m_document->DestroyBursh(m_hBrush);
     workspace::removePhotoImageResizeFolder();
@@ -105,46 +109,89 @@ void ScribbleView::initImageData() {
     m_jobs->clearPhoto();
 }
 
-int ScribbleView::importImage(const QString& qpath) {
+int ScribbleView::importImage(const QString& path) {
+    m_preparedPhoto =
+        std::make_unique<workspace::PreparedPhoto>(workspace::preparePhoto(path.toStdString(), *m_jobs));
+    return adoptPreparedPhoto();
+}
+
+void ScribbleView::startPreparation(workspace::ImportThreads::Prepare prepare, std::function<void()> ready) {
+    m_importThreads->start(std::move(prepare),
+                           [this, ready = std::move(ready)](workspace::PreparedPhoto photo) {
+                               m_preparedPhoto = std::make_unique<workspace::PreparedPhoto>(std::move(photo));
+                               if (ready) ready();
+                           });
+}
+
+void ScribbleView::prepareImport(const QString& path, std::function<void()> ready) {
+    const workspace::CutOutJobs* jobs = m_jobs.get();
+    startPreparation(
+        [jobs, file = path.toStdString()](const std::atomic<bool>& cancelled) {
+            return workspace::preparePhoto(file, *jobs, &cancelled);
+        },
+        std::move(ready));
+}
+
+void ScribbleView::preparePaste(workspace::ClipboardPicture picture, const QString& pastedPath,
+                                std::function<void()> ready) {
+    const workspace::CutOutJobs* jobs = m_jobs.get();
+    startPreparation(
+        [jobs, picture = std::move(picture),
+         file = pastedPath.toStdString()](const std::atomic<bool>& cancelled) {
+            return workspace::preparePastedPhoto(picture, file, *jobs, &cancelled);
+        },
+        std::move(ready));
+}
+
+bool ScribbleView::isPreparingImport() const { return m_importThreads->busy(); }
+
+int ScribbleView::adoptPreparedPhoto(bool waitForJob) {
+    m_importCopyFailed = false;
+    if (m_preparedPhoto == nullptr) {
+        m_importError = QStringLiteral("No picture was prepared.");
+        return -1;
+    }
+    if (m_preparedPhoto->error.empty() && m_document == nullptr)
+        m_preparedPhoto->error = "There is no document to open the picture in.";
+    if (!m_preparedPhoto->error.empty()) {
+        m_importError = QString::fromStdString(m_preparedPhoto->error);
+        m_importCopyFailed = m_preparedPhoto->notKept;
+        m_preparedPhoto.reset();
+        return -1;
+    }
+    if (!waitForJob) {
+        m_jobs->stopCutOutImageThread();
+        if (!m_jobs->isEndThreadStatus()) return kImportBusy;
+    }
     if (m_jobs->cancelCutOutImageThread() != 0) return kImportBusy;
-    initImageData();
-    if (m_showImageView != nullptr) {
-        m_showImageView->setImage(ui::RgbaImage());
-        m_showImageView->refresh();
-    }
-    if (m_document == nullptr) return -1;
-    std::string path = qpath.toStdString();
-    int width = 0, height = 0;
-    if (GetImageInfo(path.c_str(), 0, &width, &height, nullptr, 1) != 0) return -1;
-    const int originalWidth = width, originalHeight = height;
-    std::string originalPath;
-    if (workspace::resetImageSize(width, height)) {
-        originalPath = path;
-        const std::string copy = workspace::workingCopyPath(path);
-        workspace::resizeFile(path, copy, width, height);
-        path = copy; // a failed copy fails the engines' load below
-    }
-    replaceLayers();
-    return dealImportImage(path, originalWidth, originalHeight, originalPath);
+    const std::unique_ptr<workspace::PreparedPhoto> photo = std::move(m_preparedPhoto);
+    m_importError.clear();
+    return dealImportImage(*photo);
 }
 
-// Every layer but the bottom one goes; the bottom one (the host's) is hidden.
-void ScribbleView::replaceLayers() {
-    while (m_document->Layer_GetCount() >= 2)
-        if (m_document->Layer_Delete(m_document->Layer_GetIDWithOrder(m_document->Layer_GetCount() - 1)) != 0)
-            break;
-    if (m_document->Layer_GetCount() == 1)
-        m_document->Layer_SetVisible(m_document->Layer_GetIDWithOrder(0), false);
+// The image layer goes on top first, so a document that refuses it keeps the open photo; then the open
+// photo's layers go (every layer but the host's bottom one, which is hidden) and the trimap and scribble
+// layers follow, the scribble layer active.
+bool ScribbleView::addPhotoLayers(const workspace::PreparedPhoto& photo, QPoint corner,
+                                  workspace::JobPhoto& ids) {
+    const int below = m_document->Layer_GetCount();
+    if (m_document->Layer_Add_ImageData(kImageLayerType, below, photo.layerPixels.data(), photo.width,
+                                        photo.height, corner.x(), corner.y()) != 0)
+        return false;
+    ids.imageLayerID = m_document->Layer_GetActive();
+    for (int order = below - 1; order >= 1; --order)
+        m_document->Layer_Delete(m_document->Layer_GetIDWithOrder(order));
+    if (below >= 1) m_document->Layer_SetVisible(m_document->Layer_GetIDWithOrder(0), false);
+    m_document->Layer_Add(m_document->Layer_GetCount());
+    ids.trimapLayerID = m_document->Layer_GetActive();
+    m_document->Layer_SetAlpha(ids.trimapLayerID, kEditedLayerAlpha, false);
+    m_document->Layer_Add(m_document->Layer_GetCount());
+    ids.scribbleLayerID = m_document->Layer_GetActive();
+    return true;
 }
 
-int ScribbleView::dealImportImage(const std::string& path, int originalWidth, int originalHeight,
-                                  const std::string& originalPath) {
-    int w = 0, h = 0;
-    if (m_jobs->loadPhoto(path, w, h) != 0 || w <= 0 || h <= 0) return -1;
-    std::vector<unsigned char> pixels(std::size_t(w) * h * 4);
-    int dw = w, dh = h;
-    if (GetImageInfo(path.c_str(), 0, &dw, &dh, pixels.data(), 1) != 0) return -1;
-
+int ScribbleView::dealImportImage(workspace::PreparedPhoto& prepared) {
+    const int w = prepared.width, h = prepared.height;
     const QSizeF pane = size();
     const float scale = workspace::fitScale(pane.width(), pane.height(), w, h);
     const ViewPoint centre{pane.width() / 2, pane.height() / 2};
@@ -155,27 +202,20 @@ int ScribbleView::dealImportImage(const std::string& path, int originalWidth, in
     const QSizeF workspaceSize = m_workspaceView ? m_workspaceView->frameSize() : QSizeF(window()->size());
     const QPoint corner = workspace::photoCorner(inWorkspace, workspaceSize, scale, w, h);
 
-    workspace::JobPhoto photo{path, originalPath, w, h, -1, -1, -1};
-    if (m_document->Layer_Add_ImageData(kImageLayerType, m_document->Layer_GetCount(), pixels.data(), w, h,
-                                        corner.x(), corner.y()) != 0)
+    workspace::JobPhoto photo{prepared.imagePath, prepared.originalPath, w, h, -1, -1, -1};
+    if (!addPhotoLayers(prepared, corner, photo)) {
+        m_importError = QStringLiteral("%1: the document could not take the picture.")
+                            .arg(QFileInfo(QString::fromStdString(prepared.path)).fileName());
         return -1;
-    photo.imageLayerID = m_document->Layer_GetActive();
-    m_document->Layer_Add(m_document->Layer_GetCount());
-    photo.trimapLayerID = m_document->Layer_GetActive();
-    m_document->Layer_SetAlpha(photo.trimapLayerID, kEditedLayerAlpha, false);
-    m_document->Layer_Add(m_document->Layer_GetCount());
-    photo.scribbleLayerID = m_document->Layer_GetActive();
-    m_jobs->setPhoto(photo, originalWidth, originalHeight);
+    }
+    initImageData();
+    m_jobs->setPhoto(photo, prepared.originalWidth, prepared.originalHeight, std::move(prepared.engines));
     m_fScale = scale;
     m_fMinScale = workspace::minimumScale(scale);
     m_fMaxScale = workspace::maximumScale(scale);
 
     if (m_showImageView != nullptr) {
-        // The decoded pixels are bottom row first; the pane's image is top row first.
-        cv::Mat rgba(h, w, CV_8UC4);
-        for (int r = 0; r < h; ++r)
-            std::memcpy(rgba.ptr(r), &pixels[std::size_t(h - 1 - r) * w * 4], std::size_t(w) * 4);
-        m_showImageView->setImage(ui::RgbaImage::fromPixels(rgba));
+        m_showImageView->setImage(prepared.paneImage);
         m_showImageView->setImageSize(QSize(w, h));
         m_showImageView->onTransparentBackground();
         m_showImageView->setImageCutAlgorithm(kCutOneCut);

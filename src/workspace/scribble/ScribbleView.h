@@ -8,12 +8,15 @@
 // (m_nKestravMode, tagKestravMode): 0 after an import, 1 cut-out with scribbles, 2 fine-tuning on the
 // trimap.
 //
-// Main thread only; the jobs run on the worker and hand their results back to the main thread.
+// Main thread only; the jobs run on the worker and hand their results back to the main thread, and a photo
+// being imported is prepared on a thread of its own (ImportThreads.h).
 #pragma once
 
+#include "scribble/ImportThreads.h"
 #include "scribble/ScribbleDocument.h"
 #include "scribble/ScribblePane.h"
 #include "scribble/ScribbleViewGeometry.h"
+#include "scribble/ScribbleViewImport.h"
 #include "scribble/ScribbleViewJobs.h"
 #include "scribble/ScribbleViewLinks.h"
 
@@ -71,8 +74,27 @@ public:
     ui::RgbaImage getImgOriginalMatteImage() const override { return m_jobs->originalMatteImage(); }
 
     // --- Import ---
-    // 0, -1 when the photo cannot be imported, kImportBusy when a running job did not stop in time.
+    // The photo at `path` in place of the open one, prepared and put in place on the calling (main)
+    // thread: 0; -1 when it cannot be opened (importError() says why; nothing changed); kImportBusy when a
+    // running job did not stop in time (nothing changed).
     int importImage(const QString& path);
+    // The same in two steps, so that the window stays responsive: the photo at `path` (or a pasted
+    // picture, written to `pastedPath` first) is checked, decoded and its engines loaded on a thread of its
+    // own while the open photo's work goes on; `ready` runs on the main thread once that is done, unless a
+    // newer preparation started first. Then adoptPreparedPhoto puts it in place.
+    void prepareImport(const QString& path, std::function<void()> ready);
+    void preparePaste(workspace::ClipboardPicture picture, const QString& pastedPath,
+                      std::function<void()> ready);
+    // True while a preparation runs.
+    bool isPreparingImport() const;
+    // The prepared photo in place of the open one: importImage's results; after kImportBusy the prepared
+    // photo waits for another try. A running job is stopped; with `waitForJob` the call waits for its end
+    // (bounded), else it answers kImportBusy at once while the job still runs, so the window never waits.
+    int adoptPreparedPhoto(bool waitForJob = true);
+    // Why the last import failed (a sentence naming the file), "" when it did not; and whether the
+    // failure was the program's own copy of the photo that could not be written, not the photo.
+    QString importError() const { return m_importError; }
+    bool importCopyFailed() const { return m_importCopyFailed; }
     int getImageWidth() const { return m_jobs->photo().width; }
     int getImageOriginalWidth() const { return m_jobs->originalWidth(); }
     int imageLayerID() const { return m_jobs->photo().imageLayerID; }
@@ -133,9 +155,9 @@ protected:
 
 private:
     void initImageData();
-    int dealImportImage(const std::string& path, int originalWidth, int originalHeight,
-                        const std::string& originalPath);
-    void replaceLayers();
+    int dealImportImage(workspace::PreparedPhoto& photo);
+    bool addPhotoLayers(const workspace::PreparedPhoto& photo, QPoint corner, workspace::JobPhoto& layers);
+    void startPreparation(workspace::ImportThreads::Prepare prepare, std::function<void()> ready);
     bool canStroke() const;
     int modeLayer() const;
     void prepareModeLayer(int layer);
@@ -163,4 +185,9 @@ private:
     float m_fMaxScale = 0;
     bool m_bPan = false;
     std::unique_ptr<workspace::CutOutJobs> m_jobs; // its worker is stopped and joined first at teardown
+    // The preparations read the jobs' engine factory: they are joined before the jobs go.
+    std::unique_ptr<workspace::ImportThreads> m_importThreads;
+    std::unique_ptr<workspace::PreparedPhoto> m_preparedPhoto; // delivered, not yet in place
+    QString m_importError;
+    bool m_importCopyFailed = false;
 };

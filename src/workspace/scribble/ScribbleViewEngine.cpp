@@ -20,6 +20,12 @@ public:
     int loadImageWithLowResolution(const char* path) override {
         return m_engine.loadImageWithLowResolution(path);
     }
+    int loadImage(const cv::Mat& image, int& width, int& height) override {
+        return m_engine.loadImage(image, width, height);
+    }
+    int loadImageWithLowResolution(const cv::Mat& image) override {
+        return m_engine.loadImageWithLowResolution(image);
+    }
     int CutWithScibbleInRect(int x, int y, int width, int height, const unsigned char* labels, int labelWidth,
                              int labelHeight, int algorithm) override {
         return m_engine.CutWithScibbleInRect(x, y, width, height, labels, labelWidth, labelHeight, algorithm);

@@ -43,6 +43,8 @@ public:
     // Frees the photo and everything made of it.
     virtual void releasePhoto() = 0;
     virtual int loadImageWithLowResolution(const char* path) = 0;
+    virtual int loadImage(const cv::Mat& image, int& width, int& height) = 0;
+    virtual int loadImageWithLowResolution(const cv::Mat& image) = 0;
     virtual int CutWithScibbleInRect(int x, int y, int width, int height, const unsigned char* labels,
                                      int labelWidth, int labelHeight, int algorithm) = 0;
     virtual int loadTrimap(const unsigned char* data, int width, int height, int channels) = 0;

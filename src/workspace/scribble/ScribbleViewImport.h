@@ -1,9 +1,22 @@
-// The files a photo's import and save make: the working size of a large photo, and its PNG copies (the
-// working copy, the full-size copy of a save) in the folder "/PhotoImage_Resize" under the user's
+// A photo's way into the scribble view: the checks that refuse it before anything changes, its one decode
+// at the working size, the layouts the document and the result pane take, its engines, and the files the
+// import and the save make: the working size of a large photo and its PNG copies (the working copy, the
+// full-size copy of a save, the pasted picture) in the folder "/PhotoImage_Resize" under the user's
 // temporary folder.
+//
+// The preparation runs on any thread (the scribble view runs it on a thread of its own): it reads the
+// photo's file and the jobs' engine factory, and writes only its own copies.
 #pragma once
 
+#include "ScribbleViewJobs.h"
+
+#include "platform/ui/rgba_image.h"
+
+#include <opencv2/core.hpp>
+
+#include <atomic>
 #include <string>
+#include <vector>
 
 namespace workspace {
 
@@ -20,13 +33,55 @@ std::string photoImageResizeFolder();
 // copy never replaces its own source.
 std::string workingCopyPath(const std::string& source);
 
+// Writes `rgba` (8-bit premultiplied RGBA, rows top first) as PNG data to `target` (whatever its
+// extension), creating the copies' folder when missing and replacing any file at `target` atomically.
+// False, with the reason in `error` when given, when the encoding or the write fails.
+bool writePngCopy(const cv::Mat& rgba, const std::string& target, std::string* error = nullptr);
+
 // Writes `source`, decoded upright by the program's decoder and scaled to exactly width x height pixels,
-// as PNG data to `target` (whatever its extension), creating the copies' folder when missing and
-// replacing any file at `target` atomically. True on success; false (nothing written) when the source
+// as PNG data to `target` (see writePngCopy). True on success; false (nothing written) when the source
 // cannot be decoded, the size is not positive, or the write fails.
 bool resizeFile(const std::string& source, const std::string& target, int width, int height);
 
 // Removes the copies' folder with everything in it (the view's teardown).
 void removePhotoImageResizeFolder();
+
+// A photo made ready to replace the open one. Nothing of the open photo changes while it is made.
+struct PreparedPhoto {
+    std::string path;         // the photo's file ("pasted.png" for a pasted picture)
+    std::string imagePath;    // the working copy when one was made, else `path`
+    std::string originalPath; // `path` when a working copy was made, else ""
+    int originalWidth = 0;    // the photo's own size
+    int originalHeight = 0;
+    int width = 0; // the working size
+    int height = 0;
+    // The working-size photo, premultiplied R, G, B, A: for the image layer (bottom row first) and for
+    // the result pane (rows top first).
+    std::vector<unsigned char> layerPixels;
+    ui::RgbaImage paneImage;
+    PhotoEngines engines; // loaded with the working-size photo
+    std::string error;    // why the photo cannot be opened (a sentence); "" when it is ready
+    bool notKept = false; // the error is the program's own copy that could not be written, not the photo
+};
+
+// What a paste found on the clipboard, read on the main thread; its decoding is left to the preparation.
+struct ClipboardPicture {
+    std::string file;                   // a local picture file that the clipboard names, or
+    std::vector<unsigned char> encoded; // an encoded picture that the clipboard holds, or
+    cv::Mat image;                      // a picture in memory (8-bit blue, green, red, alpha, straight)
+    bool empty() const { return file.empty() && encoded.empty() && image.empty(); }
+};
+
+// Checks the photo at `path` (a file the decoder reads, not larger than the full-size pass of a save can
+// take), decodes it once at its working size (JPEG by libjpeg's reduced decoding), writes the working copy
+// of a large photo and loads the new engines through `jobs`. `cancelled` (may be null) ends the work
+// between its steps, with an error.
+PreparedPhoto preparePhoto(const std::string& path, const CutOutJobs& jobs,
+                           const std::atomic<bool>* cancelled = nullptr);
+
+// The same for a pasted picture: decoded (a file through the program's decoder), written as PNG data to
+// `pastedPath` (replacing the last pasted picture), then prepared as the photo at that path.
+PreparedPhoto preparePastedPhoto(const ClipboardPicture& picture, const std::string& pastedPath,
+                                 const CutOutJobs& jobs, const std::atomic<bool>* cancelled = nullptr);
 
 } // namespace workspace

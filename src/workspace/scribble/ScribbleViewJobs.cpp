@@ -192,21 +192,31 @@ bool CutOutJobs::setLayerReader(std::unique_ptr<LayerReader> reader) {
     return m_worker->withIdleWorker([&] { m_layerReader = std::move(reader); });
 }
 
-int CutOutJobs::loadPhoto(const std::string& path, int& width, int& height) {
-    int result = -1;
-    const bool idle = m_worker->withIdleWorker([&] {
-        m_photo = JobPhoto();
-        makeEngines();
-        m_completedMatteVersion = ~0u;
-        if (m_sharemattingLowResolution->loadImageWithLowResolution(path.c_str()) != 0) return;
-        if (m_sharematting->loadImage(path.c_str(), width, height) != 0) return;
-        result = 0;
-    });
-    return idle ? result : -2;
+int CutOutJobs::loadPhotoEngines(const cv::Mat& photo, PhotoEngines& engines, std::string& error) const {
+    engines.working = m_engineFactory(EngineRole::Working, callbacksFor(EngineRole::Working));
+    engines.preview = m_engineFactory(EngineRole::Preview, callbacksFor(EngineRole::Preview));
+    engines.fullSize = m_engineFactory(EngineRole::FullSize, callbacksFor(EngineRole::FullSize));
+    if (engines.preview->loadImageWithLowResolution(photo) != 0) {
+        error = engines.preview->lastLoadError();
+        return -1;
+    }
+    int width = 0, height = 0;
+    if (engines.working->loadImage(photo, width, height) != 0) {
+        error = engines.working->lastLoadError();
+        return -1;
+    }
+    return 0;
 }
 
-bool CutOutJobs::setPhoto(const JobPhoto& photo, int originalWidth, int originalHeight) {
+bool CutOutJobs::setPhoto(const JobPhoto& photo, int originalWidth, int originalHeight,
+                          PhotoEngines engines) {
     return m_worker->withIdleWorker([&] {
+        if (engines.working != nullptr) {
+            m_sharematting = std::move(engines.working);
+            m_sharemattingLowResolution = std::move(engines.preview);
+            m_sharemattingHighResolution = std::move(engines.fullSize);
+            m_completedMatteVersion = ~0u; // only jobs read it, and none runs
+        }
         m_photo = photo;
         m_nImageOriginalWidth = originalWidth;
         m_nImageOriginalHeight = originalHeight;

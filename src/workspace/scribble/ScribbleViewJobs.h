@@ -37,6 +37,8 @@
 #include <QMetaType>
 #include <QString>
 
+#include <opencv2/core.hpp>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -110,6 +112,13 @@ struct JobPhoto {
     int scribbleLayerID = -1;
 };
 
+// The engine objects of a photo being imported, made and loaded aside while the open photo's work goes on.
+struct PhotoEngines {
+    std::unique_ptr<CutOutEngine> working;
+    std::unique_ptr<CutOutEngine> preview;
+    std::unique_ptr<CutOutEngine> fullSize;
+};
+
 class CutOutJobs {
 public:
     // The cancel's wait for a running job.
@@ -127,14 +136,16 @@ public:
     // Main thread, worker idle (an import): false while a job runs.
     bool setLayerReader(std::unique_ptr<LayerReader> reader);
 
-    // --- The photo (main thread) ---
-    // Re-creates the three engines and loads `path` into the preview and working engines; on success the
-    // working engine's size is in width and height. With the worker idle only: -2 while a job runs,
-    // -1 when an engine cannot load the photo (the new engines stay, with no photo), 0 on success.
-    int loadPhoto(const std::string& path, int& width, int& height);
-    // The photo's facts once its layers exist; forgets the last full-size result and marks the full-size
-    // engine as not loaded. False while a job runs.
-    bool setPhoto(const JobPhoto& photo, int originalWidth, int originalHeight);
+    // --- The photo ---
+    // Makes the three engine objects of a new photo and loads `photo` (the working-size photo as
+    // imaging::decodeImageFile reads it with every stored channel; its pixels must not change afterwards)
+    // into the preview and working ones. Any thread: it touches nothing of the open photo. 0, or -1 with
+    // the engine's reason in `error`.
+    int loadPhotoEngines(const cv::Mat& photo, PhotoEngines& engines, std::string& error) const;
+    // Main thread. The photo's facts once its layers exist, with its engines in place of the open photo's
+    // (none given: the engines stay); forgets the last full-size result and the complete matte and marks
+    // the full-size engine as not loaded. False, with nothing changed, while a job runs.
+    bool setPhoto(const JobPhoto& photo, int originalWidth, int originalHeight, PhotoEngines engines = {});
     // The no-photo state. False while a job runs.
     bool clearPhoto();
     const JobPhoto& photo() const { return m_photo; }

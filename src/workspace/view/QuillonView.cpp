@@ -471,6 +471,10 @@ void QuillonView::refreshInfoStatus(const ui::Notification& notification) {
 }
 
 void QuillonView::dealRefreshInfoStatus(const QString& text) {
+    // While a new photo is being read, the open photo's jobs do not take the status line from it.
+    if (m_scribbleView && m_scribbleView->isPreparingImport() && !m_infoLabel->text().isEmpty() &&
+        text != m_infoLabel->text())
+        return;
     m_infoLabel->setText(text);
     const bool empty = text.isEmpty();
     m_statusProgress->setVisible(!empty);
@@ -582,9 +586,10 @@ QString QuillonView::saveFilePath() const { return m_saveAndCopy->saveFilePath()
 
 // ---- alerts and the rating prompt -----------------------------------------------------------------------
 
-void QuillonView::showAlert(const QString& text, const QString& informative) {
+void QuillonView::showAlert(const QString& text, const QString& informative, const QString& detail) {
     auto* alert = new QMessageBox(QMessageBox::Warning, QString(), text, QMessageBox::Ok, window());
     alert->setInformativeText(informative);
+    alert->setDetailedText(detail);
     alert->setWindowModality(Qt::WindowModal);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     m_alert = alert;

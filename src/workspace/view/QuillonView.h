@@ -152,7 +152,8 @@ public:
 
     // --- Open, paste and import ---
     void onOpen();
-    // Observer of "openImage": the first of {"fileNames"}, when it exists and ends in an image type.
+    // Observer of "openImage": the first of {"fileNames"}, unless it is an existing file whose name ends in
+    // no image type (a missing file is opened, and fails as any other file that cannot be read).
     void openImage(const ui::Notification& notification);
     void onPaste();
     void dealOpenImage(const QString& path);
@@ -228,7 +229,7 @@ public:
     ShowImageView* showImageView() const { return m_showImageView; }
     RectangleMarkerView* rectangleMarkerView() const { return m_rectangleMarkerView; }
     SaveAndCopy* saveAndCopy() const { return m_saveAndCopy; }
-    // The alert shown last (damaged picture, rating prompt), while it lives.
+    // The alert shown last (a picture that could not be opened, the rating prompt), while it lives.
     QMessageBox* lastAlert() const { return m_alert; }
     // The open panel, once made.
     QFileDialog* openPanel() const { return m_openPanel; }
@@ -252,9 +253,12 @@ private:
     QMenuBar* mainMenu() const;
     void addObservers();
     void drawStatusLinePicture();
+    void prepareImportView();
     void startImport(const QString& path);
-    void showDamagedPictureAlert();
-    void showAlert(const QString& text, const QString& informative);
+    void adoptImport(const QString& path);
+    void showImportFailure();
+    // `detail`, when given, goes under the alert's "Show Details...".
+    void showAlert(const QString& text, const QString& informative, const QString& detail = QString());
     bool hasPhoto() const;
     void setButtonPicture(QWidget* control, const QString& picture);
     void brushAction(QObject* sender, int status, const char* brush);

@@ -1,7 +1,9 @@
 // The roads of a photo into the workspace: the open panel, the clipboard (written first as a PNG file in
 // the workspace's temporary folder), a drop and the host's open-file request (both "openImage"). Each
-// road prepares the view and imports the file a moment later, so the status line shows before the
-// import blocks the main thread.
+// road prepares the view and imports the file a moment later. The photo is read, checked and decoded on a
+// thread of its own while the window stays responsive (the status line's spinner turns); only then does it
+// replace the open photo, and a photo that cannot be opened changes nothing but the alert it gives. Every
+// picture, the clipboard's included, is read by the program's one decoder.
 //
 // An import waits while a full-size save is under way: importing would cancel the save's job, and the
 // save would then write nothing while its sheet stayed up.
@@ -14,7 +16,6 @@
 #include "widgets/FloatSlider.h"
 #include "workspace_notifications.h"
 
-#include "platform/imaging/atomic_file.h"
 #include "platform/imaging/imaging.h"
 #include "platform/ui/bundle.h"
 #include "platform/ui/notification_center.h"
@@ -22,8 +23,8 @@
 #include "platform/ui/timing_trace.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -32,52 +33,43 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <cerrno>
-#include <filesystem>
-#include <system_error>
-
-#include <sys/stat.h>
 
 namespace {
 
 QString importingText() { return QStringLiteral("Image is being imported."); }
 
-// The last picture the clipboard holds: its image, or else the last of its local files that is one.
-QImage lastClipboardImage(const QMimeData* data) {
-    if (data == nullptr) return {};
+// The clipboard's picture, as the paste decodes it later: the last of its local files whose name ends in
+// an image type, else the bytes of the first picture type the decoder reads, else a picture this program
+// put there itself. Nothing here reads a file: a path may name a pipe.
+workspace::ClipboardPicture clipboardPicture(const QMimeData* data) {
+    workspace::ClipboardPicture picture;
+    if (data == nullptr) return picture;
     const QList<QUrl> urls = data->urls();
     for (auto it = urls.rbegin(); it != urls.rend(); ++it) {
         if (!it->isLocalFile()) continue;
         const QString path = it->toLocalFile();
         if (!imaging::hasImageFileType(path.toStdString())) continue;
-        QImage image(path);
-        if (!image.isNull()) return image;
+        picture.file = QFile::encodeName(path).toStdString();
+        return picture;
     }
-    if (data->hasImage()) return qvariant_cast<QImage>(data->imageData());
-    return {};
-}
-
-// Writes `image` as the PNG file "pasted.png" of the workspace's temporary folder, replacing the one of an
-// earlier paste; its path, or "" with the reason in `error`.
-QString writePastedImage(const QImage& image, std::string& error) {
-    const std::string folder = workspace::photoImageResizeFolder();
-    if (folder.empty() || (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)) {
-        error = "the temporary folder cannot be made";
-        return {};
+    for (const QString& format : data->formats()) {
+        if (!format.startsWith(QLatin1String("image/"))) continue;
+        if (!imaging::hasImageFileType(format.mid(6).toStdString())) continue;
+        const QByteArray bytes = data->data(format);
+        if (bytes.isEmpty()) continue;
+        picture.encoded.assign(bytes.begin(), bytes.end());
+        return picture;
     }
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.convertToFormat(QImage::Format_ARGB32).save(&buffer, "PNG")) {
-        error = "the picture cannot be encoded";
-        return {};
+    // An image object with no encoded form: put there by this program (another program's picture comes
+    // with its encoded types above).
+    if (data->hasImage()) {
+        const QImage image = qvariant_cast<QImage>(data->imageData()).convertToFormat(QImage::Format_ARGB32);
+        if (!image.isNull())
+            picture.image = cv::Mat(image.height(), image.width(), CV_8UC4,
+                                    const_cast<uchar*>(image.constBits()), std::size_t(image.bytesPerLine()))
+                                .clone();
     }
-    const std::string path = folder + "/pasted.png";
-    std::error_code removed;
-    std::filesystem::remove(path, removed);
-    if (!imaging::writeFileAtomically(path, std::vector<unsigned char>(png.begin(), png.end()), &error))
-        return {};
-    return QString::fromStdString(path);
+    return picture;
 }
 
 } // namespace
@@ -117,29 +109,33 @@ void QuillonView::openImage(const ui::Notification& notification) {
         notification.userInfo.value(QString::fromLatin1(workspace::kFileNamesKey)).toStringList();
     if (paths.isEmpty()) return;
     const QString& path = paths.first();
-    if (!QFileInfo::exists(path) || !imaging::hasImageFileType(path.toStdString())) return;
+    // A missing file is opened all the same, so that its failure is told as any other's.
+    if (QFileInfo::exists(path) && !imaging::hasImageFileType(path.toStdString())) return;
     startImport(path);
 }
 
 void QuillonView::onPaste() {
-    const QImage image = lastClipboardImage(QApplication::clipboard()->mimeData());
-    if (image.isNull()) return;
-    std::string error;
-    const QString path = writePastedImage(image, error);
-    if (path.isEmpty()) {
-        showAlert(tr("The pasted picture could not be kept."), QString::fromStdString(error));
-        return;
-    }
-    startImport(path);
+    workspace::ClipboardPicture picture = clipboardPicture(QApplication::clipboard()->mimeData());
+    if (picture.empty()) return;
+    const QString pasted = QString::fromStdString(workspace::photoImageResizeFolder() + "/pasted.png");
+    prepareImportView();
+    ui::performAfterDelay(this, kImportDelay, [this, picture = std::move(picture), pasted]() mutable {
+        if (!m_scribbleView) return;
+        m_scribbleView->preparePaste(std::move(picture), pasted, [this, pasted] { adoptImport(pasted); });
+    });
 }
 
-void QuillonView::startImport(const QString& path) {
+void QuillonView::prepareImportView() {
     m_helpLeftView->hide();
     m_helpRightView->hide();
     m_imageViewLeftBg->hide();
     m_zoomLabel->show();
     m_sliderZoom->show();
     dealRefreshInfoStatus(importingText());
+}
+
+void QuillonView::startImport(const QString& path) {
+    prepareImportView();
     ui::traceMilestone("import delay start");
     ui::performAfterDelay(this, kImportDelay, [this, path] {
         ui::traceMilestone("import delay end");
@@ -149,18 +145,22 @@ void QuillonView::startImport(const QString& path) {
 
 void QuillonView::dealOpenImage(const QString& path) {
     if (!m_scribbleView) return;
+    m_scribbleView->prepareImport(path, [this, path] { adoptImport(path); });
+}
+
+void QuillonView::adoptImport(const QString& path) {
     const SaveProgressSheet* sheet = m_saveAndCopy->progressSheet();
     const bool saving = sheet && sheet->isVisible();
-    const int result = saving ? ScribbleView::kImportBusy : m_scribbleView->importImage(path);
+    const int result = saving ? ScribbleView::kImportBusy : m_scribbleView->adoptPreparedPhoto(false);
     if (result == ScribbleView::kImportBusy) {
         // Nothing changed: the save (or a cut that would not stop) is left to end first.
         dealRefreshInfoStatus(importingText());
-        ui::performAfterDelay(this, kImportDelay, [this, path] { dealOpenImage(path); });
+        ui::performAfterDelay(this, kImportDelay, [this, path] { adoptImport(path); });
         return;
     }
     dealRefreshInfoStatus(QString());
     if (result == -1) {
-        showDamagedPictureAlert();
+        showImportFailure();
         return;
     }
     ui::traceMilestone("photo imported");
@@ -179,8 +179,15 @@ void QuillonView::dealOpenImage(const QString& path) {
     m_sliderZoom->setDoubleValue(s);
 }
 
-void QuillonView::showDamagedPictureAlert() {
-    showAlert(tr("Attention"), tr("The picture is likely to be damaged, please import the correct picture."));
+// The alert keeps its sentence for a picture that cannot be opened; the real reason is its detail.
+void QuillonView::showImportFailure() {
+    const QString reason = m_scribbleView->importError();
+    if (m_scribbleView->importCopyFailed()) {
+        showAlert(tr("The picture could not be kept."), reason);
+        return;
+    }
+    showAlert(tr("Attention"), tr("The picture is likely to be damaged, please import the correct picture."),
+              reason);
 }
 
 bool QuillonView::setMainWindowTitle(const QString& path) {
