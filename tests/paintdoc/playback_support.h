@@ -1,7 +1,8 @@
 // Fixtures of the playback tests: a source document recorded through the interface with everything a
 // replay must bring back (strokes in several layers, a layer painted, cleared and deleted, a filter, a
 // background, a picture imported into a paint layer, an image layer, a text layer, a layer copy moved and
-// painted), its picture and export, and the comparison of pictures.
+// painted, brush settings changed, layers reordered, made half transparent and hidden), its picture and
+// export, and the comparison of pictures.
 #pragma once
 
 #include <algorithm>
@@ -101,6 +102,12 @@ struct SourceDocument {
     int events = 0;     // its newest EventIndex
     int brushEvent = 0; // the index of its brush's event
     int imageLayer = 0;
+    // The brush's opacity setting when the document ends.
+    static constexpr float opacity = 0.5f;
+
+    // A setting kept for editing (below 5) and one only set on the brush (its dabs per radius).
+    static constexpr int kOpacitySetting = 0;
+    static constexpr int kUnkeptSetting = 6;
 
     // Records the document at `path`. Call with ASSERT_NO_FATAL_FAILURE.
     void Record(const std::string& path) {
@@ -148,6 +155,20 @@ struct SourceDocument {
         const int copy = VLD_Layer_GetActive(h);
         ASSERT_EQ(0, VLD_Layer_SetOffset(h, copy, 10, 100));
         ASSERT_GT(PaintStroke(h, brush, 0xff0000, Line(-20, 100, -90)), -1);
+        // A fainter brush (a stored setting and one beyond the five kept) paints a stroke into a new layer;
+        // the layer goes to the bottom, layer 2 to half opacity, and a layer painted and hidden shows
+        // nothing.
+        VLD_SetBrushParam(h, brush, kOpacitySetting, opacity);
+        VLD_SetBrushParam(h, brush, kUnkeptSetting, 2.0f);
+        const int wide = VLD_Layer_Add(h, 5);
+        ASSERT_GT(wide, 0);
+        ASSERT_GT(PaintStroke(h, brush, 0x00ffff, Line(-100, 100, 20)), -1);
+        ASSERT_EQ(0, VLD_Layer_ChangeOrder(h, wide, 0));
+        ASSERT_EQ(0, VLD_Layer_SetAlpha(h, second, 128, true));
+        const int hidden = VLD_Layer_Add(h, 6);
+        ASSERT_GT(hidden, 0);
+        ASSERT_GT(PaintStroke(h, brush, 0x808080, Line(-100, 100, -20)), -1);
+        ASSERT_EQ(0, VLD_Layer_SetVisible(h, hidden, false));
         ASSERT_EQ(0, VLD_StartRefreshing(h));
         picture = paint_test::Composite(source.canvas());
         exported = ExportAll(h);

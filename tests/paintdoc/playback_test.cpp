@@ -96,8 +96,14 @@ TEST_F(Playback, EveryPlayModeEndsWithTheDocument) {
         EXPECT_EQ((Rgba{10, 6 * (kImage.height - 3), 160, 255}), corner);
         const Difference exported = Compare(source.exported, ExportAll(handle));
         EXPECT_LE(exported.largest, 2) << exported.differing << " pixels differ";
+        // The brush's settings as the document left them: only the five kept ones are handed over.
+        char name[512] = {};
+        float params[5] = {};
         EXPECT_EQ(handle,
-                  VLD_PB_EnterEdit(handle, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+                  VLD_PB_EnterEdit(handle, nullptr, nullptr, nullptr, nullptr, nullptr, name, params));
+        EXPECT_STREQ("pen_1.bru", name);
+        EXPECT_EQ((std::vector<float>{source.opacity, -5, -5, -5, -5}),
+                  std::vector<float>(params, params + 5));
         VLD_PB_Close_Database(handle);
         const Difference reopened = Compare(source.picture, Reopened(work));
         EXPECT_LE(reopened.largest, 2) << reopened.differing << " pixels differ in the working document";
