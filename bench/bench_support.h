@@ -31,6 +31,19 @@ inline double median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
 }
 
+// A size line of /proc/self/status ("VmRSS:" now, "VmHWM:" the peak since resetPeakResident), in MiB.
+inline double residentMB(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::size_t length = std::char_traits<char>::length(key);
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0) return std::stod(line.substr(length)) / 1024;
+    return 0;
+}
+
+// Resets the peak resident size of this process to its current size.
+inline void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
 // The photo files of $EVAL_DIR/grabcut/images in name order; empty when the folder is missing.
 inline std::vector<std::filesystem::path> grabcutPhotos() {
     const std::filesystem::path images = evalDir() / "grabcut" / "images";

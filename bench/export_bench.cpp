@@ -3,18 +3,28 @@
 // as a PNG.
 //
 // Each measurement runs in a child process of its own (this program started again with --child), which
-// first makes its inputs (the full-size cut-out, the snapshot) and then resets its peak resident size, so
-// the figure is what the export itself adds; the background photo file is made once by the parent.
-//   export/full_size: read and decode the photo, replay the chain in tiles, draw the cut-out, encode, write.
+// first makes its inputs (the working-size matte and background estimate, the snapshot) and then resets
+// its peak resident size, so the figure is what the full-size pass and the export add; the photo file is
+// made once by the parent.
+//   export/full_size: the full-size pass (decode the photo into the full-size engine, scale the matte and
+//     background up, recompute the foreground, compose, hand the cut-out over as the display callback
+//     does, free the engine's photo), then read and decode the background photo, replay the chain in
+//     tiles, draw the cut-out, encode, write.
 //   export/full_size_unfiltered: the same with the background unfiltered, to show what the blur costs.
 //   export/opencv_png: cv::imwrite of the same composite (BGRA) as a PNG.
-// Targets: the export's peak under 4 x the full-size RGBA buffer (96 MB here), its time under 3 x the PNG.
+// Targets: the peak under 3 x the full-size RGBA buffer (96 MB here), the time under 3 x the PNG.
 #include "CAImageFilterInfo.h"
 #include "ResultExporter.h"
 #include "ShowImageView.h"
 
+#include "bench_support.h"
+
+#include "cutout/SharedMatting.h"
+#include "platform/ui/rgba_image.h"
+
 #include <benchmark/benchmark.h>
 
+#include <opencv2/core/core_c.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -41,17 +51,6 @@ constexpr double kBufferMB = kWidth * double(kHeight) * 4 / (1024 * 1024);
 std::string g_self;
 fs::path g_folder;
 std::map<std::string, std::vector<double>> g_seconds, g_peakMB;
-
-// Peak and current resident size of this process, in MB.
-double statusMB(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0) return std::stod(line.substr(std::strlen(key))) / 1024;
-    return 0;
-}
-
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // CPU seconds (user and system, all threads) and minor page faults of this process so far: the CPU time
 // varies less than the wall time on a shared machine, and a first touch of fresh memory costs a fault.
@@ -80,39 +79,64 @@ ExportSnapshot blurredPhotoSnapshot(const std::string& photo) {
     return snapshot;
 }
 
-cv::Mat fullCutOut() {
-    cv::Mat rgba(kHeight, kWidth, CV_8UC4, cv::Scalar(0, 0, 0, 0));
-    cv::ellipse(rgba, {kWidth / 2, kHeight / 2}, {kWidth / 4, kHeight / 3}, 0, 0, 360,
-                cv::Scalar(180, 90, 40, 255), cv::FILLED, cv::LINE_AA);
-    return rgba;
+// The working-size results the full-size pass scales up: a soft oval matte and a flat background.
+constexpr int kWorkingWidth = 1472, kWorkingHeight = 981;
+
+cv::Mat workingMatte() {
+    cv::Mat matte = cv::Mat::zeros(kWorkingHeight, kWorkingWidth, CV_8UC1);
+    cv::ellipse(matte, {kWorkingWidth / 2, kWorkingHeight / 2}, {kWorkingWidth / 4, kWorkingHeight / 3}, 0, 0,
+                360, cv::Scalar(255), cv::FILLED, cv::LINE_AA);
+    cv::GaussianBlur(matte, matte, {9, 9}, 2);
+    return matte;
+}
+
+// The display callback's hand-over, as the workspace makes it: a converted copy of the engine's image.
+ui::RgbaImage g_fullCutOut;
+void keepCutOut(IplImage* image) { g_fullCutOut = ui::RgbaImage::fromEngineBGRA(cv::cvarrToMat(image)); }
+
+// The full-size pass of a save: the photo decoded into the full-size engine, the cut-out composed and
+// handed over, the engine's photo freed. Empty when the photo cannot be read.
+cv::Mat fullSizePass(const std::string& photo, cv::Mat& matte, cv::Mat& background) {
+    SharedMatting engine(keepCutOut, nullptr, nullptr, nullptr);
+    int width = 0, height = 0;
+    if (engine.loadImageForFullSize(photo.c_str(), width, height) != 0) return {};
+    IplImage alpha = cvIplImage(matte), colour = cvIplImage(background);
+    engine.matteWithAlphaAndBackground(&alpha, &colour);
+    engine.releasePhoto();
+    cv::Mat cutOut = g_fullCutOut.pixels();
+    g_fullCutOut = ui::RgbaImage();
+    return cutOut;
 }
 
 // The child's work; prints "seconds peakMB cpuSeconds faults" on success.
 int runChild(const std::string& what, const std::string& photo, const std::string& out) {
     ExportSnapshot snapshot = blurredPhotoSnapshot(photo);
     if (what == "unfiltered") snapshot.backgroundChain.clear();
-    const cv::Mat cutOut = fullCutOut();
+    cv::Mat matte = workingMatte();
+    cv::Mat background(kWorkingHeight, kWorkingWidth, CV_8UC3, cv::Scalar(90, 140, 60));
     cv::Mat composite;
     if (what == "png") {
+        const cv::Mat cutOut = fullSizePass(photo, matte, background);
         composite = renderFullComposite(snapshot, cutOut, nullptr);
         cv::cvtColor(composite, composite, cv::COLOR_mRGBA2RGBA);
         cv::cvtColor(composite, composite, cv::COLOR_RGBA2BGRA);
     }
-    const double baseline = statusMB("VmRSS:");
-    resetPeak();
+    const double baseline = bench::residentMB("VmRSS:");
+    bench::resetPeakResident();
     const Usage before = usage();
     const auto start = std::chrono::steady_clock::now();
     bool ok;
     if (what == "png") {
         ok = cv::imwrite(out, composite);
     } else {
+        cv::Mat cutOut = fullSizePass(photo, matte, background);
         const cv::Mat rendered = renderFullComposite(snapshot, cutOut, nullptr);
-        ok = writeComposite(QString::fromStdString(out), rendered, nullptr).ok();
+        ok = !rendered.empty() && writeComposite(QString::fromStdString(out), rendered, nullptr).ok();
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const Usage after = usage();
     if (!ok) return 1;
-    std::printf("%.6f %.3f %.6f %ld\n", seconds, statusMB("VmHWM:") - baseline,
+    std::printf("%.6f %.3f %.6f %ld\n", seconds, bench::residentMB("VmHWM:") - baseline,
                 after.cpuSeconds - before.cpuSeconds, after.faults - before.faults);
     return 0;
 }
@@ -192,8 +216,8 @@ int main(int argc, char** argv) {
     if (exportSeconds > 0 && pngSeconds > 0) {
         std::printf("full-size export / OpenCV PNG = %.2f: %s (target under 3)\n", exportSeconds / pngSeconds,
                     exportSeconds / pngSeconds < 3 ? "met" : "NOT MET");
-        std::printf("export peak %.0f MB = %.2f x the %.0f MB RGBA buffer: %s (target under 4)\n", peak,
-                    peak / kBufferMB, kBufferMB, peak / kBufferMB < 4 ? "met" : "NOT MET");
+        std::printf("export peak %.0f MB = %.2f x the %.0f MB RGBA buffer: %s (target under 3)\n", peak,
+                    peak / kBufferMB, kBufferMB, peak / kBufferMB < 3 ? "met" : "NOT MET");
     }
     fs::remove_all(g_folder);
     return 0;

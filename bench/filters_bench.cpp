@@ -4,8 +4,10 @@
 //   along a slant of 1 radian, its general path) on a 1472 x 981
 //   premultiplied RGBA image, the workspace's working size, beside a plain cv::GaussianBlur of sigma 10
 //   of the same image timed in the same iterations ("reference_ms");
-// - full_size_gaussian: our Gaussian blur of radius 10 on a 4000 x 3000 image against cv::GaussianBlur
-//   with the same sigma (target: ratio under 5);
+// - full_size_gaussian: our Gaussian blur of radius 10 on a 4000 x 3000 image against libvips' Gaussian
+//   blur (vips_gaussblur, sigma 10, its default kernel cut-off, its thread pool set to OpenCV's thread
+//   count): our blur is cv::GaussianBlur, so OpenCV's call would only be measured against itself (target:
+//   ratio under 5);
 // - encode/png, encode/jpeg: our encoder (straight alpha, channel order, and for JPEG quality 90) against
 //   cv::imencode of the same pixels in OpenCV's own layout (target: ratio under 1.5).
 // The image is the first photo of $EVAL_DIR/grabcut with a soft oval alpha, or a synthetic photo when the
@@ -16,6 +18,8 @@
 #include "platform/imaging/image_filter.h"
 
 #include <benchmark/benchmark.h>
+#include <opencv2/core/utility.hpp>
+#include <vips/vips.h>
 
 #include <chrono>
 #include <functional>
@@ -104,12 +108,30 @@ void filterBenchmark(benchmark::State& state, const std::string& name) {
     versus(state, filterRun(*filter, image), gaussianReference(image, reference), "reference_ms");
 }
 
+// libvips' Gaussian blur of the same RGBA bytes, computed into memory.
+std::function<void()> vipsGaussian(const cv::Mat& image) {
+    return [&image] {
+        VipsImage* in = vips_image_new_from_memory(image.data, image.total() * image.elemSize(), image.cols,
+                                                   image.rows, 4, VIPS_FORMAT_UCHAR);
+        VipsImage* out = nullptr;
+        if (in && vips_gaussblur(in, &out, 10.0, nullptr) == 0) {
+            size_t size = 0;
+            void* pixels = vips_image_write_to_memory(out, &size);
+            benchmark::DoNotOptimize(pixels);
+            g_free(pixels);
+        }
+        if (out) g_object_unref(out);
+        if (in) g_object_unref(in);
+    };
+}
+
 void fullSizeGaussian(benchmark::State& state) {
     static const cv::Mat image = cutOut({4000, 3000});
     auto filter = imaging::ImageFilter::withName("CIGaussianBlur");
     filter->setValue("inputRadius", 10);
-    cv::Mat reference;
-    versus(state, filterRun(*filter, image), gaussianReference(image, reference), "opencv_ms", 5.0);
+    vips_concurrency_set(cv::getNumThreads());
+    state.counters["threads"] = cv::getNumThreads();
+    versus(state, filterRun(*filter, image), vipsGaussian(image), "libvips_ms", 5.0);
 }
 
 void encodeBenchmark(benchmark::State& state, imaging::EncodedFormat format) {
@@ -164,4 +186,12 @@ const int registered = [] {
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (VIPS_INIT(argv[0]) != 0) return 1;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    vips_shutdown();
+    return 0;
+}

@@ -7,11 +7,18 @@
 //   launch/first_start: a user's first start (no settings yet), to the first frame; the tutorial's window and
 //     page are reported beside it.
 //   launch/photo_to_matte: a 12-megapixel JPEG on the command line, tutorial off, to the first paint of the
-//     result pane after it received the first matte.
+//     result pane after it received the first matte: everything the user waits through, the program's
+//     fixed waits included.
+//   idle/at_rest: the same photo, once both mattes (preview and working size) are shown and 5 s have
+//     passed: the program's processor time (all threads, from the scheduler's own count) over the next
+//     30 s at rest, as a share of one core, and the frames its GL view drew meanwhile (the trace's "frame
+//     drawn" lines).
 // Each run gets fresh private HOME and XDG folders, so nothing of one run (the single-instance socket, the
 // live document, the settings) reaches the next. The program's fixed waits (the 1.0 s open-file delay,
-// the 0.1 s import and the 0.5 s rectangle steps) are reported apart; its own work is the total less them.
-// Targets: start under 1 s; photo to first matte, less the fixed waits, under 2 s.
+// the 0.1 s import and the 0.5 s rectangle steps) are reported apart too, and its own work (the total less
+// them) beside the total.
+// Targets: start under 1 s; photo to first matte, everything counted, under 2.5 s; at rest under 1 % of
+// one core.
 #include "support/xvfb_server.h"
 
 #include <benchmark/benchmark.h>
@@ -50,7 +57,9 @@ using namespace std::chrono_literals;
 constexpr int kPhotoWidth = 4000, kPhotoHeight = 3000;
 constexpr double kOpenFileDelay = 1.0, kImportDelay = 0.1, kRectangleDelay = 0.5;
 constexpr double kFixedWaits = kOpenFileDelay + kImportDelay + kRectangleDelay;
-constexpr double kStartTarget = 1.0, kOwnWorkTarget = 2.0;
+constexpr double kStartTarget = 1.0, kFirstMatteTarget = 2.5, kIdleTarget = 0.01;
+// The idle case: the wait after the working-size matte is shown, and the time measured at rest.
+constexpr auto kIdleSettle = 5s, kIdleMeasured = 30s;
 constexpr auto kRunTimeout = 60s;
 
 std::string g_program = PHOTOCUTOUT_PROGRAM;
@@ -69,6 +78,9 @@ struct Trace {
     // User and system time of all the program's threads when the run's last milestone was seen (within
     // the 10 ms of polling): less sensitive than the times to the other work on the shared cores.
     double cpuSeconds = 0;
+    // The idle case's readings over its time at rest: processor seconds, and frames drawn.
+    double restCpuSeconds = 0;
+    int restFrames = 0;
 
     // The first time of `name` at or after `after`.
     std::optional<double> at(const std::string& name, double after = -1e9) const {
@@ -100,6 +112,19 @@ double processCpuSeconds(pid_t pid) {
         if (i == 15) system = std::stod(field);
     }
     return (user + system) / double(::sysconf(_SC_CLK_TCK));
+}
+
+// The time the scheduler ran the threads of `pid` that live now, from their schedstat, in nanoseconds
+// exactly (utime and stime count whole clock ticks, too coarse for a program that wakes briefly).
+double processRunSeconds(pid_t pid) {
+    double total = 0;
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream stat(task.path() / "schedstat");
+        double ns = 0;
+        if (stat >> ns) total += ns * 1e-9;
+    }
+    return total;
 }
 
 Trace readTrace(const fs::path& file, double spawned) {
@@ -208,10 +233,16 @@ void stopProgram(pid_t pid) {
     ::waitpid(pid, nullptr, 0);
 }
 
-// Runs the program until `done` holds for its trace (or it ends, or the time runs out).
+int framesDrawn(const Trace& trace) {
+    return int(std::count_if(trace.lines.begin(), trace.lines.end(),
+                             [](const auto& line) { return line.second == "frame drawn"; }));
+}
+
+// Runs the program until `done` holds for its trace (or it ends, or the time runs out); with `atRest`, the
+// program is then left alone for kIdleSettle and measured over kIdleMeasured before it is stopped.
 template <typename Done>
 std::optional<Trace> runUntil(const RunSetting& setting, const std::vector<std::string>& arguments, Done done,
-                              std::string& why) {
+                              std::string& why, bool atRest = false) {
     const RunFolder folder;
     if (!setting.tutorial) folder.switchTutorialOff();
     const double spawned = monotonicNow();
@@ -227,6 +258,14 @@ std::optional<Trace> runUntil(const RunSetting& setting, const std::vector<std::
         Trace trace = readTrace(folder.trace(), spawned);
         if (done(trace)) {
             trace.cpuSeconds = processCpuSeconds(pid);
+            if (atRest) {
+                std::this_thread::sleep_for(kIdleSettle);
+                const double cpu = processRunSeconds(pid);
+                const int frames = framesDrawn(readTrace(folder.trace(), spawned));
+                std::this_thread::sleep_for(kIdleMeasured);
+                trace.restCpuSeconds = processRunSeconds(pid) - cpu;
+                trace.restFrames = framesDrawn(readTrace(folder.trace(), spawned)) - frames;
+            }
             result = std::move(trace);
             break;
         }
@@ -245,6 +284,12 @@ std::optional<Trace> runUntil(const RunSetting& setting, const std::vector<std::
 // ---- figures ----------------------------------------------------------------------------------------------
 
 std::map<std::string, std::map<std::string, std::vector<double>>> g_figures; // case -> figure -> runs
+// The idle runs: processor use as a share of one core, and frames drawn, over the time at rest.
+struct IdleRun {
+    double share;
+    int frames;
+};
+std::vector<IdleRun> g_idle;
 
 void note(const std::string& benchmarkCase, const std::string& figure, std::optional<double> seconds) {
     if (seconds) g_figures[benchmarkCase][figure].push_back(*seconds);
@@ -258,6 +303,13 @@ std::optional<double> between(std::optional<double> from, std::optional<double> 
 std::optional<double> firstMattePainted(const Trace& trace) {
     const auto matte = trace.at("matte to result pane");
     return matte ? trace.at("result pane painted", *matte) : std::nullopt;
+}
+
+// The working-size matte (the second one) shown in the result pane.
+std::optional<double> secondMattePainted(const Trace& trace) {
+    const auto first = trace.at("matte to result pane");
+    const auto second = first ? trace.at("matte to result pane", *first + 1e-9) : std::nullopt;
+    return second ? trace.at("result pane painted", *second) : std::nullopt;
 }
 
 void BM_Start(benchmark::State& state, bool tutorial) {
@@ -308,7 +360,7 @@ void BM_PhotoToMatte(benchmark::State& state) {
         const auto importStart = importEnd ? t.lastBefore("import delay start", *importEnd) : std::nullopt;
         const auto rectangleStart = t.at("rectangle delay start"), rectangleEnd = t.at("rectangle delay end");
         const auto matte = t.at("matte to result pane");
-        note(name, "total: start to first matte shown", total);
+        note(name, "start to first matte shown, everything counted", total);
         note(name, "CPU time of the program to first matte", t.cpuSeconds);
         note(name, "own work: total less fixed waits", total - kFixedWaits);
         note(name, "open-file delay (1.0 s) as run", between(openStart, openEnd));
@@ -323,6 +375,24 @@ void BM_PhotoToMatte(benchmark::State& state) {
         note(name, "stage: imported to rectangle step", between(imported, rectangleStart));
         note(name, "stage: cut to first matte", between(rectangleEnd, matte));
         note(name, "stage: matte to pane painted", between(matte, total));
+    }
+}
+
+void BM_Idle(benchmark::State& state) {
+    const std::string name = "idle/at_rest";
+    const std::string photo = (g_folder / "photo.jpg").string();
+    for (auto _ : state) {
+        std::string why;
+        const auto trace = runUntil(
+            {false, true}, {photo}, [](const Trace& t) { return secondMattePainted(t).has_value(); }, why,
+            true);
+        if (!trace) {
+            state.SkipWithError(why.c_str());
+            return;
+        }
+        const double share = trace->restCpuSeconds / std::chrono::duration<double>(kIdleMeasured).count();
+        state.SetIterationTime(trace->restCpuSeconds);
+        g_idle.push_back({share, trace->restFrames});
     }
 }
 
@@ -355,10 +425,27 @@ void printSummary() {
     if (const auto start = medianOf("launch/start", "start to first frame"))
         std::printf("start to first frame %.0f ms: %s (target under %.0f ms)\n", *start * 1000,
                     *start < kStartTarget ? "met" : "NOT MET", kStartTarget * 1000);
-    if (const auto own = medianOf("launch/photo_to_matte", "own work: total less fixed waits"))
-        std::printf("photo to first matte less the fixed waits (%.1f s) %.0f ms: %s (target under %.0f ms)\n",
-                    kFixedWaits, *own * 1000, *own < kOwnWorkTarget ? "met" : "NOT MET",
-                    kOwnWorkTarget * 1000);
+    if (const auto total =
+            medianOf("launch/photo_to_matte", "start to first matte shown, everything counted"))
+        std::printf(
+            "start to the first matte of a 12 MP photo, everything counted, %.0f ms: %s (target under "
+            "%.0f ms); the program's own work, less the fixed waits of %.1f s, %.0f ms\n",
+            *total * 1000, *total < kFirstMatteTarget ? "met" : "NOT MET", kFirstMatteTarget * 1000,
+            kFixedWaits, (*total - kFixedWaits) * 1000);
+    if (!g_idle.empty()) {
+        std::vector<double> shares;
+        std::string each;
+        for (const IdleRun& run : g_idle) {
+            shares.push_back(run.share);
+            each += (each.empty() ? "" : ", ") + std::to_string(run.share * 100).substr(0, 5) + " % (" +
+                    std::to_string(run.frames) + " frames)";
+        }
+        const double share = median(shares);
+        std::printf("at rest over %lld s with both mattes shown: %.2f %% of one core (median; runs: %s): %s "
+                    "(target under %.0f %%)\n",
+                    static_cast<long long>(kIdleMeasured.count()), share * 100, each.c_str(),
+                    share < kIdleTarget ? "met" : "NOT MET", kIdleTarget * 100);
+    }
 }
 
 // A photo-like 12-megapixel picture: a grained, striped ellipse over a grained background of soft blobs.
@@ -415,6 +502,11 @@ int main(int argc, char** argv) {
     configure(benchmark::RegisterBenchmark("launch/start", BM_Start, false));
     configure(benchmark::RegisterBenchmark("launch/first_start", BM_Start, true));
     configure(benchmark::RegisterBenchmark("launch/photo_to_matte", BM_PhotoToMatte));
+    benchmark::RegisterBenchmark("idle/at_rest", BM_Idle)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(3);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     printSummary();

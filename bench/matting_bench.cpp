@@ -8,9 +8,11 @@
 //    matte taken as foreground from 128 up.
 // 2. Matting quality on $EVAL_DIR/alphamatting with both trimaps: SAD (sum of |alpha - truth| / 255, over
 //    the trimap's unknown pixels, divided by 1000) and MSE, beside information-flow matting
-//    (cv::alphamat::infoFlow, opencv-contrib) on the same photos and trimaps, and the time ratio. Ours runs
-//    twice, with OpenCV's pool on every core and on one thread; the peer runs as it comes. Each side's
-//    processor time over its wall time tells how many cores it kept busy.
+//    (cv::alphamat::infoFlow, opencv-contrib) on the same photos and trimaps, and the time ratio. Both
+//    sides run twice, with OpenCV's pool as it is set (every core it may use) and set to one thread, and
+//    compare one thread against one thread beside all threads against all threads. Each side's processor
+//    time over its wall time tells how many cores it kept busy (the peer's own threading, if any, is not
+//    OpenCV's to limit).
 //
 // Each figure is measured inside a Google Benchmark run (median of its repetitions); the summaries print
 // after the table.
@@ -171,7 +173,7 @@ struct MatteRun {
     std::string name;
     int trimapSet = 1;
     cv::Mat photo, trimap, truth;
-    Timing ours, oursOneThread, infoFlow;
+    Timing ours, oursOneThread, infoFlow, infoFlowOneThread;
     double oursSad = 0, oursMse = 0, infoSad = 0, infoMse = 0;
 };
 
@@ -210,12 +212,16 @@ void runOurMatting(benchmark::State& state, MatteRun* m, bool oneThread) {
     score(cv::cvarrToMat(engine.getAlphaMatte()), *m, m->oursSad, m->oursMse);
 }
 
-void runInfoFlow(benchmark::State& state, MatteRun* m) {
+void runInfoFlow(benchmark::State& state, MatteRun* m, bool oneThread) {
+    const int threads = cv::getNumThreads();
+    if (oneThread) cv::setNumThreads(1);
     cv::Mat result;
+    Timing& timing = oneThread ? m->infoFlowOneThread : m->infoFlow;
     for (auto _ : state) {
         QuietStdout quiet;
-        m->infoFlow.measure(state, [&] { cv::alphamat::infoFlow(m->photo, m->trimap, result); });
+        timing.measure(state, [&] { cv::alphamat::infoFlow(m->photo, m->trimap, result); });
     }
+    if (oneThread) cv::setNumThreads(threads);
     cv::Mat bytes;
     result.convertTo(bytes, CV_8U);
     score(bytes, *m, m->infoSad, m->infoMse);
@@ -253,41 +259,46 @@ void printMatteSummary(const std::vector<std::unique_ptr<MatteRun>>& runs) {
     if (runs.empty()) return;
     for (int set = 1; set <= 2; ++set) {
         std::printf(
-            "\nMatting quality, trimap%d (SAD / 1000, MSE over unknown pixels; times in ms: ours on %d "
-            "threads, ours on 1, information flow as it runs)\n",
+            "\nMatting quality, trimap%d (SAD / 1000, MSE over unknown pixels; times in ms, each side with "
+            "OpenCV's pool on %d threads and on 1; ratio = information flow's time / ours)\n",
             set, cv::getNumThreads());
-        std::printf("%-8s %7s %8s %7s %8s %8s %8s %9s %7s %7s\n", "image", "SAD", "MSE", "if SAD", "if MSE",
-                    "ours", "ours 1t", "infoflow", "ratio", "ratio1t");
+        std::printf("%-8s %7s %8s %7s %8s %8s %8s %9s %9s %7s %7s\n", "image", "SAD", "MSE", "if SAD",
+                    "if MSE", "ours", "ours 1t", "infoflow", "if 1t", "ratio", "ratio1t");
         double s = 0, e = 0, is = 0, ie = 0;
         int n = 0;
         std::vector<double> ratios, oneThreadRatios;
-        double cores = 0, oneThreadCores = 0, infoCores = 0;
+        double cores = 0, oneThreadCores = 0, infoCores = 0, infoOneThreadCores = 0;
         for (const auto& m : runs) {
-            if (m->trimapSet != set) continue;
+            // Cases left out by a filter have no times.
+            if (m->trimapSet != set || m->ours.wallMs.empty() || m->oursOneThread.wallMs.empty() ||
+                m->infoFlow.wallMs.empty() || m->infoFlowOneThread.wallMs.empty())
+                continue;
             const double ours = bench::median(m->ours.wallMs), one = bench::median(m->oursOneThread.wallMs);
             const double info = bench::median(m->infoFlow.wallMs);
-            std::printf("%-8s %7.2f %8.5f %7.2f %8.5f %8.1f %8.1f %9.1f %7.1f %7.1f\n", m->name.c_str(),
-                        m->oursSad, m->oursMse, m->infoSad, m->infoMse, ours, one, info, info / ours,
-                        info / one);
+            const double infoOne = bench::median(m->infoFlowOneThread.wallMs);
+            std::printf("%-8s %7.2f %8.5f %7.2f %8.5f %8.1f %8.1f %9.1f %9.1f %7.1f %7.1f\n", m->name.c_str(),
+                        m->oursSad, m->oursMse, m->infoSad, m->infoMse, ours, one, info, infoOne, info / ours,
+                        infoOne / one);
             s += m->oursSad;
             e += m->oursMse;
             is += m->infoSad;
             ie += m->infoMse;
             ratios.push_back(info / ours);
-            oneThreadRatios.push_back(info / one);
+            oneThreadRatios.push_back(infoOne / one);
             cores += m->ours.busyCores();
             oneThreadCores += m->oursOneThread.busyCores();
             infoCores += m->infoFlow.busyCores();
+            infoOneThreadCores += m->infoFlowOneThread.busyCores();
             ++n;
         }
         if (n > 0) {
-            std::printf("%-8s %7.2f %8.5f %7.2f %8.5f %26s %7.1f %7.1f  (means; median speed-ups)\n", "all",
+            std::printf("%-8s %7.2f %8.5f %7.2f %8.5f %36s %7.1f %7.1f  (means; median speed-ups)\n", "all",
                         s / n, e / n, is / n, ie / n, "", bench::median(ratios),
                         bench::median(oneThreadRatios));
             std::printf(
                 "cores kept busy (processor time / wall time, mean): ours %.2f, ours on one thread %.2f, "
-                "information flow %.2f\n",
-                cores / n, oneThreadCores / n, infoCores / n);
+                "information flow %.2f, information flow on one thread %.2f\n",
+                cores / n, oneThreadCores / n, infoCores / n, infoOneThreadCores / n);
         }
     }
 }
@@ -350,10 +361,13 @@ int main(int argc, char** argv) {
                     ->Iterations(5)
                     ->Unit(benchmark::kMillisecond);
             }
-            benchmark::RegisterBenchmark(("infoflow/" + label).c_str(), runInfoFlow, m.get())
-                ->UseManualTime()
-                ->Iterations(1)
-                ->Unit(benchmark::kMillisecond);
+            for (bool oneThread : {false, true})
+                benchmark::RegisterBenchmark(
+                    ("infoflow/" + label + (oneThread ? "/1thread" : "/allthreads")).c_str(), runInfoFlow,
+                    m.get(), oneThread)
+                    ->UseManualTime()
+                    ->Iterations(1)
+                    ->Unit(benchmark::kMillisecond);
             mattes.push_back(std::move(m));
         }
     }

@@ -12,12 +12,18 @@
 // The pane is a recording stand-in: what is timed is the moment the main thread hands it the image (its
 // own redraw is measured by pane_bench). Between strokes the worker is let go idle.
 //
-// The peer is `cv::grabCut` with 3 iterations on the same working-size photo, initialised with a mask
-// made of the same rectangle (outside background, inside probable foreground) and the same scribbles
-// (keep foreground, remove background) as read back from the scribble layer.
+// The first stroke on a freshly imported photo is timed apart ("first"): it pays for what the engines
+// make once per photo.
 //
-// Both sides use OpenCV's thread pool as it is set; run it as `taskset -c 0,1 scribble_bench` for the
-// 2-core figures. After the table a summary prints per photo the median latencies, GrabCut's median time,
+// The peer is `cv::grabCut` with 3 iterations, initialised with a mask made of the same rectangle
+// (outside background, inside probable foreground) and the same scribbles (keep foreground, remove
+// background) as read back from the scribble layer, at two sizes: on the working-size photo, and on the
+// photo at the preview size our cut segments at (fitted into 320 x 240 or 240 x 320, mask and rectangle
+// scaled alike, nearest neighbour), so that the segmentations compare at the same size.
+//
+// Both sides use OpenCV's thread pool as it is set (the summary prints its thread count; our worker is
+// one thread that fans out into the same pool); run it as `taskset -c 0,1 scribble_bench` for the 2-core
+// figures. After the table a summary prints per photo the median latencies, GrabCut's median time,
 // the ratios and the error rates (working matte thresholded at 128, GrabCut's foreground; pixels whose
 // truth is 0 or 255), and whether the targets are met: preview matte under 1/20 and working matte under
 // 1/5 of GrabCut's time (medians over the photos of the per-photo ratios).
@@ -25,6 +31,7 @@
 
 #include "bench_support.h"
 #include "gl_bench_support.h"
+#include "workspace_bench_support.h"
 
 #include "brush/vl.h"
 #include "paintdoc/vld.h"
@@ -63,8 +70,6 @@ constexpr float kBrushSlider = 1.6094f; // ln 5: a brush of 5 points on screen a
 constexpr int kTimedStrokes = 6;        // per photo, keep and remove alternately
 constexpr int kGrabCutRuns = 2;
 
-int ignoreRefresh(int, int) { return 0; }
-
 class Rectangle final : public workspace::TargetRectangle {
 public:
     void setRectangleRect(const ViewRect& r) override { rect = r; }
@@ -99,14 +104,6 @@ public:
     int algorithm = 2;
 };
 
-template <typename Done> bool spinUntil(Done done, double seconds) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < seconds * 1000)
-        QEventLoop().processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    return done();
-}
-
 // A photo at working size with its truth, rectangle and the two strokes' rows and spans.
 struct Photo {
     std::string name;
@@ -119,7 +116,8 @@ struct Photo {
     // Filled by the scribble run: the rectangle the view cut with and the labels it read.
     cv::Rect cutRect;
     cv::Mat labels; // 0 remove, 1 keep, 3 not painted
-    std::vector<double> previewSeconds, workingSeconds, grabcutSeconds;
+    std::vector<double> previewSeconds, workingSeconds, grabcutSeconds, grabcutPreviewSeconds;
+    double firstPreviewSeconds = -1, firstWorkingSeconds = -1;
     double oursError = -1, grabcutError = -1;
     std::string failure;
 };
@@ -183,18 +181,8 @@ struct Session {
     Rectangle rectangle;
 
     bool open(std::string& why) {
-        if (VL_Init(BRUSH_PACKAGE_FILE) == nullptr) {
-            why = "the brush package " BRUSH_PACKAGE_FILE " could not be opened";
-            return false;
-        }
-        const std::string file = (g_folder / "strokes.dwdb").string();
-        context =
-            VLD_OpenDatabaseAndTable2(file.c_str(), ignoreRefresh, -kWindowWidth / 2, -kWindowHeight / 2,
-                                      kWindowWidth, kWindowHeight, kWindowWidth, kWindowHeight);
-        if (context == nullptr) {
-            why = "the paint document could not be opened";
-            return false;
-        }
+        context = bench::openPaintDocument(g_folder / "strokes.dwdb", kWindowWidth, kWindowHeight, why);
+        if (context == nullptr) return false;
         window.resize(kWindowWidth, kWindowHeight);
         container = new QWidget(&window);
         container->setGeometry(0, 0, kWindowWidth, kWindowHeight);
@@ -220,8 +208,8 @@ struct Session {
     }
     bool settle() {
         for (int round = 0; round < 3; ++round) {
-            if (!spinUntil([&] { return view->isEndThreadStatus(); }, 600)) return false;
-            spinUntil([] { return false; }, 0.02);
+            if (!bench::spinUntil([&] { return view->isEndThreadStatus(); }, 600)) return false;
+            bench::spinUntil([] { return false; }, 0.02);
         }
         return view->isEndThreadStatus();
     }
@@ -275,8 +263,13 @@ void BM_Strokes(benchmark::State& state, Photo* photo) {
         workspace::grabcutViewFrame(s.view->paneGeometry(), s.corner(),
                                     ImageRect{float(photo->rect.x), float(photo->rect.y),
                                               float(photo->rect.width), float(photo->rect.height)});
-    // Untimed: both scribbles once, so every timed stroke repaints what is there and cuts the same labels.
-    s.stroke(true, photo->keep, photo->keepHalf);
+    // Both scribbles once, so every timed stroke repaints what is there and cuts the same labels. The
+    // first is the photo's first stroke: its latency is kept apart.
+    s.pane.shown.clear();
+    const Clock::time_point firstUp = s.stroke(true, photo->keep, photo->keepHalf);
+    if (!spinUntil([&] { return s.pane.shown.size() >= 2; }, 600)) return fail("no first working matte came");
+    photo->firstPreviewSeconds = std::chrono::duration<double>(s.pane.shown[0].at - firstUp).count();
+    photo->firstWorkingSeconds = std::chrono::duration<double>(s.pane.shown[1].at - firstUp).count();
     if (!s.settle()) return fail("the first cut did not end");
     s.stroke(false, photo->remove, photo->removeHalf);
     if (!s.settle()) return fail("the second cut did not end");
@@ -289,7 +282,8 @@ void BM_Strokes(benchmark::State& state, Photo* photo) {
                                           : s.stroke(false, photo->remove, photo->removeHalf);
         // The preview engine composes its matte at the working size too: the first image is the preview
         // matte (job 5), the second the working engine's (job 4).
-        if (!spinUntil([&] { return s.pane.shown.size() >= 2; }, 600)) return fail("no working matte came");
+        if (!bench::spinUntil([&] { return s.pane.shown.size() >= 2; }, 600))
+            return fail("no working matte came");
         const Pane::Shown preview = s.pane.shown[0], working = s.pane.shown[1];
         const double seconds = std::chrono::duration<double>(working.at - up).count();
         photo->previewSeconds.push_back(std::chrono::duration<double>(preview.at - up).count());
@@ -311,26 +305,46 @@ void BM_Strokes(benchmark::State& state, Photo* photo) {
     state.counters["preview_ms"] = 1000 * bench::median(photo->previewSeconds);
 }
 
-void BM_GrabCut(benchmark::State& state, Photo* photo) {
+// The size our cut segments at: the photo fitted into 320 x 240 (landscape) or 240 x 320 (portrait).
+cv::Size previewSize(cv::Size working) {
+    const bool landscape = working.width >= working.height;
+    const double k =
+        std::min((landscape ? 320.0 : 240.0) / working.width, (landscape ? 240.0 : 320.0) / working.height);
+    return cv::Size(std::max(1, int(std::lround(working.width * k))),
+                    std::max(1, int(std::lround(working.height * k))));
+}
+
+// GrabCut on the working-size photo (`atPreview` false) or on the photo scaled to the preview size.
+void BM_GrabCut(benchmark::State& state, Photo* photo, bool atPreview) {
     if (photo->labels.empty()) {
         state.SkipWithError("the scribble run did not finish");
         return;
     }
+    cv::Mat bgr = photo->bgr, labels = photo->labels;
+    cv::Rect rect = photo->cutRect;
+    if (atPreview) {
+        const cv::Size size = previewSize(photo->bgr.size());
+        const double kx = double(size.width) / photo->bgr.cols, ky = double(size.height) / photo->bgr.rows;
+        cv::resize(photo->bgr, bgr, size, 0, 0, cv::INTER_LINEAR);
+        cv::resize(photo->labels, labels, size, 0, 0, cv::INTER_NEAREST);
+        rect = cv::Rect(int(rect.x * kx), int(rect.y * ky), int(rect.width * kx), int(rect.height * ky)) &
+               cv::Rect(0, 0, size.width, size.height);
+    }
     cv::Mat mask;
     for (auto _ : state) {
-        mask = cv::Mat(photo->bgr.size(), CV_8UC1, cv::Scalar(cv::GC_BGD));
-        mask(photo->cutRect).setTo(cv::Scalar(cv::GC_PR_FGD));
-        mask.setTo(cv::Scalar(cv::GC_FGD), photo->labels == 1);
-        mask.setTo(cv::Scalar(cv::GC_BGD), photo->labels == 0);
+        mask = cv::Mat(bgr.size(), CV_8UC1, cv::Scalar(cv::GC_BGD));
+        mask(rect).setTo(cv::Scalar(cv::GC_PR_FGD));
+        mask.setTo(cv::Scalar(cv::GC_FGD), labels == 1);
+        mask.setTo(cv::Scalar(cv::GC_BGD), labels == 0);
         cv::Mat background, foreground;
         cv::setRNGSeed(12345);
         const Clock::time_point start = Clock::now();
-        cv::grabCut(photo->bgr, mask, photo->cutRect, background, foreground, 3, cv::GC_INIT_WITH_MASK);
+        cv::grabCut(bgr, mask, rect, background, foreground, 3, cv::GC_INIT_WITH_MASK);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        photo->grabcutSeconds.push_back(seconds);
+        (atPreview ? photo->grabcutPreviewSeconds : photo->grabcutSeconds).push_back(seconds);
         state.SetIterationTime(seconds);
     }
-    photo->grabcutError = errorRate(mask & 1, photo->truth);
+    if (!atPreview) photo->grabcutError = errorRate(mask & 1, photo->truth);
 }
 
 void registerCases() {
@@ -352,10 +366,13 @@ void registerCases() {
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->Iterations(kTimedStrokes);
-        benchmark::RegisterBenchmark(("stroke/" + photo->name + "/grabcut").c_str(), BM_GrabCut, photo.get())
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(kGrabCutRuns);
+        for (const bool atPreview : {false, true})
+            benchmark::RegisterBenchmark(
+                ("stroke/" + photo->name + (atPreview ? "/grabcut_preview_size" : "/grabcut")).c_str(),
+                BM_GrabCut, photo.get(), atPreview)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(kGrabCutRuns);
         g_photos.push_back(std::move(photo));
     }
 }
@@ -364,9 +381,12 @@ void printSummary() {
     std::printf("\nLatency from the end of a stroke at working size (medians, ms), beside cv::grabCut "
                 "(3 iterations, same rectangle and scribbles); OpenCV threads: %d\n",
                 cv::getNumThreads());
-    std::printf("%-10s %11s %9s %9s %9s %8s %8s %7s %7s\n", "image", "size", "preview", "working", "grabcut",
-                "prev/gc", "work/gc", "ours%", "gc%");
-    std::vector<double> previewRatios, workingRatios, previews, workings, grabcuts;
+    std::printf("GrabCut at working size (gc) and at the preview size our cut segments at (gc-pv); our first "
+                "stroke on the photo apart (first: preview / working matte)\n");
+    std::printf("%-10s %11s %9s %9s %13s %9s %9s %8s %8s %8s %7s %7s\n", "image", "size", "preview",
+                "working", "first", "grabcut", "gc-pv", "prev/gc", "work/gc", "prev/pv", "ours%", "gc%");
+    std::vector<double> previewRatios, workingRatios, previewToPreviewRatios, previews, workings, grabcuts,
+        grabcutPreviews, firstPreviews, firstWorkings;
     for (const auto& photo : g_photos) {
         if (photo->previewSeconds.empty() && photo->failure.empty()) continue; // filtered out
         if (photo->previewSeconds.empty() || photo->grabcutSeconds.empty()) {
@@ -377,20 +397,33 @@ void printSummary() {
         const double preview = 1000 * bench::median(photo->previewSeconds);
         const double working = 1000 * bench::median(photo->workingSeconds);
         const double grabcut = 1000 * bench::median(photo->grabcutSeconds);
+        const double grabcutPreview =
+            photo->grabcutPreviewSeconds.empty() ? 0 : 1000 * bench::median(photo->grabcutPreviewSeconds);
         previews.push_back(preview);
         workings.push_back(working);
         grabcuts.push_back(grabcut);
+        grabcutPreviews.push_back(grabcutPreview);
+        firstPreviews.push_back(1000 * photo->firstPreviewSeconds);
+        firstWorkings.push_back(1000 * photo->firstWorkingSeconds);
         previewRatios.push_back(preview / grabcut);
         workingRatios.push_back(working / grabcut);
-        std::printf("%-10s %4d x %-4d %9.1f %9.1f %9.1f %8.3f %8.3f %7.2f %7.2f\n", photo->name.c_str(),
-                    photo->bgr.cols, photo->bgr.rows, preview, working, grabcut, preview / grabcut,
-                    working / grabcut, photo->oursError, photo->grabcutError);
+        if (grabcutPreview > 0) previewToPreviewRatios.push_back(preview / grabcutPreview);
+        std::printf("%-10s %4d x %-4d %9.1f %9.1f %6.0f / %-6.0f %9.1f %9.1f %8.3f %8.3f %8.3f %7.2f %7.2f\n",
+                    photo->name.c_str(), photo->bgr.cols, photo->bgr.rows, preview, working,
+                    1000 * photo->firstPreviewSeconds, 1000 * photo->firstWorkingSeconds, grabcut,
+                    grabcutPreview, preview / grabcut, working / grabcut,
+                    grabcutPreview > 0 ? preview / grabcutPreview : 0.0, photo->oursError,
+                    photo->grabcutError);
     }
     if (previewRatios.empty()) return;
     const double previewRatio = bench::median(previewRatios), workingRatio = bench::median(workingRatios);
-    std::printf("%-10s %11s %9.1f %9.1f %9.1f %8.3f %8.3f   (medians over %zu photos)\n", "all", "",
-                bench::median(previews), bench::median(workings), bench::median(grabcuts), previewRatio,
-                workingRatio, previewRatios.size());
+    std::printf("%-10s %11s %9.1f %9.1f %6.0f / %-6.0f %9.1f %9.1f %8.3f %8.3f %8.3f   (medians over %zu "
+                "photos)\n",
+                "all", "", bench::median(previews), bench::median(workings), bench::median(firstPreviews),
+                bench::median(firstWorkings), bench::median(grabcuts), bench::median(grabcutPreviews),
+                previewRatio, workingRatio,
+                previewToPreviewRatios.empty() ? 0.0 : bench::median(previewToPreviewRatios),
+                previewRatios.size());
     std::printf("Targets: preview matte under 1/20 of GrabCut's time: %s (%.3f); working matte under 1/5: "
                 "%s (%.3f)\n",
                 previewRatio < 0.05 ? "met" : "NOT met", previewRatio, workingRatio < 0.2 ? "met" : "NOT met",

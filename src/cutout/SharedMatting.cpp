@@ -83,13 +83,14 @@ std::int64_t SharedMatting::loadBytesNeeded(cv::Size size, std::int64_t fileByte
     return std::int64_t(size.width) * size.height * kEngineBytesPerPixel + fileBytes;
 }
 
-int SharedMatting::reportLoadFailure(const char* source, const std::string& reason) const {
-    std::printf("Loading Image Failed!\n%s: %s\n", source, reason.c_str());
+int SharedMatting::reportLoadFailure(const char* source, const std::string& reason) {
+    loadError = std::string(source) + ": " + reason;
+    std::printf("Loading Image Failed!\n%s\n", loadError.c_str());
     std::fflush(stdout);
     return -1;
 }
 
-int SharedMatting::refuseOverBudget(const char* source, cv::Size size, std::int64_t fileBytes) const {
+int SharedMatting::refuseOverBudget(const char* source, cv::Size size, std::int64_t fileBytes) {
     return reportLoadFailure(source, "the photo is too large for the cut-out: " + std::to_string(size.width) +
                                          " x " + std::to_string(size.height) + " pixels need " +
                                          describeBytes(double(loadBytesNeeded(size, fileBytes))) +
@@ -98,8 +99,9 @@ int SharedMatting::refuseOverBudget(const char* source, cv::Size size, std::int6
 }
 
 // The photo with its own alpha where it has a usable one: 4 channels (8-bit, or 16-bit reduced) of the
-// loaded size; else the loaded photo with alpha 255.
-static cv::Mat withAlpha(const cv::Mat& stored, const cv::Mat& colour) {
+// loaded size; else the loaded photo with alpha 255, or nothing when `opaqueToo` is false (composition
+// takes a photo without one as opaque).
+static cv::Mat withAlpha(const cv::Mat& stored, const cv::Mat& colour, bool opaqueToo = true) {
     cv::Mat result;
     if (stored.channels() == 4 && stored.size() == colour.size()) {
         if (stored.depth() == CV_8U) {
@@ -108,12 +110,17 @@ static cv::Mat withAlpha(const cv::Mat& stored, const cv::Mat& colour) {
             stored.convertTo(result, CV_8U, 1.0 / 257.0);
         }
     }
-    if (result.empty() && !colour.empty()) cv::cvtColor(colour, result, cv::COLOR_BGR2BGRA);
+    if (result.empty() && !colour.empty() && opaqueToo) cv::cvtColor(colour, result, cv::COLOR_BGR2BGRA);
     return result;
 }
 
-void SharedMatting::buildPhotoState(PhotoState& state, cv::Mat colour, bool preview) const {
-    if (preview) {
+void SharedMatting::buildPhotoState(PhotoState& state, cv::Mat colour, PhotoUse use) const {
+    if (use == PhotoUse::FullSize) {
+        // The full-size pass reads the photo alone and makes its matte and result itself.
+        state.photo = colour;
+        return;
+    }
+    if (use == PhotoUse::Preview) {
         state.sourcePhoto = colour;
         int width = colour.cols;
         int height = colour.rows;
@@ -135,6 +142,8 @@ void SharedMatting::buildPhotoState(PhotoState& state, cv::Mat colour, bool prev
 }
 
 void SharedMatting::adoptPhotoState(PhotoState& state, bool preview) noexcept {
+    loadError.clear();
+    photoForOnePass = false;
     photo = state.photo;
     if (preview) {
         sourcePhoto = state.sourcePhoto;
@@ -162,7 +171,7 @@ void SharedMatting::adoptPhotoState(PhotoState& state, bool preview) noexcept {
     matteComplete = false;
 }
 
-int SharedMatting::loadFile(const char* path, bool preview) {
+int SharedMatting::loadFile(const char* path, PhotoUse use) {
     if (path == nullptr) return reportLoadFailure("(no path)", "no file was given");
     // The budget is checked from the header, before the decoder allocates anything of the photo's size,
     // and again on the decoded size, in case the file changed in between.
@@ -184,11 +193,12 @@ int SharedMatting::loadFile(const char* path, bool preview) {
     const bool built = withinMemory([&] {
         const cv::Mat colour = imaging::toColour(stored);
         if (colour.empty()) throw std::bad_alloc();
-        state.photoWithAlpha = withAlpha(stored, colour);
-        buildPhotoState(state, colour, preview);
+        state.photoWithAlpha = withAlpha(stored, colour, use != PhotoUse::FullSize);
+        buildPhotoState(state, colour, use);
     });
     if (!built) return reportLoadFailure(path, outOfMemory());
-    adoptPhotoState(state, preview);
+    adoptPhotoState(state, use == PhotoUse::Preview);
+    photoForOnePass = use == PhotoUse::FullSize;
     return 0;
 }
 
@@ -209,20 +219,32 @@ int SharedMatting::loadBuffer(const unsigned char* data, int width, int height, 
         cv::flip(view, upright, 0);
         if (channels == 1) cv::cvtColor(upright, upright, cv::COLOR_GRAY2BGR);
         if (channels == 4) cv::cvtColor(upright, upright, cv::COLOR_BGRA2BGR);
-        buildPhotoState(state, upright, preview);
+        buildPhotoState(state, upright, preview ? PhotoUse::Preview : PhotoUse::Working);
     });
     if (!built) return reportLoadFailure(kBuffer, outOfMemory());
     adoptPhotoState(state, preview);
     return 0;
 }
 
-int SharedMatting::loadImageWithLowResolution(const char* path) { return loadFile(path, true); }
+int SharedMatting::loadImageWithLowResolution(const char* path) { return loadFile(path, PhotoUse::Preview); }
 
 int SharedMatting::loadImage(const char* path, int& width, int& height) {
-    if (loadFile(path, false) != 0) return -1;
+    if (loadFile(path, PhotoUse::Working) != 0) return -1;
     width = imageWidth;
     height = imageHeight;
     return 0;
+}
+
+int SharedMatting::loadImageForFullSize(const char* path, int& width, int& height) {
+    if (loadFile(path, PhotoUse::FullSize) != 0) return -1;
+    width = imageWidth;
+    height = imageHeight;
+    return 0;
+}
+
+void SharedMatting::releasePhoto() {
+    PhotoState empty;
+    adoptPhotoState(empty, true);
 }
 
 int SharedMatting::loadOriginalImageWithAlpha(const char* path) {

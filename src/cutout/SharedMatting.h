@@ -133,6 +133,16 @@ public:
     int loadImageWithLowResolution(const char* path);
     // Working or full-size engine: the file becomes `photo`; width, height (out) get its size.
     int loadImage(const char* path, int& width, int& height);
+    // Full-size engine, for the full-size pass only: as loadImage, but only the photo is kept (and its own
+    // alpha when the file has one): no work maps, matte or colour estimates are made, as the pass makes
+    // what it reads. A matting run on this engine is not possible, and the photo is released as soon as
+    // the full-size pass has composed its result (one pass per load).
+    int loadImageForFullSize(const char* path, int& width, int& height);
+    // Why the last load failed: the source and the reason, as printed; "" after a successful load.
+    const std::string& lastLoadError() const { return loadError; }
+    // Drops the photo and everything made from it, freeing their memory: the engine is as if new (its
+    // callbacks stay). The full-size engine is released so when a save ends.
+    void releasePhoto();
     // Makes `photoWithAlpha` from the file alone, as the loaders do. Returns 0.
     int loadOriginalImageWithAlpha(const char* path);
     // As loadImage and loadImageWithLowResolution, from width x height pixels of `channels` (1, 3 or 4)
@@ -221,9 +231,12 @@ public:
     // image.
     void setMatteImage();
     // The full-size pass: alpha (8-bit, 1 channel) and background (8-bit BGR), of one size, are scaled to
-    // the engine's size; the foreground is recomputed from the photo, the cut-out composed and, unless
-    // stopped, shown. Returns 0, or -1 without any callback for null or mismatched inputs or an engine
-    // without a photo.
+    // the engine's size; the foreground is recomputed from the photo where the matte is mixed, the cut-out
+    // composed and, unless stopped, shown. Only the composed cut-out is kept: the foreground is computed
+    // pixel by pixel as it is composed, the background scaled up only where the matte is mixed (the
+    // weights of a bilinear resize; a value may differ from cv::resize's by one), and the scaled matte is
+    // dropped once composed (so getAlphaMatte, getBackgound and getForegound give null afterwards).
+    // Returns 0, or -1 without any callback for null or mismatched inputs or an engine without a photo.
     int matteWithAlphaAndBackground(IplImage* alpha, IplImage* background);
     // As matteWithAlphaAndBackground, with a given foreground estimate (8-bit BGR) instead of a
     // recomputed one.
@@ -304,15 +317,17 @@ private:
 
     struct PhotoState;
     static std::int64_t loadBytesNeeded(cv::Size size, std::int64_t fileBytes);
-    int reportLoadFailure(const char* source, const std::string& reason) const;
-    int refuseOverBudget(const char* source, cv::Size size, std::int64_t fileBytes) const;
-    int loadFile(const char* path, bool preview);
+    enum class PhotoUse { Preview, Working, FullSize };
+    int reportLoadFailure(const char* source, const std::string& reason);
+    int refuseOverBudget(const char* source, cv::Size size, std::int64_t fileBytes);
+    int loadFile(const char* path, PhotoUse use);
     int loadBuffer(const unsigned char* data, int width, int height, int channels, bool preview);
-    void buildPhotoState(PhotoState& state, cv::Mat colour, bool preview) const;
+    void buildPhotoState(PhotoState& state, cv::Mat colour, PhotoUse use) const;
     void adoptPhotoState(PhotoState& state, bool preview) noexcept;
     cv::Mat trimapFromBuffer(const unsigned char* data, int width, int height, int channels) const;
     int smoothingKernelSize() const;
     int fullSizePass(IplImage* alpha, IplImage* colour, bool colourIsBackground);
+    bool composeWithBackground(const cv::Mat& matte, const cv::Mat& smallBackground);
     int replaceTrimap(const unsigned char* data, int width, int height, int channels, bool keepWhileStopped);
     void reportResult();
     static IplImage* headerOf(cv::Mat& image, IplImage& header);
@@ -350,6 +365,8 @@ private:
     unsigned char* pixelData = nullptr; // channel k of (r, c): pixelData[r * rowStep + c * channelCount + k]
     std::atomic<bool> stopFlag{false};
     bool matteComplete = false;
+    std::string loadError;
+    bool photoForOnePass = false; // loaded by loadImageForFullSize: released once its pass composed
     // Test seam: called at every stop poll, before the flag is read. While set, the stages run on the
     // calling thread only, so that polls come in a fixed order.
     std::function<void(StopPlace)> stopProbe;

@@ -7,14 +7,18 @@
 // matting at full size.
 //
 // Stop checks: before every row and every pixel but a row's first while composing or recomputing the
-// foreground, and before the display callback. A stopped composition is never shown.
+// foreground, and before the display callback. A stopped composition is never shown. The full-size pass
+// recomputes the foreground as it composes (one poll per row and pixel, the composition's).
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <vector>
 
 #include <opencv2/core/core_c.h>
 #include <opencv2/imgproc.hpp>
 
 #include "SharedMatting.h"
+#include "platform/imaging/large_image.h"
 
 namespace {
 
@@ -146,19 +150,143 @@ int SharedMatting::fullSizePass(IplImage* alpha, IplImage* colour, bool colourIs
     // Into fresh matrices: an input may be a view of this engine's own image.
     const cv::Size size(imageWidth, imageHeight);
     cv::Mat scaledAlpha;
-    cv::Mat scaledColour;
+    scaledAlpha.allocator = imaging::largeImageAllocator(); // a full-size image: fewer, larger pages
     cv::resize(alphaIn, scaledAlpha, size, 0, 0, cv::INTER_LINEAR);
+    if (colourIsBackground) {
+        // The matte lives only as long as the composition, and the background is scaled only where the
+        // matte is mixed: a full-size photo's images are large, and the pass's result is all its caller
+        // reads.
+        foregroundImage.release();
+        alphaImage.release();
+        backgroundImage.release();
+        const bool composed = composeWithBackground(scaledAlpha, colourIn.clone());
+        scaledAlpha.release();
+        if (composed && photoForOnePass) {
+            // Loaded for this pass alone: the photo goes before the result is handed over.
+            cv::Mat result = resultImage;
+            releasePhoto();
+            resultImage = result;
+        }
+        if (composed && !stopRequested(StopPlace::FullSizeBeforeShow)) reportResult();
+        return 0;
+    }
+    cv::Mat scaledColour;
     cv::resize(colourIn, scaledColour, size, 0, 0, cv::INTER_LINEAR);
     alphaImage = scaledAlpha;
-    if (colourIsBackground) {
-        backgroundImage = scaledColour;
-        comForegroundImg();
-    } else {
-        foregroundImage = scaledColour;
-    }
+    foregroundImage = scaledColour;
     setMatteImage();
     if (!stopRequested(StopPlace::FullSizeBeforeShow)) reportResult();
     return 0;
+}
+
+namespace {
+
+// Bilinear scaling of a small BGR image to `size`, one pixel at a time, with the taps, weights and fixed
+// point of cv::resize (INTER_LINEAR, 8 bits): 11-bit weights, products summed in integers, rounded once.
+// OpenCV's vectorised rows round the two rows' products apart, so a value may differ from cv::resize's by
+// one.
+class BilinearSampler {
+public:
+    BilinearSampler(const cv::Mat& source, cv::Size size) : m_source(source) {
+        m_columns = taps(source.cols, size.width);
+        m_rows = taps(source.rows, size.height);
+    }
+    // Channel k of pixel (r, c) of the scaled image.
+    int at(int r, int c, int k) const {
+        const Tap& y = m_rows[std::size_t(r)];
+        const Tap& x = m_columns[std::size_t(c)];
+        const uchar* row0 = m_source.ptr<uchar>(y.first);
+        const uchar* row1 = m_source.ptr<uchar>(y.second);
+        const int a = x.first * 3 + k, b = x.second * 3 + k;
+        const int d0 = row0[a] * x.weight0 + row0[b] * x.weight1;
+        const int d1 = row1[a] * x.weight0 + row1[b] * x.weight1;
+        return std::clamp((d0 * y.weight0 + d1 * y.weight1 + (1 << 21)) >> 22, 0, 255);
+    }
+
+private:
+    struct Tap {
+        int first = 0, second = 0;
+        int weight0 = 0, weight1 = 0;
+    };
+    static std::vector<Tap> taps(int sourceLength, int length) {
+        const double scale = 1.0 / (double(length) / sourceLength);
+        std::vector<Tap> result(static_cast<std::size_t>(length));
+        for (int d = 0; d < length; ++d) {
+            float f = static_cast<float>((d + 0.5) * scale - 0.5);
+            int s = static_cast<int>(std::floor(f));
+            f -= static_cast<float>(s);
+            if (s < 0) f = 0, s = 0;
+            if (s >= sourceLength - 1) f = 0, s = sourceLength - 1;
+            Tap& t = result[std::size_t(d)];
+            t.first = s;
+            t.second = std::min(s + 1, sourceLength - 1);
+            t.weight0 = cv::saturate_cast<short>((1.f - f) * 2048);
+            t.weight1 = cv::saturate_cast<short>(f * 2048);
+        }
+        return result;
+    }
+
+    cv::Mat m_source;
+    std::vector<Tap> m_columns, m_rows;
+};
+
+} // namespace
+
+// setMatteImage with the foreground of comForegroundImg, computed for each mixed pixel as it is composed,
+// the background scaled up there alone: the same values, without a foreground or a full-size background.
+// A stop keeps the previous result; false then.
+bool SharedMatting::composeWithBackground(const cv::Mat& matte, const cv::Mat& smallBackground) {
+    const cv::Size size = photo.size();
+    const BilinearSampler background(smallBackground, size);
+    const bool hasOwnAlpha = photoWithAlpha.type() == CV_8UC4 && photoWithAlpha.size() == size;
+    cv::Mat result = imaging::largeImage(size, CV_8UC4);
+    std::atomic<bool> stopped{false};
+    auto composeRows = [&](const cv::Range& rows) {
+        for (int r = rows.start; r < rows.end; ++r) {
+            if (stopped.load(std::memory_order_relaxed) || stopRequested(StopPlace::ComposeRow)) {
+                stopped = true;
+                return;
+            }
+            const uchar* a = matte.ptr<uchar>(r);
+            const uchar* p = photo.ptr<uchar>(r);
+            const uchar* own = hasOwnAlpha ? photoWithAlpha.ptr<uchar>(r) : nullptr;
+            uchar* out = result.ptr<uchar>(r);
+            for (int c = 0; c < size.width; ++c, p += 3, out += 4) {
+                if (c > 0 && stopRequested(StopPlace::ComposePixel)) {
+                    stopped = true;
+                    return;
+                }
+                if (a[c] <= kTransparentMatte) {
+                    out[0] = out[1] = out[2] = out[3] = 0;
+                    continue;
+                }
+                const int s = own ? own[4 * c + 3] : 255;
+                if (a[c] >= kOpaqueMatte) {
+                    if (s == 255) {
+                        std::copy(p, p + 3, out); // scaledByte(value, 255) is the value
+                    } else {
+                        for (int k = 0; k < 3; ++k) out[k] = scaledByte(p[k], s);
+                    }
+                    out[3] = static_cast<uchar>(s);
+                    continue;
+                }
+                // kLowestMixed to kHighestMixed: the foreground solves I = a F + (1 - a) B.
+                const float alpha = a[c] / 255.0f;
+                const int mixed = std::min(static_cast<int>(s * a[c] / 255.0), 255);
+                for (int k = 0; k < 3; ++k)
+                    out[k] = scaledByte(foregroundChannel(p[k], background.at(r, c, k), alpha), mixed);
+                out[3] = static_cast<uchar>(mixed);
+            }
+        }
+    };
+    // Row bands are independent; under a stop probe the rows go in order on this thread.
+    if (runsSerially())
+        composeRows(cv::Range(0, size.height));
+    else
+        cv::parallel_for_(cv::Range(0, size.height), composeRows);
+    if (stopped) return false;
+    resultImage = result;
+    return true;
 }
 
 int SharedMatting::matteWithAlphaAndBackground(IplImage* alpha, IplImage* background) {

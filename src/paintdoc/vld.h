@@ -447,6 +447,15 @@ int RemoveFile(const char* path);
 void MySleep(double seconds);
 // UTF-8 text as UTF-32 code units; the empty string for NULL or text that is not valid UTF-8.
 std::wstring UTF8toWchar(const char* text);
+// A blurred image of a pixel buffer, for the image filters: `pixels` holds width x height premultiplied
+// R, G, B, A in rows of width * 4 bytes, and the image shows them with the buffer's last row on top,
+// blurred by the filters' "CIGaussianBlur" with "inputRadius" 30. The image keeps its own copy of the
+// pixels (the caller's buffer may go at once) and computes the blur when its pixels are first asked for.
+// Returns an `imaging::FilterImage*` owned by the caller, to be released with CIDestroyCIImage; NULL for
+// no pixels or a width or height below 1.
+void* CICreateCIImage(unsigned char* pixels, int width, int height);
+// Releases an image made by CICreateCIImage; nothing for NULL.
+void CIDestroyCIImage(void* image);
 
 // The value of one filter parameter, read by the parameter's type: 0 nValue, 1 fValue, 3 and 4 uColor
 // (red in the low byte, then green, blue and, for 3, alpha), 2 and 8 szText. Passed by value.
@@ -564,6 +573,11 @@ int VLD_EnableSeletionLayerOperation(void* handle, bool enable);
 int VLD_CanvasDisplay2(void* handle, dwpoint texture1, dwpoint texture2, dwpoint view1, dwpoint view2);
 // The canvas targets centred in the screen rectangle (x, y from the top, w, h). 0.
 int VLD_CanvasDisplay(void* handle, int x, int y, int w, int h);
+// A number that changes whenever what VLD_CanvasDisplay2 and VLD_CanvasDisplay draw with the same
+// arguments may change: the targets' pixels, the view, the refresh state, the preview of a moved or
+// transformed layer, the transform controller, the document opened or closed. A host that draws only
+// when something changed draws again when it differs from the number at its last draw. 0 for NULL.
+unsigned long long VLD_CanvasDisplayStamp(void* handle);
 // The view rectangle (canvas pixels) as VLD_MoivingToPos last set it, one whole rectangle from any thread.
 // 0 or -1.
 int VLD_GetPos(void* handle, int* x, int* y, int* w, int* h);

@@ -4,6 +4,10 @@
 #include "CIEAGLView.h"
 #include "DocumentCopy.h"
 #include "MainView.h"
+#include "PluginBundle.h"
+#include "edit_box_field.h"
+#include "message_box.h"
+#include "platform_panels_qt.h"
 #include "shell/DrawView.h"
 
 #include "platform/scene/CCDirector.h"
@@ -12,20 +16,27 @@
 #include "platform/ui/notification_center.h"
 #include "platform/ui/run_loop.h"
 #include "platform/ui/timing_trace.h"
+#include "platform/ui/user_defaults.h"
 #include "workspace/HelpWindow.h"
 #include "workspace/QuillonView.h"
 #include "workspace/workspace_notifications.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPluginLoader>
 #include <QPushButton>
 #include <QUrl>
 
@@ -34,6 +45,9 @@
 namespace {
 
 constexpr int kGLStartMs = 10000;
+
+// The program's page in the desktop's software centre, by the name of its desktop entry.
+constexpr const char* kStorePage = "appstream://photocutout.desktop";
 
 QString bundleName() { return ui::infoValue("CFBundleName"); }
 
@@ -101,6 +115,7 @@ void AppController::createWindow(const workspace::ScreenFrame& screen) {
     const workspace::LaunchGeometry launch = workspace::launchGeometry(screen);
     m_window = std::make_unique<MainWindow>(*this);
     createMenus();
+    createAccessoryView();
     m_window->menuBar()->setFixedHeight(workspace::kTitleBarHeight);
     m_glView = new CIEAGLView;
     m_glView->setFixedSize(int(launch.content.width), int(launch.content.height));
@@ -109,6 +124,11 @@ void AppController::createWindow(const workspace::ScreenFrame& screen) {
     setWindow(m_window.get());
     setGLView(m_glView);
     m_glView->setOpenFileHandler([this](const QString& path) { return openFile(path); });
+    // The platform pieces behind the engine side: text fields of edit boxes over the GL view, alerts, the
+    // shared colour and font panels.
+    shell::installEditBoxFields(m_glView);
+    shell::installMessageBox();
+    shell::installPlatformPanels(m_window.get());
 
     m_window->setWindowTitle(bundleName());
     m_window->show();
@@ -162,6 +182,16 @@ void AppController::createMenus() {
     m_helpMenu = help->addAction("Help", this, [this] { helpMenu(); });
 }
 
+// The save panel's accessory: the list of document formats under the panel's own fields.
+void AppController::createAccessoryView() {
+    m_accessoryView = std::make_unique<QWidget>();
+    auto* row = new QHBoxLayout(m_accessoryView.get());
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new QLabel("Format:"));
+    m_encodingPopUp = new QComboBox;
+    row->addWidget(m_encodingPopUp, 1);
+}
+
 void AppController::initMenu() {
     const QString name = bundleName();
     if (m_aboutMenu) m_aboutMenu->setText(QString("About %1").arg(name));
@@ -180,6 +210,77 @@ void AppController::loadQuillonPlugin() {
 void AppController::runPlugins() {
     if (m_plugin) m_application.runPlugin(kCutoutPluginID);
 }
+
+QString AppController::pluginFolder() {
+    const QString resources = ui::resourceFolder();
+    return resources.isEmpty() ? QString() : QDir::cleanPath(resources + "/../PlugIns");
+}
+
+std::vector<QObject*> AppController::loadPlugins() { return loadPluginsFrom(pluginFolder()); }
+
+std::vector<QObject*> AppController::loadPluginsFrom(const QString& folder) {
+    std::vector<QObject*> kept;
+    if (folder.isEmpty()) return kept;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({"*.so"}, QDir::Files, QDir::Name)) {
+        const QString path = dir.filePath(name);
+        QPluginLoader loader(path);
+        QObject* instance = loader.instance();
+        if (!instance) {
+            std::fprintf(stderr, "The plug-in \"%s\" was not loaded: %s\n", qPrintable(path),
+                         qPrintable(loader.errorString()));
+            continue;
+        }
+        auto* bundle = qobject_cast<PluginBundle*>(instance);
+        // A library that gives no table is no plug-in of ours.
+        DW_PLUGIN_MODULE* table = bundle ? bundle->getPluginModule() : nullptr;
+        if (!table) {
+            loader.unload();
+            continue;
+        }
+        // The loader leaves the library loaded when it goes: the registry calls into it from now on.
+        kept.push_back(instance);
+        m_application.registPlugin(table, static_cast<QWidget*>(m_window.get()));
+        const char* pluginName = bundle->pluginName();
+        std::fprintf(stderr, " >> loading plugin %s from %s\n", pluginName ? pluginName : "",
+                     qPrintable(path));
+    }
+    return kept;
+}
+
+// ---- the rating prompt -----------------------------------------------------------------------------------
+
+void AppController::rateApp() {
+    // One prompt at a time: a second would leave the first one's answer unheard.
+    if (m_pAlertRate || ui::UserDefaults::standard().boolForKey(kNoRateDefault)) return;
+    auto* alert = new QMessageBox(QMessageBox::Information, bundleName(), "Rate the app please",
+                                  QMessageBox::NoButton, m_window.get());
+    alert->setInformativeText(
+        "If you enjoy using Kestrav,would you mind taking a moment to rate it?Thanks for your support!");
+    QPushButton* rate = alert->addButton("Rate it now", QMessageBox::AcceptRole);
+    QPushButton* noThanks = alert->addButton("No,thanks", QMessageBox::RejectRole);
+    QPushButton* later = alert->addButton("Remind me later", QMessageBox::NoRole);
+    alert->setDefaultButton(rate);
+    alert->setEscapeButton(later);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal); // a sheet: the window's document goes on refreshing
+    connect(alert, &QMessageBox::finished, this, [this, alert, rate, noThanks] {
+        const QAbstractButton* clicked = alert->clickedButton();
+        alertDidEnd(alert, clicked == rate ? kRateItNow : clicked == noThanks ? kNoThanks : kRemindMeLater);
+    });
+    m_pAlertRate = alert;
+    alert->open();
+}
+
+void AppController::alertDidEnd(QMessageBox* alert, int returnCode) {
+    if (!alert || alert != m_pAlertRate) return;
+    m_pAlertRate = nullptr;
+    if (returnCode != kRateItNow && returnCode != kNoThanks) return;
+    ui::UserDefaults::standard().setBool(kNoRateDefault, true);
+    if (returnCode == kRateItNow) QDesktopServices::openUrl(QUrl(kStorePage));
+}
+
+QMessageBox* AppController::rateAlert() const { return m_pAlertRate; }
 
 // ---- requests and the window -----------------------------------------------------------------------------
 
@@ -244,6 +345,7 @@ void AppController::saveButtonPressed() {
 }
 
 void AppController::saveAsButtonPressed(const QString& name) {
+    resetAccessoryView();
     const QString path = m_questions.saveAs ? m_questions.saveAs(name) : runSavePanel(name);
     if (!path.isEmpty()) saveDocument(path, true);
 }
@@ -278,8 +380,26 @@ void AppController::reportSaveFailure(const QString& message) {
     box->open();
 }
 
+void AppController::resetAccessoryView() {
+    if (!m_encodingPopUp) return; // no window yet
+    m_encodingPopUp->clear();
+    m_encodingPopUp->addItem("dwdb");
+}
+
 QString AppController::runSavePanel(const QString& name) {
     QFileDialog panel(m_window.get());
+    // The panel of our own: a native one takes no accessory view.
+    panel.setOption(QFileDialog::DontUseNativeDialog);
+    // Lent to the panel while it shows, under its own fields; taken back before the panel goes.
+    struct Lent {
+        QWidget* accessory;
+        ~Lent() {
+            accessory->hide();
+            accessory->setParent(nullptr);
+        }
+    } lent{m_accessoryView.get()};
+    if (auto* grid = qobject_cast<QGridLayout*>(panel.layout()))
+        grid->addWidget(lent.accessory, grid->rowCount(), 0, 1, grid->columnCount());
     panel.setAcceptMode(QFileDialog::AcceptSave);
     panel.setFileMode(QFileDialog::AnyFile);
     panel.setNameFilter("dwdb (*.dwdb)");

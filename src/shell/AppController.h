@@ -2,7 +2,8 @@
 // GL view as its content, the engine-side application and its scene, the menus, the cut-out plug-in
 // registered and run), hands open-file requests to the workspace as "openImage", reports resizes as
 // "KestravWindowResize", asks before the window closes, saves the live paint document, and tears the
-// whole down in order before the toolkit goes.
+// whole down in order before the toolkit goes. It also holds what nothing in the program calls: the
+// rating prompt and the loading of plug-ins that come as libraries of their own.
 //
 // The window's client area is the launch frame: the menu bar fills the title-bar strip along its top
 // (kTitleBarHeight) and the GL view the launch content rectangle below it, so the GL view's launch size is
@@ -33,10 +34,13 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class AppController;
 class CIEAGLView;
 class QAction;
+class QComboBox;
+class QMessageBox;
 
 // The one main window: its close asks the delegate, its resizes are reported.
 class MainWindow : public QMainWindow {
@@ -115,7 +119,33 @@ public:
     // save path and the title follow; on failure all stay as they were and the user is told.
     bool saveDocument(const QString& path, bool saveAs);
 
+    // ---- the rating prompt ----
+    // The user default that stops the prompt once the user answered it.
+    static constexpr const char* kNoRateDefault = "NoRate";
+    // The prompt's ends, by the button that ended it.
+    enum RateAnswer { kRemindMeLater = -1, kNoThanks = 0, kRateItNow = 1 };
+    // Unless the user answered it before, asks for a rating in a sheet on the window (rateAlert() while it
+    // shows); its end goes to alertDidEnd.
+    void rateApp();
+    // The end of the prompt `alert` (any other alert changes nothing): "Rate it now" and "No,thanks" keep it
+    // from coming again, the first also opening the program's page in the software centre.
+    void alertDidEnd(QMessageBox* alert, int returnCode);
+    QMessageBox* rateAlert() const;
+
+    // ---- plug-ins that come as libraries of their own ----
+    // The folder they are loaded from: "../PlugIns" beside the resource folder.
+    static QString pluginFolder();
+    // Loads every plug-in library ("*.so") of pluginFolder(); see loadPluginsFrom.
+    std::vector<QObject*> loadPlugins();
+    // Loads every "*.so" in `folder`, in name order, as a Qt plug-in: a library whose root object is a
+    // PluginBundle has the table it gives registered with the main window and is kept (returned, and
+    // loaded until the process ends); any other library is unloaded at once. A file that is no plug-in
+    // is refused with its reason on standard error.
+    std::vector<QObject*> loadPluginsFrom(const QString& folder);
+
     Questions& questions() { return m_questions; }
+    // The save panel's format list (in its accessory view).
+    QComboBox* encodingPopUp() const { return m_encodingPopUp; }
     MainWindow* window() const { return m_window.get(); }
     CIEAGLView* glView() const { return m_glView; }
     AppDelegate& application() { return m_application; }
@@ -124,12 +154,14 @@ public:
 private:
     void createWindow(const workspace::ScreenFrame& screen);
     void createMenus();
+    void createAccessoryView();
     void initMenu();
     bool waitForGL();
     void loadQuillonPlugin();
     void runPlugins();
     bool askQuitQuestion();
     QString runSavePanel(const QString& name);
+    void resetAccessoryView();
     QString runImportPanel();
     void reportSaveFailure(const QString& message);
 
@@ -141,6 +173,10 @@ private:
     std::unique_ptr<shell::OpenFileRequests> m_openFiles;
     QPointer<QAction> m_aboutMenu, m_hideMenu, m_quitMenu, m_helpMenu;
     QPointer<QMessageBox> m_handOverAlert;
+    // The save panel's accessory view with the format list, lent to each panel while it shows.
+    std::unique_ptr<QWidget> m_accessoryView;
+    QComboBox* m_encodingPopUp = nullptr; // in m_accessoryView
+    QPointer<QMessageBox> m_pAlertRate;
     QString m_startupError;
     bool m_launched = false;
     bool m_shutDown = false;

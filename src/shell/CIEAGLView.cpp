@@ -49,7 +49,7 @@ CIEAGLView::CIEAGLView(QWidget* parent) : QOpenGLWidget(parent) {
     setMouseTracking(true); // keyed tracking areas follow the mouse without a button held
     setAttribute(Qt::WA_TabletTracking);
     m_tick.setTimerType(Qt::PreciseTimer);
-    connect(&m_tick, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(&m_tick, &QTimer::timeout, this, &CIEAGLView::tick);
     qApp->installEventFilter(this); // tablet proximity is announced to the application, not to widgets
     if (ui::timingTraceEnabled())
         connect(this, &QOpenGLWidget::frameSwapped, this,
@@ -111,6 +111,17 @@ void CIEAGLView::resizeGL(int w, int h) {
     (void)h;
 }
 
+// The engine's work of a tick (its refresh pump, GL work of the timers) needs the context; the paint that
+// follows when something changed comes from the event loop.
+void CIEAGLView::tick() {
+    CCDirector* director = CCDirector::sharedDirector();
+    if (director->getOpenGLView() != this || !m_contextReady || !isValid()) return;
+    // Only after the window's compositor (or another view) took the thread's context; at rest the view's
+    // own stays current and a tick costs no context switch.
+    if (QOpenGLContext::currentContext() != context()) makeCurrent();
+    director->mainLoop();
+}
+
 // The design keeps its launch size and stays anchored at the bottom left: a smaller view shows less of
 // it, rescaled never (the workspace maps its points on that assumption).
 void CIEAGLView::paintGL() {
@@ -120,13 +131,13 @@ void CIEAGLView::paintGL() {
     const CCSize design = director->getWinSize();
     const qreal ratio = devicePixelRatioF();
     glViewport(0, 0, GLsizei(design.width * ratio), GLsizei(design.height * ratio));
-    if (director->isAnimating())
-        director->mainLoop();
-    else
-        director->drawScene();
+    director->drawScene();
+    ui::traceMilestone("frame drawn");
 }
 
 void CIEAGLView::resizeEvent(QResizeEvent* event) {
+    // The resize repaints at once; should it not, the next tick does.
+    CCDirector::sharedDirector()->setNeedsDisplay();
     QOpenGLWidget::resizeEvent(event);
     // Once the director draws in this view, its frame (and so the visible size the canvas is laid out
     // in) stays as at launch: a later size would stretch the canvas over the launch-sized design.

@@ -19,7 +19,9 @@
 //
 // Engine-side rectangles (tooltips, tracking areas) are in view points with the origin at the bottom left.
 // The view is also the engine's GL view (frame size, design resolution, touches) and the GL context host:
-// while the director animates, a timer repaints it every animation interval and each paint runs one tick.
+// while the director animates, a timer runs one tick every animation interval with the context current,
+// and the view repaints (draws the scene) only when the tick found something shown changed, or when the
+// window needs the picture again (shown, resized).
 //
 // Ownership: the window owns the widget; the view owns its tracking areas and tooltip table. Thread: main.
 #pragma once
@@ -90,6 +92,7 @@ public:
     // The engine's GL view.
     bool isOpenGLReady() override;
     void swapBuffers() override {}
+    void requestDraw() override { update(); }
     void startMainLoop(double interval) override;
     void stopMainLoop() override;
     void end() override;
@@ -134,6 +137,7 @@ private:
     void rightMouse(Phase phase, const QPointF& widgetPoint);
     bool mouseIsInside(const cocos2d::CCRect& area) const;
     void releaseGLObjects();
+    void tick();
     void trackMouse(const QPointF& widgetPoint);
     void mouseEntered(const cocos2d::CCRect* areaRect);
     void mouseExited();

@@ -88,6 +88,7 @@ bool DrawView::init() {
     setTouchMode(cocos2d::kCCTouchesAllAtOnce);
     setTouchEnabled(true);
     initDataWithoutDataFile(nullptr);
+    schedule(schedule_selector(DrawView::pumpRefresh));
     return true;
 }
 

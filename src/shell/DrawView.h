@@ -1,6 +1,7 @@
 // The canvas view: the root layer's only child. It owns the process's one paint document engine handle
 // and the live document in the caches folder, holds the current brush, registers and runs plug-ins on
-// that document, draws the document on every tick, moves and scales the view, dispatches touches by tool
+// that document, runs the engine's refresh pump on every tick and draws the document when what it shows
+// changed, moves and scales the view, dispatches touches by tool
 // state, offers the editing services that the editor's panels and bars call, and keeps the geometry of
 // the layer transform controller.
 //
@@ -135,8 +136,12 @@ public:
 
     // ---- drawing, navigation and tool states (DrawViewNavigation.cpp) ----
 
-    // The refresh pump and the composite, every frame; nothing without a handle.
+    // The composite; nothing without a handle. Drawn when the director draws the scene.
     void draw() override;
+    // The refresh pump, on every tick (a scheduler selector): the engine moves loaded cells into its
+    // targets here. When what draw() would show has changed since it last drew (the engine's display
+    // stamp, the visible size, the controller shown), the director is asked for a frame.
+    void pumpRefresh(float dt = 0.0f);
     void ccTouchesBegan(cocos2d::CCSet* touches, cocos2d::CCEvent* event) override;
     void ccTouchesMoved(cocos2d::CCSet* touches, cocos2d::CCEvent* event) override;
     void ccTouchesEnded(cocos2d::CCSet* touches, cocos2d::CCEvent* event) override;
@@ -303,6 +308,8 @@ protected:
     int m_nCurrentFilterIndex = -1;
     std::string m_sBackgroundName;
     std::string m_sStartupError;
+    // The stamp of what draw() showed last (0: nothing shown yet).
+    unsigned long long m_uShownStamp = 0;
 
 private:
     // Each source file's own steps, defined in that file, with access to the members.

@@ -18,7 +18,10 @@
 
 #include <epoxy/gl.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 
 using cocos2d::CCPoint;
 using cocos2d::CCRect;
@@ -46,6 +49,7 @@ bool strictlyInside(float px, float py, int x, int y, int w, int h) {
 } // namespace
 
 struct DrawView::NavigationSteps {
+    static unsigned long long shownStamp(const DrawView& view);
     static CCRect readView(const DrawView& view);
     static void moveViewBy(DrawView& view, int dx, int dy);
     static CCPoint fromTop(const DrawView& view, CCTouch* touch);
@@ -67,9 +71,25 @@ struct DrawView::NavigationSteps {
 
 // ---- drawing and geometry ----
 
+// What draw() shows: the engine's picture and the rectangles it is drawn in.
+unsigned long long DrawView::NavigationSteps::shownStamp(const DrawView& view) {
+    if (!view.m_pContext) return 0;
+    unsigned long long stamp = VLD_CanvasDisplayStamp(view.m_pContext);
+    const CCSize v = visibleSize(), c = view.getContentSize();
+    for (float value : {v.width, v.height, c.width, c.height, view.m_bShowController ? 1.0f : 0.0f})
+        stamp = (stamp ^ std::bit_cast<std::uint32_t>(value)) * 0x100000001b3ULL;
+    return stamp;
+}
+
+void DrawView::pumpRefresh(float) {
+    if (m_pContext) VLD_CanvasDisplayPrepare(m_pContext);
+    if (NavigationSteps::shownStamp(*this) != m_uShownStamp)
+        cocos2d::CCDirector::sharedDirector()->setNeedsDisplay();
+}
+
 void DrawView::draw() {
+    m_uShownStamp = NavigationSteps::shownStamp(*this);
     if (!m_pContext) return;
-    VLD_CanvasDisplayPrepare(m_pContext);
     const CCSize v = visibleSize();
     const CCSize c = getContentSize();
     dwpoint t1, t2, s1, s2;

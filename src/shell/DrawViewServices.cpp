@@ -263,10 +263,11 @@ void DrawView::ServiceSteps::showThumbnail(DrawView& view, CCTableViewCell* cell
     auto* texture = new cocos2d::CCTexture2D;
     if (texture->initWithData(block.data(), cocos2d::kCCTexture2DPixelFormat_RGBA8888, bw, bh,
                               CCSize(bw, bh))) {
-        // Both the engine's thumbnail and the texture hold the bottom row first, so the block shows
-        // upright as it is.
+        // The engine's thumbnail holds its bottom row first and a sprite shows a texture's first row at
+        // its top: flipped vertically, the block shows upright.
         sprite->setTexture(texture);
         sprite->setTextureRect(cocos2d::CCRect(0, 0, bw, bh));
+        sprite->setFlipY(true);
         // Inside the frame, which is scaled to the row's height less 10, with 2 points to spare each side.
         const float rowHeight = view.m_sizeTableCell.height - 10;
         const cocos2d::CCTexture2D* frame =

@@ -46,6 +46,9 @@ int main(int argc, char** argv) {
     }
     // The tutorial's web engine refuses to start its sandbox as root and takes the program down with it.
     if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+    // The tutorial's web engine, loaded from its library when the tutorial first opens, draws through GL
+    // contexts shared with the application's: they must be shared from the start.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     const QStringList files = commandLineFiles(QCoreApplication::arguments());
 

@@ -64,9 +64,9 @@ bool CutOutWorker::hasNoWork() const {
 
 bool CutOutWorker::takeJob(CutOutJob& job) {
     std::unique_lock lock(m_mutex);
-    // Idle turns wake every 10 ms at the latest, as a queue that was filled without a notification would
-    // still be seen.
-    m_wake.wait_for(lock, std::chrono::milliseconds(10), [this] { return m_end || !m_queue.empty(); });
+    // Idle, the thread sleeps until it has work: queue() and the destructor notify after every change
+    // that ends the wait (a wake-up every few milliseconds would cost a program at rest its processor).
+    m_wake.wait(lock, [this] { return m_end || !m_queue.empty(); });
     if (m_end || m_queue.empty()) return false;
     job = m_queue.back();
     job.generation = m_cancelCount;

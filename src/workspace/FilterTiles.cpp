@@ -90,6 +90,68 @@ bool drawImageWithFiltersInContex(cv::Mat& context, const ViewRect& toRect, cons
     return drawImageWithFiltersInContexInSlice(context, toRect, image, filtersInfo, stop);
 }
 
+namespace {
+
+// Pixels of the image kept as they were before their tile was filtered, for the crops that reach them.
+struct KeptPixels {
+    cv::Rect rect; // in the image, rows top first
+    cv::Mat pixels;
+};
+
+KeptPixels keep(const cv::Mat& image, const cv::Rect& rect) {
+    const cv::Rect inside = rect & cv::Rect(0, 0, image.cols, image.rows);
+    return {inside, inside.empty() ? cv::Mat() : image(inside).clone()};
+}
+
+// Puts the kept originals into `crop`, the image's pixels of `cropRect`.
+void restore(cv::Mat& crop, const cv::Rect& cropRect, const KeptPixels& kept) {
+    const cv::Rect common = kept.rect & cropRect;
+    if (common.empty()) return;
+    kept.pixels(common - kept.rect.tl()).copyTo(crop(common - cropRect.tl()));
+}
+
+} // namespace
+
+bool filterImageInPlace(cv::Mat& image, const FilterChain& filtersInfo, const std::atomic<bool>* stop) {
+    if (filtersInfo.empty() || image.empty()) return true;
+    const int overlap = workspace::filterTileOverlap(filtersInfo);
+    const int nX = workspace::filterTileCount(image.cols), nY = workspace::filterTileCount(image.rows);
+    if (nX + nY == 2 || overlap == imaging::kReachWholeImage || overlap > workspace::kFilterTileSide) {
+        // One pass: the filtered image is computed whole before it replaces the original.
+        const imaging::FilterImage filtered = applyFilterChain(imaging::FilterImage(image), filtersInfo);
+        const cv::Mat& pixels = filtered.pixels();
+        if (pixels.data != image.data) pixels.copyTo(image);
+        return true;
+    }
+    // Tiles go row by row from the bottom, each row from the left. A tile's crop reaches into the tile to
+    // its left and the row below, which are filtered by then: the top rows of each row and the right
+    // columns of each tile are kept as they were before they are overwritten.
+    KeptPixels below, rowTop, left;
+    int row = -1;
+    for (const workspace::FilterTile& tile : workspace::filterTiles(image.size(), overlap)) {
+        if (stopped(stop)) return false;
+        const cv::Rect region(tile.target.x, image.rows - tile.target.y - tile.target.height,
+                              tile.target.width, tile.target.height);
+        if (tile.row != row) {
+            below = std::move(rowTop); // the top rows of the row below, as they were
+            rowTop = keep(image, cv::Rect(0, region.y, image.cols, std::min(overlap, region.height)));
+            left = KeptPixels();
+            row = tile.row;
+        }
+        cv::Mat cropped = imaging::largeImage(tile.crop.size(), CV_8UC4);
+        image(tile.crop).copyTo(cropped);
+        restore(cropped, tile.crop, below);
+        restore(cropped, tile.crop, left);
+        const imaging::FilterImage filtered = applyFilterChain(imaging::FilterImage(cropped), filtersInfo);
+        const cv::Rect source(tile.source.x, tile.crop.height - tile.source.y - region.height, region.width,
+                              region.height);
+        const cv::Mat& pixels = filtered.pixels();
+        left = keep(image, cv::Rect(region.x + region.width - overlap, region.y, overlap, region.height));
+        pixels(source).copyTo(image(region));
+    }
+    return !stopped(stop);
+}
+
 bool drawImageWithFiltersInContexInSlice(cv::Mat& context, const ViewRect& toRect,
                                          const imaging::FilterImage& image, const FilterChain& filtersInfo,
                                          const std::atomic<bool>* stop) {

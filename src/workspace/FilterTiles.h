@@ -56,6 +56,12 @@ bool drawImageWithFiltersInContex(cv::Mat& context, const workspace::ViewRect& t
                                   const imaging::FilterImage& image, const FilterChain& filtersInfo,
                                   const std::atomic<bool>* stop);
 
+// The same layer drawn one to one onto a transparent canvas of its own size, made in place: `image`
+// (CV_8UC4 premultiplied RGBA) becomes itself with `filtersInfo` replayed, tiled as above. A tiled pass
+// keeps only the originals of the margins that later tiles read, so it needs no second image. True when
+// done; false when `stop` ended it, the image then partly filtered and to be discarded.
+bool filterImageInPlace(cv::Mat& image, const FilterChain& filtersInfo, const std::atomic<bool>* stop);
+
 // The tiled pass on its own; the image must need more than one tile.
 bool drawImageWithFiltersInContexInSlice(cv::Mat& context, const workspace::ViewRect& toRect,
                                          const imaging::FilterImage& image, const FilterChain& filtersInfo,

@@ -3,6 +3,7 @@
 #include "HelpWindow.h"
 
 #include "BarPicture.h"
+#include "TutorialWebViewLoader.h"
 #include "workspace_notifications.h"
 
 #include "platform/ui/bundle.h"
@@ -14,10 +15,9 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -37,21 +37,6 @@ constexpr int kCloseHeight = 28;
 
 const char* const HelpWindow::kLoadingText = "Opening the web page, please wait.";
 const char* const HelpWindow::kNotConnectedText = "You Are Not Connected to the Internet";
-
-// Every navigation is allowed and stays in the view; the first one means the page is on its way.
-class HelpWindow::Page : public QWebEnginePage {
-public:
-    Page(HelpWindow* window, QObject* parent) : QWebEnginePage(parent), m_window(window) {}
-
-protected:
-    bool acceptNavigationRequest(const QUrl&, NavigationType, bool) override {
-        m_window->navigationRequested();
-        return true;
-    }
-
-private:
-    HelpWindow* const m_window;
-};
 
 void HelpWindow::runModalOver(const QRect& referenceFrame, bool hideCheckBox, QWidget* parent) {
     HelpWindow window(contentRectForFrame(referenceFrame), tutorialUrl(), parent);
@@ -82,9 +67,17 @@ HelpWindow::~HelpWindow() = default;
 void HelpWindow::initViews(const QUrl& page) {
     setWindowTitle(QStringLiteral("%1 Tutorial").arg(ui::infoValue(QStringLiteral("CFBundleName"))));
 
-    m_urlView = new QWebEngineView(this);
-    m_urlView->setPage(new Page(this, m_urlView));
-    connect(m_urlView, &QWebEngineView::loadFinished, this, &HelpWindow::pageLoadFinished);
+    QString why;
+    m_urlView = workspace::createTutorialWebView(this, &why);
+    m_bWebView = m_urlView != nullptr;
+    if (m_bWebView) {
+        // The first navigation means the page is on its way.
+        connect(m_urlView, SIGNAL(loadFinished(bool)), this, SLOT(pageLoadFinished(bool)));
+        connect(m_urlView, SIGNAL(navigationRequested()), this, SLOT(navigationRequested()));
+    } else {
+        std::fprintf(stderr, "The tutorial cannot be shown: %s\n", qPrintable(why));
+        m_urlView = new QWidget(this);
+    }
 
     m_textFieldShowConnectInfo = new QLabel(QString::fromUtf8(kLoadingText), this);
     QFont infoFont = m_textFieldShowConnectInfo->font();
@@ -107,7 +100,10 @@ void HelpWindow::initViews(const QUrl& page) {
     connect(m_closeButton, &QPushButton::clicked, this, &HelpWindow::closeHelpWindow);
 
     layoutViews();
-    if (page.isValid()) m_urlView->load(page);
+    if (!m_bWebView)
+        m_textFieldShowConnectInfo->setText(QString::fromUtf8(kNotConnectedText));
+    else if (page.isValid())
+        m_urlView->setProperty("url", page);
 }
 
 void HelpWindow::layoutViews() {
@@ -138,7 +134,7 @@ void HelpWindow::closeHelpWindow() { close(); }
 
 void HelpWindow::done(int result) {
     // Whichever way the window closes, the page stops loading before the modal run ends.
-    m_urlView->stop();
+    if (m_bWebView) QMetaObject::invokeMethod(m_urlView, "stop");
     QDialog::done(result);
 }
 

@@ -4,7 +4,9 @@
 // or Close) stops the loading and ends the modal run.
 //
 // The check box posts "hideHelpWindow" (object: a boolean, true when ticked); the plug-in controller
-// keeps it as the user default "hideHelpWindow". Thread: main.
+// keeps it as the user default "hideHelpWindow". The web view comes from the tutorial library, loaded when
+// the first window is made; when it cannot be loaded the window says the page cannot be shown, as for a
+// page that does not load. Thread: main.
 #pragma once
 
 #include <QDialog>
@@ -14,7 +16,6 @@
 class QCheckBox;
 class QLabel;
 class QPushButton;
-class QWebEngineView;
 
 class HelpWindow : public QDialog {
     Q_OBJECT
@@ -50,7 +51,9 @@ public:
     // The parts, for tests.
     QCheckBox* checkButton() const { return m_checkButton; }
     QLabel* infoLine() const { return m_textFieldShowConnectInfo; }
-    QWebEngineView* webView() const { return m_urlView; }
+    // The web view: a QWebEngineView (TutorialWebViewLoader.h), or a blank widget when the tutorial
+    // library could not be loaded.
+    QWidget* webView() const { return m_urlView; }
     QPushButton* closeButton() const { return m_closeButton; }
 
     // The info line's texts.
@@ -61,17 +64,19 @@ protected:
     void done(int result) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
-    class Page;
-
-    void initViews(const QUrl& page);
-    void layoutViews();
+private slots:
+    // The web view's signals, connected by name: the view's class is the library's.
     void pageLoadFinished(bool ok);
     void navigationRequested();
 
+private:
+    void initViews(const QUrl& page);
+    void layoutViews();
+
     QCheckBox* m_checkButton = nullptr;
     QLabel* m_textFieldShowConnectInfo = nullptr;
-    QWebEngineView* m_urlView = nullptr;
+    QWidget* m_urlView = nullptr;
+    bool m_bWebView = false;
     QLabel* m_bottomBar = nullptr;
     QPushButton* m_closeButton = nullptr;
 };

@@ -72,6 +72,11 @@ struct ZoomRange {
     float maximum = 0;
 };
 ZoomRange zoomSliderRange(float scale);
+
+// The zoom label's percentage of the canvas scale `scale`, truncated toward zero: 1.555 shows 155. The
+// scale is a float, so 0.9 is stored a little below 0.9; the product is taken as the decimal the float
+// stands for (within its own precision), or one zoom-out from 100 % would show 89.
+int zoomPercent(float scale);
 } // namespace workspace
 
 class QuillonView : public QWidget {

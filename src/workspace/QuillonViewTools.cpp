@@ -204,10 +204,18 @@ void QuillonView::onZoomSlider() {
     if (m_scribbleView) m_scribbleView->changeCanvasScale(float(m_sliderZoom->doubleValue()));
 }
 
+int workspace::zoomPercent(float scale) {
+    // A float holds about 7 significant digits: a relative nudge of 1e-6 lifts 89.99999761 (0.9f) to 90
+    // and leaves a real 0.8999 at 89.
+    constexpr double kFloatPrecision = 1e-6;
+    const double percent = 100.0 * double(scale);
+    return int(std::trunc(percent + std::abs(percent) * kFloatPrecision));
+}
+
 void QuillonView::setZoomLabel(const ui::Notification&) {
     if (!m_scribbleView) return;
     const float s = m_scribbleView->getCanvasScale();
-    m_zoomLabel->setText(QStringLiteral("%1%").arg(int(std::trunc(100.0 * double(s)))));
+    m_zoomLabel->setText(QStringLiteral("%1%").arg(workspace::zoomPercent(s)));
     m_sliderZoom->setDoubleValue(s);
 }
 

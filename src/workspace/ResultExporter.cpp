@@ -1,6 +1,7 @@
 // The bitmap is in pixels while the layout is in points, as on a screen with a backing scale: every rect
-// is multiplied by the scale once, where it is drawn. The full-size export holds at most the bitmap, the
-// background photo and one tile's filtering at once; the photo is released before the cut-out is drawn.
+// is multiplied by the scale once, where it is drawn. The full-size export holds the bitmap, the cut-out
+// and one tile's filtering at once: a background photo that covers the bitmap one to one (the usual case)
+// is decoded into the bitmap itself and filtered there.
 #include "ResultExporter.h"
 
 #include "FilterTiles.h"
@@ -113,11 +114,18 @@ cv::Mat renderFullComposite(const ExportSnapshot& snapshot, const cv::Mat& origi
         cv::Mat photo = readBackgroundPixels(snapshot.backgroundPath, error);
         if (photo.empty()) return {};
         layout = exportLayout(snapshot, originalCutOut.size(), photo.size());
-        canvas = imaging::largeZeroImage(layout.pixels, CV_8UC4);
         const ViewRect to = inPixels(layout.background, s);
-        const imaging::FilterImage image(photo);
-        photo.release(); // the FilterImage holds the only reference, dropped when this block ends
-        if (!drawImageWithFiltersInContex(canvas, to, image, snapshot.backgroundChain, stop)) return {};
+        if (to.x == 0 && to.y == 0 && to.width == photo.cols && to.height == photo.rows) {
+            // The background covers the bitmap one to one, as drawn over a transparent canvas: the photo
+            // becomes the canvas and is filtered where it lies.
+            canvas = photo;
+            if (!filterImageInPlace(canvas, snapshot.backgroundChain, stop)) return {};
+        } else {
+            canvas = imaging::largeZeroImage(layout.pixels, CV_8UC4);
+            const imaging::FilterImage image(photo);
+            photo.release(); // the FilterImage holds the only reference, dropped when this block ends
+            if (!drawImageWithFiltersInContex(canvas, to, image, snapshot.backgroundChain, stop)) return {};
+        }
     } else {
         layout = exportLayout(snapshot, originalCutOut.size(), {});
         canvas = imaging::largeZeroImage(layout.pixels, CV_8UC4);

@@ -36,6 +36,8 @@ QString withoutExtension(const QString& name) {
 }
 
 constexpr int kIdlePollMs = 10;
+// A save of a photo used at its own size shows its sheet only when its matte takes this long to complete.
+constexpr double kWorkingSaveSheetDelay = 0.3;
 
 // `name` with its extension replaced by `extension` (or given it, when it has none).
 QString withExtension(const QString& name, const QString& extension) {
@@ -170,7 +172,10 @@ void SaveAndCopy::openSavePanel() {
     }
     m_formatPopup->setCurrentIndex(0);
     m_panel->setNameFilter(QStringLiteral("*.png"));
-    const QString photo = QFileInfo(m_scribbleView->getImageFilePath()).fileName();
+    // The photo's own name: a reduced photo is worked on in a copy, which may be named otherwise.
+    const QString original = m_scribbleView->getImageFileOriginalPath();
+    const QString photo =
+        QFileInfo(original.isEmpty() ? m_scribbleView->getImageFilePath() : original).fileName();
     m_panel->selectFile(QStringLiteral("%1_cut.png").arg(withoutExtension(photo)));
     m_panel->open();
 }
@@ -205,40 +210,49 @@ void SaveAndCopy::dealSaveImage(const QString& path) {
     // What earlier saves to this folder left when the program was killed in the middle of writing.
     imaging::removeStalePartialFiles(QFileInfo(path).absolutePath().toStdString());
     if (!m_showImageView) return;
-    setSaveFilePath(path);
-    if (m_scribbleView && !m_scribbleView->getImageFileOriginalPath().isEmpty()) {
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_snapshot = m_showImageView->exportSnapshot();
-        }
+    if (!m_scribbleView) return saveWorkingSize(path);
+    const bool reduced = !m_scribbleView->getImageFileOriginalPath().isEmpty();
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_sSaveFilePath = path;
+        m_fullSize = reduced;
+        m_snapshot = reduced ? m_showImageView->exportSnapshot() : ExportSnapshot();
+    }
+    if (reduced) {
         m_showImageView->cancelDrawFiltersInThread(false); // a cancel of an earlier save is over
         showSaveProgressWindow();
+    } else {
+        m_workingSavePending = true;
+        ui::performAfterDelay(this, kWorkingSaveSheetDelay, [this] {
+            if (m_workingSavePending && !(m_sheet && m_sheet->isVisible())) showSaveProgressWindow();
+        });
+    }
+    queueFullSizeJob();
+}
+
+// The job goes behind whatever runs now: queued at once to an idle worker, else once it is idle, so that no
+// job a running cut queues (its working-size matting) replaces it.
+void SaveAndCopy::queueFullSizeJob() {
+    m_idleTimer->stop();
+    if (m_scribbleView->isEndThreadStatus()) {
         m_scribbleView->sharemattingOriginalPath();
         return;
     }
-    if (m_scribbleView && !m_scribbleView->isEndThreadStatus()) {
-        waitForIdleThenSave(path);
-        return;
-    }
-    saveWorkingSize(path);
-}
-
-void SaveAndCopy::waitForIdleThenSave(const QString& path) {
-    m_waitingPath = path;
     showSaveProgressWindow();
     disconnect(m_idleTimer, nullptr, this, nullptr);
     connect(m_idleTimer, &QTimer::timeout, this, [this] {
         if (!m_scribbleView->isEndThreadStatus()) return;
         m_idleTimer->stop();
-        // One more turn, so the result the worker handed to the main thread is in the pane.
-        ui::performAfterDelay(this, 0, [this] {
-            if (m_waitingPath.isEmpty()) return; // cancelled meanwhile
-            const QString waiting = m_waitingPath;
-            m_waitingPath.clear();
-            saveWorkingSize(waiting);
-        });
+        if (!saveFilePath().isEmpty()) m_scribbleView->sharemattingOriginalPath(); // not cancelled meanwhile
     });
     m_idleTimer->start();
+}
+
+// On the main thread after the pane got the matte that the worker's job completed.
+void SaveAndCopy::finishWorkingSize(const QString& path) {
+    if (!m_workingSavePending || saveFilePath() != path) return; // cancelled, or a later save's
+    m_workingSavePending = false;
+    saveWorkingSize(path);
 }
 
 void SaveAndCopy::saveWorkingSize(const QString& path) {
@@ -252,18 +266,29 @@ void SaveAndCopy::saveWorkingSize(const QString& path) {
     }
 }
 
-bool SaveAndCopy::pendingSave(QString& path, ExportSnapshot& snapshot) const {
+bool SaveAndCopy::pendingSave(QString& path, ExportSnapshot& snapshot, bool* fullSize) const {
     const std::lock_guard<std::mutex> lock(m_mutex);
     path = m_sSaveFilePath;
     snapshot = m_snapshot;
+    if (fullSize) *fullSize = m_fullSize;
     return !path.isEmpty();
 }
 
 void SaveAndCopy::saveOriginalImage(const ui::Notification&) {
     QString path;
     ExportSnapshot snapshot;
-    if (!pendingSave(path, snapshot)) return;
+    bool fullSize = false;
+    if (!pendingSave(path, snapshot, &fullSize)) return;
     const QPointer<SaveAndCopy> self(this);
+    if (!fullSize) {
+        // Handed over after the matte the job put in the pane, so the write sees it.
+        ui::performOnMainThread(
+            [self, path] {
+                if (self) self->finishWorkingSize(path);
+            },
+            false);
+        return;
+    }
     ui::performOnMainThread(
         [self] {
             if (self) self->updateSaveProgressTips(waitText());
@@ -282,10 +307,11 @@ void SaveAndCopy::saveOriginalImageFailed(const ui::Notification& notification) 
     ExportSnapshot snapshot;
     if (!pendingSave(path, snapshot)) return;
     const ExportResult result{ExportResult::Failed, notification.value.toString().toStdString()};
+    const QString detail = notification.userInfo.value(QStringLiteral("detail")).toString();
     const QPointer<SaveAndCopy> self(this);
     ui::performOnMainThread(
-        [self, result] {
-            if (self) self->finishFullSize(result);
+        [self, result, detail] {
+            if (self) self->finishFullSize(result, detail);
         },
         false);
 }
@@ -304,29 +330,31 @@ ExportResult SaveAndCopy::writeFullSize(const QString& path, const ExportSnapsho
     return pane->saveOriginalImage(snapshot, m_scribbleView->getImgOriginalMatteImage(), path);
 }
 
-void SaveAndCopy::finishFullSize(const ExportResult& result) {
+void SaveAndCopy::finishFullSize(const ExportResult& result, const QString& detail) {
+    m_workingSavePending = false;
     // After "Cancel" the sheet is gone and the user expects nothing more.
     if (saveFilePath().isEmpty() || result.status == ExportResult::Cancelled) {
         dismissSaveProgressWindow();
         return;
     }
     if (!result.ok()) {
-        reportFailure(result, true);
+        reportFailure(result, true, detail);
         return;
     }
     updateSaveProgressTips(successText());
     dismissSaveProgressWindow();
 }
 
-void SaveAndCopy::reportFailure(const ExportResult& result, bool onSheet) {
+void SaveAndCopy::reportFailure(const ExportResult& result, bool onSheet, const QString& detail) {
     if (onSheet) {
         updateSaveProgressTips(failureText());
         dismissSaveProgressWindow();
     }
     // A save with no cut-out to write fails too: the user asked for a file and gets none.
-    showAlert(failureText(), result.status == ExportResult::Nothing
-                                 ? localized("There is no cut-out to save.")
-                                 : QString::fromStdString(result.error));
+    showAlert(failureText(),
+              result.status == ExportResult::Nothing ? localized("There is no cut-out to save.")
+                                                     : QString::fromStdString(result.error),
+              detail);
 }
 
 // --- Progress sheet ---
@@ -358,16 +386,17 @@ void SaveAndCopy::cancelAllTaskButtonClicked() {
     if (!m_scribbleView) return;
     dismissSaveProgressWindow();
     setSaveFilePath(QString());
-    m_waitingPath.clear();
+    m_workingSavePending = false;
     m_idleTimer->stop();
     if (m_showImageView) m_showImageView->cancelDrawFiltersInThread(true);
     m_scribbleView->cancelCutOutImageThread();
 }
 
-void SaveAndCopy::showAlert(const QString& text, const QString& informative) {
+void SaveAndCopy::showAlert(const QString& text, const QString& informative, const QString& detail) {
     auto* alert = new QMessageBox(text.isEmpty() ? QMessageBox::NoIcon : QMessageBox::Warning, QString(),
                                   text, QMessageBox::Ok, m_view->window());
     alert->setInformativeText(informative);
+    if (!detail.isEmpty()) alert->setDetailedText(detail);
     alert->setWindowModality(Qt::WindowModal);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     m_alert = alert;

@@ -8,9 +8,11 @@
 //    leaves nothing at the path but what was there before.
 // 2. The render inputs are copied on the main thread when the save starts (ShowImageView's snapshot);
 //    the worker's full-size export reads only that copy, the full-size cut-out and the stop flag.
-// 3. A save never takes a half-computed matte: a working-size save started while the cut-out worker is
-//    busy waits, with the sheet up, until the worker is idle; a full-size save queues the worker's job,
-//    which lets a running matting complete first.
+// 3. A save never takes a half-computed matte: every save goes through the worker's full-size job, which
+//    completes a stopped or stale working-size matting first. A save started while the worker is busy
+//    waits, with the sheet up, until it is idle, then queues the job. A photo used at its own size is
+//    written on the main thread once the job says its matte is in the result pane; its sheet shows only
+//    when that takes a while.
 // 4. "Cancel" clears the pending path and raises the pane's stop flag before it waits for the worker, so
 //    a full-size result that arrives later writes nothing; dismissing the sheet twice is harmless.
 // Threads: everything on the main thread except saveOriginalImage, which runs on the cut-out worker and
@@ -69,7 +71,7 @@ public:
     // Starts writing the result to `path`.
     void dealSaveImage(const QString& path);
     // Observer of "saveOriginalImage" (on the cut-out worker): writes the full-size result of the save in
-    // progress; nothing without one.
+    // progress, or has the main thread write a photo used at its own size; nothing without a save.
     void saveOriginalImage(const ui::Notification& notification);
     // Observer of "saveOriginalImageFailed" (on the cut-out worker): the save in progress ends with the
     // worker's reason instead of leaving the sheet up until Cancel.
@@ -103,13 +105,15 @@ private:
     void openSavePanel();
     void panelAccepted(const QString& chosen);
     void saveWorkingSize(const QString& path);
-    void waitForIdleThenSave(const QString& path);
+    void queueFullSizeJob();
+    void finishWorkingSize(const QString& path);
     // The save in progress, copied under the lock; false without one.
-    bool pendingSave(QString& path, ExportSnapshot& snapshot) const;
+    bool pendingSave(QString& path, ExportSnapshot& snapshot, bool* fullSize = nullptr) const;
     ExportResult writeFullSize(const QString& path, const ExportSnapshot& snapshot) const;
-    void finishFullSize(const ExportResult& result);
-    void reportFailure(const ExportResult& result, bool onSheet);
-    void showAlert(const QString& text, const QString& informative);
+    // `detail`: the underlying reason of a failure, shown in the alert's details.
+    void finishFullSize(const ExportResult& result, const QString& detail = QString());
+    void reportFailure(const ExportResult& result, bool onSheet, const QString& detail = QString());
+    void showAlert(const QString& text, const QString& informative, const QString& detail = QString());
     void setSaveFilePath(const QString& path);
 
     QWidget* m_view;
@@ -121,9 +125,10 @@ private:
     SaveProgressSheet* m_sheet = nullptr; // made on first use
     QPointer<QMessageBox> m_alert;
     QTimer* m_idleTimer = nullptr;
-    QString m_waitingPath; // the working-size save waiting for the worker
+    bool m_workingSavePending = false; // a photo used at its own size waits for the worker's job
 
-    mutable std::mutex m_mutex; // guards the two below, read on the worker
+    mutable std::mutex m_mutex; // guards the three below, read on the worker
     QString m_sSaveFilePath;
+    bool m_fullSize = false; // the save in progress is of a reduced photo
     ExportSnapshot m_snapshot;
 };

@@ -12,6 +12,11 @@ public:
     int loadImage(const char* path, int& width, int& height) override {
         return m_engine.loadImage(path, width, height);
     }
+    int loadImageForFullSize(const char* path, int& width, int& height) override {
+        return m_engine.loadImageForFullSize(path, width, height);
+    }
+    std::string lastLoadError() const override { return m_engine.lastLoadError(); }
+    void releasePhoto() override { m_engine.releasePhoto(); }
     int loadImageWithLowResolution(const char* path) override {
         return m_engine.loadImageWithLowResolution(path);
     }

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace workspace {
 
@@ -35,6 +36,12 @@ public:
     virtual ~CutOutEngine() = default;
 
     virtual int loadImage(const char* path, int& width, int& height) = 0;
+    // The full-size engine's load: the photo alone (SharedMatting::loadImageForFullSize).
+    virtual int loadImageForFullSize(const char* path, int& width, int& height) = 0;
+    // Why the last load failed ("" after a success).
+    virtual std::string lastLoadError() const = 0;
+    // Frees the photo and everything made of it.
+    virtual void releasePhoto() = 0;
     virtual int loadImageWithLowResolution(const char* path) = 0;
     virtual int CutWithScibbleInRect(int x, int y, int width, int height, const unsigned char* labels,
                                      int labelWidth, int labelHeight, int algorithm) = 0;

@@ -3,23 +3,23 @@
 // A job's own observers run on the worker inside the engine call that produced the result.
 #include "ScribbleViewJobs.h"
 
-#include "ScribbleViewImport.h"
 #include "ScribbleViewLinks.h"
 #include "workspace_notifications.h"
 
 #include "paintdoc/vld.h"
+#include "platform/imaging/imaging.h"
 #include "platform/ui/notification_center.h"
 #include "platform/ui/run_loop.h"
 #include "platform/ui/timing_trace.h"
-
-#include <QFileInfo>
 
 #include <QVariant>
 #include <opencv2/core/core_c.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace workspace {
@@ -29,6 +29,21 @@ namespace {
 const char* const kCuttingStatus = "The object is being cut out.";
 const char* const kWorkingMattingStatus = "Fine-tuning is in processing. ";
 const char* const kKeptMattingStatus = "Fine-tuning is in processing.";
+
+// The messages of a save that the full-size job cannot make; the real reason goes with them.
+const char* const kNoPictureText = "There is no picture to save.";
+const char* const kNotReadyText = "The cut-out is not ready yet.";
+const char* const kUnreadableText = "The picture could not be read at its full size.";
+const char* const kFullSizeFailedText = "The cut-out could not be made at the picture's full size.";
+
+// What a job's exception says: the image library's own message, or that memory ran out.
+std::string describeFailure(const std::exception& error) {
+    if (const auto* cv = dynamic_cast<const cv::Exception*>(&error))
+        return cv->err.empty() ? std::string(cv->what()) : cv->err + " (in " + cv->func + ")";
+    if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr)
+        return imaging::describeDecodeError(imaging::DecodeError::OutOfMemory);
+    return error.what();
+}
 
 bool stopped(const std::atomic<bool>* stop) {
     return stop != nullptr && stop->load(std::memory_order_relaxed);
@@ -288,13 +303,13 @@ void CutOutJobs::displayMattImage(const ui::Notification& n) {
     const ui::RgbaImage image = n.value.value<ui::RgbaImage>();
     if (image.isNull()) return;
     if (image.width() > kWorkingSizeLimit || image.height() > kWorkingSizeLimit) {
+        // The full-size result: job 6 posts the save once the full-size engine has let go of its photo.
         {
             std::lock_guard lock(m_resultMutex);
             m_imgOriginalMatteImage = image;
         }
         m_bNeedSave = false;
         m_fullSizeArrived = true;
-        ui::NotificationCenter::defaultCenter().postNotification(kSaveOriginalImageNotification);
         return;
     }
     const unsigned generation = m_runningGeneration.load();
@@ -359,9 +374,15 @@ void CutOutJobs::dealCutOutImage(const CutOutJob& job) {
     }
     try {
         runWork(job);
-    } catch (const std::exception&) {
-        // The engine's image library reports errors by exceptions; the job ends quietly.
+    } catch (const std::exception& error) {
+        // The engine's image library reports errors by exceptions. A save is told why it failed; any other
+        // job ends, and the next action cuts again.
+        if (job.code == kJobFullSize)
+            reportSaveFailure(kFullSizeFailedText, describeFailure(error));
+        else
+            std::fprintf(stderr, "The cut-out job %d failed: %s\n", job.code, describeFailure(error).c_str());
     }
+    if (job.code == kJobFullSize) releaseFullSizeEngine();
     postStatus("");
 }
 
@@ -407,6 +428,9 @@ bool CutOutJobs::readLayerRegion(int layerID, std::vector<unsigned char>& rgba, 
 }
 
 void CutOutJobs::dealGrabcutWithScribble(int algorithm, const ImageRect& rect) {
+    // The working matte no longer belongs to the scribbles until this cut's trimap is matted: a cut stopped
+    // after showing its preview matte must not leave that matte standing for a complete one.
+    bumpTrimap(TrimapSource::Kept);
     std::vector<unsigned char> rgba;
     int width = 0, height = 0;
     if (!readLayerRegion(m_photo.scribbleLayerID, rgba, width, height)) return;
@@ -468,46 +492,71 @@ bool CutOutJobs::ensureWorkingMatte() {
     return current(source);
 }
 
-bool CutOutJobs::loadFullSizeEngine() {
+// The original file itself, decoded once: no copy of it is written.
+bool CutOutJobs::loadFullSizeEngine(std::string& reason) {
     if (!m_bNeedLoadOriginalImage) return true;
-    const std::string name = QFileInfo(QString::fromStdString(m_photo.originalPath)).fileName().toStdString();
-    const std::string copy = photoImageResizeFolder() + "/Orignal_" + name;
-    resizeFile(m_photo.originalPath, copy, m_nImageOriginalWidth, m_nImageOriginalHeight);
     int width = 0, height = 0;
-    if (m_sharemattingHighResolution->loadImage(copy.c_str(), width, height) != 0) return false;
+    if (m_sharemattingHighResolution->loadImageForFullSize(m_photo.originalPath.c_str(), width, height) !=
+        0) {
+        reason = m_sharemattingHighResolution->lastLoadError();
+        return false;
+    }
     m_nImageOriginalWidth = width;
     m_nImageOriginalHeight = height;
     m_bNeedLoadOriginalImage = false;
     return true;
 }
 
-void CutOutJobs::reportSaveFailure(const QString& reason) {
+// The full-size photo is the largest thing the program holds: it goes as soon as a save is over, and the
+// next save decodes it again.
+void CutOutJobs::releaseFullSizeEngine() {
+    m_sharemattingHighResolution->releasePhoto();
+    m_bNeedLoadOriginalImage = true;
+}
+
+void CutOutJobs::reportSaveFailure(const char* message, const std::string& reason) {
     ui::NotificationCenter::defaultCenter().postNotification(kSaveOriginalImageFailedNotification, nullptr,
-                                                             reason);
+                                                             QString::fromUtf8(message),
+                                                             {{"detail", QString::fromStdString(reason)}});
 }
 
 void CutOutJobs::dealSharemattingOriginalPath() {
-    if (m_photo.imagePath.empty()) return reportSaveFailure("There is no picture to save.");
+    if (m_photo.imagePath.empty()) return reportSaveFailure(kNoPictureText, "no picture is open");
     const bool reduced = !m_photo.originalPath.empty();
     if (reduced && !m_bNeedSave) {
         ui::NotificationCenter::defaultCenter().postNotification(kSaveOriginalImageNotification);
         return;
     }
     if (!ensureWorkingMatte()) {
-        if (!m_worker->stopRequested()) reportSaveFailure("The cut-out is not ready yet.");
+        if (!m_worker->stopRequested())
+            reportSaveFailure(kNotReadyText, keptTrimap().isEmpty()
+                                                 ? "no cut has been made yet"
+                                                 : "the working-size matting did not complete");
         return;
     }
     if (!reduced) {
-        // The result pane holds the working-size matte, handed to the main thread before this post.
+        // The photo is its own full size: the result pane holds the complete working-size matte, handed to
+        // the main thread before this post, and the save writes it there.
         ui::NotificationCenter::defaultCenter().postNotification(kSaveOriginalImageNotification);
         return;
     }
-    if (!loadFullSizeEngine()) return reportSaveFailure("The picture could not be read at its full size.");
+    {
+        // The stale result goes first, so that it and the new one are never held together.
+        std::lock_guard lock(m_resultMutex);
+        m_imgOriginalMatteImage = ui::RgbaImage();
+    }
+    std::string reason;
+    if (!loadFullSizeEngine(reason)) return reportSaveFailure(kUnreadableText, reason);
     m_fullSizeArrived = false;
-    m_sharemattingHighResolution->matteWithAlphaAndBackground(m_sharematting->getAlphaMatte(),
-                                                              m_sharematting->getBackgound());
-    if (!m_fullSizeArrived && !m_worker->stopRequested())
-        reportSaveFailure("The cut-out could not be made at the picture's full size.");
+    const int result = m_sharemattingHighResolution->matteWithAlphaAndBackground(
+        m_sharematting->getAlphaMatte(), m_sharematting->getBackgound());
+    releaseFullSizeEngine(); // before the file is written: the write needs the result only
+    if (m_fullSizeArrived) {
+        ui::NotificationCenter::defaultCenter().postNotification(kSaveOriginalImageNotification);
+    } else if (!m_worker->stopRequested()) {
+        reportSaveFailure(kFullSizeFailedText, result != 0 ? "the working-size matte does not fit the picture"
+                                                           : "the full-size pass showed no result");
+    }
 }
 
 } // namespace workspace

@@ -10,6 +10,12 @@
 //   6 full-size pass of a save       (none)
 // Every job ends by posting "refreshInfoStatus" with "".
 //
+// Job 6 serves every save: it completes a stopped or stale working-size matting first; for a reduced photo
+// it then decodes the photo's own file into the full-size engine, composes the full-size cut-out, lets go
+// of the full-size photo and posts "saveOriginalImage" (or reuses the last result when no job ran since);
+// for a photo used at its own size it posts "saveOriginalImage" once the pane has been handed the complete
+// matte. What it cannot do it posts as "saveOriginalImageFailed" with a message and the reason ("detail").
+//
 // Threads (see CutOutWorker.h for the queue's rules):
 //  - Main thread: queueing, stop, cancel, the photo's replacement (only with the worker idle, under the
 //    queue lock), KeepTrimapMask and everything that changes a view.
@@ -187,8 +193,9 @@ private:
     void dealSharedMattingWithGrabCutMask();
     void dealSharemattingOriginalPath();
     bool ensureWorkingMatte();
-    bool loadFullSizeEngine();
-    void reportSaveFailure(const QString& reason);
+    bool loadFullSizeEngine(std::string& reason);
+    void releaseFullSizeEngine();
+    void reportSaveFailure(const char* message, const std::string& reason);
     unsigned bumpTrimap(TrimapSource source);
     void noteWorkingMatte(unsigned version);
 

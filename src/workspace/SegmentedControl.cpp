@@ -45,6 +45,7 @@ void SegmentedControl::setImage(int segment, const QString& name) {
     m_imageNames[std::size_t(segment)] = name;
     const QPixmap picture = QPixmap::fromImage(myLibraryImageNamed(name));
     button->setIcon(picture.isNull() ? QIcon() : QIcon(picture));
+    if (!picture.isNull()) button->setIconSize(picture.deviceIndependentSize().toSize());
     button->setToolButtonStyle(picture.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
 }
 

@@ -207,27 +207,65 @@ TEST(MatteWithAlphaAndBackground, RecomputesTheForegroundAtFullSize) {
     ASSERT_EQ(shown.image.size(), cv::Size(200, 160));
     ASSERT_EQ(shown.image.type(), CV_8UC4);
 
-    const cv::Mat& recovered = Access::foregroundImage(engine);
+    // The foreground is not kept: it is read back from the premultiplied result, out = F a / 255.
     for (int r = 0; r < 160; ++r) {
         for (int c = 0; c < 200; ++c) {
             const int a = scene.fullMatte.at<uchar>(r, c);
             const cv::Vec4b out = shown.image.at<cv::Vec4b>(r, c);
             for (int k = 0; k < 3; ++k) ASSERT_LE(out[k], out[3]) << "premultiplied at " << r << "," << c;
+            ASSERT_EQ(out[3], a <= 5 ? 0 : a >= 250 ? 255 : a) << "the matte as scaled, not smoothed again";
             if (a < 6 || a > 249 || (r == 5 && c == 3)) continue;
-            // The photo's rounding error grows by 1 / a when the equation is inverted.
-            const double tolerance = 0.5 * 255.0 / a + 1.0;
-            for (int k = 0; k < 3; ++k) {
-                ASSERT_NEAR(recovered.at<cv::Vec3b>(r, c)[k], scene.foreground[k], tolerance)
-                    << r << "," << c;
-            }
+            // The photo's rounding error grows by 1 / a when the equation is inverted, and the
+            // premultiplication truncates.
+            const double tolerance = 0.5 * 255.0 / a + 1.0 + 255.0 / a;
+            for (int k = 0; k < 3; ++k)
+                ASSERT_NEAR(out[k] * 255.0 / a, scene.foreground[k], tolerance) << r << "," << c;
         }
     }
-    EXPECT_EQ(recovered.at<cv::Vec3b>(5, 3), cv::Vec3b(255, 255, 255)) << "clamped";
+    EXPECT_EQ(shown.image.at<cv::Vec4b>(5, 3), cv::Vec4b(6, 6, 6, 6)) << "clamped to 255, times 6 / 255";
     // Where the matte is 250 or more the photo's own colour shows.
     EXPECT_EQ(shown.image.at<cv::Vec4b>(80, 199),
               cv::Vec4b(scene.fullPhoto.at<cv::Vec3b>(80, 199)[0], scene.fullPhoto.at<cv::Vec3b>(80, 199)[1],
                         scene.fullPhoto.at<cv::Vec3b>(80, 199)[2], 255));
-    EXPECT_EQ(cv::countNonZero(Access::alphaImage(engine) != scene.fullMatte), 0) << "not smoothed again";
+    // Only the result is kept.
+    EXPECT_TRUE(Access::alphaImage(engine).empty());
+    EXPECT_TRUE(Access::backgroundImage(engine).empty());
+    EXPECT_TRUE(Access::foregroundImage(engine).empty());
+}
+
+// The full-size pass composes as the foreground recomputation and the composition did one after the
+// other, with a photo of its own alpha too: pixel for pixel but where the background, scaled up pixel by
+// pixel, rounds apart from cv::resize's, by one.
+TEST(MatteWithAlphaAndBackground, ComposesAsForegroundThenComposition) {
+    const FullSizeScene scene;
+    cv::Mat alphaOfPhoto(160, 200, CV_8UC1);
+    cv::randu(alphaOfPhoto, 0, 256);
+    for (const bool ownAlpha : {false, true}) {
+        SCOPED_TRACE(ownAlpha ? "own alpha" : "opaque");
+        SharedMatting stepwise = makeEngine();
+        loadPhoto(stepwise, scene.fullPhoto);
+        cv::Mat withAlpha;
+        cv::cvtColor(scene.fullPhoto, withAlpha, cv::COLOR_BGR2BGRA);
+        if (ownAlpha) cv::insertChannel(alphaOfPhoto, withAlpha, 3);
+        Access::photoWithAlpha(stepwise) = withAlpha;
+        cv::resize(scene.workingMatte, Access::alphaImage(stepwise), cv::Size(200, 160), 0, 0,
+                   cv::INTER_LINEAR);
+        cv::resize(scene.workingBackground, Access::backgroundImage(stepwise), cv::Size(200, 160), 0, 0,
+                   cv::INTER_LINEAR);
+        stepwise.comForegroundImg();
+        stepwise.setMatteImage();
+
+        SharedMatting fused = makeEngine();
+        loadPhoto(fused, scene.fullPhoto);
+        Access::photoWithAlpha(fused) = withAlpha;
+        IplImage alpha = cvIplImage(scene.workingMatte);
+        IplImage background = cvIplImage(scene.workingBackground);
+        shown = Shown();
+        ASSERT_EQ(fused.matteWithAlphaAndBackground(&alpha, &background), 0);
+        ASSERT_EQ(shown.calls, 1);
+        EXPECT_LE(cv::norm(shown.image, Access::resultImage(stepwise), cv::NORM_INF), 1);
+        EXPECT_TRUE(Access::photo(fused).empty() == false) << "a working engine keeps its photo";
+    }
 }
 
 TEST(MatteWithAlphaAndBackground, RefusesUnusableInputsWithoutCallback) {
@@ -269,14 +307,16 @@ TEST(MatteWithAlphaAndBackground, AStopAtAnyPollShowsNothing) {
     Access::setStopProbe(engine, [&](StopPlace p) { ++polls[p]; });
     ASSERT_EQ(engine.matteWithAlphaAndBackground(&alpha, &background), 0);
     Access::setStopProbe(engine, {});
-    // Rows and pixels of the 200 x 160 photo, then one poll before the display.
-    EXPECT_EQ(polls[StopPlace::ForegroundRow], 160);
-    EXPECT_EQ(polls[StopPlace::ForegroundPixel], 160 * 199);
+    // Rows and pixels of the 200 x 160 photo (the foreground is recomputed as it is composed), then one
+    // poll before the display.
+    EXPECT_EQ(polls[StopPlace::ForegroundRow], 0);
+    EXPECT_EQ(polls[StopPlace::ForegroundPixel], 0);
     EXPECT_EQ(polls[StopPlace::ComposeRow], 160);
     EXPECT_EQ(polls[StopPlace::ComposePixel], 160 * 199);
     EXPECT_EQ(polls[StopPlace::FullSizeBeforeShow], 1);
 
     for (const auto& [place, count] : polls) {
+        if (count == 0) continue;
         for (int stopAt : {1, count}) {
             SCOPED_TRACE("place " + std::to_string(static_cast<int>(place)) + ", poll " +
                          std::to_string(stopAt));

@@ -5,10 +5,16 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include <opencv2/core/core_c.h>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "platform/imaging/image_encoder.h"
+#include "platform/imaging/imaging.h"
 
 #include "graph.h"
 #include "shared_matting_access.h"
@@ -338,6 +344,74 @@ TEST_F(EngineLoading, TwelveBitTiffsLoad) {
     EXPECT_EQ(cv::Size(w, h), cv::Size(3, 2));
     EXPECT_NEAR(Access::photo(engine).at<cv::Vec3b>(0, 1)[1], 128, 1);
     EXPECT_EQ(Access::photo(engine).at<cv::Vec3b>(0, 2), cv::Vec3b(255, 255, 255));
+}
+
+cv::Mat g_fullSizeShown;
+void keepFullSizeResult(IplImage* image) { g_fullSizeShown = cv::cvarrToMat(image, true); }
+
+// The full-size engine reads the photo's own file and keeps nothing but the photo, and lets it go once its
+// pass composed. Its result is the one the full-size pass gave when it read a PNG copy of the photo
+// (premultiplied RGBA, as the save wrote it) through the working engine's load: on a JPEG photo, pixel
+// for pixel within one (the background scaled up where the matte is mixed rounds on its own).
+TEST_F(EngineLoading, TheFullSizeLoadKeepsThePhotoAloneAndComposesAsFromACopy) {
+    cv::Mat photo = patternPhoto(320, 240);
+    cv::Mat grain(photo.size(), CV_8UC3);
+    cv::theRNG().state = 3;
+    cv::randn(grain, cv::Scalar::all(0), cv::Scalar::all(12));
+    photo += grain;
+    const std::string jpeg = dir.File("photo.jpg");
+    ASSERT_TRUE(cv::imwrite(jpeg, photo, {cv::IMWRITE_JPEG_QUALITY, 90}));
+    // The working size's matte and background estimate: a soft disc on a flat colour.
+    cv::Mat workingMatte = cv::Mat::zeros(60, 80, CV_8UC1);
+    cv::circle(workingMatte, {40, 30}, 20, cv::Scalar(255), cv::FILLED, cv::LINE_AA);
+    cv::GaussianBlur(workingMatte, workingMatte, {9, 9}, 3);
+    const cv::Mat workingBackground(60, 80, CV_8UC3, cv::Scalar(40, 120, 200));
+
+    // Then: the PNG copy, the working engine's load, the foreground and the composition.
+    const cv::Mat stored = imaging::decodeImageFile(jpeg, imaging::DecodeChannels::AsStored);
+    cv::Mat rgba(stored.rows, stored.cols, CV_8UC4);
+    ASSERT_TRUE(
+        imaging::toPremultipliedRGBA(stored, rgba.cols, rgba.rows, imaging::RowOrder::TopFirst, rgba.data));
+    std::vector<unsigned char> png;
+    ASSERT_TRUE(imaging::encodeImage(rgba, imaging::EncodedFormat::Png, png));
+    const std::string copy = dir.File("copy.png");
+    std::ofstream(copy, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    SharedMatting before = makeEngine();
+    int w = 0, h = 0;
+    ASSERT_EQ(before.loadImage(copy.c_str(), w, h), 0);
+    cv::resize(workingMatte, Access::alphaImage(before), {w, h}, 0, 0, cv::INTER_LINEAR);
+    cv::resize(workingBackground, Access::backgroundImage(before), {w, h}, 0, 0, cv::INTER_LINEAR);
+    before.comForegroundImg();
+    before.setMatteImage();
+
+    // Now: the original, decoded once.
+    SharedMatting full(keepFullSizeResult, nullptr, nullptr, nullptr);
+    ASSERT_EQ(full.loadImageForFullSize(jpeg.c_str(), w, h), 0);
+    EXPECT_EQ(cv::Size(w, h), cv::Size(320, 240));
+    EXPECT_FALSE(Access::mapsMade(full));
+    EXPECT_TRUE(Access::alphaImage(full).empty());
+    EXPECT_TRUE(Access::foregroundImage(full).empty());
+    EXPECT_TRUE(Access::photoWithAlpha(full).empty()) << "an opaque photo needs no alpha image";
+    IplImage alpha = cvIplImage(workingMatte);
+    IplImage background = cvIplImage(workingBackground);
+    g_fullSizeShown.release();
+    ASSERT_EQ(full.matteWithAlphaAndBackground(&alpha, &background), 0);
+    ASSERT_EQ(g_fullSizeShown.size(), cv::Size(320, 240));
+    EXPECT_LE(cv::norm(g_fullSizeShown, Access::resultImage(before), cv::NORM_INF), 1);
+    const cv::Mat differs = g_fullSizeShown.reshape(1) != Access::resultImage(before).reshape(1);
+    EXPECT_LE(cv::countNonZero(differs), int(differs.total() / 1000)) << "only where the matte is mixed";
+    EXPECT_TRUE(Access::photo(full).empty()) << "released once composed";
+
+    full.releasePhoto();
+    EXPECT_TRUE(Access::resultImage(full).empty());
+    EXPECT_EQ(full.matteWithAlphaAndBackground(&alpha, &background), -1) << "nothing left to compose";
+
+    // A file that is gone says so.
+    const std::string gone = dir.File("gone.jpg");
+    EXPECT_EQ(full.loadImageForFullSize(gone.c_str(), w, h), -1);
+    EXPECT_NE(full.lastLoadError().find(gone), std::string::npos) << full.lastLoadError();
+    EXPECT_GT(full.lastLoadError().size(), gone.size() + 2);
 }
 
 TEST_F(EngineLoading, ReloadDropsEverythingOfTheOldSize) {

@@ -119,6 +119,25 @@ TEST(DisplayTexture, CellUploadedWithRowsReversedLandsUpright) {
     EXPECT_EQ(got.at(64, 96 - 1 - 15), (Rgba{0, 0, 0, 0})); // above it
 }
 
+// Targets are made without clearing; whatever uses one first sees it transparent black: a draw into it, a
+// draw from it into another target, a draw on the screen.
+TEST(DisplayTexture, ANewTargetIsTransparentToItsFirstUse) {
+    Picture src(2, 1);
+    src.set(1, 0, Rgba{128, 0, 0, 128});
+    CTexture2D texture(src.bytes.data(), 2, 1);
+    texture.SetImageFilter(nullptr, 1.0f);
+    CDisplayTexture drawnInto(2, 1);
+    drawnInto.UpdateTextureToFBOInRect(&texture, 0, 0, 2, 1, 1, 1, true);
+    EXPECT_EQ(ReadBack(drawnInto).at(0, 0), (Rgba{0, 0, 0, 0}));
+    EXPECT_NEAR(ReadBack(drawnInto).at(1, 0).r, 128, 1);
+    EXPECT_EQ(ReadBack(drawnInto).at(1, 0).a, 128);
+
+    CDisplayTexture source(2, 1), destination(2, 1);
+    destination.ClearFBO(0, 0, 255, 255);
+    destination.UpdateTextureToFBOInRect(&source, 0, 0, 2, 1, 1, 1, true, nullptr);
+    EXPECT_EQ(ReadBack(destination).at(1, 0), (Rgba{0, 0, 255, 255})) << "a new source adds nothing";
+}
+
 TEST(DisplayTexture, ReplaceAndOverWithPremultipliedColours) {
     Picture src(2, 1);
     src.set(0, 0, Rgba{0, 0, 0, 0});     // transparent

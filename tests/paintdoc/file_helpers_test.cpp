@@ -1,15 +1,19 @@
 // The engine's file helpers on a scratch folder: resource lookup, copy and remove with their failures,
-// whole-file text, UTF-8 conversion and sleeping.
+// whole-file text, UTF-8 conversion, sleeping, and the blurred image of a pixel buffer.
 #include "paintdoc/vld.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
+#include "platform/imaging/filter_image.h"
+#include "platform/imaging/image_filter.h"
 #include "platform/scene/CCFileUtils.h"
 #include "support/photo_fixture.h"
 #include "support/temp_dir.h"
@@ -141,6 +145,54 @@ TEST(MySleep, BlocksForTheGivenTimeAndIgnoresNonsense) {
     MySleep(0);
     MySleep(-5);
     MySleep(std::nan(""));
+}
+
+// The blurred image of a buffer: its rows in the reverse order (the buffer's last row on top), its colours
+// unchanged by the byte rotation there and back, blurred as the image filters' Gaussian blur of radius 30
+// blurs; the pixels stay the image's own after the caller's buffer is gone.
+TEST(CICreateCIImage, ReversesTheRowsAndBlursWithRadius30) {
+    constexpr int kWidth = 96, kHeight = 240;
+    const cv::Vec4b low(200, 30, 10, 255), high(0, 20, 100, 128); // premultiplied R, G, B, A
+    void* image = nullptr;
+    {
+        std::vector<unsigned char> pixels(size_t(kWidth) * kHeight * 4);
+        for (int row = 0; row < kHeight; ++row)
+            for (int x = 0; x < kWidth; ++x)
+                std::memcpy(&pixels[(size_t(row) * kWidth + x) * 4], (row < kHeight / 2 ? low : high).val, 4);
+        image = CICreateCIImage(pixels.data(), kWidth, kHeight);
+        ASSERT_NE(image, nullptr);
+        std::fill(pixels.begin(), pixels.end(), 0xEE);
+    }
+    const cv::Mat blurred = static_cast<imaging::FilterImage*>(image)->pixels().clone();
+    CIDestroyCIImage(image);
+    ASSERT_EQ(blurred.type(), CV_8UC4);
+    ASSERT_EQ(blurred.size(), cv::Size(kWidth, kHeight));
+
+    // Upright: the buffer's last rows are the image's top.
+    cv::Mat upright(kHeight, kWidth, CV_8UC4, cv::Scalar(low));
+    upright.rowRange(0, kHeight / 2).setTo(cv::Scalar(high));
+    const auto blur = [&](float radius) {
+        auto filter = imaging::ImageFilter::withName("CIGaussianBlur");
+        filter->setInputImage(imaging::FilterImage(upright));
+        EXPECT_TRUE(filter->setValue("inputRadius", radius));
+        return filter->outputImage().pixels();
+    };
+    EXPECT_EQ(cv::norm(blurred, blur(30), cv::NORM_INF), 0);
+    EXPECT_GT(cv::norm(blurred, blur(10), cv::NORM_INF), 8) << "radius 30, not another";
+    // Far from the edge between the halves (three radii), each half keeps its colour; at the edge they mix.
+    EXPECT_EQ(blurred.at<cv::Vec4b>(5, 40), high);
+    EXPECT_EQ(blurred.at<cv::Vec4b>(kHeight - 5, 40), low);
+    const cv::Vec4b edge = blurred.at<cv::Vec4b>(kHeight / 2, 40);
+    EXPECT_GT(edge[0], 60);
+    EXPECT_LT(edge[0], 140);
+    EXPECT_GT(edge[3], 160);
+    EXPECT_LT(edge[3], 230);
+
+    unsigned char pixel[4] = {1, 2, 3, 4};
+    EXPECT_EQ(CICreateCIImage(nullptr, 4, 4), nullptr);
+    EXPECT_EQ(CICreateCIImage(pixel, 0, 1), nullptr);
+    EXPECT_EQ(CICreateCIImage(pixel, 1, -1), nullptr);
+    CIDestroyCIImage(nullptr);
 }
 
 } // namespace

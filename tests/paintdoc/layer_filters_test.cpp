@@ -286,6 +286,51 @@ TEST_F(LayerFilters, UndoAndRedoPutEachListBack) {
               std::make_tuple(lists[3], layer->GetImgFiltersSerialString()));
 }
 
+// A layer made again by a redo has the filters it had when its making was undone: a filter added after it
+// and undone before it stays undone. A layer brought back by the undo of its deletion keeps its filters.
+TEST_F(LayerFilters, RedoOfALayersMakingLeavesAnUndoneFilterOut) {
+    view = VL_RECT{0, 0, kSize, kSize};
+    const struct {
+        const char* name;
+        std::function<int(void*)> make; // the made layer's id
+    } makings[] = {
+        {"added", [](void* h) { return VLD_Layer_Add(h, 1); }},
+        {"copied", [](void* h) { return VLD_Layer_Copy(h, 2) == 0 ? VLD_Layer_GetActive(h) : -1; }},
+    };
+    for (const auto& making : makings) {
+        SCOPED_TRACE(making.name);
+        std::filesystem::remove(Path());
+        auto canvas = Open();
+        ASSERT_EQ(ThroughHandle(canvas, [](void* h) { return VLD_Layer_Add(h, 1); }), 2);
+        Import(*canvas, 2, Solid(64, 64, {128, 128, 128, 255}), 64, 64, 0, 0);
+        const int id = ThroughHandle(canvas, making.make);
+        ASSERT_GT(id, 2);
+        ASSERT_EQ(canvas->Layer_GetImageFiltersCount(id), 0);
+        ASSERT_EQ(ThroughHandle(canvas, [&](void* h) { return VLD_Layer_AddImageFilter(h, id, "Gamma"); }),
+                  0);
+        for (int i = 0; i < 2; ++i)
+            ASSERT_EQ(ThroughHandle(canvas, [](void* h) { return VLD_UndoStroke(h); }), 0);
+        ASSERT_EQ(canvas->GetLayerFromLayerID(id), nullptr);
+        ASSERT_EQ(ThroughHandle(canvas, [](void* h) { return VLD_RedoStroke(h); }), 0);
+        ASSERT_NE(canvas->GetLayerFromLayerID(id), nullptr);
+        EXPECT_EQ(canvas->Layer_GetImageFiltersCount(id), 0);
+        EXPECT_EQ(canvas->GetLayerFromLayerID(id)->GetLastSavedImgFiltersSerialString(), "")
+            << "as a layer that never had a filter";
+        // The filter's own redo brings it back.
+        ASSERT_EQ(ThroughHandle(canvas, [](void* h) { return VLD_RedoStroke(h); }), 0);
+        EXPECT_EQ(canvas->Layer_GetImageFiltersCount(id), 1);
+    }
+
+    std::filesystem::remove(Path());
+    auto canvas = Open();
+    ASSERT_EQ(ThroughHandle(canvas, [](void* h) { return VLD_Layer_Add(h, 1); }), 2);
+    ASSERT_EQ(ThroughHandle(canvas, [](void* h) { return VLD_Layer_AddImageFilter(h, 2, "Gamma"); }), 0);
+    ASSERT_EQ(ThroughHandle(canvas, [](void* h) { return VLD_Layer_Delete(h, 2, false); }), 0);
+    ASSERT_EQ(ThroughHandle(canvas, [](void* h) { return VLD_UndoStroke(h); }), 0);
+    ASSERT_NE(canvas->GetLayerFromLayerID(2), nullptr);
+    EXPECT_EQ(canvas->Layer_GetImageFiltersCount(2), 1) << "a deleted layer comes back with its filter";
+}
+
 // A reopened document gives each layer the list of its newest filter event: committed changes come back,
 // a preview that was never committed does not, and the layer draws through them again.
 TEST_F(LayerFilters, AReopenedDocumentRestoresTheCommittedLists) {

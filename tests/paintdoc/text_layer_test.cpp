@@ -540,4 +540,50 @@ TEST_F(TextLayers, ClearConvertUndoAndRedo) {
     EXPECT_EQ(count, canvas->GetLayers().size());
 }
 
+// Each conversion stores its cells under a stroke number of its own: converting a second text layer at
+// the same place leaves the first converted layer's cells as they were, a reopened document has both, and
+// a converted layer can be copied like any painted one.
+TEST_F(TextLayers, TwoConversionsKeepTheirCellsApartAndConvertedLayersCopy) {
+    const int second = VLD_Layer_Add2(handle, 2, TEXT_LAYER);
+    ASSERT_GT(second, 0);
+    for (int text : {id, second}) ASSERT_EQ(0, VLD_LayerText_SetText(handle, text, "Overlap"));
+    ASSERT_EQ(0, canvas->StartRefreshing(false));
+    ASSERT_TRUE(PumpUntilRefreshed(*canvas));
+    // The newest picture of a layer: its cells and their bytes.
+    auto picture = [&](int layer) {
+        NewestSnapshotMap cells;
+        EXPECT_EQ(0, Store().GetMaxStrokesInfo(INT_MAX, cells, layer));
+        std::vector<unsigned char> bytes;
+        std::vector<unsigned char> cell(CELL_DATA_SIZE);
+        for (const auto& [position, stroke] : cells) {
+            EXPECT_EQ(0, Store().GetCellInfoDirect(cell.data(), position.posX, position.posY, stroke));
+            bytes.insert(bytes.end(), cell.begin(), cell.end());
+        }
+        return std::make_pair(cells.size(), bytes);
+    };
+    std::vector<int> converted;
+    for (int text : {id, second}) {
+        ASSERT_EQ(0, VLD_Layer_Convert(handle, text, PAINT_LAYER));
+        converted.push_back(VLD_Layer_GetActive(handle));
+        ASSERT_TRUE(PumpUntilRefreshed(*canvas));
+    }
+    const auto first = picture(converted[0]);
+    ASSERT_GT(first.first, 0u);
+    EXPECT_EQ(picture(converted[1]), first) << "the same text at the same place gives the same cells";
+
+    Reopen();
+    for (int layer : converted) {
+        ASSERT_NE(canvas->GetLayerFromLayerID(layer), nullptr);
+        EXPECT_EQ(picture(layer), first) << layer;
+        EXPECT_GE(Store().GetMaxStroke(layer), 0) << layer;
+    }
+
+    const size_t layers = canvas->GetLayers().size();
+    ASSERT_EQ(0, VLD_Layer_Copy(handle, converted[0]));
+    ASSERT_EQ(layers + 1, canvas->GetLayers().size());
+    const int copy = VLD_Layer_GetActive(handle);
+    EXPECT_NE(copy, converted[0]);
+    EXPECT_EQ(picture(copy), first);
+}
+
 } // namespace

@@ -2,21 +2,29 @@
 // recording one: the launch (window, GL view and menus, the document opening on the ticks), the quit
 // question, Save and Save As of the live document (and a failed copy that keeps everything), the root
 // layer's 52 engine names with only canvas or bridge effects, input reaching the canvas (pen pressure,
-// right-button pans), resizes reported, and the teardown order.
+// right-button pans), resizes reported, the teardown order, the text tool through the real root layer,
+// the rating prompt, the save panel's format list and the loading of plug-in libraries.
 #include "shell/AppController.h"
 #include "shell/CIEAGLView.h"
 #include "shell/DrawView.h"
 #include "shell/MainView.h"
+#include "shell/PluginBundle.h"
 #include "shell/bridge.h"
 
+#include "paintdoc/vld.h"
+#include "platform/scene/CCBlink.h"
 #include "platform/scene/CCDictionary.h"
 #include "platform/scene/CCDirector.h"
 #include "platform/scene/CCFloat.h"
 #include "platform/scene/CCInteger.h"
 #include "platform/scene/CCNotificationCenter.h"
+#include "platform/scene/CCRepeatForever.h"
 #include "platform/scene/CCSet.h"
+#include "platform/scene/CCSprite.h"
 #include "platform/scene/CCString.h"
 #include "platform/scene/CCTouch.h"
+#include "platform/ui/bundle.h"
+#include "platform/ui/user_defaults.h"
 #include "support/env_guard.h"
 #include "support/event_loop.h"
 #include "support/notification_capture.h"
@@ -24,6 +32,11 @@
 #include "workspace/workspace_notifications.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -40,6 +53,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,9 +64,17 @@ using namespace cocos2d;
 
 namespace {
 
-// The canvas view's last pen pressure, read through a subclass's view of its members.
+// The canvas view's last pen pressure, its engine handle and its brush, read through a subclass's view of
+// its members.
 struct PressureProbe : DrawView {
     static std::vector<float> of(const DrawView& view) { return view.*(&PressureProbe::m_vPressure); }
+    static void* context(const DrawView& view) { return view.*(&PressureProbe::m_pContext); }
+    static void* brush(const DrawView& view) { return view.*(&PressureProbe::m_pBrush); }
+};
+
+// The canvas view's engine handle.
+struct ContextProbe : DrawView {
+    static void* of(const DrawView& view) { return view.*(&ContextProbe::m_pContext); }
 };
 
 const workspace::ScreenFrame kScreen{0, 0, 800, 600};
@@ -419,6 +441,81 @@ TEST_F(AppTest, TeardownOrder) {
     EXPECT_TRUE(isDocument(live)) << "the document was closed whole";
 }
 
+// The window draws only when what it shows changed: no frame for a second at rest, and a frame at once
+// after each of a stroke on the canvas (as the workspace paints its scribbles), a right-button pan, a
+// resize and an animation (a blink, as the text caret's).
+TEST_F(AppTest, DrawsOnlyWhenWhatItShowsChanged) {
+    launch();
+    CCDirector* director = CCDirector::sharedDirector();
+    // At rest once no frame has come for half a second (the new document's first refresh ends).
+    const auto comeToRest = [director] {
+        unsigned seen = director->getTotalFrames();
+        QElapsedTimer still;
+        still.start();
+        return test_support::spinUntil(
+            [&] {
+                if (director->getTotalFrames() != seen) {
+                    seen = director->getTotalFrames();
+                    still.restart();
+                }
+                return still.elapsed() >= 500;
+            },
+            60);
+    };
+    ASSERT_TRUE(comeToRest());
+    const unsigned atRest = director->getTotalFrames();
+    test_support::spinFor(1.0);
+    EXPECT_EQ(director->getTotalFrames(), atRest) << "no frame for a second at rest";
+
+    void* context = PressureProbe::context(*canvas());
+    void* brush = PressureProbe::brush(*canvas());
+    ASSERT_NE(brush, nullptr);
+    QWindow* window = app->window()->windowHandle();
+    const QPoint middle = app->glView()->mapTo(app->window(), QPoint(300, 200));
+    CCSprite* blinker = nullptr;
+    struct Change {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Change changes[] = {
+        {"a stroke",
+         [&] {
+             VLD_BeginOneStroke(context);
+             for (int i = 0; i <= 10; ++i)
+                 VLD_StrokeTo(context, brush, 0xff00ff00u, -200 + 40 * i, -100 + 10 * i, 1.0f, 0.01f * i);
+             VLD_EndOneStroke(context);
+         }},
+        {"a right-button pan",
+         [&] {
+             QTest::mousePress(window, Qt::RightButton, Qt::NoModifier, middle);
+             QTest::mouseMove(window, middle + QPoint(30, 20));
+             QTest::mouseRelease(window, Qt::RightButton, Qt::NoModifier, middle + QPoint(30, 20));
+         }},
+        {"a resize", [&] { app->window()->resize(700, 500); }},
+        {"an animation",
+         [&] {
+             blinker = CCSprite::create();
+             blinker->runAction(CCRepeatForever::create(CCBlink::create(1.0f, 1)));
+             app->application().getMainView()->addChild(blinker);
+         }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        const unsigned before = director->getTotalFrames();
+        c.change();
+        EXPECT_TRUE(test_support::spinUntil([&] { return director->getTotalFrames() > before; }, 10))
+            << "a frame at once";
+        if (blinker) {
+            // It blinks (a change every half second) for as long as it is shown.
+            const unsigned blinking = director->getTotalFrames();
+            EXPECT_TRUE(test_support::spinUntil([&] { return director->getTotalFrames() > blinking; }, 10));
+            blinker->removeFromParentAndCleanup(true);
+            blinker = nullptr;
+        }
+        ASSERT_TRUE(comeToRest());
+    }
+}
+
 // Resizes of the window are reported to the workspace, with no payload.
 // A later start hands over 20 files that cannot be opened: one alert names them all, not 20 alerts.
 TEST_F(AppTest, AHandOverOfBadFilesGivesOneAlert) {
@@ -503,4 +600,161 @@ TEST_F(AppTest, PenPressureReachesTheCanvas) {
     EXPECT_NEAR(pressure[0], 0.4f, 1e-3);
 }
 
+// The text tool through the real root layer: a click on empty canvas places the blinking caret, and the
+// text set next makes one more layer, a text layer holding it, and takes the caret away.
+TEST_F(AppTest, TheTextToolStartsATextLayerAtTheCaret) {
+    launch();
+    MainView* root = app->application().getMainView();
+    void* context = ContextProbe::of(*canvas());
+    const int layers = VLD_Layer_GetCount(context);
+    post("notificationStateText");
+    ASSERT_EQ(canvas()->getDaubworkState(), kDaubworkStateText);
+    QWindow* window = app->window()->windowHandle();
+    const QPoint at = app->glView()->mapTo(app->window(), QPoint(300, 200));
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_NE(root->getChildByTag(kTextCaretTag), nullptr) << "the caret is shown";
+    EXPECT_EQ(VLD_Layer_GetCount(context), layers) << "no layer before the text";
+
+    canvas()->setLayerText(CCString::create("Hello"));
+    EXPECT_EQ(root->getChildByTag(kTextCaretTag), nullptr);
+    ASSERT_EQ(VLD_Layer_GetCount(context), layers + 1);
+    const int text = VLD_Layer_GetActive(context);
+    EXPECT_EQ(VLD_Layer_GetType(context, text), TEXT_LAYER);
+    char buffer[64] = {};
+    VLD_LayerText_GetText(context, text, buffer, sizeof buffer - 1);
+    EXPECT_STREQ(buffer, "Hello");
+}
+
+// Where a URL opened by the program went, for the schemes a test takes over.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+
+public:
+    explicit UrlCatcher(const QString& scheme) : m_scheme(scheme) {
+        QDesktopServices::setUrlHandler(scheme, this, "open");
+    }
+    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(m_scheme); }
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened << url; }
+
+private:
+    QString m_scheme;
+};
+
+// The rating prompt: its texts and buttons; "Remind me later" lets it come again, "No,thanks" and "Rate it
+// now" keep it away for good, the latter opening the program's page in the software centre.
+TEST_F(AppTest, TheRatingPromptAsksUntilAnswered) {
+    launch();
+    // The user's settings stay untouched: the settings are taken from the test's home (from the first
+    // test of the process that reads them).
+    const test_support::EnvGuard config("XDG_CONFIG_HOME", home.File("config").c_str());
+    ui::UserDefaults& defaults = ui::UserDefaults::standard();
+    UrlCatcher store("appstream");
+    const struct {
+        const char* button;
+        bool comesAgain;
+        int pagesOpened;
+    } answers[] = {{"Remind me later", true, 0}, {"No,thanks", false, 0}, {"Rate it now", false, 1}};
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer.button);
+        defaults.setBool(AppController::kNoRateDefault, false);
+        store.opened.clear();
+        app->rateApp();
+        QMessageBox* alert = app->rateAlert();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->text(), "Rate the app please");
+        EXPECT_EQ(alert->informativeText(), "If you enjoy using Kestrav,would you mind taking a moment to "
+                                            "rate it?Thanks for your support!");
+        EXPECT_EQ(alert->windowModality(), Qt::WindowModal) << "a sheet on the window";
+        QStringList buttons;
+        for (QAbstractButton* button : alert->buttons()) buttons << button->text();
+        buttons.sort();
+        EXPECT_EQ(buttons, QStringList({"No,thanks", "Rate it now", "Remind me later"}));
+        app->rateApp();
+        EXPECT_EQ(app->rateAlert(), alert) << "one prompt at a time";
+        for (QAbstractButton* button : alert->buttons())
+            if (button->text() == answer.button) button->click();
+        EXPECT_TRUE(test_support::spinUntil([&] { return app->rateAlert() == nullptr; }));
+        EXPECT_EQ(defaults.boolForKey(AppController::kNoRateDefault), !answer.comesAgain);
+        ASSERT_EQ(store.opened.size(), answer.pagesOpened);
+        if (answer.pagesOpened) {
+            EXPECT_EQ(store.opened[0], QUrl("appstream://photocutout.desktop"));
+        }
+        app->rateApp();
+        EXPECT_EQ(app->rateAlert() != nullptr, answer.comesAgain);
+        if (QMessageBox* again = app->rateAlert()) {
+            again->reject(); // "Remind me later" again
+            EXPECT_TRUE(test_support::spinUntil([&] { return app->rateAlert() == nullptr; }));
+        }
+    }
+    defaults.setBool(AppController::kNoRateDefault, false);
+    app->alertDidEnd(nullptr, AppController::kRateItNow);
+    EXPECT_FALSE(defaults.boolForKey(AppController::kNoRateDefault)) << "only the prompt's own end counts";
+}
+
+// Save As starts with the format list holding "dwdb" alone, and the panel shows the list under its fields.
+TEST_F(AppTest, SaveAsOffersTheDocumentFormatAlone) {
+    launch();
+    QComboBox* formats = app->encodingPopUp();
+    ASSERT_NE(formats, nullptr);
+    formats->addItems({"png", "jpg"});
+    QStringList offered;
+    app->questions().saveAs = [&](const QString&) {
+        for (int i = 0; i < formats->count(); ++i) offered << formats->itemText(i);
+        return QString();
+    };
+    app->saveAsButtonPressed();
+    EXPECT_EQ(offered, QStringList({"dwdb"}));
+
+    // The real panel, cancelled once it shows the list.
+    app->questions().saveAs = nullptr;
+    formats->addItem("gif");
+    bool shown = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!panel) return;
+        shown = panel->isAncestorOf(formats) && formats->isVisible() && formats->count() == 1;
+        panel->reject();
+    });
+    poll.start(20);
+    app->saveAsButtonPressed();
+    poll.stop();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(formats->parent()->parent(), nullptr) << "the list is back with the delegate";
+    EXPECT_EQ(std::string(app->application().getSaveFilePath() ? app->application().getSaveFilePath() : ""),
+              "")
+        << "a cancelled panel changes nothing";
+}
+
+// Plug-in libraries: one that gives a table is registered with the window and kept; a Qt plug-in that
+// gives none, a damaged library and a file that is no library are passed over.
+TEST_F(AppTest, PluginLibrariesThatGiveATableAreRegistered) {
+    launch();
+    EXPECT_EQ(AppController::pluginFolder(), QDir::cleanPath(ui::resourceFolder() + "/../PlugIns"));
+    const std::string folder = home.File("PlugIns");
+    std::filesystem::create_directories(folder);
+    const std::string fixtures = PLUGIN_FIXTURES;
+    std::filesystem::copy_file(fixtures + "/bundle_plugin.so", folder + "/b_bundle.so");
+    std::filesystem::copy_file(fixtures + "/plain_plugin.so", folder + "/a_plain.so");
+    const std::string library = contents(fixtures + "/bundle_plugin.so");
+    std::ofstream(folder + "/c_damaged.so", std::ios::binary) << library.substr(0, 4096);
+    std::ofstream(folder + "/d_notes.so") << "not a library";
+    std::ofstream(folder + "/e_notes.txt") << "not a library either";
+
+    const std::vector<QObject*> kept = app->loadPluginsFrom(QString::fromStdString(folder));
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_NE(qobject_cast<PluginBundle*>(kept[0]), nullptr);
+    EXPECT_TRUE(kept[0]->property("createdWithHost").toBool());
+    EXPECT_TRUE(kept[0]->property("createdWithWindow").toBool());
+    app->application().runPlugin(7);
+    EXPECT_TRUE(kept[0]->property("ran").toBool()) << "registered under its id";
+    EXPECT_TRUE(app->loadPluginsFrom(QString::fromStdString(home.File("none"))).empty());
+}
+
 } // namespace
+
+#include "app_test.moc"

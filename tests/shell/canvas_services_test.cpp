@@ -295,6 +295,8 @@ TEST_F(Services, ARowShowsItsLayerKindVisibilityAndActivity) {
     // The middle of the 256 x 256 thumbnail that the visible area covers.
     const int block = static_cast<int>(256 * visible().width / 2048);
     EXPECT_EQ(thumbnail->getTexture()->getPixelsWide(), static_cast<unsigned>(block));
+    // The engine's thumbnail is read bottom row first: upright through a sprite flipped vertically.
+    EXPECT_TRUE(thumbnail->isFlipY());
     auto* hiddenEye = dynamic_cast<cocos2d::extension::CCControlButton*>(paintRow->getChildByTag(456));
     EXPECT_TRUE(hiddenEye->isHighlighted());
 

@@ -74,6 +74,8 @@ TEST_F(DrawViewNavigation, TheCompositeFillsTheViewOrShowsTheWholeTextureAroundT
         view->m_bShowController = c.controller;
         view->setContentSize(cocos2d::CCSize(64, c.contentHeight));
         engine_calls::clear();
+        // The first case changes nothing that is shown: a frame is asked for, as the window asks for one.
+        cocos2d::CCDirector::sharedDirector()->setNeedsDisplay();
         tick(1);
         ASSERT_EQ(engine_calls::count("VLD_CanvasDisplay2"), 1);
         EXPECT_EQ(engine_calls::recorded().back(), c.call);

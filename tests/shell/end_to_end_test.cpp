@@ -7,6 +7,7 @@
 //
 // The program runs as root in CI, where the tutorial's web engine used to take it down: its environment
 // here carries nothing that would keep the web engine's sandbox off.
+#include "program_process.h"
 #include "x_driver.h"
 
 #include "support/temp_dir.h"
@@ -21,31 +22,18 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
-
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer options every test program is built with (support/sanitizer_settings.cpp); the program
-// under test gets them through its environment.
-extern "C" const char* __asan_default_options();
-#endif
 
 namespace {
 
+using end_to_end::environmentWith;
+using end_to_end::Program;
 using end_to_end::TopLevel;
 using end_to_end::XDriver;
 
@@ -121,81 +109,6 @@ bool isRedDot(const cv::Vec3b& bgr) { return bgr[2] > 180 && bgr[1] < 100 && bgr
 // The remove stroke's red lies half-transparent over the teal background.
 bool isRemoveColour(const cv::Vec3b& bgr) {
     return bgr[2] > bgr[1] + 20 && bgr[2] > bgr[0] + 20 && bgr[0] > 60 && bgr[1] < 130;
-}
-
-// ---- the program
-// -------------------------------------------------------------------------------------------
-
-// The program as a child process with an environment of its own; killed if the test ends first.
-class Program {
-public:
-    Program(const std::string& executable, const std::vector<std::string>& arguments,
-            const std::vector<std::string>& environment, const std::string& folder, const std::string& log) {
-        std::vector<char*> argv{const_cast<char*>(executable.c_str())};
-        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (const std::string& variable : environment) envp.push_back(const_cast<char*>(variable.c_str()));
-        envp.push_back(nullptr);
-        m_log = log;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(out, STDOUT_FILENO);
-            ::dup2(out, STDERR_FILENO);
-            if (::chdir(folder.c_str()) != 0) ::_exit(126);
-            ::execve(executable.c_str(), argv.data(), envp.data());
-            ::_exit(127);
-        }
-    }
-    ~Program() {
-        if (running()) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-
-    bool running() {
-        if (m_pid <= 0 || m_status) return false;
-        int status = 0;
-        if (::waitpid(m_pid, &status, WNOHANG) == m_pid) m_status = status;
-        return !m_status;
-    }
-    // How it ended ("" while it runs), and the end of what it printed.
-    std::string ending() const {
-        if (!m_status) return {};
-        if (WIFEXITED(*m_status)) return "exit code " + std::to_string(WEXITSTATUS(*m_status));
-        if (WIFSIGNALED(*m_status)) return "signal " + std::to_string(WTERMSIG(*m_status));
-        return "status " + std::to_string(*m_status);
-    }
-    bool exitedCleanly() const { return m_status && WIFEXITED(*m_status) && WEXITSTATUS(*m_status) == 0; }
-    std::string output() const {
-        std::ifstream in(m_log);
-        const std::string all((std::istreambuf_iterator<char>(in)), {});
-        return all.size() > 6000 ? all.substr(all.size() - 6000) : all;
-    }
-
-private:
-    pid_t m_pid = -1;
-    std::optional<int> m_status;
-    std::string m_log;
-};
-
-// The process's environment less what the program must not inherit, plus `extra`.
-std::vector<std::string> environmentWith(const std::vector<std::string>& extra) {
-    std::vector<std::string> names;
-    for (const std::string& variable : extra) names.push_back(variable.substr(0, variable.find('=') + 1));
-    names.insert(names.end(), {"QTWEBENGINE_DISABLE_SANDBOX=", "QTWEBENGINE_CHROMIUM_FLAGS="});
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string variable = *entry;
-        bool replaced = false;
-        for (const std::string& name : names) replaced = replaced || variable.rfind(name, 0) == 0;
-        if (!replaced) environment.push_back(variable);
-    }
-    environment.insert(environment.end(), extra.begin(), extra.end());
-    return environment;
 }
 
 // ---- the screen
@@ -356,10 +269,7 @@ protected:
         ASSERT_FALSE(xvfb.display().empty()) << xvfb.error();
         driver = std::make_unique<XDriver>();
         ASSERT_TRUE(driver->connected()) << driver->error();
-        for (const char* folder : {"home", "runtime", "config", "cache", "data", "tmp", "out"}) {
-            std::filesystem::create_directories(files.File(folder));
-            ::chmod(files.File(folder).c_str(), 0700);
-        }
+        environment = environmentWith(end_to_end::privateFolders(files.Path(), xvfb.display()));
         photo = makePhoto();
         box = objectBox(photo.mask);
         photoPath = files.File("out/object.png");
@@ -367,38 +277,13 @@ protected:
     }
 
     void start() {
-        std::vector<std::string> extra = {
-            "HOME=" + files.File("home"),
-            "XDG_RUNTIME_DIR=" + files.File("runtime"),
-            "XDG_CONFIG_HOME=" + files.File("config"),
-            "XDG_CACHE_HOME=" + files.File("cache"),
-            "XDG_DATA_HOME=" + files.File("data"),
-            "TMPDIR=" + files.File("tmp"),
-            "QT_QPA_PLATFORM=xcb",
-            "DISPLAY=" + xvfb.display(),
-        };
-#if defined(__SANITIZE_ADDRESS__)
-        // Memory errors end the program with a report; its leaks are left to the tests of its parts: when
-        // the program ends, the toolkit unloads its plug-ins and the GL driver, and what those keep to the
-        // end then shows as leaked with no stack to tell whose it is.
-        extra.push_back(std::string("ASAN_OPTIONS=") + __asan_default_options() + ":detect_leaks=0");
-#endif
-        program =
-            std::make_unique<Program>(PHOTOCUTOUT_PATH, std::vector<std::string>{photoPath},
-                                      environmentWith(extra), files.File("out"), files.File("program.log"));
+        program = std::make_unique<Program>(PHOTOCUTOUT_PATH, std::vector<std::string>{photoPath},
+                                            environment, files.File("out"), files.File("program.log"));
     }
-
-    // Polls `done` until it holds; false after `seconds` or as soon as the program has ended.
     bool waitFor(const std::function<bool()>& done, double seconds) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < end) {
-            if (done()) return true;
-            if (!program->running()) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
+        return program->waitFor(done, seconds);
     }
-    std::string why() { return "program: " + program->ending() + "\n" + program->output(); }
+    std::string why() { return program->why(); }
 
     std::optional<TopLevel> windowTitled(const std::function<bool(const std::string&)>& title) {
         for (const TopLevel& window : driver->topLevels())
@@ -461,6 +346,7 @@ protected:
     Photo photo;
     cv::Rect box; // the object's, in the photo
     std::string photoPath;
+    std::vector<std::string> environment;
     std::unique_ptr<Program> program;
 };
 

@@ -36,7 +36,7 @@ std::string ReadDisplayNumber(int fd) {
 
 } // namespace
 
-XvfbServer::XvfbServer() {
+XvfbServer::XvfbServer(const char* screen) {
     int fds[2];
     if (::pipe(fds) != 0) {
         m_error = std::strerror(errno);
@@ -53,7 +53,7 @@ XvfbServer::XvfbServer() {
         ::dup2(null, STDERR_FILENO);
         ::close(fds[0]);
         const std::string fd = std::to_string(fds[1]);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
                  "-noreset", static_cast<char*>(nullptr));
         ::_exit(127);
     }

@@ -10,8 +10,9 @@ namespace test_support {
 
 class XvfbServer {
 public:
-    // Starts the server; display() is "" (and `error` says why) when it could not be started.
-    XvfbServer();
+    // Starts the server with one screen of `screen` ("WIDTHxHEIGHTxDEPTH"); display() is "" (and `error`
+    // says why) when it could not be started.
+    explicit XvfbServer(const char* screen = "1280x1024x24");
     // Stops the server (this process's own child, by its id).
     ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;

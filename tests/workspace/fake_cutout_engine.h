@@ -85,7 +85,9 @@ struct EngineControl {
     std::string throwIn; // the name of a call that throws cv::Exception once
     int loadWidth = 40;  // what loadImage reports
     int loadHeight = 30;
-    bool failLoads = false;         // every load answers -1
+    bool failLoads = false; // every load answers -1, with loadError as its reason
+    std::string loadError = "photo.jpg: the file does not exist";
+    std::atomic<int> releases{0};   // releasePhoto calls
     std::atomic<int> matteValue{1}; // the alpha of the next matte shown; counts up by one per matte
     std::atomic<int> lastAlgorithm{0};
     std::atomic<int> randomDelayMicros{0}; // each matting call sleeps up to this long (stress)
@@ -104,6 +106,20 @@ public:
         m_size = cv::Size(width, height);
         m_complete = false;
         return 0;
+    }
+    int loadImageForFullSize(const char*, int& width, int& height) override {
+        enter("loadImageForFullSize");
+        if (m_control.failLoads) return -1;
+        width = m_control.loadWidth;
+        height = m_control.loadHeight;
+        m_size = cv::Size(width, height);
+        return 0;
+    }
+    std::string lastLoadError() const override { return m_control.failLoads ? m_control.loadError : ""; }
+    void releasePhoto() override {
+        ++m_control.releases;
+        m_size = cv::Size();
+        m_complete = false;
     }
     int loadImageWithLowResolution(const char*) override {
         enter("loadImageWithLowResolution");

@@ -160,6 +160,42 @@ TEST(FilterTiles, TiledEqualsOnePassAtEverySeam) {
     }
 }
 
+// The in-place pass is the tiled drawing onto a transparent canvas of the image's size, byte for byte:
+// every crop sees the original pixels of the tiles already filtered around it. With a blur of the
+// smallest margin, one that reaches further, a chain of two and a single-tile image.
+TEST(FilterTiles, InPlaceEqualsTheTiledDrawing) {
+    const struct {
+        cv::Size size;
+        FilterChain chain;
+    } cases[] = {
+        {{4200, 4300}, chainOf("Disc Blur", {20})},
+        {{4200, 2200}, chainOf("Gaussian Blur", {40})},
+        {{2100, 4200},
+         [] {
+             FilterChain chain = chainOf("Disc Blur", {8});
+             const FilterChain more = chainOf("Motion Blur", {30, 0.7f});
+             chain.insert(chain.end(), more.begin(), more.end());
+             return chain;
+         }()},
+        {{900, 600}, chainOf("Disc Blur", {8})},
+        {{900, 600}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << ", " << c.chain.size() << " filters");
+        const cv::Mat image = rgba_fixture::noise(c.size.width, c.size.height);
+        cv::Mat expected(c.size, CV_8UC4, cv::Scalar::all(0));
+        ASSERT_TRUE(drawImageWithFiltersInContex(expected,
+                                                 ViewRect{0, 0, double(c.size.width), double(c.size.height)},
+                                                 imaging::FilterImage(image.clone()), c.chain, nullptr));
+        cv::Mat inPlace = image.clone();
+        ASSERT_TRUE(filterImageInPlace(inPlace, c.chain, nullptr));
+        EXPECT_EQ(rgba_fixture::maxDifference(inPlace, expected), 0);
+    }
+    std::atomic<bool> stop{true};
+    cv::Mat stopped = rgba_fixture::noise(2100, 60);
+    EXPECT_FALSE(filterImageInPlace(stopped, chainOf("Gaussian Blur", {2}), &stop));
+}
+
 TEST(FilterTiles, StopBeforeATileEndsThePass) {
     const cv::Mat image = rgba_fixture::noise(2100, 60);
     std::atomic<bool> stop{true};

@@ -26,6 +26,9 @@ namespace {
 // A page can take a while the first time: the web engine starts its helper process.
 constexpr int kLoadTimeoutMs = 60000;
 
+// The window's web view, from the tutorial library.
+QWebEngineView* web(const HelpWindow& window) { return qobject_cast<QWebEngineView*>(window.webView()); }
+
 TEST(HelpWindowGeometry, OpensATenthInFromTheReferenceFrame) {
     struct Case {
         QRect frame;
@@ -42,7 +45,8 @@ TEST(HelpWindowGeometry, OpensATenthInFromTheReferenceFrame) {
 
 // Shows the window and waits for its page.
 bool showAndLoad(HelpWindow& window, QList<QVariant>& result) {
-    QSignalSpy loaded(window.webView(), &QWebEngineView::loadFinished);
+    if (!web(window)) return false;
+    QSignalSpy loaded(web(window), &QWebEngineView::loadFinished);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) return false;
     if (loaded.isEmpty() && !loaded.wait(kLoadTimeoutMs)) return false;
@@ -59,8 +63,8 @@ TEST(HelpWindowPage, ShowsTheTutorialPageFromTheResourceFolder) {
     QList<QVariant> result;
     ASSERT_TRUE(showAndLoad(window, result));
     EXPECT_TRUE(result.at(0).toBool());
-    EXPECT_EQ(window.webView()->url(), page);
-    EXPECT_EQ(window.webView()->title(), "Cutting out a photo");
+    EXPECT_EQ(web(window)->url(), page);
+    EXPECT_EQ(web(window)->title(), "Cutting out a photo");
     EXPECT_FALSE(window.infoLine()->isVisible());
     // The web view fills the window above the bar with the check box and the Close button.
     EXPECT_EQ(window.webView()->geometry(), QRect(0, 0, 800, 640 - 38));

@@ -459,6 +459,16 @@ TEST(ZoomSlider, RangeFollowsTheScale) {
     }
 }
 
+// The scale is a float: one zoom-out from 100 % stores 0.9 a little below 0.9, which must still show 90.
+TEST(ZoomLabel, PercentOfTheFloatScale) {
+    const struct {
+        float scale;
+        int percent;
+    } cases[] = {{float(1.0 - 0.1), 90}, {0.9f, 90},  {0.7f, 70}, {1.3f, 130}, {1.555f, 155}, {0.8999f, 89},
+                 {float(0.2 + 0.1), 30}, {6.0f, 600}, {0.1f, 10}, {1.0f, 100}};
+    for (const auto& c : cases) EXPECT_EQ(workspace::zoomPercent(c.scale), c.percent) << c.scale;
+}
+
 TEST_F(QuillonViewTest, ZoomKeepsThePhotoCentredAndStaysOnTheSlider) {
     setUpView();
     openPhoto(writePhoto("zoom.png"));
@@ -500,6 +510,9 @@ TEST_F(QuillonViewTest, ZoomKeepsThePhotoCentredAndStaysOnTheSlider) {
     view->scribbleView()->changeCanvasScale(1.555f);
     EXPECT_EQ(view->zoomLabel()->text(), "155%");
     EXPECT_NEAR(view->sliderZoom()->doubleValue(), 1.555, 1e-6);
+    view->scribbleView()->changeCanvasScale(1.0f);
+    view->onZoomOut();
+    EXPECT_EQ(view->zoomLabel()->text(), "90%");
 }
 
 // ---- photos in ------------------------------------------------------------------------------------------

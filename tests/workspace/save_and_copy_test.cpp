@@ -6,10 +6,15 @@
 // ignores file modes, so those cases run in a child of this program started in a private mount namespace.
 #include "pane_fixture.h"
 
+#include "fake_cutout_engine.h"
+#include "fake_scribble_document.h"
+
 #include "SaveAndCopy.h"
 #include "SaveProgressSheet.h"
+#include "ScribbleView.h"
 #include "workspace_notifications.h"
 
+#include "support/env_guard.h"
 #include "support/killed_write.h"
 #include "support/rgba_fixture.h"
 #include "support/temp_dir.h"
@@ -252,6 +257,20 @@ TEST_F(SaveTest, ASaveClearsThePartialFilesKilledSavesLeftInItsFolder) {
     EXPECT_TRUE(fs::exists(otherFolder));
 }
 
+// A large pasted picture is worked on in a copy named "Resize_pasted.png"; the proposal is the picture's
+// own name.
+TEST_F(SaveTest, PanelProposesThePhotosOwnNameForAReducedPhoto) {
+    reducedResult();
+    scribble->imageFilePath = QStringLiteral("/tmp/PhotoImage_Resize/Resize_pasted.png");
+    scribble->imageFileOriginalPath = QStringLiteral("/tmp/PhotoImage_Resize/pasted.png");
+    saver->onSave();
+    ASSERT_TRUE(saver->savePanel() && saver->savePanel()->isVisible());
+    auto* nameField = saver->savePanel()->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(nameField);
+    EXPECT_EQ(nameField->text(), QStringLiteral("pasted_cut.png"));
+    saver->savePanel()->reject();
+}
+
 TEST_F(SaveTest, BusyWorkerOrNoPhotoRefusesSaveAndCopy) {
     saver->onSave(); // no photo: nothing at all
     EXPECT_FALSE(saver->savePanel());
@@ -483,3 +502,134 @@ TEST(SaveFailures, FullDiskReadOnlyFolderAndFileSizeLimit) {
 }
 
 } // namespace
+
+// --- The save through the real scribble pane and its worker ---
+
+namespace {
+
+// The scribble pane with its jobs and worker, over an in-memory document and stand-in engines that
+// can be held, stopped and made to throw, beside the real result pane and the save.
+class RealWorkerSave : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window.resize(2 * PaneTest::kWidth, PaneTest::kHeight);
+        scribble = new ScribbleView(&window, fake::engineFactory(control));
+        scribble->setGeometry(0, 0, PaneTest::kWidth, PaneTest::kHeight);
+        scribble->setScreenFrameSource([] {
+            return workspace::ScreenFrame{0, 0, 2 * PaneTest::kWidth,
+                                          PaneTest::kHeight + workspace::kTitleBarHeight};
+        });
+        scribble->setDocument(std::make_unique<fake::Document>());
+        pane = new ShowImageView(&window);
+        pane->setGeometry(PaneTest::kWidth, 0, PaneTest::kWidth, PaneTest::kHeight);
+        link = std::make_unique<workspace::ShowImageViewLink>(pane);
+        scribble->setShowImageView(link.get());
+        pane->setScribbleView(scribble);
+        saver = new SaveAndCopy(&window);
+        saver->setPanes(scribble, pane);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    void TearDown() override {
+        control.release();
+        scribble->cancelCutOutImageThread();
+    }
+
+    // Imports a photo of `size` whose working size the stand-in engines report as `working`, and cuts.
+    void openAndCut(cv::Size size, cv::Size working) {
+        const std::string photo = dir.File("photo.png");
+        ASSERT_TRUE(cv::imwrite(photo, cv::Mat(size, CV_8UC3, cv::Scalar(30, 90, 150))));
+        control.loadWidth = working.width;
+        control.loadHeight = working.height;
+        ASSERT_EQ(scribble->importImage(QString::fromStdString(photo)), 0);
+        scribble->setKestravMode(1);
+        scribble->grabCutWithScribble();
+    }
+    bool settle() {
+        for (int round = 0; round < 3; ++round) {
+            if (!spinUntil([&] { return scribble->jobs().worker().hasNoWork(); }, 30)) return false;
+            spinFor(0.05);
+        }
+        return scribble->jobs().worker().hasNoWork();
+    }
+    bool alertShown() const {
+        return saver->lastAlert() && saver->lastAlert()->isVisible() &&
+               saver->lastAlert()->text() == SaveAndCopy::failureText();
+    }
+
+    test_support::TempDir runtime{"runtime"};
+    test_support::EnvGuard xdg{"XDG_RUNTIME_DIR", runtime.Path().c_str()};
+    test_support::TempDir dir{"real-save"};
+    fake::EngineControl control;
+    QWidget window;
+    ScribbleView* scribble = nullptr;
+    ShowImageView* pane = nullptr;
+    std::unique_ptr<workspace::ShowImageViewLink> link;
+    SaveAndCopy* saver = nullptr;
+};
+
+} // namespace
+
+// The rectangle tool stops the working-size matting of a photo used at its own size; the pane still shows
+// the preview matte. The save mattes at working size again and writes that matte, never the preview's.
+TEST_F(RealWorkerSave, AStoppedWorkingMattingIsCompletedBeforeTheSave) {
+    control.holdNext("solveAlpha"); // the working-size matting that follows the cut, until stopped
+    openAndCut({40, 30}, {40, 30});
+    // The matting is queued on the main thread when the cut's trimap arrives there.
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            std::lock_guard lock(control.mutex);
+            return control.holding;
+        },
+        30));
+    ui::NotificationCenter::defaultCenter().postNotification(workspace::kStopCutOutThreadNotification);
+    ASSERT_TRUE(settle());
+    const int previewMatte = control.matteValue.load() - 1; // the last matte shown: the cut's preview
+    ASSERT_EQ(control.count("solveAlpha"), 1);
+
+    const std::string target = dir.File("cut.png");
+    saver->dealSaveImage(QString::fromStdString(target));
+    ASSERT_TRUE(spinUntil([&] { return fs::exists(target); }, 30));
+    EXPECT_EQ(control.count("solveAlpha"), 2) << "matted again, to its end";
+    const cv::Mat written = imaging::decodeImageFile(target, imaging::DecodeChannels::AsStored);
+    ASSERT_EQ(written.size(), cv::Size(40, 30));
+    // A stand-in matte carries its number in blue.
+    EXPECT_EQ(written.at<cv::Vec4b>(0, 0)[0], previewMatte + 1);
+    EXPECT_FALSE(saver->lastAlert());
+}
+
+// A failure inside the full-size pass ends the save as a failed write does: the sheet closes and the
+// alert gives the pass's message, with the real reason in its details.
+TEST_F(RealWorkerSave, AFailedFullSizePassClosesTheSheetAndSaysWhy) {
+    const struct {
+        const char* name;
+        const char* message;
+        std::function<void(fake::EngineControl&)> fail;
+        std::string detail;
+    } cases[] = {
+        {"an engine that throws", "The cut-out could not be made at the picture's full size.",
+         [](fake::EngineControl& c) { c.throwIn = "matteWithAlphaAndBackground"; }, "fake failure"},
+        {"a photo that cannot be read", "The picture could not be read at its full size.",
+         [](fake::EngineControl& c) { c.failLoads = true; }, "photo.jpg: the file does not exist"},
+    };
+    openAndCut({1600, 1200}, {1472, 1104});
+    ASSERT_TRUE(settle());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        control.loadWidth = 1600; // the full-size engine's photo
+        control.loadHeight = 1200;
+        c.fail(control);
+        const std::string target = dir.File("full.png");
+        saver->dealSaveImage(QString::fromStdString(target));
+        ASSERT_TRUE(saver->progressSheet());
+        ASSERT_TRUE(spinUntil([&] { return alertShown(); }, 30));
+        EXPECT_FALSE(saver->progressSheet()->isVisible());
+        EXPECT_EQ(saver->lastAlert()->informativeText(), QString::fromUtf8(c.message));
+        EXPECT_TRUE(saver->lastAlert()->detailedText().contains(QString::fromStdString(c.detail)))
+            << saver->lastAlert()->detailedText().toStdString();
+        EXPECT_FALSE(fs::exists(target));
+        saver->lastAlert()->close();
+        control.failLoads = false;
+        ASSERT_TRUE(settle());
+    }
+}

@@ -70,6 +70,12 @@ protected:
             if (n.name == workspace::kRefreshInfoStatusNotification) texts.push_back(n.value.toString());
         return texts;
     }
+    ui::Notification last(const char* name) const {
+        ui::Notification found;
+        for (const ui::Notification& n : capture.received())
+            if (n.name == name) found = n;
+        return found;
+    }
     int posted(const char* name) const {
         int n = 0;
         for (const ui::Notification& note : capture.received()) n += note.name == name;
@@ -199,6 +205,31 @@ TEST_F(JobsTest, AnEngineExceptionEndsTheJobQuietly) {
     ASSERT_TRUE(settle());
     EXPECT_EQ(statuses().back(), "");
     EXPECT_EQ(control.callNames(EngineRole::Working).back(), "solveAlpha");
+    EXPECT_EQ(posted(workspace::kSaveOriginalImageFailedNotification), 0);
+}
+
+// A save must not wait for ever on a pass that failed: the exception's reason goes to the save, and the
+// full-size photo is let go as after any save.
+TEST_F(JobsTest, AnExceptionInTheFullSizePassFailsTheSaveWithItsReason) {
+    openPhoto("/nowhere/photo.jpg");
+    jobs->grabCutWithScribble({2, 2, 30, 20});
+    ASSERT_TRUE(settle());
+    control.loadWidth = 1600;
+    control.throwIn = "matteWithAlphaAndBackground";
+    const int releases = control.releases.load();
+    jobs->sharemattingOriginalPath();
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(posted(workspace::kSaveOriginalImageFailedNotification), 1);
+    EXPECT_EQ(posted(workspace::kSaveOriginalImageNotification), 0);
+    const ui::Notification failure = last(workspace::kSaveOriginalImageFailedNotification);
+    EXPECT_EQ(failure.value.toString(), "The cut-out could not be made at the picture's full size.");
+    EXPECT_TRUE(failure.userInfo.value("detail").toString().contains("fake failure"));
+    EXPECT_GT(control.releases.load(), releases);
+    EXPECT_TRUE(jobs->originalMatteImage().isNull());
+
+    jobs->sharemattingOriginalPath(); // the worker goes on, and the next save works
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(posted(workspace::kSaveOriginalImageNotification), 1);
 }
 
 // ---- cut results and the kept trimap ----
@@ -353,7 +384,9 @@ TEST_F(JobsTest, CancelAtEveryMomentLeavesNoStaleResult) {
 
 // ---- saves ----
 
-TEST_F(JobsTest, ASaveOfAReducedPhotoReusesAnUnchangedResultAndLoadsTheFullSizeOnce) {
+// The full-size photo is decoded from the photo's own file for every save that computes (it is let go when
+// the save ends); a save without changes reuses the result without loading anything.
+TEST_F(JobsTest, ASaveOfAReducedPhotoReusesAnUnchangedResultAndFreesTheFullSizePhoto) {
     openPhoto("/nowhere/photo.jpg");
     jobs->grabCutWithScribble({2, 2, 30, 20});
     ASSERT_TRUE(settle());
@@ -363,10 +396,11 @@ TEST_F(JobsTest, ASaveOfAReducedPhotoReusesAnUnchangedResultAndLoadsTheFullSizeO
     jobs->sharemattingOriginalPath();
     ASSERT_TRUE(settle());
     EXPECT_EQ(control.callNames(EngineRole::FullSize),
-              (std::vector<std::string>{"loadImage", "matteWithAlphaAndBackground"}));
+              (std::vector<std::string>{"loadImageForFullSize", "matteWithAlphaAndBackground"}));
     EXPECT_EQ(jobs->originalMatteImage().width(), 1600);
     EXPECT_FALSE(jobs->needSave());
     EXPECT_EQ(posted(workspace::kSaveOriginalImageNotification), 1);
+    EXPECT_GE(control.releases.load(), 1);
 
     control.clearCalls();
     jobs->sharemattingOriginalPath();
@@ -380,7 +414,7 @@ TEST_F(JobsTest, ASaveOfAReducedPhotoReusesAnUnchangedResultAndLoadsTheFullSizeO
     jobs->sharemattingOriginalPath();
     ASSERT_TRUE(settle());
     EXPECT_EQ(control.callNames(EngineRole::FullSize),
-              (std::vector<std::string>{"matteWithAlphaAndBackground"}));
+              (std::vector<std::string>{"loadImageForFullSize", "matteWithAlphaAndBackground"}));
     EXPECT_EQ(posted(workspace::kSaveOriginalImageNotification), 3);
 }
 
@@ -399,7 +433,7 @@ TEST_F(JobsTest, ASaveCompletesAStoppedWorkingMatteFirst) {
     ASSERT_TRUE(settle());
     std::vector<std::string> order;
     for (const auto& c : control.calls()) order.push_back(c.name);
-    EXPECT_EQ(order, (std::vector<std::string>{"loadTrimap", "solveAlpha", "loadImage",
+    EXPECT_EQ(order, (std::vector<std::string>{"loadTrimap", "solveAlpha", "loadImageForFullSize",
                                                "matteWithAlphaAndBackground"}));
     EXPECT_EQ(posted(workspace::kSaveOriginalImageNotification), 1);
 }
@@ -419,14 +453,37 @@ TEST_F(JobsTest, ASaveQueuedBehindARunningMattingWaitsForIt) {
     ASSERT_TRUE(settle());
     std::vector<std::string> order;
     for (const auto& c : control.calls()) order.push_back(c.name);
-    EXPECT_EQ(order, (std::vector<std::string>{"loadImage", "matteWithAlphaAndBackground"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"loadImageForFullSize", "matteWithAlphaAndBackground"}));
+}
+
+// A cut that was stopped after it showed its preview matte leaves no complete working matte behind: the
+// save of a photo used at its own size mattes the kept trimap again before the pane's matte is written.
+TEST_F(JobsTest, ASaveAfterAStoppedCutMattesAgainAtWorkingSize) {
+    jobs->grabCutWithScribble({2, 2, 30, 20});
+    ASSERT_TRUE(settle());
+    control.holdNext("CutWithScibbleInRect");
+    jobs->grabCutWithScribble({2, 2, 30, 20});
+    ASSERT_TRUE(control.waitEntered());
+    jobs->stopCutOutImageThread();
+    ASSERT_TRUE(settle());
+    control.clearCalls();
+    jobs->sharemattingOriginalPath();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(control.callNames(EngineRole::Working), (std::vector<std::string>{"loadTrimap", "solveAlpha"}));
+    EXPECT_EQ(posted(workspace::kSaveOriginalImageNotification), 1);
 }
 
 TEST_F(JobsTest, ASaveWithoutAnyCutOrWithAnUnreadableFullSizeIsReportedAsFailed) {
+    auto lastFailure = [&] {
+        const ui::Notification n = last(workspace::kSaveOriginalImageFailedNotification);
+        return std::pair{n.value.toString(), n.userInfo.value("detail").toString()};
+    };
     openPhoto("/nowhere/photo.jpg");
     jobs->sharemattingOriginalPath(); // no trimap yet
     ASSERT_TRUE(settle());
     EXPECT_EQ(posted(workspace::kSaveOriginalImageFailedNotification), 1);
+    EXPECT_EQ(lastFailure(),
+              std::pair(QString("The cut-out is not ready yet."), QString("no cut has been made yet")));
 
     jobs->grabCutWithScribble({2, 2, 30, 20});
     ASSERT_TRUE(settle());
@@ -435,17 +492,20 @@ TEST_F(JobsTest, ASaveWithoutAnyCutOrWithAnUnreadableFullSizeIsReportedAsFailed)
     ASSERT_TRUE(settle());
     EXPECT_EQ(posted(workspace::kSaveOriginalImageFailedNotification), 2);
     EXPECT_EQ(posted(workspace::kSaveOriginalImageNotification), 0);
+    // The message stays; the engine's reason comes with it.
+    EXPECT_EQ(lastFailure(), std::pair(QString("The picture could not be read at its full size."),
+                                       QString::fromStdString(control.loadError)));
 }
 
+// The observer keeps a full-size result; the save is posted by the job once its engine let go of the photo.
 TEST_F(JobsTest, AResultWiderThanTheWorkingLimitIsTheFullSizeResult) {
     for (const cv::Size size : {cv::Size(1473, 2), cv::Size(2, 1473), cv::Size(1472, 1472)}) {
         const bool fullSize = size.width > 1472 || size.height > 1472;
-        const int saves = posted(workspace::kSaveOriginalImageNotification);
         const cv::Size kept(jobs->originalMatteImage().width(), jobs->originalMatteImage().height());
         ui::NotificationCenter::defaultCenter().postNotification(
             workspace::kDisplayMattImageNotification, nullptr,
             QVariant::fromValue(ui::RgbaImage(size.width, size.height)));
-        EXPECT_EQ(posted(workspace::kSaveOriginalImageNotification), saves + (fullSize ? 1 : 0)) << size;
+        EXPECT_EQ(posted(workspace::kSaveOriginalImageNotification), 0) << size;
         const cv::Size now(jobs->originalMatteImage().width(), jobs->originalMatteImage().height());
         EXPECT_EQ(now, fullSize ? size : kept) << size;
     }

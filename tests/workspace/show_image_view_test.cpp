@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDir>
 #include <QMessageBox>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -302,10 +303,22 @@ TEST_F(ShowImageViewTest, AlgorithmSwitchActsOnlyWithAPhotoAndAsksForACutOfTheOt
     EXPECT_EQ(segments->selectedSegment(), 0);
     EXPECT_EQ(segments->imageName(0), QStringLiteral("mat-v2-a.png"));
     EXPECT_EQ(segments->imageName(1), QStringLiteral("mat-v1.png"));
+    // The pictures exist: each segment shows its picture, not its title.
+    auto showsPictures = [&] {
+        for (int i = 0; i < 2; ++i) {
+            const QToolButton* button = segments->segmentButton(i);
+            EXPECT_FALSE(button->icon().isNull()) << segments->imageName(i).toStdString();
+            EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        }
+    };
+    showsPictures();
     QTest::mouseClick(segments->segmentButton(1), Qt::LeftButton);
     EXPECT_EQ(pane->getImageCutAlgorithm(), ShowImageView::kGrabCut);
     EXPECT_EQ(segments->imageName(0), QStringLiteral("mat-v2.png"));
     EXPECT_EQ(segments->imageName(1), QStringLiteral("mat-v1-a.png"));
+    showsPictures();
+    QDir().mkpath(QStringLiteral(RENDER_DIR));
+    segments->grab().save(QStringLiteral(RENDER_DIR "/algorithm_switch.png"));
     EXPECT_EQ(cuts.received().size(), 1u);
     EXPECT_EQ(algorithmAtCut, ShowImageView::kGrabCut); // the cut it asks for is a GrabCut
     QTest::mouseClick(segments->segmentButton(0), Qt::LeftButton);

@@ -447,6 +447,8 @@ public:
     int Display2(dwpoint texture1, dwpoint texture2, dwpoint view1, dwpoint view2);
     // The targets centred in the screen rectangle (x, y, w, h). Returns 0.
     int Display(int x, int y, int w, int h);
+    // A number that changes whenever what Display2 and Display draw may change (CPaintCanvasDisplay.cpp).
+    unsigned long long DisplayStamp() const;
     // The view as MoivingToPos last set it, read whole. Any thread.
     VL_RECT GetPos() const;
     // Moves the view at once: a snapshot of the picture when refreshed, a running refresh cancelled, the

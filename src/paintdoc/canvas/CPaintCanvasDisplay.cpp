@@ -9,7 +9,10 @@
 //
 // m_rectView is written only on the main thread, under m_mutexView, so that GetPos, which the cut-out
 // worker calls, always reads one whole rectangle.
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <initializer_list>
 
 #include "canvas/CPaintCanvas.h"
 #include "gpu/CTexture2D.h"
@@ -30,6 +33,25 @@ DWAffineTransform CanvasTransform(VL_RECT rendered, int width, int height) {
 DWAffineTransform Translation(float x, float y) {
     return DWAffineTransformTranslate(DWAffineTransformMakeIdentity(), x, y);
 }
+
+// Mixes values into one 64-bit number (FNV-1a over whole values): equal inputs, equal stamps; different
+// inputs differ but for a chance of one in 2^64.
+class StampMixer {
+public:
+    void Add(std::uint64_t value) { m_hash = (m_hash ^ value) * 0x100000001b3ULL; }
+    void Add(float value) { Add(static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(value))); }
+    void Add(VL_RECT r) {
+        for (int v : {r.x, r.y, r.width, r.height})
+            Add(static_cast<std::uint64_t>(static_cast<std::int64_t>(v)));
+    }
+    void Add(const DWAffineTransform& t) {
+        for (float v : {t.a, t.b, t.c, t.d, t.tx, t.ty}) Add(v);
+    }
+    std::uint64_t Value() const { return m_hash; }
+
+private:
+    std::uint64_t m_hash = 0xcbf29ce484222325ULL;
+};
 
 // `value` * `scale` / `over` in integers, rounding toward zero; 0 for an empty `over`.
 int Scaled(long long value, long long scale, long long over) {
@@ -204,6 +226,42 @@ int CPaintCanvas::Display(int x, int y, int w, int h) {
     m_pCompositeTexture->DrawInRect(VL_RECT{x + e + w / 2 - g / 2, y + f + h / 2 - m / 2, g, m});
     m_pLayerTexture->DrawInRect(centred);
     return 0;
+}
+
+// Everything Display2 and Display read besides their arguments.
+unsigned long long CPaintCanvas::DisplayStamp() const {
+    StampMixer mix;
+    mix.Add(static_cast<std::uint64_t>(HasDocument()));
+    CVirtualLayer* active = HasDocument() ? GetRealActiveLayer() : nullptr;
+    mix.Add(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(active)));
+    if (active == nullptr) return mix.Value();
+    mix.Add(static_cast<std::uint64_t>(m_nRefreshStatus));
+    mix.Add(GetPos());
+    mix.Add(m_rectRenderedView);
+    int offsetX = 0, offsetY = 0;
+    const bool offset = active->GetPreviewMovingOffset(offsetX, offsetY) == 0;
+    mix.Add(static_cast<std::uint64_t>(offset));
+    if (offset) mix.Add(VL_RECT{offsetX, offsetY, 0, 0});
+    DWAffineTransform transform;
+    const bool transformed = active->GetPreviewMovingTransform(transform) == 0;
+    mix.Add(static_cast<std::uint64_t>(transformed));
+    if (transformed) mix.Add(transform);
+    for (const CDisplayTexture* target :
+         {m_pBelowTexture.get(), m_pActiveTexture.get(), m_pAboveTexture.get(), m_pCompositeTexture.get(),
+          m_pLayerTexture.get()})
+        mix.Add(static_cast<std::uint64_t>(target ? target->GetRevision() : 0));
+    const CDisplayTexture* background =
+        m_pMovingBackgroundTexture ? m_pMovingBackgroundTexture->GetTarget() : nullptr;
+    mix.Add(static_cast<std::uint64_t>(background ? background->GetRevision() : 0));
+    mix.Add(static_cast<std::uint64_t>(m_tempSign.m_bShowController));
+    if (m_tempSign.m_bShowController) {
+        for (const dwpoint& p : m_tempSign.m_ptController) {
+            mix.Add(p.x);
+            mix.Add(p.y);
+        }
+        mix.Add(static_cast<std::uint64_t>(static_cast<std::int64_t>(m_tempSign.m_nSelectedHandle)));
+    }
+    return mix.Value();
 }
 
 int CPaintCanvas::RefreshFrameBuffer() {

@@ -171,8 +171,11 @@ int CPaintCanvas::ConvertTextLayer(int layerID, int newID, int stroke) {
     if (bound.width == 0 || bound.height == 0) return -3;
     if (newID == -1 && (newID = NewLayerID()) == -1) return -1;
     BeginChange();
-    // A redo finds the cells stored by the first conversion.
-    if (m_bRecord) RenderTextLayerToCells(layerID, newID, stroke);
+    // The cells are stored under this change's own stroke number (the one its event carries), never
+    // under -1: snapshots are keyed by stroke and cell, so a second conversion under one shared number
+    // would take the first one's cells, and a layer whose cells sit below stroke 0 cannot be copied. A
+    // redo finds the cells stored by the first conversion.
+    if (m_bRecord) RenderTextLayerToCells(layerID, newID, stroke == -1 ? m_nStroke : stroke);
     DeactivateActiveLayer();
     dw_layer_info row{};
     row.layerID = newID;

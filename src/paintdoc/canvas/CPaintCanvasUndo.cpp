@@ -143,16 +143,25 @@ int RedoRatio(CPaintCanvas& c, const myeventinfo& e) { return SetBackgroundRatio
 int RedoSelection(CPaintCanvas& c, const myeventinfo& e) {
     return c.EnableSeletionLayerOperation(e.Para2 != 0);
 }
+// A layer made again by a redo is as it was when its making was undone: the log above the cursor may
+// still hold its undone filter changes, and only the applied ones count.
+int WithAppliedFilters(CPaintCanvas& c, int id) {
+    if (CVirtualLayer* layer = c.GetLayerFromLayerID(id)) layer->LoadFiltersFromLog(c.GetEventIndex());
+    return 0;
+}
 int RedoAdd(CPaintCanvas& c, const myeventinfo& e) {
     // Made again with its id, showing its cells as of the stroke before its event.
-    return c.Layer_Add(Id(e.Para2), Id(e.Para3), Id(e.Para1), e.StrokeID - 1, -1), 0;
+    c.Layer_Add(Id(e.Para2), Id(e.Para3), Id(e.Para1), e.StrokeID - 1, -1);
+    return WithAppliedFilters(c, Id(e.Para1));
 }
 int RedoCopy(CPaintCanvas& c, const myeventinfo& e) {
     // The cells the first copy stored are used again.
-    return c.Layer_Copy(Id(e.Para1), Id(e.Para2), e.StrokeID), 0;
+    c.Layer_Copy(Id(e.Para1), Id(e.Para2), e.StrokeID);
+    return WithAppliedFilters(c, Id(e.Para2));
 }
 int RedoConvert(CPaintCanvas& c, const myeventinfo& e) {
-    return c.Layer_Convert(Id(e.Para1), Id(e.Para3), Id(e.Para2), e.StrokeID), 0;
+    c.Layer_Convert(Id(e.Para1), Id(e.Para3), Id(e.Para2), e.StrokeID);
+    return WithAppliedFilters(c, Id(e.Para2));
 }
 int RedoMask(CPaintCanvas& c, const myeventinfo& e) { return c.Layer_CreateSelectionMask(e.StrokeID - 1), 0; }
 int RedoActive(CPaintCanvas& c, const myeventinfo& e) { return c.Layer_SetActive(Id(e.Para1)), 0; }

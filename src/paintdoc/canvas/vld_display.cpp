@@ -13,6 +13,11 @@ int VLD_CanvasDisplay(void* handle, int x, int y, int w, int h) {
     return canvas ? canvas->Display(x, y, w, h) : -1;
 }
 
+unsigned long long VLD_CanvasDisplayStamp(void* handle) {
+    CPaintCanvas* canvas = CanvasOf(handle);
+    return canvas ? canvas->DisplayStamp() : 0;
+}
+
 int VLD_GetPos(void* handle, int* x, int* y, int* w, int* h) {
     CPaintCanvas* canvas = OpenCanvasOf(handle);
     if (!canvas) return -1;

@@ -1,9 +1,11 @@
-// File, resource, text and timing helpers of the paint document engine. They keep no state.
+// File, resource, text and timing helpers of the paint document engine, and the blurred image of a pixel
+// buffer. They keep no state.
 #include <cerrno>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string_view>
@@ -12,7 +14,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <opencv2/core.hpp>
+
 #include "platform/base/resource_directory.h"
+#include "platform/imaging/filter_image.h"
+#include "platform/imaging/image_filter.h"
 #include "vld.h"
 
 namespace {
@@ -135,4 +141,36 @@ void MySleep(double seconds) {
 std::wstring UTF8toWchar(const char* text) {
     if (text == nullptr) return {};
     return decodeUtf8(text).value_or(std::wstring());
+}
+
+void* CICreateCIImage(unsigned char* pixels, int width, int height) {
+    if (pixels == nullptr || width < 1 || height < 1) return nullptr;
+    // The image's own buffer: the rows in reverse order, each pixel's bytes R, G, B, A stored as
+    // A, R, G, B (the 32-bit pixel rotated left by 8 bits), the layout the image is described with.
+    auto argb = std::make_shared<cv::Mat>(height, width, CV_8UC4);
+    for (int row = 0; row < height; ++row) {
+        const unsigned char* from = pixels + static_cast<size_t>(height - 1 - row) * width * 4;
+        unsigned char* to = argb->ptr<unsigned char>(row);
+        for (int x = 0; x < width; ++x, from += 4, to += 4) {
+            to[0] = from[3];
+            to[1] = from[0];
+            to[2] = from[1];
+            to[3] = from[2];
+        }
+    }
+    // The filters take R, G, B, A: the image reads its colours out of the A, R, G, B buffer it keeps.
+    const imaging::FilterImage image = imaging::FilterImage::deferred(argb->size(), [argb] {
+        cv::Mat rgba(argb->size(), CV_8UC4);
+        const int fromTo[] = {1, 0, 2, 1, 3, 2, 0, 3};
+        cv::mixChannels(argb.get(), 1, &rgba, 1, fromTo, 4);
+        return rgba;
+    });
+    std::unique_ptr<imaging::ImageFilter> blur = imaging::ImageFilter::withName("CIGaussianBlur");
+    blur->setInputImage(image);
+    blur->setValue("inputRadius", 30);
+    return std::make_unique<imaging::FilterImage>(blur->outputImage()).release();
+}
+
+void CIDestroyCIImage(void* image) {
+    const std::unique_ptr<imaging::FilterImage> owned(static_cast<imaging::FilterImage*>(image));
 }

@@ -28,7 +28,6 @@ CDisplayTexture::CDisplayTexture(int width, int height) {
     m_nValidWidth = width;
     m_nValidHeight = height;
     m_pRenderTexture = cocos2d::CCRenderTexture::create(width, height);
-    if (m_pRenderTexture) m_pRenderTexture->clear(0.0f, 0.0f, 0.0f, 0.0f);
     m_pContext = CDWContextInfo::GetCDWContextInfo()->GetCurrentContext();
     SetImageFilter(nullptr, 1.0f);
 }
@@ -55,8 +54,15 @@ void CDisplayTexture::SetImageFilter(CImageFilter* filter, float opacity) {
     if (m_pRenderTexture) m_pRenderTexture->getTexture()->setShaderProgram(program);
 }
 
+void CDisplayTexture::DefinePixels() {
+    if (!m_bUndefined || !m_pRenderTexture) return;
+    m_bUndefined = false;
+    m_pRenderTexture->clear(0.0f, 0.0f, 0.0f, 0.0f);
+}
+
 int CDisplayTexture::ClearFBO(unsigned char r, unsigned char g, unsigned char b, unsigned char a) {
     if (!m_pRenderTexture) return -1;
+    m_bUndefined = false;
     m_pRenderTexture->clear(r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f);
     return 0;
 }
@@ -68,6 +74,7 @@ int CDisplayTexture::GetPixelData(unsigned char* buffer, VL_RECT* rect) {
         std::memset(buffer, 0, static_cast<size_t>(area.width) * static_cast<size_t>(area.height) * 4);
         return -1;
     }
+    DefinePixels();
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
     glBindFramebuffer(GL_FRAMEBUFFER, m_pRenderTexture->getFramebuffer());
@@ -83,6 +90,7 @@ void CDisplayTexture::DrawInRect(VL_RECT rect) {
 
 void CDisplayTexture::DrawInRect(float x, float y, float w, float h, float maxS, float maxT) {
     if (!m_pRenderTexture) return;
+    DefinePixels();
     cocos2d::CCTexture2D* texture = m_pRenderTexture->getTexture();
     texture->setMaxS(maxS);
     texture->setMaxT(maxT);
@@ -100,6 +108,7 @@ void CDisplayTexture::DrawInRect(float x, float y, float w, float h, float maxS,
 void CDisplayTexture::Draw(float x, float y, float w, float h, float s0, float s1, float t0, float t1,
                            DWAffineTransform* transform) {
     if (!m_pRenderTexture) return;
+    DefinePixels();
     const float bottom = VisibleHeight() - y - h;
     ScopedBlendState blend;
     blend.Premultiplied();
@@ -113,6 +122,8 @@ int CDisplayTexture::UpdateTextureToFBOInRect(CDisplayTexture* source, float x, 
                                               float maxS, float maxT, bool /*blend*/,
                                               DWAffineTransform* transform) {
     if (!m_pRenderTexture || !source || !source->m_pRenderTexture) return -1;
+    DefinePixels();
+    source->DefinePixels();
     cocos2d::CCTexture2D* texture = source->m_pRenderTexture->getTexture();
     const float bottom = float(m_nValidHeight) - y - h;
     m_pRenderTexture->begin();
@@ -129,6 +140,7 @@ int CDisplayTexture::UpdateTextureToFBOInRect(CDisplayTexture* source, float x, 
 int CDisplayTexture::UpdateTextureToFBOInRect(CTexture2D* source, float x, float y, float w, float h,
                                               float maxS, float maxT, bool blend) {
     if (!m_pRenderTexture || !source) return -1;
+    DefinePixels();
     m_pRenderTexture->begin();
     {
         ScopedBlendState state;
@@ -150,6 +162,7 @@ int CDisplayTexture::DrawTransformController(dwpoint* points, VL_RECT view) {
     const float ty = (float(view.y) * H) / float(view.height) + H;
     cocos2d::CCPoint corners[4];
     for (int i = 0; i < 4; ++i) corners[i] = cocos2d::CCPoint(a * points[i].x + tx, d * points[i].y + ty);
+    DefinePixels();
     m_pRenderTexture->begin();
     cocos2d::ccDrawColor4F(1.0f, 0.5f, 0.0f, 0.8f);
     cocos2d::ccDrawPoly(corners, 4, true);

@@ -4,6 +4,11 @@
 // The target is allocated at exactly the requested (valid) size; GetWidth/GetHeight report the next power
 // of two (at least 2), which the thumbnail scaling uses. Draws into a target take y from its top; its
 // pixels are read back bottom row first. Thread: the GL thread only.
+//
+// A target is made without clearing its memory: nearly every target is cleared (ClearFBO) before its first
+// draw, and the canvas's large targets would otherwise be filled twice on the way to the first picture.
+// Until it is cleared, a target counts as transparent black: the first draw into it, draw from it or
+// read-back clears it first, so every use sees what a cleared target holds.
 #pragma once
 
 #include "platform/scene/CCRenderTexture.h"
@@ -18,8 +23,8 @@ class CTexture2D;
 
 class CDisplayTexture {
 public:
-    // A target of width x height cleared to transparent black, drawing through the default filter. When
-    // GL cannot hold the size the target is invalid: it draws nothing and reads back zeros.
+    // A target of width x height, transparent black (cleared when first used), drawing through the default
+    // filter. When GL cannot hold the size the target is invalid: it draws nothing and reads back zeros.
     CDisplayTexture(int width, int height);
     virtual ~CDisplayTexture();
     CDisplayTexture(const CDisplayTexture&) = delete;
@@ -74,6 +79,8 @@ public:
     int GetValidWidth() const { return m_nValidWidth; }
     int GetValidHeight() const { return m_nValidHeight; }
     bool IsValid() const { return m_pRenderTexture != nullptr; }
+    // Changes whenever the target's pixels may have changed; unique among all targets' states (0: invalid).
+    unsigned long long GetRevision() const { return m_pRenderTexture ? m_pRenderTexture->getRevision() : 0; }
 
     int m_nValidWidth = 0;
     int m_nValidHeight = 0;
@@ -81,4 +88,9 @@ public:
     // The default filter of the canvas this target was made under; not owned.
     CImageFilter* m_pDefaultFilter = nullptr;
     void* m_pContext = nullptr;
+
+private:
+    // Clears a target still undefined; every use of the target's pixels but ClearFBO calls it first.
+    void DefinePixels();
+    bool m_bUndefined = true;
 };

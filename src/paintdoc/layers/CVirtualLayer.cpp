@@ -20,11 +20,14 @@ CVirtualLayer::CVirtualLayer(const dw_layer_info* row, VL_RECT view, CDatabase* 
 
 CVirtualLayer::~CVirtualLayer() = default;
 
-void CVirtualLayer::LoadFiltersFromLog() {
+void CVirtualLayer::LoadFiltersFromLog(int lastIndex) {
     // A list the store cannot find, cannot read or that does not match the catalogue leaves the layer
     // without filters, as a layer that never had any.
+    m_vectorImageFilter.clear();
+    m_sLastSavedFilters.clear();
     myeventinfo event;
-    if (m_pDatabase->GetMaxEventFromClass(&event, EVENT_LAYER_FILTERS, m_nLayerID, -1) != 0) return;
+    if (m_pDatabase->GetMaxEventFromClass(&event, EVENT_LAYER_FILTERS, m_nLayerID, -1, lastIndex) != 0)
+        return;
     std::vector<_structAlgorithmItem> items;
     if (CDatabase::DecodeStringToAlgorithms(event.FileName, items) != 0) return;
     for (const _structAlgorithmItem& item : items) {

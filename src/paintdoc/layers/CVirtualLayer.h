@@ -44,8 +44,8 @@ public:
     // From the Layer row `row` (copied; its alpha becomes both the alpha and the last saved alpha): both
     // views become `view`, status refreshed, recording on, a cleared 256 x 256 thumbnail target, and the
     // filter list of the layer's newest filter-list event in `database` (not owned), none when there is
-    // no such event or its list is malformed. `callback` and `param` are kept for the refresh; `stroke`
-    // is for the derived classes. Main thread (a render target is created).
+    // no such event or its list is malformed (LoadFiltersFromLog). `callback` and `param` are kept for the
+    // refresh; `stroke` is for the derived classes. Main thread (a render target is created).
     CVirtualLayer(const dw_layer_info* row, VL_RECT view, CDatabase* database, LAYER_REFRESH_CB callback,
                   void* param, int stroke);
     virtual ~CVirtualLayer();
@@ -149,6 +149,10 @@ public:
     // differs is removed); then the last saved list becomes the current list. 0, or -1 and nothing
     // changed when `text` is not a valid filter list.
     int SetImageFiltersFromSerialString(const std::string& text);
+    // The list becomes that of the layer's newest filter-list event at or below the event index
+    // `lastIndex` (-1: of all), and so does the last saved list: empty when there is no such event or its
+    // list is malformed; a filter the catalogue cannot make is left out. Main thread.
+    void LoadFiltersFromLog(int lastIndex = -1);
     // The first filter, nullptr when the list is empty.
     CImageFilter* GetFirstImageFilter() const;
 
@@ -206,7 +210,6 @@ private:
     static std::unique_ptr<CImageFilter> MakeFilter(const _structAlgorithmItem& item);
     // Gives `filter` the parameter values of `item`, by position.
     static void SetFilterValues(CImageFilter& filter, const _structAlgorithmItem& item);
-    void LoadFiltersFromLog();
 
     // Read by other threads; written on the main thread under m_mutexFields.
     mutable std::mutex m_mutexFields;

@@ -239,8 +239,9 @@ public:
     int GetLastEventInfo(myeventinfo* event, int index, bool skipPoints);
     int GetNextEventInfo(myeventinfo* event, int index, bool skipPoints);
     // The newest event of a class, for a layer (matched against Para1 within 0.001; -1: any) and a stroke
-    // (-1: any). 0, -1 when none, -2 when the query fails.
-    int GetMaxEventFromClass(myeventinfo* event, int eventClass, int layer, int stroke);
+    // (-1: any), among the events at or below `lastIndex` (-1: all). 0, -1 when none, -2 when the query
+    // fails.
+    int GetMaxEventFromClass(myeventinfo* event, int eventClass, int layer, int stroke, int lastIndex = -1);
     // Appends every class-6 event in index order. 0 or -1.
     int GetAllSetBackgroundEvents(std::vector<myeventinfo>& events);
     int GetMaxEventIndex();                     // 0 for an empty log

@@ -76,7 +76,8 @@ int CDatabase::GetNextEventInfo(myeventinfo* event, int index, bool skipPoints) 
     return event->EventIndex;
 }
 
-int CDatabase::GetMaxEventFromClass(myeventinfo* event, int eventClass, int layer, int stroke) {
+int CDatabase::GetMaxEventFromClass(myeventinfo* event, int eventClass, int layer, int stroke,
+                                    int lastIndex) {
     if (WaitPending() != 0) return -2;
     std::string sql = kEventColumns + SqlFormat("WHERE EventIndex = (SELECT MAX(EventIndex) AS MAXVALUE FROM "
                                                 "EventDataInfo WHERE EventClass = %d ",
@@ -87,6 +88,7 @@ int CDatabase::GetMaxEventFromClass(myeventinfo* event, int eventClass, int laye
         sql += "AND Para1 > " + FormatFixed6(id - 0.001) + " AND Para1 < " + FormatFixed6(id + 0.001) + " ";
     }
     if (stroke != -1) sql += SqlFormat("AND StrokeID = %d  ", stroke);
+    if (lastIndex != -1) sql += SqlFormat("AND EventIndex <= %d ", lastIndex);
     sql += ") ";
     std::vector<myeventinfo> rows;
     if (ReadEvents(sql, rows) < 0) return -2;

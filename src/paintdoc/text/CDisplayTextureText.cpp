@@ -151,6 +151,7 @@ int CDisplayTexture::UpdateTextToFBO(const std::string& text, const DRAWING_TEXT
     if (!m_pRenderTexture || view.width <= 0 || view.height <= 0) return -1;
     const DWAffineTransform T = CanvasToTarget(view, m_nValidWidth, m_nValidHeight);
     TEXT_RENDER_CONTEXT ctx{T, format->FontColor, {0, 0, 0, 0}, format->TextStyleIndex};
+    DefinePixels();
     m_pRenderTexture->begin();
     {
         ScopedBlendState blend;

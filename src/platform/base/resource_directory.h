@@ -14,8 +14,10 @@
 
 namespace platform {
 
-// The resource folder, or "" when none was found. Found once; thread-safe.
-inline const std::string& programResourceDirectory() {
+namespace detail {
+
+// Found once; thread-safe.
+inline const std::string& foundResourceDirectory() {
     static const std::string directory = [] {
         namespace fs = std::filesystem;
         std::error_code ec;
@@ -33,6 +35,26 @@ inline const std::string& programResourceDirectory() {
         return std::string();
     }();
     return directory;
+}
+
+inline std::string& resourceDirectoryOverride() {
+    static std::string folder;
+    return folder;
+}
+
+} // namespace detail
+
+// The resource folder, or "" when none was found.
+inline const std::string& programResourceDirectory() {
+    const std::string& forced = detail::resourceDirectoryOverride();
+    return forced.empty() ? detail::foundResourceDirectory() : forced;
+}
+
+// For tests only (tests/support/resource_override.h): makes `folder` the resource folder, "" the one found
+// beside the executable again. Called on the main thread while no other thread looks resources up; the
+// scene layer's file utilities keep their search paths until they are told to forget them.
+inline void setResourceDirectoryOverride(const std::string& folder) {
+    detail::resourceDirectoryOverride() = folder;
 }
 
 // The folders searched for a resource name, in order; empty when there is no resource folder.

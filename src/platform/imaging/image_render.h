@@ -6,6 +6,9 @@
 
 #include <opencv2/core.hpp>
 
+#include <cmath>
+#include <vector>
+
 namespace imaging {
 
 // A rectangle in points of an image or canvas whose origin is its bottom-left corner, y growing upward.
@@ -19,5 +22,35 @@ struct RectF {
 // (area-averaged first when shrinking), and samples beyond the image's edge repeat the edge. Nothing is
 // drawn for a null image or an empty rectangle.
 void drawImage(cv::Mat& canvas, const FilterImage& image, const RectF& inRect, const RectF& fromRect);
+
+// cv::resize's area averaging (INTER_AREA) of a CV_8UC4 image to a smaller size, made a band of rows at a
+// time: the same tables and the same float sums in the same order, so each band holds exactly those rows
+// of the whole result. For shrinks by a factor that is not whole on both axes (cv::resize averages whole
+// factors another way); `applies` tells.
+class AreaShrink {
+public:
+    AreaShrink(const cv::Mat& source, cv::Size size);
+    static bool applies(const cv::Mat& source, cv::Size size) {
+        const double fx = double(source.cols) / size.width, fy = double(source.rows) / size.height;
+        return source.type() == CV_8UC4 && size.width <= source.cols && size.height <= source.rows &&
+               (fx != std::floor(fx) || fy != std::floor(fy));
+    }
+    cv::Size size() const { return m_size; }
+    // Rows [first, last) of the result.
+    cv::Mat rows(int first, int last) const;
+
+private:
+    struct Weight {
+        int from = 0; // source index (times the channels along a row)
+        int to = 0;   // result index (likewise)
+        float weight = 0;
+    };
+    static std::vector<Weight> table(int sourceLength, int length, int channels, double scale);
+
+    cv::Mat m_source;
+    cv::Size m_size;
+    std::vector<Weight> m_columns, m_rows;
+    std::vector<int> m_firstOfRow; // per result row, its first entry in m_rows; then the entry count
+};
 
 } // namespace imaging

@@ -18,6 +18,7 @@ void CCActionInterval::startWithTarget(CCNode* target) {
 
 void CCActionInterval::step(float dt) {
     m_elapsed += dt;
+    if (m_elapsed < m_fDuration && m_fDuration - m_elapsed <= kCCActionTimeSlack) m_elapsed = m_fDuration;
     const float progress = m_fDuration > 0.0f ? m_elapsed / m_fDuration : 1.0f;
     update(std::clamp(progress, 0.0f, 1.0f));
 }

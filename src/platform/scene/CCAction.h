@@ -45,6 +45,10 @@ protected:
     float m_fDuration = 0.0f;
 };
 
+// Float ticks of 1/30 s add up to a duration of n/30 s only within rounding: an action whose elapsed
+// time is this close to its end counts as ended, so that it ends on the tick that reaches it.
+inline constexpr float kCCActionTimeSlack = 1e-5f;
+
 class CCActionInterval : public CCFiniteTimeAction {
 public:
     bool initWithDuration(float duration);

@@ -6,7 +6,7 @@
 // its parent's space. Thread: main only.
 #pragma once
 
-#include "CCLayer.h"
+#include "CCLayerColor.h"
 
 #include <vector>
 
@@ -34,7 +34,7 @@ enum {
 
 typedef void (CCObject::*SEL_CCControlHandler)(CCObject* sender, CCControlEvent event);
 
-class CCControl : public CCLayer {
+class CCControl : public CCLayerRGBA {
 public:
     CCControl();
     bool init() override;
@@ -46,23 +46,18 @@ public:
     // Calls the actions registered for each bit of `events`, in registration order.
     void sendActionsForControlEvents(CCControlEvent events);
 
-    virtual void setEnabled(bool enabled) { m_bEnabled = enabled; }
+    virtual void setEnabled(bool enabled) { setShown(m_bEnabled, enabled); }
     bool isEnabled() const { return m_bEnabled; }
-    virtual void setSelected(bool selected) { m_bSelected = selected; }
+    virtual void setSelected(bool selected) { setShown(m_bSelected, selected); }
     bool isSelected() const { return m_bSelected; }
-    virtual void setHighlighted(bool highlighted) { m_bHighlighted = highlighted; }
+    virtual void setHighlighted(bool highlighted) { setShown(m_bHighlighted, highlighted); }
     bool isHighlighted() const { return m_bHighlighted; }
-    virtual void setColor(const ccColor3B& color) { m_tColor = color; }
-    const ccColor3B& getColor() const { return m_tColor; }
 
     // Whether the touch lies on the control's bounding box (edges included).
-    bool isTouchInside(CCTouch* touch) const;
+    virtual bool isTouchInside(CCTouch* touch) const;
     // Whether every ancestor is visible.
     bool hasVisibleParents() const;
     void registerWithTouchDispatcher() override;
-
-protected:
-    ccColor3B m_tColor = ccWHITE;
 
 private:
     struct Invocation {

@@ -2,6 +2,7 @@
 #include "CCControlButton.h"
 
 #include "CCScale9Sprite.h"
+#include "CCScaleTo.h"
 
 namespace cocos2d::extension {
 
@@ -17,7 +18,13 @@ CCControlButton* CCControlButton::create(CCScale9Sprite* backgroundSprite) {
 }
 
 void CCControlButton::setPreferredSize(const CCSize& size) {
+    m_doesAdjustBackgroundImage = size.width == 0.0f && size.height == 0.0f;
     m_preferredSize = size;
+    needsLayout();
+}
+
+void CCControlButton::setAdjustBackgroundImage(bool adjust) {
+    m_doesAdjustBackgroundImage = adjust;
     needsLayout();
 }
 
@@ -39,7 +46,23 @@ CCScale9Sprite* CCControlButton::getBackgroundSpriteForState(CCControlState stat
 
 void CCControlButton::setHighlighted(bool highlighted) {
     CCControl::setHighlighted(highlighted);
-    showStateBackground();
+    stopActionByTag(kCCControlButtonZoomActionTag);
+    needsLayout();
+    if (!m_zoomOnTouchDown) return;
+    const float scale = isHighlighted() && isEnabled() && !isSelected() ? 1.1f : 1.0f;
+    // Off the scene the action would wait, holding the button, until it runs: the size is set at once.
+    if (!isRunning()) {
+        setScale(scale);
+        return;
+    }
+    CCAction* zoom = CCScaleTo::create(0.05f, scale);
+    zoom->setTag(kCCControlButtonZoomActionTag);
+    runAction(zoom);
+}
+
+void CCControlButton::setSelected(bool selected) {
+    CCControl::setSelected(selected);
+    needsLayout();
 }
 
 void CCControlButton::showStateBackground() {
@@ -52,6 +75,15 @@ void CCControlButton::setColor(const ccColor3B& color) {
     CCControl::setColor(color);
     if (m_backgroundSprite) m_backgroundSprite->setColor(color);
     if (m_highlightedBackgroundSprite) m_highlightedBackgroundSprite->setColor(color);
+}
+
+void CCControlButton::setOpacity(unsigned char opacity) {
+    CCControl::setOpacity(opacity);
+    for (CCNode* child : m_children)
+        if (auto* tinted = dynamic_cast<CCRGBAProtocol*>(child)) tinted->setOpacity(opacity);
+    // A background of the state not shown is not a child.
+    if (m_backgroundSprite) m_backgroundSprite->setOpacity(opacity);
+    if (m_highlightedBackgroundSprite) m_highlightedBackgroundSprite->setOpacity(opacity);
 }
 
 void CCControlButton::needsLayout() {
@@ -72,24 +104,30 @@ bool CCControlButton::ccTouchBegan(CCTouch* touch, CCEvent* event) {
     (void)event;
     if (!isTouchInside(touch) || !isEnabled() || !isVisible() || !hasVisibleParents()) return false;
     m_isPushed = true;
-    m_wasInside = true;
     setHighlighted(true);
     sendActionsForControlEvents(CCControlEventTouchDown);
     return true;
 }
 
+// Inside or outside is told by the highlight: set while the touch is over the button.
 void CCControlButton::ccTouchMoved(CCTouch* touch, CCEvent* event) {
     (void)event;
-    if (!m_isPushed || !isEnabled() || isSelected()) return;
+    if (!m_isPushed || !isEnabled() || isSelected()) {
+        if (isHighlighted()) setHighlighted(false);
+        return;
+    }
     const bool inside = isTouchInside(touch);
-    setHighlighted(inside);
-    if (inside)
-        sendActionsForControlEvents(m_wasInside ? CCControlEventTouchDragInside
-                                                : CCControlEventTouchDragEnter);
-    else
-        sendActionsForControlEvents(m_wasInside ? CCControlEventTouchDragExit
-                                                : CCControlEventTouchDragOutside);
-    m_wasInside = inside;
+    if (inside && !isHighlighted()) {
+        setHighlighted(true);
+        sendActionsForControlEvents(CCControlEventTouchDragEnter);
+    } else if (inside) {
+        sendActionsForControlEvents(CCControlEventTouchDragInside);
+    } else if (isHighlighted()) {
+        setHighlighted(false);
+        sendActionsForControlEvents(CCControlEventTouchDragExit);
+    } else {
+        sendActionsForControlEvents(CCControlEventTouchDragOutside);
+    }
 }
 
 void CCControlButton::ccTouchEnded(CCTouch* touch, CCEvent* event) {

@@ -26,6 +26,7 @@ CCDirector* CCDirector::sharedDirector() {
 
 void CCDirector::setDesignResolutionSize(float width, float height) {
     m_designSize = CCSize(width, height);
+    setNeedsDisplay();
     platform::gl::ContextHost* host = platform::gl::GetContextHost();
     if (host && host->MakeCurrent()) setProjection2D();
 }
@@ -65,13 +66,17 @@ CCPoint CCDirector::convertToUI(const CCPoint& glPoint) const {
     return CCPoint(glPoint.x, m_designSize.height - glPoint.y);
 }
 
-void CCDirector::setOpenGLView(CCEGLView* view) { m_pobOpenGLView = view; }
+void CCDirector::setOpenGLView(CCEGLView* view) {
+    m_pobOpenGLView = view;
+    setNeedsDisplay();
+}
 
 void CCDirector::runWithScene(CCScene* scene) {
     if (scene == m_pRunningScene) return;
     if (scene) scene->retain();
     CCScene* previous = m_pRunningScene;
     m_pRunningScene = scene;
+    setNeedsDisplay();
     if (previous) {
         previous->onExit();
         previous->cleanup();
@@ -102,13 +107,21 @@ void CCDirector::mainLoop(float dt) {
         m_pActionManager->update(dt);
         m_pScheduler->update(dt);
     }
-    drawScene();
+    if (m_bNeedsDisplay) {
+        if (m_pobOpenGLView)
+            m_pobOpenGLView->requestDraw();
+        else
+            drawScene();
+    }
     CCPoolManager::sharedPoolManager()->drain();
 }
 
 void CCDirector::drawScene() {
     if (!m_pRunningScene || !platform::gl::GetContextHost()) return;
     if (m_pobOpenGLView && !m_pobOpenGLView->isOpenGLReady()) return;
+    // Cleared first: a change made while the scene draws asks for the next frame.
+    m_bNeedsDisplay = false;
+    ++m_uTotalFrames;
     glClear(GL_COLOR_BUFFER_BIT);
     kmGLMatrixMode(KM_GL_MODELVIEW);
     kmGLPushMatrix();

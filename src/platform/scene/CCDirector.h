@@ -5,9 +5,15 @@
 // those units with the origin at the bottom left, and the projection is kept when the window is resized
 // so that the drawn canvas is not rescaled.
 //
-// One tick (mainLoop): the actions, then the timers, advance by the time since the previous tick; the
-// running scene is drawn when a GL context host is registered; then the autorelease pool is drained.
-// The platform view calls mainLoop() every animation interval once startAnimation() asked it to.
+// One tick (mainLoop): the actions, then the timers, advance by the time since the previous tick; then,
+// when something shown changed since the scene was last drawn (setNeedsDisplay: a node, the canvas, the
+// window), the scene is drawn (or the platform view is asked to draw it); then the autorelease pool is
+// drained. A scene that does not change is not drawn again, so a program at rest draws nothing. The
+// platform view calls mainLoop() every animation interval once startAnimation() asked it to, and draws
+// the scene itself (drawScene) whenever its window needs the picture again.
+//
+// Drawing happens when a GL context host is registered and the view's GL is ready; each frame drawn
+// counts (getTotalFrames).
 //
 // Ownership: the director owns its scheduler, action manager and touch dispatcher and holds one
 // reference to the running scene; the GL view is the platform's (not owned). Thread: the main (GL)
@@ -65,7 +71,14 @@ public:
     void mainLoop();
     // One tick of `dt` seconds.
     void mainLoop(float dt);
+    // Draws the running scene now, changed or not.
     void drawScene();
+    // Something shown changed: the next tick draws the scene. Nodes of the running scene mark their own
+    // changes; what is drawn by other means (the canvas view's engine, the window) marks through this.
+    void setNeedsDisplay() { m_bNeedsDisplay = true; }
+    bool needsDisplay() const { return m_bNeedsDisplay; }
+    // The frames drawn so far.
+    unsigned getTotalFrames() const { return m_uTotalFrames; }
 
     void setAnimationInterval(double interval);
     double getAnimationInterval() const { return m_dAnimationInterval; }
@@ -99,6 +112,8 @@ private:
     bool m_bDisplayStats = false;
     float m_fContentScaleFactor = 1.0f;
     bool m_bHasLastTick = false;
+    bool m_bNeedsDisplay = true;
+    unsigned m_uTotalFrames = 0;
     std::chrono::steady_clock::time_point m_lastTick;
 };
 

@@ -2,7 +2,9 @@
 #include "CCDrawingPrimitives.h"
 
 #include "CCShaderCache.h"
+#include "kazmath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -97,6 +99,45 @@ void ccDrawTexturedQuad(GLuint texture, const GLfloat* positions, const GLfloat*
     glVertexAttribPointer(kCCVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, positions);
     glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, 0, texCoords);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+// The rectangle's corners go through the current matrices and viewport to window pixels.
+ccClipToRect::ccClipToRect(float width, float height) {
+    kmMat4 projection, modelview, mvp;
+    kmGLGetMatrix(KM_GL_PROJECTION, &projection);
+    kmGLGetMatrix(KM_GL_MODELVIEW, &modelview);
+    kmMat4Multiply(&mvp, &projection, &modelview);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    float xs[2], ys[2];
+    for (int i = 0; i < 2; ++i) {
+        const float x = i ? width : 0.0f, y = i ? height : 0.0f;
+        const float* m = mvp.mat;
+        const float w = m[3] * x + m[7] * y + m[15];
+        xs[i] = viewport[0] + (((m[0] * x + m[4] * y + m[12]) / w) * 0.5f + 0.5f) * viewport[2];
+        ys[i] = viewport[1] + (((m[1] * x + m[5] * y + m[13]) / w) * 0.5f + 0.5f) * viewport[3];
+    }
+    m_wasClipping = glIsEnabled(GL_SCISSOR_TEST);
+    glGetIntegerv(GL_SCISSOR_BOX, m_oldBox);
+    GLint left = static_cast<GLint>(std::floor(std::min(xs[0], xs[1])));
+    GLint bottom = static_cast<GLint>(std::floor(std::min(ys[0], ys[1])));
+    GLint right = left + static_cast<GLint>(std::ceil(std::fabs(xs[1] - xs[0])));
+    GLint top = bottom + static_cast<GLint>(std::ceil(std::fabs(ys[1] - ys[0])));
+    if (m_wasClipping) {
+        left = std::max(left, m_oldBox[0]);
+        bottom = std::max(bottom, m_oldBox[1]);
+        right = std::min(right, m_oldBox[0] + m_oldBox[2]);
+        top = std::min(top, m_oldBox[1] + m_oldBox[3]);
+    }
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(left, bottom, std::max(0, right - left), std::max(0, top - bottom));
+}
+
+ccClipToRect::~ccClipToRect() {
+    if (m_wasClipping)
+        glScissor(m_oldBox[0], m_oldBox[1], m_oldBox[2], m_oldBox[3]);
+    else
+        glDisable(GL_SCISSOR_TEST);
 }
 
 } // namespace cocos2d

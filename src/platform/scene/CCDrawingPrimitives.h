@@ -36,4 +36,19 @@ void ccGLEnableVertexAttribs(bool texCoords);
 // 8 floats each.
 void ccDrawTexturedQuad(GLuint texture, const GLfloat* positions, const GLfloat* texCoords);
 
+// While it lives, drawing is clipped to the rectangle (0, 0, width, height) of the current space (the
+// window-aligned box around it, within any clip already in force); the scissor state found is put back
+// when it goes.
+class ccClipToRect {
+public:
+    ccClipToRect(float width, float height);
+    ~ccClipToRect();
+    ccClipToRect(const ccClipToRect&) = delete;
+    ccClipToRect& operator=(const ccClipToRect&) = delete;
+
+private:
+    GLboolean m_wasClipping = GL_FALSE;
+    GLint m_oldBox[4] = {0, 0, 0, 0};
+};
+
 } // namespace cocos2d

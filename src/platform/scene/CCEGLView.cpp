@@ -24,6 +24,8 @@ CCEGLView::~CCEGLView() {
 
 CCEGLView* CCEGLView::sharedOpenGLView() { return g_sharedView; }
 
+void CCEGLView::requestDraw() { CCDirector::sharedDirector()->drawScene(); }
+
 void CCEGLView::setFrameSize(float width, float height) {
     m_obScreenSize = CCSize(width, height);
     if (m_obDesignResolutionSize.width == 0.0f) m_obDesignResolutionSize = m_obScreenSize;

@@ -7,7 +7,8 @@
 // beginning of a live id is ignored too. Each touch gets the lowest free touch id (0, 1, ...), the same
 // object for its whole life.
 //
-// A platform view derives from this class and drives the director's tick (startMainLoop). Ownership: the
+// A platform view derives from this class, drives the director's tick (startMainLoop) and draws the scene
+// when the tick asks it to (requestDraw). Ownership: the
 // platform view owns this object; the director keeps a plain pointer. Thread: main only.
 #pragma once
 
@@ -35,6 +36,9 @@ public:
     // Hooks of the platform view; by default nothing happens (a headless scene is ticked by hand).
     virtual bool isOpenGLReady() { return true; }
     virtual void swapBuffers() {}
+    // The director's tick found something shown changed: draw the scene (CCDirector::drawScene) now or
+    // soon. By default at once.
+    virtual void requestDraw();
     // Calls CCDirector::mainLoop() every `interval` seconds until stopMainLoop().
     virtual void startMainLoop(double interval) { (void)interval; }
     virtual void stopMainLoop() {}

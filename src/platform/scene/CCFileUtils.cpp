@@ -52,6 +52,12 @@ void CCFileUtils::setSearchPaths(const std::vector<std::string>& paths) {
     m_searchPaths = paths;
 }
 
+void CCFileUtils::purgeCachedEntries() {
+    m_defaultsLoaded = false;
+    m_resourceDir.clear();
+    m_searchPaths.clear();
+}
+
 std::string CCFileUtils::getResourceDirectory() {
     ensureDefaults();
     return m_resourceDir;

@@ -25,6 +25,9 @@ public:
     void setSearchPaths(const std::vector<std::string>& paths);
     // The resource folder, or "" when none was found.
     std::string getResourceDirectory();
+    // Forgets the search paths (those added too): the next look-up starts again from the resource folder
+    // as it is then.
+    void purgeCachedEntries();
 
     bool isFileExist(const std::string& path) const;
     // The whole file as text; false (and `text` cleared) when it cannot be read.

@@ -46,11 +46,10 @@ void CCLabelTTF::updateTexture() {
         setContentSize(size);
         return;
     }
-    // White text, premultiplied: every channel is the coverage; rows bottom first for GL.
+    // White text, premultiplied: every channel is the coverage; rows top first, as textures hold them.
     std::vector<unsigned char> pixels(static_cast<size_t>(bitmap.width) * bitmap.height * 4);
     for (int y = 0; y < bitmap.height; ++y) {
-        const unsigned char* row =
-            &bitmap.coverage[static_cast<size_t>(bitmap.height - 1 - y) * bitmap.width];
+        const unsigned char* row = &bitmap.coverage[static_cast<size_t>(y) * bitmap.width];
         for (int x = 0; x < bitmap.width; ++x)
             for (int c = 0; c < 4; ++c) pixels[(static_cast<size_t>(y) * bitmap.width + x) * 4 + c] = row[x];
     }

@@ -46,7 +46,15 @@ CCNode* CCNode::create() {
     return node;
 }
 
-void CCNode::setPosition(const CCPoint& position) { m_obPosition = position; }
+void CCNode::shownChanged() const {
+    if (m_bRunning) CCDirector::sharedDirector()->setNeedsDisplay();
+}
+
+void CCNode::setPosition(const CCPoint& position) {
+    if (position.equals(m_obPosition)) return;
+    m_obPosition = position;
+    shownChanged();
+}
 
 void CCNode::setPosition(float x, float y) { setPosition(CCPoint(x, y)); }
 
@@ -54,15 +62,37 @@ void CCNode::setPositionX(float x) { setPosition(CCPoint(x, m_obPosition.y)); }
 
 void CCNode::setPositionY(float y) { setPosition(CCPoint(m_obPosition.x, y)); }
 
-void CCNode::setAnchorPoint(const CCPoint& anchor) { m_obAnchorPoint = anchor; }
+void CCNode::setAnchorPoint(const CCPoint& anchor) {
+    if (anchor.equals(m_obAnchorPoint)) return;
+    m_obAnchorPoint = anchor;
+    shownChanged();
+}
 
 CCPoint CCNode::getAnchorPointInPoints() const {
     return CCPoint(m_obAnchorPoint.x * m_obContentSize.width, m_obAnchorPoint.y * m_obContentSize.height);
 }
 
-void CCNode::setContentSize(const CCSize& size) { m_obContentSize = size; }
+void CCNode::setContentSize(const CCSize& size) {
+    if (size.equals(m_obContentSize)) return;
+    m_obContentSize = size;
+    shownChanged();
+}
 
-void CCNode::setScale(float scale) { m_fScaleX = m_fScaleY = scale; }
+void CCNode::setScale(float scale) {
+    if (m_fScaleX == scale && m_fScaleY == scale) return;
+    m_fScaleX = m_fScaleY = scale;
+    shownChanged();
+}
+
+void CCNode::setScaleX(float scaleX) { setShown(m_fScaleX, scaleX); }
+
+void CCNode::setScaleY(float scaleY) { setShown(m_fScaleY, scaleY); }
+
+void CCNode::setRotation(float degrees) { setShown(m_fRotation, degrees); }
+
+void CCNode::setVisible(bool visible) { setShown(m_bVisible, visible); }
+
+void CCNode::ignoreAnchorPointForPosition(bool ignore) { setShown(m_bIgnoreAnchorPointForPosition, ignore); }
 
 void CCNode::setZOrder(int zOrder) {
     if (m_pParent)
@@ -86,6 +116,7 @@ void CCNode::addChild(CCNode* child, int zOrder, int tag) {
         child->onEnter();
         child->onEnterTransitionDidFinish();
     }
+    shownChanged();
 }
 
 void CCNode::insertChild(CCNode* child, int zOrder) {
@@ -120,6 +151,7 @@ void CCNode::detachChild(CCNode* child, bool cleanup) {
     m_children.erase(it);
     child->setParent(nullptr);
     child->release();
+    shownChanged();
 }
 
 void CCNode::removeChildByTag(int tag, bool cleanup) { removeChild(getChildByTag(tag), cleanup); }
@@ -139,6 +171,7 @@ void CCNode::reorderChild(CCNode* child, int zOrder) {
     if (it == m_children.end()) return;
     m_children.erase(it);
     insertChild(child, zOrder);
+    shownChanged();
 }
 
 // Calls `step` on each child that is still a child when its turn comes; the children stay alive meanwhile.

@@ -6,6 +6,9 @@
 // y up; nodes that ignore the anchor for their position (layers, scenes) are placed by their
 // bottom-left corner and still rotate and scale about the anchor. Rotation is in degrees, clockwise.
 //
+// Drawing: a change to what a running node shows (its geometry, visibility, children, or what a subclass
+// draws) marks the director's scene to be drawn again; a scene that does not change is not drawn.
+//
 // Life: a node is "running" while it belongs to the director's running scene. Its timers and actions
 // made while it is not running wait, paused, until it runs. Removing a child with cleanup also stops the
 // child's actions and timers.
@@ -50,19 +53,22 @@ public:
     virtual void setContentSize(const CCSize& size);
     virtual const CCSize& getContentSize() const { return m_obContentSize; }
     virtual void setScale(float scale);
-    virtual void setScaleX(float scaleX) { m_fScaleX = scaleX; }
-    virtual void setScaleY(float scaleY) { m_fScaleY = scaleY; }
+    virtual void setScaleX(float scaleX);
+    virtual void setScaleY(float scaleY);
     float getScale() const { return m_fScaleX; }
     float getScaleX() const { return m_fScaleX; }
     float getScaleY() const { return m_fScaleY; }
-    virtual void setRotation(float degrees) { m_fRotation = degrees; }
+    virtual void setRotation(float degrees);
     float getRotation() const { return m_fRotation; }
-    virtual void setVisible(bool visible) { m_bVisible = visible; }
+    virtual void setVisible(bool visible);
     virtual bool isVisible() const { return m_bVisible; }
-    virtual void ignoreAnchorPointForPosition(bool ignore) { m_bIgnoreAnchorPointForPosition = ignore; }
+    virtual void ignoreAnchorPointForPosition(bool ignore);
     bool isIgnoreAnchorPointForPosition() const { return m_bIgnoreAnchorPointForPosition; }
     void setTag(int tag) { m_nTag = tag; }
     int getTag() const { return m_nTag; }
+    // Whatever the owner attaches to the node; not owned, nullptr at first.
+    void setUserData(void* data) { m_pUserData = data; }
+    void* getUserData() const { return m_pUserData; }
     int getZOrder() const { return m_nZOrder; }
     // Moves the node among its siblings (it goes after the siblings of the same z order).
     virtual void setZOrder(int zOrder);
@@ -135,6 +141,15 @@ public:
     CCActionManager* getActionManager() const;
 
 protected:
+    // What a running node shows changed: the director draws on its next tick. Every setter of what a node
+    // shows calls it when the value changes (nodes off the running scene show nothing).
+    void shownChanged() const;
+    // `field` = `value`, and shownChanged() when that changed it.
+    template <typename T> void setShown(T& field, T value) {
+        if (field == value) return;
+        field = value;
+        shownChanged();
+    }
     void insertChild(CCNode* child, int zOrder);
     void forEachChild(void (CCNode::*step)());
     void detachChild(CCNode* child, bool cleanup);
@@ -152,6 +167,7 @@ protected:
     int m_nZOrder = 0;
     unsigned m_uOrderOfArrival = 0;
     CCNode* m_pParent = nullptr;
+    void* m_pUserData = nullptr;
     std::vector<CCNode*> m_children;
 };
 

@@ -2,20 +2,11 @@
 #pragma once
 
 #include "CCNode.h"
+#include "CCRGBAProtocol.h"
 
 namespace cocos2d {
 
-class CCNodeRGBA : public CCNode {
-public:
-    virtual void setColor(const ccColor3B& color) { m_tColor = color; }
-    virtual const ccColor3B& getColor() const { return m_tColor; }
-    virtual void setOpacity(unsigned char opacity) { m_cOpacity = opacity; }
-    virtual unsigned char getOpacity() const { return m_cOpacity; }
-
-protected:
-    ccColor3B m_tColor = ccWHITE;
-    unsigned char m_cOpacity = 255;
-};
+class CCNodeRGBA : public CCTinted<CCNode> {};
 
 // The tint as premultiplied colour components 0 to 1, for a shader's u_color.
 ccColor4F PremultipliedTint(const ccColor3B& color, unsigned char opacity);

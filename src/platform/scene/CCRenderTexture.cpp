@@ -9,6 +9,11 @@
 
 namespace cocos2d {
 
+namespace {
+// The last revision handed out (GL thread only).
+unsigned long long g_lastRevision = 0;
+} // namespace
+
 std::unique_ptr<CCRenderTexture> CCRenderTexture::create(int width, int height,
                                                          CCTexture2DPixelFormat format) {
     ASSERT_CONTEXT_THREAD();
@@ -26,6 +31,7 @@ std::unique_ptr<CCRenderTexture> CCRenderTexture::create(int width, int height,
     }
     target->m_width = width;
     target->m_height = height;
+    target->m_revision = ++g_lastRevision;
 
     GLint oldFbo = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &oldFbo);
@@ -51,6 +57,7 @@ void CCRenderTexture::begin() {
     ASSERT_CONTEXT_THREAD();
     FATAL_ASSERT_MSG(!m_begun, "render target begun twice");
     m_begun = true;
+    m_revision = ++g_lastRevision;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &m_oldFbo);
     glGetIntegerv(GL_VIEWPORT, m_oldViewport);
     glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);

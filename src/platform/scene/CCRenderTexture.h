@@ -33,6 +33,10 @@ public:
     void clear(float r, float g, float b, float a);
 
     CCTexture2D* getTexture() const { return m_texture.get(); }
+    // A number that changes whenever the target's pixels may have changed (it was made, or begun): no two
+    // states of any targets of the process share one, so a host can tell whether what it last showed of
+    // a target is still current.
+    unsigned long long getRevision() const { return m_revision; }
     GLuint getFramebuffer() const { return m_fbo; }
     int getWidth() const { return m_width; }
     int getHeight() const { return m_height; }
@@ -45,6 +49,7 @@ private:
     int m_width = 0;
     int m_height = 0;
     bool m_begun = false;
+    unsigned long long m_revision = 0;
     GLint m_oldFbo = 0;
     GLint m_oldViewport[4] = {0, 0, 0, 0};
 };

@@ -75,6 +75,7 @@ void CCScale9Sprite::setCapInsets(const CCRect& capInsets) {
                              size.width / 3, size.height / 3);
     else
         m_capInsets = capInsets;
+    shownChanged();
 }
 
 void CCScale9Sprite::draw() {
@@ -97,8 +98,9 @@ void CCScale9Sprite::draw() {
             if (x1 <= x0 || y1 <= y0) continue;
             const float s0 = (m_spriteRect.origin.x + srcX[col]) / texW,
                         s1 = (m_spriteRect.origin.x + srcX[col + 1]) / texW;
-            const float t1 = 1.0f - (m_spriteRect.origin.y + srcY[row]) / texH;
-            const float t0 = 1.0f - (m_spriteRect.origin.y + srcY[row + 1]) / texH;
+            // The texture's first row is the picture's top.
+            const float t1 = (m_spriteRect.origin.y + srcY[row]) / texH;
+            const float t0 = (m_spriteRect.origin.y + srcY[row + 1]) / texH;
             const GLfloat positions[8] = {x0, y0, x1, y0, x0, y1, x1, y1};
             const GLfloat texCoords[8] = {s0, t0, s1, t0, s0, t1, s1, t1};
             ccDrawTexturedQuad(m_pTexture->getName(), positions, texCoords);

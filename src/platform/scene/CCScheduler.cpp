@@ -5,6 +5,11 @@
 
 namespace cocos2d {
 
+namespace {
+// How early a timer may fire: float ticks that add up to its due time in exact arithmetic.
+constexpr double kDueSlack = 1e-6;
+} // namespace
+
 CCScheduler::~CCScheduler() { unscheduleAll(); }
 
 void CCScheduler::update(float dt) {
@@ -15,16 +20,17 @@ void CCScheduler::update(float dt) {
         Timer& timer = *m_timers[i];
         if (!timer.alive || isTargetPaused(timer.target)) continue;
         timer.elapsed += dt;
-        const float due = timer.useDelay ? timer.delay : timer.interval;
-        if (timer.elapsed >= due) fire(timer, timer.elapsed);
+        const double due = timer.useDelay ? timer.delay : timer.interval;
+        if (timer.elapsed + kDueSlack >= due) fire(timer);
     }
     --m_updating;
     purge();
 }
 
 // The timer is retired before its selector runs, so the selector may schedule itself again.
-void CCScheduler::fire(Timer& timer, float dt) {
-    timer.elapsed = 0.0f;
+void CCScheduler::fire(Timer& timer) {
+    const auto dt = static_cast<float>(timer.elapsed);
+    timer.elapsed = 0.0;
     timer.useDelay = false;
     ++timer.timesExecuted;
     if (timer.repeat != kCCRepeatForever && timer.timesExecuted > timer.repeat) kill(timer);
@@ -35,7 +41,10 @@ void CCScheduler::fire(Timer& timer, float dt) {
 void CCScheduler::scheduleSelector(SEL_SCHEDULE selector, CCObject* target, float interval, unsigned repeat,
                                    float delay, bool paused) {
     if (!selector || !target) return;
-    if (Timer* old = find(selector, target)) kill(*old);
+    if (Timer* scheduled = find(selector, target)) {
+        scheduled->interval = std::max(interval, 0.0f);
+        return;
+    }
     auto timer = std::make_unique<Timer>();
     timer->target = target;
     timer->selector = selector;

@@ -2,9 +2,14 @@
 //
 // A timer first fires once `delay` seconds have passed (or `interval` when there is no delay), then every
 // `interval` seconds, at most once per tick, `repeat + 1` times in all (forever with kCCRepeatForever).
-// The selector receives the seconds since the timer last fired (or was scheduled). Timers of a paused
-// target do not advance. Scheduling a selector that is already scheduled for the target replaces its
-// timer (starting anew); unscheduling takes effect at once, also from inside a tick.
+// The first tick after scheduling counts its whole step; a timer that fired counts from zero again. The
+// selector receives the seconds since the timer last fired (or was scheduled). Timers of a paused target
+// do not advance. Scheduling a selector that is already scheduled for the target only changes its
+// interval: the time it has counted, its repeat count and its delay stay. Unscheduling takes effect at
+// once, also from inside a tick.
+//
+// Time is counted in double precision and a timer within a microsecond of its due time fires, so that
+// n ticks of 1/30 s reach a due time of n/30 s whatever the rounding of the float steps.
 //
 // Ownership: the scheduler holds one reference to each target while it has a timer. Thread: main only.
 #pragma once
@@ -28,7 +33,8 @@ public:
     // Advances every timer of an unpaused target by `dt` seconds and fires those that are due.
     void update(float dt);
 
-    // `paused` applies when the target has no timer yet; a target with timers keeps its state.
+    // `paused` applies when the target has no timer yet; a target with timers keeps its state. A selector
+    // already scheduled for the target keeps its timer and takes only the new interval.
     void scheduleSelector(SEL_SCHEDULE selector, CCObject* target, float interval, unsigned repeat,
                           float delay, bool paused);
     // Repeats forever without delay.
@@ -46,16 +52,16 @@ private:
     struct Timer {
         CCObject* target;
         SEL_SCHEDULE selector;
-        float interval;
-        float delay;
+        double interval;
+        double delay;
         unsigned repeat;
         unsigned timesExecuted = 0;
-        float elapsed = 0.0f;
+        double elapsed = 0.0;
         bool useDelay;
         bool alive = true;
     };
 
-    void fire(Timer& timer, float dt);
+    void fire(Timer& timer);
     Timer* find(SEL_SCHEDULE selector, CCObject* target) const;
     void kill(Timer& timer);
     void purge();

@@ -1,7 +1,12 @@
 // Scroll views.
 #include "CCScrollView.h"
 
+#include "CCCallFunc.h"
 #include "CCDirector.h"
+#include "CCDrawingPrimitives.h"
+#include "CCMoveTo.h"
+#include "CCScheduler.h"
+#include "CCSequence.h"
 #include "CCTouch.h"
 #include "CCTouchDispatcher.h"
 #include "kazmath.h"
@@ -12,6 +17,13 @@
 #include <cmath>
 
 namespace cocos2d::extension {
+
+namespace {
+constexpr float kDecelerationRate = 0.95f;
+constexpr float kDecelerationStop = 1.0f;    // points a tick
+constexpr float kBounceFactor = 0.5f;        // of the view, past each bound while gliding
+constexpr float kAnimatedScrollTime = 0.15f; // seconds
+} // namespace
 
 CCScrollView::CCScrollView() = default;
 
@@ -26,8 +38,15 @@ bool CCScrollView::initWithViewSize(const CCSize& size, CCNode* container) {
     setViewSize(size);
     setTouchEnabled(true);
     setTouchMode(kCCTouchesOneByOne);
-    CCLayer::addChild(m_pContainer);
+    CCLayer::addChild(m_pContainer, 0, m_pContainer->getTag());
     return true;
+}
+
+void CCScrollView::addChild(CCNode* child, int zOrder, int tag) {
+    if (m_pContainer && child != m_pContainer)
+        m_pContainer->addChild(child, zOrder, tag);
+    else
+        CCLayer::addChild(child, zOrder, tag);
 }
 
 void CCScrollView::setViewSize(const CCSize& size) {
@@ -43,7 +62,11 @@ const CCSize& CCScrollView::getContentSize() const {
     return m_pContainer ? m_pContainer->getContentSize() : CCLayer::getContentSize();
 }
 
-void CCScrollView::setContentOffset(const CCPoint& offset) {
+void CCScrollView::setContentOffset(const CCPoint& offset, bool animated) {
+    if (animated) {
+        setContentOffsetInDuration(offset, kAnimatedScrollTime);
+        return;
+    }
     CCPoint target = offset;
     if (!m_bBounceable) {
         const CCPoint low = minContainerOffset(), high = maxContainerOffset();
@@ -52,6 +75,68 @@ void CCScrollView::setContentOffset(const CCPoint& offset) {
     }
     m_pContainer->setPosition(target);
     if (m_pDelegate) m_pDelegate->scrollViewDidScroll(this);
+}
+
+void CCScrollView::setContentOffsetInDuration(const CCPoint& offset, float duration) {
+    m_pContainer->stopAllActions();
+    m_pContainer->runAction(CCSequence::create(
+        CCMoveTo::create(duration, offset),
+        CCCallFuncN::create(this, callfuncN_selector(CCScrollView::stoppedAnimatedScroll)), nullptr));
+    schedule(schedule_selector(CCScrollView::performedAnimatedScroll));
+}
+
+void CCScrollView::performedAnimatedScroll(float dt) {
+    (void)dt;
+    if (m_bDragging) {
+        unschedule(schedule_selector(CCScrollView::performedAnimatedScroll));
+        return;
+    }
+    if (m_pDelegate) m_pDelegate->scrollViewDidScroll(this);
+}
+
+void CCScrollView::stoppedAnimatedScroll(CCNode* node) {
+    (void)node;
+    unschedule(schedule_selector(CCScrollView::performedAnimatedScroll));
+    if (m_pDelegate) m_pDelegate->scrollViewDidScroll(this);
+}
+
+bool CCScrollView::isNodeVisible(CCNode* node) const {
+    if (!node) return false;
+    const CCPoint offset = getContentOffset();
+    const float scaleX = m_pContainer->getScaleX(), scaleY = m_pContainer->getScaleY();
+    const CCRect shown(-offset.x / scaleX, -offset.y / scaleY, m_tViewSize.width / scaleX,
+                       m_tViewSize.height / scaleY);
+    return shown.intersectsRect(node->boundingBox());
+}
+
+bool CCScrollView::isDecelerating() const {
+    return isScheduled(schedule_selector(CCScrollView::deaccelerateScrolling));
+}
+
+// A glide stops at the bounds widened by half a view (the container's own bounds when not bounceable);
+// reaching them, or slowing to a point a tick, ends it, and the container settles inside its bounds.
+void CCScrollView::deaccelerateScrolling(float dt) {
+    (void)dt;
+    if (m_bDragging) {
+        unschedule(schedule_selector(CCScrollView::deaccelerateScrolling));
+        return;
+    }
+    CCPoint low = minContainerOffset(), high = maxContainerOffset();
+    if (m_bBounceable) {
+        low = low - CCPoint(m_tViewSize.width, m_tViewSize.height) * kBounceFactor;
+        high = high + CCPoint(m_tViewSize.width, m_tViewSize.height) * kBounceFactor;
+    }
+    const CCPoint moved = getContentOffset() + m_tScrollDistance;
+    const CCPoint next(std::clamp(moved.x, low.x, high.x), std::clamp(moved.y, low.y, high.y));
+    m_tScrollDistance = (m_tScrollDistance - (moved - next)) * kDecelerationRate;
+    setContentOffset(next);
+    const bool slow = std::fabs(m_tScrollDistance.x) <= kDecelerationStop &&
+                      std::fabs(m_tScrollDistance.y) <= kDecelerationStop;
+    const bool atBound = next.x == low.x || next.x == high.x || next.y == low.y || next.y == high.y;
+    if (slow || atBound) {
+        unschedule(schedule_selector(CCScrollView::deaccelerateScrolling));
+        relocateContainer(true);
+    }
 }
 
 CCPoint CCScrollView::getContentOffset() const { return m_pContainer->getPosition(); }
@@ -63,12 +148,12 @@ CCPoint CCScrollView::minContainerOffset() const {
 }
 
 // A container smaller than the view takes the lowest offset, which puts its top at the view's top.
-void CCScrollView::relocateContainer() {
+void CCScrollView::relocateContainer(bool animated) {
     const CCPoint low = minContainerOffset(), high = maxContainerOffset(), old = getContentOffset();
     CCPoint next = old;
     if (m_eDirection != kCCScrollViewDirectionVertical) next.x = std::max(std::min(next.x, high.x), low.x);
     if (m_eDirection != kCCScrollViewDirectionHorizontal) next.y = std::max(std::min(next.y, high.y), low.y);
-    if (!next.equals(old)) setContentOffset(next);
+    if (!next.equals(old)) setContentOffset(next, animated);
 }
 
 CCRect CCScrollView::getViewRect() const {
@@ -85,8 +170,10 @@ bool CCScrollView::ccTouchBegan(CCTouch* touch, CCEvent* event) {
     if (!isVisible() || m_pTouch || !getViewRect().containsPoint(touch->getLocation())) return false;
     m_pTouch = touch;
     m_tTouchPoint = convertTouchToNodeSpace(touch);
+    m_tScrollDistance = CCPointZero;
     m_bTouchMoved = false;
     m_bDragging = true;
+    unschedule(schedule_selector(CCScrollView::deaccelerateScrolling));
     return true;
 }
 
@@ -101,13 +188,14 @@ void CCScrollView::ccTouchMoved(CCTouch* touch, CCEvent* event) {
     if (m_eDirection == kCCScrollViewDirectionVertical) distance.x = 0.0f;
     if (m_eDirection == kCCScrollViewDirectionHorizontal) distance.y = 0.0f;
     if (m_eDirection == kCCScrollViewDirectionNone) return;
+    m_tScrollDistance = distance;
     setContentOffset(getContentOffset() + distance);
 }
 
 void CCScrollView::ccTouchEnded(CCTouch* touch, CCEvent* event) {
     (void)event;
     if (touch != m_pTouch) return;
-    if (m_bTouchMoved) relocateContainer();
+    if (m_bTouchMoved) schedule(schedule_selector(CCScrollView::deaccelerateScrolling));
     m_pTouch = nullptr;
     m_bDragging = false;
     m_bTouchMoved = false;
@@ -122,38 +210,14 @@ void CCScrollView::ccTouchCancelled(CCTouch* touch, CCEvent* event) {
     m_bTouchMoved = false;
 }
 
-// Clips to the view: its corners go through the current matrices and viewport to window pixels.
 void CCScrollView::visit() {
     if (!isVisible()) return;
     kmGLPushMatrix();
     transform();
-    kmMat4 projection, modelview, mvp;
-    kmGLGetMatrix(KM_GL_PROJECTION, &projection);
-    kmGLGetMatrix(KM_GL_MODELVIEW, &modelview);
-    kmMat4Multiply(&mvp, &projection, &modelview);
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    float xs[2], ys[2];
-    for (int i = 0; i < 2; ++i) {
-        const float x = i ? m_tViewSize.width : 0.0f, y = i ? m_tViewSize.height : 0.0f;
-        const float* m = mvp.mat;
-        const float w = m[3] * x + m[7] * y + m[15];
-        xs[i] = viewport[0] + (((m[0] * x + m[4] * y + m[12]) / w) * 0.5f + 0.5f) * viewport[2];
-        ys[i] = viewport[1] + (((m[1] * x + m[5] * y + m[13]) / w) * 0.5f + 0.5f) * viewport[3];
+    {
+        ccClipToRect clip(m_tViewSize.width, m_tViewSize.height);
+        for (CCNode* child : m_children) child->visit();
     }
-    const GLboolean wasClipping = glIsEnabled(GL_SCISSOR_TEST);
-    GLint oldBox[4];
-    glGetIntegerv(GL_SCISSOR_BOX, oldBox);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(static_cast<GLint>(std::floor(std::min(xs[0], xs[1]))),
-              static_cast<GLint>(std::floor(std::min(ys[0], ys[1]))),
-              static_cast<GLsizei>(std::ceil(std::fabs(xs[1] - xs[0]))),
-              static_cast<GLsizei>(std::ceil(std::fabs(ys[1] - ys[0]))));
-    for (CCNode* child : m_children) child->visit();
-    if (wasClipping)
-        glScissor(oldBox[0], oldBox[1], oldBox[2], oldBox[3]);
-    else
-        glDisable(GL_SCISSOR_TEST);
     kmGLPopMatrix();
 }
 

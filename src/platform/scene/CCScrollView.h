@@ -1,6 +1,10 @@
 // A scroll view: a window of `viewSize` onto a larger container layer, which one finger (the mouse) drags
-// around. While dragged the container may leave its bounds; when the touch ends it is put back inside them
-// (a container smaller than the view rests against the view's top). Drawing is clipped to the view.
+// around. While dragged the container may leave its bounds. A drag that moved goes on after the release,
+// one step a tick: each tick the container moves by the last move's distance, which shrinks to 95 % each
+// time, until it is 1 point or less on both axes or the container reaches its bounds (widened by half the
+// view on each side while bounceable); then the container is put back inside its bounds (a container
+// smaller than the view rests against the view's top), moving there in 0.15 s. Drawing is clipped to
+// the view. Children added to the view go into the container and scroll with it.
 //
 // Touches: a targeted delegate at the layer's priority (0) that does not swallow, so what lies under the
 // view still hears the touch. The scroll view's own content size is the view size; getContentSize and
@@ -38,19 +42,28 @@ public:
     // A new container layer when `container` is null.
     bool initWithViewSize(const CCSize& size, CCNode* container = nullptr);
 
+    // Into the container (the container itself goes to the view).
+    void addChild(CCNode* child, int zOrder, int tag) override;
+    using CCLayer::addChild;
+
     void setViewSize(const CCSize& size);
     const CCSize& getViewSize() const { return m_tViewSize; }
     CCNode* getContainer() const { return m_pContainer; }
     void setContentSize(const CCSize& size) override;
     const CCSize& getContentSize() const override;
-    // The container's position; the delegate hears of every change.
-    void setContentOffset(const CCPoint& offset);
+    // The container's position; the delegate hears of every change. Animated: the container moves there
+    // in 0.15 s, the delegate hearing of each tick's step.
+    void setContentOffset(const CCPoint& offset, bool animated = false);
+    // Moves the container there in `duration` seconds.
+    void setContentOffsetInDuration(const CCPoint& offset, float duration);
     CCPoint getContentOffset() const;
+    // Whether the node (a child of the container) shows in the view, wholly or in part.
+    bool isNodeVisible(CCNode* node) const;
     // The lowest offsets that keep the container over the view (x and y), and the highest (0, 0).
     CCPoint minContainerOffset() const;
     CCPoint maxContainerOffset() const { return CCPointZero; }
-    // Moves the container back inside its bounds.
-    void relocateContainer();
+    // Moves the container back inside its bounds, at once or animated.
+    void relocateContainer(bool animated = false);
     void setDirection(CCScrollViewDirection direction) { m_eDirection = direction; }
     CCScrollViewDirection getDirection() const { return m_eDirection; }
     void setBounceable(bool bounceable) { m_bBounceable = bounceable; }
@@ -68,8 +81,16 @@ public:
     void ccTouchEnded(CCTouch* touch, CCEvent* event) override;
     void ccTouchCancelled(CCTouch* touch, CCEvent* event) override;
     void visit() override;
+    // Whether the container still glides after a release.
+    bool isDecelerating() const;
 
 protected:
+    // One tick of the glide after a release.
+    void deaccelerateScrolling(float dt);
+    // Each tick of an animated offset: the delegate hears of the container's position.
+    void performedAnimatedScroll(float dt);
+    void stoppedAnimatedScroll(CCNode* node);
+
     CCNode* m_pContainer = nullptr;
     CCTouch* m_pTouch = nullptr; // the one touch being followed (not owned; dispatch keeps it alive)
 
@@ -78,6 +99,7 @@ private:
     CCScrollViewDirection m_eDirection = kCCScrollViewDirectionBoth;
     CCScrollViewDelegate* m_pDelegate = nullptr;
     CCPoint m_tTouchPoint;
+    CCPoint m_tScrollDistance; // the last move, then the glide's step
     bool m_bDragging = false;
     bool m_bTouchMoved = false;
     bool m_bBounceable = true;

@@ -50,6 +50,7 @@ void CCSequence::startWithTarget(CCNode* target) {
 
 void CCSequence::step(float dt) {
     m_elapsed += dt;
+    if (m_elapsed < m_fDuration && m_fDuration - m_elapsed <= kCCActionTimeSlack) m_elapsed = m_fDuration;
     advanceTo(std::min(m_elapsed, m_fDuration));
 }
 
@@ -66,7 +67,7 @@ void CCSequence::advanceTo(float now) {
         }
         const float duration = action->getDuration();
         const float end = m_currentStart + duration;
-        if (now < end) {
+        if (now + kCCActionTimeSlack < end) {
             action->update(duration > 0.0f ? (now - m_currentStart) / duration : 1.0f);
             return;
         }

@@ -60,6 +60,7 @@ CCSprite* CCSprite::createWithTexture(CCTexture2D* texture, const CCRect& rect) 
 }
 
 bool CCSprite::initWithTexture(CCTexture2D* texture, const CCRect& rect) {
+    if (texture != m_pobTexture) shownChanged();
     CC_SAFE_RETAIN(texture);
     CC_SAFE_RELEASE(m_pobTexture);
     m_pobTexture = texture;
@@ -73,6 +74,7 @@ void CCSprite::setTexture(CCTexture2D* texture) {
 }
 
 void CCSprite::setTextureRect(const CCRect& rect) {
+    if (!rect.equals(m_obRect)) shownChanged();
     m_obRect = rect;
     setContentSize(rect.size);
 }
@@ -81,14 +83,14 @@ void CCSprite::draw() {
     if (!m_pobTexture || !m_pobTexture->getName()) return;
     UseTintedTextureProgram(m_tColor, m_cOpacity);
 
-    // Texture rows run bottom first, the rectangle top first.
+    // The texture's first row (t = 0) and the rectangle's top both belong at the top of the quad.
     const float texWidth = float(m_pobTexture->getPixelsWide()),
                 texHeight = float(m_pobTexture->getPixelsHigh());
     float left = m_obRect.getMinX() / texWidth, right = m_obRect.getMaxX() / texWidth;
-    float top = 1.0f - m_obRect.getMinY() / texHeight, bottom = 1.0f - m_obRect.getMaxY() / texHeight;
+    float top = m_obRect.getMinY() / texHeight, bottom = m_obRect.getMaxY() / texHeight;
     if (m_bFlipX) std::swap(left, right);
     if (m_bFlipY) std::swap(top, bottom);
-    const float w = m_obContentSize.width, h = m_obContentSize.height;
+    const float w = m_obRect.size.width, h = m_obRect.size.height;
     const GLfloat positions[8] = {0.0f, 0.0f, w, 0.0f, 0.0f, h, w, h};
     const GLfloat texCoords[8] = {left, bottom, right, bottom, left, top, right, top};
     ccDrawTexturedQuad(m_pobTexture->getName(), positions, texCoords);

@@ -1,6 +1,12 @@
 // A sprite: a rectangle of a texture drawn at its own size (one texel a point), tinted by its colour and
 // opacity, with premultiplied blending. The texture rectangle is given in texture pixels with the origin
-// at the top left of the picture, as pictures are drawn and edited. The anchor is the centre by default.
+// at the top left of the picture (the texture's first row), as pictures are drawn and edited. The anchor
+// is the centre by default.
+//
+// The content size is set with the texture rectangle but kept apart from it: a content size set later
+// changes what the sprite's anchor, bounding box and owners measure, not what is drawn, which stays the
+// texture rectangle at one texel a point from the sprite's origin. A rectangle reaching past the texture
+// repeats its edge texels.
 //
 // Ownership: the sprite holds one reference to its texture. Thread: main (GL) only.
 #pragma once
@@ -31,8 +37,12 @@ public:
     // The part of the texture drawn; the content size becomes its size.
     virtual void setTextureRect(const CCRect& rect);
     const CCRect& getTextureRect() const { return m_obRect; }
-    void setFlipX(bool flip) { m_bFlipX = flip; }
-    void setFlipY(bool flip) { m_bFlipY = flip; }
+    // Mirrors the drawing left to right, or top to bottom (a texture whose first row is its bottom row,
+    // such as an engine buffer read bottom up, shows upright flipped).
+    void setFlipX(bool flip) { setShown(m_bFlipX, flip); }
+    void setFlipY(bool flip) { setShown(m_bFlipY, flip); }
+    bool isFlipX() const { return m_bFlipX; }
+    bool isFlipY() const { return m_bFlipY; }
 
     void draw() override;
 

@@ -1,6 +1,10 @@
 // A GL texture of 8-bit RGBA pixels that can draw itself into a rectangle.
 //
-// The texture's first row is its bottom row when drawn. Ownership: reference counted (sprites retain the
+// The texture's first row is its top row: pictures and pixel data are uploaded top row first, and a
+// sprite shows the first row at its top (a buffer held bottom row first shows upright through a sprite
+// flipped vertically). drawInRect instead draws the texture as GL holds it, texture coordinate t = 0 at
+// the rectangle's bottom: that shows a render target upright, whose first row is the bottom of what was
+// drawn into it. Ownership: reference counted (sprites retain the
 // texture they draw); a texture held by a std::unique_ptr must never be handed to a sprite. Thread: the GL
 // thread only.
 #pragma once
@@ -23,13 +27,13 @@ public:
     ~CCTexture2D() override;
 
     // Allocates a pixelsWide x pixelsHigh texture (exactly that size), filled from `data` (rows of
-    // pixelsWide * 4 bytes, first row drawn at the bottom) or undefined when `data` is null. Linear
+    // pixelsWide * 4 bytes, premultiplied, the top row first) or undefined when `data` is null. Linear
     // filtering, clamped edges. false when the size is not positive or above the GL limit.
     bool initWithData(const void* data, CCTexture2DPixelFormat format, unsigned pixelsWide,
                       unsigned pixelsHigh, const CCSize& contentSize);
 
-    // Draws the texture's [0, maxS] x [0, maxT] region into `rect` (current space, y up) with its shader
-    // program (by default "ShaderPositionTexture"); blending as the caller set it.
+    // Draws the texture's [0, maxS] x [0, maxT] region into `rect` (current space, y up), t = 0 at the
+    // bottom, with its shader program (by default "ShaderPositionTexture"); blending as the caller set it.
     void drawInRect(const CCRect& rect);
 
     GLuint getName() const { return m_name; }

@@ -39,7 +39,7 @@ CCTexture2D* CCTextureCache::addImage(const char* fileName) {
         return nullptr;
     }
     std::vector<unsigned char> pixels(static_cast<size_t>(image.cols) * image.rows * 4);
-    if (!imaging::toPremultipliedRGBA(image, image.cols, image.rows, imaging::RowOrder::BottomFirst,
+    if (!imaging::toPremultipliedRGBA(image, image.cols, image.rows, imaging::RowOrder::TopFirst,
                                       pixels.data()))
         return nullptr;
     auto* texture = new CCTexture2D;

@@ -42,6 +42,19 @@ struct CCRect {
     bool containsPoint(const CCPoint& point) const {
         return point.x >= getMinX() && point.x <= getMaxX() && point.y >= getMinY() && point.y <= getMaxY();
     }
+    // Whether the two share a point (touching edges count).
+    bool intersectsRect(const CCRect& other) const {
+        return !(getMaxX() < other.getMinX() || other.getMaxX() < getMinX() || getMaxY() < other.getMinY() ||
+                 other.getMaxY() < getMinY());
+    }
+    // The smallest rectangle that holds both (an empty rectangle counts with its origin).
+    CCRect unionWithRect(const CCRect& other) const {
+        const float left = getMinX() < other.getMinX() ? getMinX() : other.getMinX();
+        const float bottom = getMinY() < other.getMinY() ? getMinY() : other.getMinY();
+        const float right = getMaxX() > other.getMaxX() ? getMaxX() : other.getMaxX();
+        const float top = getMaxY() > other.getMaxY() ? getMaxY() : other.getMaxY();
+        return CCRect(left, bottom, right - left, top - bottom);
+    }
 };
 
 // Components 0 to 255.
@@ -49,6 +62,14 @@ struct ccColor3B {
     unsigned char r = 0;
     unsigned char g = 0;
     unsigned char b = 0;
+};
+
+// Components 0 to 255, alpha last (not premultiplied).
+struct ccColor4B {
+    unsigned char r = 0;
+    unsigned char g = 0;
+    unsigned char b = 0;
+    unsigned char a = 0;
 };
 
 // Components 0 to 1.
@@ -66,11 +87,19 @@ inline CCSize CCSizeMake(float w, float h) { return CCSize(w, h); }
 inline CCRect CCRectMake(float x, float y, float w, float h) { return CCRect(x, y, w, h); }
 inline ccColor4F ccc4f(float r, float g, float b, float a) { return ccColor4F{r, g, b, a}; }
 inline ccColor3B ccc3(unsigned char r, unsigned char g, unsigned char b) { return ccColor3B{r, g, b}; }
+inline ccColor4B ccc4(unsigned char r, unsigned char g, unsigned char b, unsigned char a) {
+    return ccColor4B{r, g, b, a};
+}
+inline ccColor4F ccc4FFromccc4B(const ccColor4B& c) {
+    return ccColor4F{c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
+}
 
 inline const CCPoint CCPointZero;
 inline const CCSize CCSizeZero;
 inline const CCRect CCRectZero;
 inline const ccColor3B ccWHITE{255, 255, 255};
 inline const ccColor3B ccBLACK{0, 0, 0};
+// The tint of a pressed or chosen control.
+inline const ccColor3B ccGRAY{166, 166, 166};
 
 } // namespace cocos2d

@@ -1,9 +1,13 @@
-// The scene layer's extension in one include: nine-slice sprites, controls and push buttons, scroll and
-// table views.
+// The scene layer's extension in one include: nine-slice sprites, controls (push buttons, sliders,
+// switches, edit boxes), the control utilities, scroll and table views.
 #pragma once
 
 #include "CCControl.h"
 #include "CCControlButton.h"
+#include "CCControlSlider.h"
+#include "CCControlSwitch.h"
+#include "CCControlUtils.h"
+#include "CCEditBox.h"
 #include "CCScale9Sprite.h"
 #include "CCScrollView.h"
 #include "CCTableView.h"

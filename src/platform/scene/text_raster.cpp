@@ -1,7 +1,8 @@
 // Text drawing with fontconfig and FreeType.
 #include "text_raster.h"
 
-#include <fontconfig/fontconfig.h>
+#include "font_files.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -11,24 +12,6 @@
 namespace cocos2d {
 
 namespace {
-
-std::string MatchFontFile(const std::string& family) {
-    std::string file;
-    FcPattern* pattern =
-        FcNameParse(reinterpret_cast<const FcChar8*>(family.empty() ? "sans" : family.c_str()));
-    if (!pattern) return file;
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
-        FcChar8* path = nullptr;
-        if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path)
-            file = reinterpret_cast<const char*>(path);
-        FcPatternDestroy(match);
-    }
-    FcPatternDestroy(pattern);
-    return file;
-}
 
 // The code points of `text`; malformed sequences are skipped.
 std::vector<char32_t> DecodeUtf8(const std::string& text) {
@@ -81,8 +64,8 @@ void DrawGlyphs(FT_Face face, const std::vector<char32_t>& codes, int ascender, 
 
 bool RasterizeText(const std::string& text, const std::string& fontName, float pixelSize, TextBitmap* out) {
     *out = TextBitmap();
-    std::string file = MatchFontFile(fontName);
-    if (file.empty()) file = MatchFontFile("sans");
+    std::string file = FontFileForName(fontName);
+    if (file.empty()) file = FontFileForName("sans");
     FT_Library library = nullptr;
     if (file.empty() || FT_Init_FreeType(&library) != 0) return false;
     FT_Face face = nullptr;

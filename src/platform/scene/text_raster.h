@@ -1,6 +1,6 @@
 // One line of text drawn into a coverage bitmap, for the labels of the scene layer: the font is found
-// by family name through fontconfig (its best match; "sans" when the name finds nothing) and drawn by
-// FreeType at `pixelSize` pixels per em.
+// by name (font_files.h; "sans" when the name finds nothing) and drawn by FreeType at `pixelSize` pixels
+// per em.
 #pragma once
 
 #include <string>

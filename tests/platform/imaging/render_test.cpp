@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+
 namespace {
 
 using imaging::FilterImage;
@@ -116,6 +120,61 @@ TEST(DrawImage, OneToOneDrawingIsSourceOverPixelByPixel) {
                     d[c] = cv::saturate_cast<uchar>(s[c] + (d[c] * (255 - s[3]) + 127) / 255);
             }
         EXPECT_EQ(rgba_fixture::firstDifference(canvas, expected), "none") << in.x << "," << in.y;
+    }
+}
+
+// The area averaging band by band is cv::resize's, byte for byte, whatever the bands; and drawing a large
+// layer shrunk or enlarged in bands is the drawing through whole images (cv::resize, then one warp).
+TEST(DrawImage, BandsAreTheWholeImagesDrawing) {
+    const cv::Mat source = rgba_fixture::noise(1003, 757);
+    for (const cv::Size size : {cv::Size(640, 481), cv::Size(1002, 700), cv::Size(333, 757)}) {
+        SCOPED_TRACE(testing::Message() << size);
+        ASSERT_TRUE(imaging::AreaShrink::applies(source, size));
+        cv::Mat whole;
+        cv::resize(source, whole, size, 0, 0, cv::INTER_AREA);
+        const imaging::AreaShrink shrink(source, size);
+        EXPECT_EQ(rgba_fixture::maxDifference(shrink.rows(0, size.height), whole), 0);
+        for (int first = 0; first < size.height; first += 97)
+            EXPECT_EQ(rgba_fixture::maxDifference(shrink.rows(first, std::min(size.height, first + 97)),
+                                                  whole.rowRange(first, std::min(size.height, first + 97))),
+                      0);
+    }
+    EXPECT_FALSE(imaging::AreaShrink::applies(source, cv::Size(1003, 757)));
+
+    // A layer larger than a band (8 MB of canvas rows), drawn smaller and larger.
+    const cv::Mat layer = rgba_fixture::noise(2300, 1900);
+    for (const double scale : {0.83, 1.17}) {
+        SCOPED_TRACE(scale);
+        const cv::Size canvasSize(int(2300 * scale) + 10, int(1900 * scale) + 10);
+        const RectF in{3.25, 4.5, 2300 * scale, 1900 * scale}, from{0, 0, 2300, 1900};
+        cv::Mat banded(canvasSize, CV_8UC4, cv::Scalar::all(0));
+        imaging::drawImage(banded, FilterImage(layer), in, from);
+        // Through whole images, as drawImage did before it drew in bands.
+        cv::Mat source = layer;
+        double sx = from.width / in.width, sy = from.height / in.height;
+        double bx = from.x + (0.5 - in.x) * sx - 0.5,
+               by = source.rows - from.y - (canvasSize.height - 0.5 - in.y) * sy - 0.5;
+        if (sx > 1) {
+            const cv::Size smaller(int(std::lround(source.cols / sx)), int(std::lround(source.rows / sy)));
+            const double fx = double(smaller.width) / source.cols, fy = double(smaller.height) / source.rows;
+            cv::resize(source, source, smaller, 0, 0, cv::INTER_AREA);
+            sx *= fx, bx = (bx + 0.5) * fx - 0.5;
+            sy *= fy, by = (by + 0.5) * fy - 0.5;
+        }
+        const int c0 = int(std::ceil(in.x - 0.5)),
+                  r0 = int(std::ceil(canvasSize.height - in.y - in.height - 0.5));
+        const int c1 = std::min(canvasSize.width, int(std::ceil(in.x + in.width - 0.5)));
+        const int r1 = std::min(canvasSize.height, int(std::ceil(canvasSize.height - in.y - 0.5)));
+        cv::Mat drawn;
+        cv::warpAffine(source, drawn, cv::Matx23d(sx, 0, sx * c0 + bx, 0, sy, sy * r0 + by),
+                       cv::Size(c1 - c0, r1 - r0), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
+                       cv::BORDER_REPLICATE);
+        cv::Mat expected(canvasSize, CV_8UC4, cv::Scalar::all(0));
+        drawn.copyTo(expected(cv::Range(r0, r1), cv::Range(c0, c1))); // over a clear canvas
+        EXPECT_LE(rgba_fixture::maxDifference(banded, expected), 1);
+        cv::Mat differs;
+        cv::compare(banded.reshape(1), expected.reshape(1), differs, cv::CMP_NE);
+        EXPECT_LE(cv::countNonZero(differs), int(differs.total() / 10000));
     }
 }
 

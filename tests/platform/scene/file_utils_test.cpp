@@ -1,6 +1,8 @@
 // Resource lookup: search paths in order, absolute paths, missing files, reading text; and the build
 // tree's copy of the program's resources.
 #include "platform/scene/CCFileUtils.h"
+#include "platform/scene/CCSprite.h"
+#include "support/resource_override.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +67,29 @@ TEST(FileUtils, BuildTreeHoldsTheProgramsShaders) {
     std::string text;
     EXPECT_TRUE(files->getStringFromFile(vertex, &text));
     EXPECT_NE(text.find("a_texCoord"), std::string::npos);
+}
+
+TEST(FileUtils, ATemporaryResourceFolderStandsInForTheProgramsWhileItLives) {
+    CCFileUtils* files = CCFileUtils::sharedFileUtils();
+    const std::string programs = files->getResourceDirectory();
+    ASSERT_NE(files->fullPathForFilename("Icon.png"), "");
+    {
+        test_support::TemporaryResources resources;
+        EXPECT_EQ(files->getResourceDirectory(), resources.folder());
+        EXPECT_EQ(files->fullPathForFilename("Icon.png"), ""); // only what the test put there
+        const std::string picture = resources.addPicture("tool_move.png", 6, 4, cv::Scalar(255, 0, 0, 255));
+        EXPECT_EQ(files->fullPathForFilename("tool_move.png"), picture);
+        CCSprite* sprite = CCSprite::create("tool_move.png");
+        ASSERT_NE(sprite, nullptr);
+        EXPECT_EQ(sprite->getContentSize().width, 6.0f);
+        resources.addFile("eraser.txt", "eraser_1\neraser_2\n");
+        std::string words;
+        EXPECT_TRUE(files->getStringFromFile(files->fullPathForFilename("eraser.txt"), &words));
+        EXPECT_EQ(words, "eraser_1\neraser_2\n");
+    }
+    EXPECT_EQ(files->getResourceDirectory(), programs);
+    EXPECT_NE(files->fullPathForFilename("Icon.png"), "");
+    EXPECT_EQ(files->fullPathForFilename("tool_move.png"), "");
 }
 
 } // namespace

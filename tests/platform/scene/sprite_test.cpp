@@ -85,6 +85,41 @@ TEST_F(SpriteTest, APictureSpriteDrawsUprightAtItsPlaceWithItsTint) {
     EXPECT_EQ(CCSprite::create(m_dir.File("missing.png").c_str()), nullptr);
 }
 
+TEST_F(SpriteTest, ATextureFromPixelsShowsItsFirstRowAtTheTopAndFlippedAtTheBottom) {
+    // Two rows of two pixels: the first red, the second blue.
+    const unsigned char rows[2 * 2 * 4] = {255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255};
+    auto* texture = new CCTexture2D;
+    ASSERT_TRUE(texture->initWithData(rows, kCCTexture2DPixelFormat_RGBA8888, 2, 2, CCSize(2, 2)));
+    CCSprite* sprite = CCSprite::createWithTexture(texture);
+    texture->release();
+    sprite->setAnchorPoint(CCPointZero);
+    sprite->setPosition(CCPoint(10, 10)); // covers rows 10 (bottom) and 11 (top)
+    m_scene->addChild(sprite);
+    std::vector<unsigned char> pixels = Render();
+    ExpectColour(At(pixels, 10, 11), 255, 0, 0, 255, "first row on top");
+    ExpectColour(At(pixels, 11, 10), 0, 0, 255, 255, "second row below it");
+    sprite->setFlipY(true);
+    pixels = Render();
+    ExpectColour(At(pixels, 10, 11), 0, 0, 255, 255, "flipped: second row on top");
+    ExpectColour(At(pixels, 11, 10), 255, 0, 0, 255, "flipped: first row below");
+}
+
+TEST_F(SpriteTest, ASpriteDrawsItsTextureRectangleWhateverItsContentSize) {
+    // A slider track stretched the way the bars make it: scaled 1.5 across, content 1.5 times as wide.
+    const std::string path = WritePicture("track.png", cv::Mat(4, 8, CV_8UC3, cv::Scalar(0, 255, 0)));
+    CCSprite* track = CCSprite::create(path.c_str());
+    ASSERT_NE(track, nullptr);
+    track->setAnchorPoint(CCPointZero);
+    track->setScaleX(1.5f);
+    track->setContentSize(CCSize(12, 4));
+    EXPECT_EQ(track->getTextureRect().size.width, 8.0f);
+    EXPECT_FLOAT_EQ(track->boundingBox().size.width, 18.0f); // what owners measure
+    m_scene->addChild(track);
+    const std::vector<unsigned char> pixels = Render();
+    ExpectColour(At(pixels, 11, 2), 0, 255, 0, 255, "the 8 texels, 12 points across");
+    ExpectColour(At(pixels, 13, 2), 0, 0, 0, 0, "not stretched over the content size");
+}
+
 TEST_F(SpriteTest, ANineSliceSpriteKeepsItsCornersWhileItStretches) {
     // 9 x 9 in 3 x 3 cells: the corner cells red, everything else green.
     cv::Mat picture(9, 9, CV_8UC3, cv::Scalar(0, 255, 0));

@@ -118,12 +118,15 @@ TEST_F(TableViewTest, ATapSelectsARowAndADragScrollsBackIntoBounds) {
     EXPECT_EQ(rows.touched, std::vector<int>{0});
     EXPECT_NE(table->cellAtIndex(3), nullptr);
 
-    // Dragging down past the top is let go back to the top.
+    // Dragging down past the top glides on after the release, then settles back at the top.
     Touch(3, &CCEGLView::handleTouchesBegin, 20, 50);
     Touch(3, &CCEGLView::handleTouchesMove, 20, 10);
     EXPECT_EQ(table->getContentOffset().y, -160.0f);
     Touch(3, &CCEGLView::handleTouchesEnd, 20, 10);
-    EXPECT_EQ(table->getContentOffset().y, -150.0f);
+    EXPECT_EQ(table->getContentOffset().y, -160.0f);
+    for (int tick = 0; tick < 30; ++tick) CCDirector::sharedDirector()->mainLoop(1.0f / 30);
+    EXPECT_FALSE(table->isDecelerating());
+    EXPECT_FLOAT_EQ(table->getContentOffset().y, -150.0f);
 
     // A touch outside the view is not the table's.
     Touch(4, &CCEGLView::handleTouchesBegin, 60, 60);

@@ -15,25 +15,37 @@ using scene_test::RunningSceneTest;
 class TouchLayer : public CCLayer {
 public:
     static TouchLayer* create(std::vector<std::string>* log, std::string name, int priority, bool claims,
-                              ccTouchesMode mode = kCCTouchesOneByOne) {
+                              ccTouchesMode mode = kCCTouchesOneByOne, bool swallows = true) {
         auto* layer = new TouchLayer;
         layer->init();
         layer->m_log = log;
         layer->m_name = std::move(name);
         layer->m_claims = claims;
+        layer->m_swallows = swallows;
         layer->setTouchMode(mode);
         layer->setTouchPriority(priority);
         layer->setTouchEnabled(true);
         layer->autorelease();
         return layer;
     }
+    void registerWithTouchDispatcher() override {
+        if (getTouchMode() == kCCTouchesOneByOne)
+            CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, getTouchPriority(),
+                                                                                    m_swallows);
+        else
+            CCLayer::registerWithTouchDispatcher();
+    }
     bool ccTouchBegan(CCTouch* touch, CCEvent*) override {
         record("began", touch);
         if (onBegan) onBegan();
         return m_claims;
     }
-    void ccTouchMoved(CCTouch* touch, CCEvent*) override { record("moved", touch); }
+    void ccTouchMoved(CCTouch* touch, CCEvent*) override {
+        record("moved", touch);
+        if (onMoved) onMoved();
+    }
     void ccTouchEnded(CCTouch* touch, CCEvent*) override { record("ended", touch); }
+    void ccTouchCancelled(CCTouch* touch, CCEvent*) override { record("cancelled", touch); }
     void ccTouchesBegan(CCSet* touches, CCEvent*) override {
         record("all-began", static_cast<CCTouch*>(touches->anyObject()));
     }
@@ -42,6 +54,7 @@ public:
     }
 
     std::function<void()> onBegan;
+    std::function<void()> onMoved;
     std::vector<CCTouch*> touches;
 
 private:
@@ -55,6 +68,7 @@ private:
     std::vector<std::string>* m_log = nullptr;
     std::string m_name;
     bool m_claims = false;
+    bool m_swallows = true;
 };
 
 class TouchTest : public RunningSceneTest {
@@ -71,6 +85,7 @@ protected:
     void Press(int id, float x, float y) { view.handleTouchesBegin(1, &id, &x, &y); }
     void Drag(int id, float x, float y) { view.handleTouchesMove(1, &id, &x, &y); }
     void Release(int id, float x, float y) { view.handleTouchesEnd(1, &id, &x, &y); }
+    void Cancel(int id, float x, float y) { view.handleTouchesCancel(1, &id, &x, &y); }
 
     CCEGLView view;
     std::vector<std::string> log;
@@ -159,6 +174,84 @@ TEST_F(TouchTest, LayersRemovedOrAddedDuringATouchChangeOnlyWhatComesAfter) {
     Release(2, 0, 0);
     EXPECT_EQ(log,
               (std::vector<std::string>{"first:began:0@0,64", "late:began:0@0,64", "late:ended:0@0,64"}));
+}
+
+TEST_F(TouchTest, DispatchCases) {
+    struct Handler {
+        const char* name;
+        int priority;
+        bool claims;
+        bool swallows;
+    };
+    enum class Change { None, AddBeforeOnFirstBegan, RemoveSecondOnFirstMove };
+    struct Case {
+        const char* name;
+        std::vector<Handler> handlers; // registered in this order
+        Change change;
+        bool cancel;
+        std::vector<std::string> expected; // "name:phase"
+    };
+    const Case cases[] = {
+        {"the lower priority number first",
+         {{"A", 0, true, true}, {"B", -1, false, true}},
+         Change::None,
+         false,
+         {"B:began", "A:began", "A:moved", "A:ended"}},
+        {"the later registration first among equal priorities",
+         {{"A", 0, true, true}, {"B", 0, true, true}},
+         Change::None,
+         false,
+         {"B:began", "B:moved", "B:ended"}},
+        {"a swallowed touch goes no further",
+         {{"A", -1, true, true}, {"B", 0, true, true}},
+         Change::None,
+         false,
+         {"A:began", "A:moved", "A:ended"}},
+        {"a claim that does not swallow leaves the touch to the later ones",
+         {{"A", -1, true, false}, {"B", 0, true, true}},
+         Change::None,
+         false,
+         {"A:began", "B:began", "A:moved", "B:moved", "A:ended", "B:ended"}},
+        {"a handler added mid-touch never hears a touch it did not claim",
+         {{"A", 0, true, true}},
+         Change::AddBeforeOnFirstBegan,
+         false,
+         {"A:began", "A:moved", "A:ended"}},
+        {"a claimer removed mid-touch hears no more; the others keep their touch",
+         {{"A", -1, true, false}, {"B", 0, true, true}},
+         Change::RemoveSecondOnFirstMove,
+         false,
+         {"A:began", "B:began", "A:moved", "A:ended"}},
+        {"a cancelled touch reaches its claimer as cancelled",
+         {{"A", -1, false, true}, {"B", 0, true, true}},
+         Change::None,
+         true,
+         {"A:began", "B:began", "B:moved", "B:cancelled"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> heard;
+        std::vector<TouchLayer*> layers;
+        for (const Handler& h : c.handlers) {
+            layers.push_back(
+                TouchLayer::create(&heard, h.name, h.priority, h.claims, kCCTouchesOneByOne, h.swallows));
+            m_scene->addChild(layers.back());
+        }
+        if (c.change == Change::AddBeforeOnFirstBegan)
+            layers[0]->onBegan = [&] { m_scene->addChild(TouchLayer::create(&heard, "late", -5, true)); };
+        if (c.change == Change::RemoveSecondOnFirstMove)
+            layers[0]->onMoved = [&] { layers[1]->removeFromParentAndCleanup(true); };
+        Press(1, 5, 5);
+        Drag(1, 6, 6);
+        if (c.cancel)
+            Cancel(1, 6, 6);
+        else
+            Release(1, 6, 6);
+        std::vector<std::string> phases;
+        for (const std::string& entry : heard)
+            phases.push_back(entry.substr(0, entry.find(':', entry.find(':') + 1)));
+        EXPECT_EQ(phases, c.expected) << c.name;
+        m_scene->removeAllChildrenWithCleanup(true);
+    }
 }
 
 } // namespace

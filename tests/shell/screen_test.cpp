@@ -1,0 +1,216 @@
+// What the program's window shows, held against pictures of it kept under tests/shell/data/: at rest with a
+// photo cut out, after a keep scribble, and after the window was made smaller. The pictures were taken
+// while the GL view still drew every tick; drawing only when something changed must show the same.
+//
+// The real program runs on an X server of the test's own (800 x 600, so the pictures stay small), with a
+// smooth photo made here on its command line and the tutorial switched off. Each picture is taken once the
+// window has stayed the same for a while. Scribbles drawn through synthetic input may land a pixel apart
+// from run to run, so pictures are compared within a tolerance: few pixels may differ, and only a little
+// on the whole.
+//
+// SCREEN_TEST_WRITE_REFERENCES=1 writes the pictures as the new references instead of comparing.
+#include "program_process.h"
+#include "x_driver.h"
+
+#include "support/temp_dir.h"
+#include "support/xvfb_server.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace {
+
+using end_to_end::environmentWith;
+using end_to_end::Program;
+using end_to_end::TopLevel;
+using end_to_end::XDriver;
+
+constexpr double kWindowSeconds = 90;
+constexpr double kSettleSeconds = 180;
+// A picture counts as settled once it has stayed the same this long.
+constexpr double kStillSeconds = 2.0;
+
+// Tolerances: a pixel differs when a channel is off by more than kPixelTolerance; at most kDifferingShare
+// of the pixels may differ, and the mean difference over all channels stays under kMeanTolerance.
+constexpr int kPixelTolerance = 40;
+constexpr double kDifferingShare = 0.002;
+constexpr double kMeanTolerance = 0.2;
+
+constexpr int kPhotoWidth = 480, kPhotoHeight = 360;
+
+// An orange ellipse with soft yellow stripes on a teal gradient: smooth, so its pictures compress well.
+cv::Mat makePhoto() {
+    cv::Mat photo(kPhotoHeight, kPhotoWidth, CV_8UC3);
+    for (int y = 0; y < kPhotoHeight; ++y)
+        for (int x = 0; x < kPhotoWidth; ++x) {
+            const double ex = (x - 250) / 130.0, ey = (y - 190) / 100.0;
+            cv::Vec3d bgr;
+            if (ex * ex + ey * ey <= 1.0) {
+                const double stripe = 0.5 + 0.5 * std::sin((x + y) * 0.12);
+                bgr = cv::Vec3d(45 + 25 * stripe, 125 + 80 * stripe, 235);
+            } else {
+                bgr = cv::Vec3d(150 + 40.0 * y / kPhotoHeight, 170 + 30.0 * x / kPhotoWidth, 40);
+            }
+            photo.at<cv::Vec3b>(y, x) =
+                cv::Vec3b(cv::saturate_cast<uchar>(bgr[0]), cv::saturate_cast<uchar>(bgr[1]),
+                          cv::saturate_cast<uchar>(bgr[2]));
+        }
+    return photo;
+}
+
+bool isObjectColour(const cv::Vec3b& bgr) { return bgr[2] > 200 && bgr[1] > 100 && bgr[0] < 110; }
+// The tool column's keep brush: a green dot.
+bool isGreenDot(const cv::Vec3b& bgr) { return bgr[1] > 150 && bgr[2] < 100 && bgr[0] < 100; }
+
+cv::Rect boundingBox(const cv::Mat& picture, const cv::Rect& area, bool (*colour)(const cv::Vec3b&)) {
+    const cv::Rect inside = area & cv::Rect(0, 0, picture.cols, picture.rows);
+    cv::Mat mask = cv::Mat::zeros(picture.size(), CV_8UC1);
+    for (int y = inside.y; y < inside.br().y; ++y)
+        for (int x = inside.x; x < inside.br().x; ++x)
+            if (colour(picture.at<cv::Vec3b>(y, x))) mask.at<uchar>(y, x) = 255;
+    return cv::boundingRect(mask);
+}
+
+// How a picture differs from its reference.
+struct Difference {
+    double differingShare = 1;
+    double mean = 255;
+};
+
+Difference compare(const cv::Mat& picture, const cv::Mat& reference) {
+    if (picture.size() != reference.size() || picture.type() != reference.type()) return {};
+    cv::Mat diff;
+    cv::absdiff(picture, reference, diff);
+    std::vector<cv::Mat> channels;
+    cv::split(diff, channels);
+    const cv::Mat largest = cv::max(cv::max(channels[0], channels[1]), channels[2]);
+    const cv::Scalar perChannel = cv::mean(diff);
+    const double mean = (perChannel[0] + perChannel[1] + perChannel[2]) / 3;
+    return {double(cv::countNonZero(largest > kPixelTolerance)) / double(picture.total()), mean};
+}
+
+class ProgramPicture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(xvfb.display().empty()) << xvfb.error();
+        driver = std::make_unique<XDriver>();
+        ASSERT_TRUE(driver->connected()) << driver->error();
+        const std::vector<std::string> environment =
+            environmentWith(end_to_end::privateFolders(files.Path(), xvfb.display()));
+        std::filesystem::create_directories(files.File("config/photocutout"));
+        std::ofstream(files.File("config/photocutout/settings.conf")) << "[General]\nhideHelpWindow=true\n";
+        photoPath = files.File("out/photo.png");
+        ASSERT_TRUE(cv::imwrite(photoPath, makePhoto()));
+        program = std::make_unique<Program>(PHOTOCUTOUT_PATH, std::vector<std::string>{photoPath},
+                                            environment, files.File("out"), files.File("program.log"));
+    }
+    bool waitFor(const std::function<bool()>& done, double seconds) {
+        return program->waitFor(done, seconds);
+    }
+    std::string why() { return program->why(); }
+
+    std::optional<TopLevel> mainWindow() {
+        for (const TopLevel& window : driver->topLevels())
+            if (window.title.find(" - photo.png") != std::string::npos) return window;
+        return std::nullopt;
+    }
+    cv::Mat grabMain() {
+        const std::optional<TopLevel> window = mainWindow();
+        return window ? driver->grab(window->frame) : cv::Mat();
+    }
+    cv::Point onScreen(cv::Point inWindow) { return mainWindow()->frame.tl() + inWindow; }
+
+    // The window once it shows the cut-out (the object in the result pane, right of the middle) and has
+    // stayed the same for kStillSeconds; empty when it never settles.
+    cv::Mat settledPicture() {
+        cv::Mat last;
+        auto since = std::chrono::steady_clock::now();
+        cv::Mat settled;
+        waitFor(
+            [&] {
+                const cv::Mat shown = grabMain();
+                const auto now = std::chrono::steady_clock::now();
+                if (shown.empty() || last.size() != shown.size() ||
+                    cv::norm(last, shown, cv::NORM_INF) != 0) {
+                    last = shown;
+                    since = now;
+                    return false;
+                }
+                const cv::Rect right(shown.cols / 2, 0, shown.cols / 2, shown.rows);
+                if (boundingBox(shown, right, isObjectColour).area() < 1000) return false;
+                if (std::chrono::duration<double>(now - since).count() < kStillSeconds) return false;
+                settled = shown;
+                return true;
+            },
+            kSettleSeconds);
+        return settled;
+    }
+
+    // Keeps the picture in the build folder, and writes it as the reference or compares it with that.
+    void expectLikeReference(const cv::Mat& picture, const std::string& name) {
+        ASSERT_FALSE(picture.empty()) << name << ": the window settles; " << why();
+        cv::imwrite(std::string(SCREEN_PICTURE_DIR) + "/screen_" + name + ".png", picture);
+        const std::string reference = std::string(SCREEN_REFERENCE_DIR) + "/screen_" + name + ".png";
+        if (const char* write = std::getenv("SCREEN_TEST_WRITE_REFERENCES"); write && *write == '1') {
+            ASSERT_TRUE(cv::imwrite(reference, picture, {cv::IMWRITE_PNG_COMPRESSION, 9}));
+            return;
+        }
+        const cv::Mat expected = cv::imread(reference, cv::IMREAD_COLOR);
+        ASSERT_FALSE(expected.empty()) << "no reference " << reference;
+        ASSERT_EQ(picture.size(), expected.size()) << name;
+        const Difference d = compare(picture, expected);
+        std::printf("%s: %.5f of the pixels differ, mean difference %.3f\n", name.c_str(), d.differingShare,
+                    d.mean);
+        EXPECT_LE(d.differingShare, kDifferingShare) << name << ": share of pixels that differ";
+        EXPECT_LE(d.mean, kMeanTolerance) << name << ": mean difference";
+    }
+
+    test_support::XvfbServer xvfb{"800x600x24"};
+    test_support::TempDir files{"screen-pictures"};
+    std::unique_ptr<XDriver> driver;
+    std::string photoPath;
+    std::unique_ptr<Program> program;
+};
+
+TEST_F(ProgramPicture, AtRestAfterAScribbleAndAfterAResizeTheWindowShowsWhatItShowedBefore) {
+    ASSERT_TRUE(waitFor([&] { return mainWindow().has_value(); }, kWindowSeconds))
+        << "the photo opens; " << why();
+    const cv::Mat rest = settledPicture();
+    ASSERT_NO_FATAL_FAILURE(expectLikeReference(rest, "rest"));
+
+    // A keep scribble across the object, with the keep brush of the tool column (left of the photo).
+    const cv::Rect object = boundingBox(rest, cv::Rect(0, 0, rest.cols / 2, rest.rows), isObjectColour);
+    ASSERT_GT(object.area(), 1000) << "the scribble pane shows the object";
+    const cv::Rect dot = boundingBox(rest, cv::Rect(0, 0, object.x, rest.rows), isGreenDot);
+    ASSERT_FALSE(dot.empty()) << "the tool column shows the keep brush";
+    driver->focus(mainWindow()->id);
+    driver->click(onScreen((dot.tl() + dot.br()) / 2));
+    const int y = object.y + object.height / 2;
+    driver->drag({onScreen({object.x + object.width / 4, y}), onScreen({object.x + object.width * 3 / 4, y}),
+                  onScreen({object.x + object.width / 2, object.y + object.height / 4})});
+    ASSERT_NO_FATAL_FAILURE(expectLikeReference(settledPicture(), "scribble"));
+
+    const cv::Rect frame = mainWindow()->frame;
+    driver->resize(mainWindow()->id, frame.width * 4 / 5, frame.height * 4 / 5);
+    ASSERT_TRUE(waitFor([&] { return mainWindow()->frame.width == frame.width * 4 / 5; }, kWindowSeconds))
+        << why();
+    ASSERT_NO_FATAL_FAILURE(expectLikeReference(settledPicture(), "smaller"));
+}
+
+} // namespace
