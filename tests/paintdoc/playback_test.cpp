@@ -291,6 +291,55 @@ TEST_F(Playback, DocumentsAPlaybackRefuses) {
     VLD_PB_Close_Database(handle);
 }
 
+// A plug-in's event reaches the play entry of the plug-in registered under its id with the playback, with
+// the record as the document logged it; an event whose plug-in is not registered is passed over.
+struct PlayedPlugin {
+    static inline std::vector<myeventinfo> played;
+    static inline void* instance = nullptr;
+    static void* Create(void*, void*) { return &played; }
+    static int Play(void* self, myeventinfo* event) {
+        instance = self;
+        played.push_back(*event);
+        return 0;
+    }
+    static DW_PLUGIN_ID Id(void*) { return 3; }
+};
+
+TEST_F(Playback, PluginEventsReachThePluginRegisteredUnderTheirId) {
+    {
+        Document plugged(Path("plugged.dwdb"), kView, kSize);
+        for (float id : {3.0f, 4.0f, 3.0f}) {
+            myeventinfo event;
+            event.EventClass = EVENT_PLUGIN;
+            event.Para2 = id;
+            event.Para3 = 7;
+            event.FileName = "what the plug-in wrote";
+            ASSERT_EQ(0, VLD_RecordEvent(plugged.handle(), &event));
+        }
+    }
+    PlayedPlugin::played.clear();
+    void* handle = OpenPlayback("work.dwdb", "plugged.dwdb");
+    ASSERT_NE(handle, nullptr);
+    DW_PLUGIN_MODULE table{};
+    table.pfnCreate = PlayedPlugin::Create;
+    table.pfnPlay = PlayedPlugin::Play;
+    table.pfnGetPluginID = PlayedPlugin::Id;
+    ASSERT_EQ(0, VLD_RegisterPlugin(handle, table, nullptr));
+    while (VLD_PB_PlayBackNextEvent(handle, true) >= 0) {
+    }
+    ASSERT_EQ(2u, PlayedPlugin::played.size());
+    EXPECT_EQ(&PlayedPlugin::played, PlayedPlugin::instance);
+    for (const myeventinfo& e : PlayedPlugin::played) {
+        EXPECT_EQ(EVENT_PLUGIN, e.EventClass);
+        EXPECT_EQ(3.0f, e.Para2);
+        EXPECT_EQ(7.0f, e.Para3);
+        EXPECT_EQ("what the plug-in wrote", e.FileName);
+    }
+    EXPECT_LT(PlayedPlugin::played[0].EventIndex, PlayedPlugin::played[1].EventIndex);
+    EXPECT_EQ(0, VLD_UnregisterPlugin(handle, 3));
+    VLD_PB_Close_Database(handle);
+}
+
 TEST_F(Playback, TheViewFollowsAStroke) {
     void* handle = OpenPlayback();
     ASSERT_NE(handle, nullptr);
