@@ -599,8 +599,10 @@ int VLD_RefreshFrameBuffer(void* handle);
 
 extern "C" {
 
-// A playback canvas of w x h on the working document `workPath` (created when missing) replaying the
-// document `sourcePath`, with the view {x, y, w, h}; NULL when either cannot be opened or w, h <= 0.
+// A playback canvas of w x h on the working document `workPath` replaying the document `sourcePath`, with
+// the view {x, y, w, h}. The working document is always new: `workPath` names no file or an empty one.
+// NULL when either cannot be opened, the source file does not exist, `workPath` names a file with
+// content (the source's own path among them) or w, h <= 0.
 void* VLD_PB_OpenDatabaseAndTable2(const char* workPath, const char* sourcePath, NOTIFY_REFRESH_CB callback,
                                    int x, int y, int w, int h);
 // The same with the view {-512, -512, 1024, 1024}.
@@ -609,10 +611,11 @@ void* VLD_PB_OpenDatabaseAndTable(const char* workPath, const char* sourcePath, 
 // source EventIndex replayed last); -1 at the end of the source's log (also for an empty log) or for a
 // handle that is not a playback canvas.
 int VLD_PB_PlayBackNextEvent(void* handle, bool pointByPoint);
-// Replays whole strokes up to `index`, starting again from an empty stack when it lies behind; stops at
-// the source's newest event. The cursor reached; -1 for a handle that is not a playback canvas.
+// Replays whole strokes (each shows the cells it left in the source) up to `index`, starting again from an
+// empty working document when it lies behind; stops at the source's newest event. The cursor reached; -1
+// for a handle that is not a playback canvas.
 int VLD_PB_PlayBackSeekTo(void* handle, int index);
-// Starts again from the source's first event. The cursor; -1 as above.
+// Starts again from the source's first event on an empty working document. The cursor; -1 as above.
 int VLD_PB_PlayAgain(void* handle);
 // The source's newest StrokeID and EventIndex; -1 as above.
 int VLD_PB_GetMaxStroke(void* handle);

@@ -1,137 +1,191 @@
-// Playback: a document recorded through the interface (strokes in two layers, a layer added and deleted,
-// a filter, a background, a text layer) replayed on a canvas of its own ends with the same picture;
-// seeking back and forward, the switch to editing, and sources with nothing to replay.
-#include "canvas_paint_support.h"
+// Playback: a document recorded through the interface replayed on a canvas of its own ends with the same
+// picture and export in every play mode, and the working document it leaves opens with that picture;
+// a seek shows the document as it was at that event; seeking back and forward, the switch to editing,
+// the documents a playback refuses, and sources with nothing to replay.
+#include "playback_support.h"
 
 #include "canvas/CPlayBackPaintCanvas.h"
-#include "text/CRenderFont.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
-#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 
 namespace {
 
 using namespace canvas_test;
 using namespace paint_test;
-using gpu_test::Picture;
-
-constexpr VL_RECT kView{-128, -128, 256, 256};
-constexpr int kSize = 256;
-
-// Largest channel difference and the number of pixels that differ by more than 2.
-std::pair<int, int> Difference(const Picture& a, const Picture& b) {
-    int largest = 0, differing = 0;
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x) {
-            const gpu_test::Rgba p = a.at(x, y), q = b.at(x, y);
-            const int d = std::max(
-                {std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b), std::abs(p.a - q.a)});
-            largest = std::max(largest, d);
-            differing += d > 2;
-        }
-    return {largest, differing};
-}
-
-int Inked(const Picture& picture) {
-    int n = 0;
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x) n += picture.at(x, y).a > 64;
-    return n;
-}
+using namespace playback_test;
 
 struct Playback : CanvasFixture {
-    Picture recorded{kSize, kSize};
-    int brushEvent = 0; // the index of the first brush's event
-    int events = 0;
+    SourceDocument source;
 
     void SetUp() override {
         CanvasFixture::SetUp();
-        ASSERT_TRUE(OpenBrushPackage());
-        Document source(Path("source.dwdb"), kView, kSize);
-        void* h = source.handle();
-        CPaintCanvas& canvas = source.canvas();
-        void* brush = VLD_CreateBrushFromPackage(h, "pen_1.bru");
-        ASSERT_NE(brush, nullptr);
-        brushEvent = source.store().GetMaxEventIndex() + 0;                  // set after the queue is written
-        ASSERT_GT(PaintStroke(h, brush, 0x0000ff, Line(-100, 60, -60)), -1); // red in layer 1
-        const int second = VLD_Layer_Add(h, 1);
-        ASSERT_GT(second, 0);
-        ASSERT_GT(PaintStroke(h, brush, 0x00ff00, Line(-80, 80, 0)), -1); // green in layer 2
-        const int third = VLD_Layer_Add(h, 2);
-        ASSERT_EQ(0, VLD_Layer_Delete(h, third, false));
-        VLD_Layer_SetActive(h, second); // -1 when the deletion already made it the active one
-        // A filter on layer 2, logged as the filter operations log it.
-        CVirtualLayer* layer2 = canvas.GetLayerFromLayerID(second);
-        char name[128] = {};
-        ASSERT_EQ(0, VLD_GetAlgorithmName(1, name));
-        const std::string before = layer2->GetLastSavedImgFiltersSerialString();
-        ASSERT_EQ(0, layer2->AddImageFilter(name));
-        myeventinfo filter;
-        filter.EventClass = EVENT_LAYER_FILTERS;
-        filter.Para1 = static_cast<float>(second);
-        filter.FileName = layer2->GetImgFiltersSerialString();
-        filter.FileNameFrom = before;
-        ASSERT_EQ(0, canvas.RecordEvent(&filter));
-        ASSERT_EQ(0, VLD_SetBackground(h, "null", false, true));
-        const int text = VLD_Layer_Add2(h, 2, TEXT_LAYER);
-        ASSERT_GT(text, 0);
-        ASSERT_EQ(0, VLD_LayerText_SetText(h, text, "Replayed"));
-        DRAWING_TEXT_FORMAT format = VLD_LayerText_GetDrawingTextFormat(h, text);
-        format.BPx0 = -120, format.BPy0 = 80, format.BPx1 = -60, format.BPy1 = 80;
-        format.BPx2 = 60, format.BPy2 = 80, format.BPx3 = 120, format.BPy3 = 80;
-        format.FontColor = 0xffff0000u;
-        ASSERT_EQ(0, VLD_LayerText_SetDrawingTextFormat(h, text, &format, true));
-        ASSERT_EQ(0, VLD_LayerText_SetFont(h, text, FallbackFontFile().c_str(), 40, 0));
-        ASSERT_EQ(0, canvas.StartRefreshing(false));
-        recorded = Composite(canvas);
-        VLD_DestroyBursh(h, brush);
-        source.store().WaitFinfishSaving();
-        events = source.store().GetMaxEventIndex();
-        std::vector<myeventinfo> log = EventsOf(source.store());
-        for (const myeventinfo& e : log)
-            if (e.EventClass == EVENT_BRUSH_CREATE) {
-                brushEvent = e.EventIndex;
-                break;
-            }
+        ASSERT_NO_FATAL_FAILURE(source.Record(Path("source.dwdb")));
     }
 
-    void* OpenPlayback(const std::string& work = "work.dwdb", const std::string& source = "source.dwdb") {
-        return VLD_PB_OpenDatabaseAndTable2(Path(work).c_str(), Path(source).c_str(), RecordingCallback,
+    void* OpenPlayback(const std::string& work = "work.dwdb", const std::string& from = "source.dwdb") {
+        return VLD_PB_OpenDatabaseAndTable2(Path(work).c_str(), Path(from).c_str(), RecordingCallback,
                                             kView.x, kView.y, kView.width, kView.height);
+    }
+    static CPlayBackPaintCanvas& CanvasOfPlayback(void* handle) {
+        return dynamic_cast<CPlayBackPaintCanvas&>(*CanvasOf(handle));
+    }
+    // The picture of the source's view, refreshed (whole strokes move the view after them, and strokes
+    // replayed point by point are drawn over the last refresh's composite).
+    static Picture Shown(CPaintCanvas& canvas) {
+        canvas.MoivingToPos(kView);
+        EXPECT_EQ(0, canvas.StartRefreshing(false));
+        return Composite(canvas);
+    }
+
+    // The working document `work` opened as an ordinary document (its playback closed): its picture.
+    Picture Reopened(const std::string& work) {
+        Document reopened(Path(work), kView, kSize);
+        EXPECT_EQ(0, VLD_StartRefreshing(reopened.handle()));
+        return Composite(reopened.canvas());
     }
 };
 
-TEST_F(Playback, ReplayedToTheEndItEqualsTheDocument) {
-    ASSERT_GT(Inked(recorded), 500);
-    for (bool pointByPoint : {true}) {
-        void* handle = OpenPlayback(pointByPoint ? "points.dwdb" : "strokes.dwdb");
+// Each way of playing to the end gives the document's picture and export; the working document, handed
+// over for editing and closed, opens with the same picture.
+TEST_F(Playback, EveryPlayModeEndsWithTheDocument) {
+    const struct {
+        const char* name;
+        std::function<void(void*)> play;
+    } modes[] = {
+        {"point by point",
+         [](void* h) {
+             while (VLD_PB_PlayBackNextEvent(h, true) >= 0) {
+             }
+         }},
+        {"whole strokes",
+         [](void* h) {
+             while (VLD_PB_PlayBackNextEvent(h, false) >= 0) {
+             }
+         }},
+        {"a seek to the end", [](void* h) { VLD_PB_PlayBackSeekTo(h, 1000000); }},
+        {"point by point into a stroke, then a seek back and one to the end",
+         [this](void* h) {
+             int cursor = 0;
+             while (cursor >= 0 && cursor < source.events - 5) cursor = VLD_PB_PlayBackNextEvent(h, true);
+             VLD_PB_PlayBackSeekTo(h, source.brushEvent + 3);
+             VLD_PB_PlayBackSeekTo(h, source.events);
+         }},
+    };
+    int n = 0;
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(mode.name);
+        const std::string work = "work" + std::to_string(n++) + ".dwdb";
+        void* handle = OpenPlayback(work);
         ASSERT_NE(handle, nullptr);
-        auto& playback = dynamic_cast<CPlayBackPaintCanvas&>(*CanvasOf(handle));
+        auto& playback = CanvasOfPlayback(handle);
         EXPECT_EQ(1, playback.GetPlayEventIndex()) << "the source begins with its first layer's addition";
-        EXPECT_EQ(events, VLD_PB_GetMaxEventIndex(handle));
-        int cursor = 0, steps = 0;
-        while ((cursor = VLD_PB_PlayBackNextEvent(handle, pointByPoint)) >= 0) ++steps;
-        EXPECT_EQ(events, playback.GetPlayEventIndex());
-        EXPECT_EQ(-1, VLD_PB_PlayBackNextEvent(handle, pointByPoint)) << "the end stays the end";
-        EXPECT_GT(steps, 10);
-        const Picture replayed = Composite(playback);
-        const auto [largest, differing] = Difference(recorded, replayed);
-        EXPECT_LE(largest, 2) << differing << " pixels differ";
+        EXPECT_EQ(source.events, VLD_PB_GetMaxEventIndex(handle));
+        mode.play(handle);
+        EXPECT_EQ(source.events, playback.GetPlayEventIndex());
+        EXPECT_EQ(-1, VLD_PB_PlayBackNextEvent(handle, true)) << "the end stays the end";
+        const Picture replayed = Shown(playback);
+        const Difference picture = Compare(source.picture, replayed);
+        EXPECT_LE(picture.largest, 2) << picture.differing << " pixels differ";
+        // The image layer is there, with its picture where it was put.
+        EXPECT_EQ(IMAGE_LAYER, VLD_Layer_GetType(handle, source.imageLayer));
+        const Rgba corner = TopDown(replayed, kImage.x + 2 - kView.x, kImage.y + 2 - kView.y);
+        EXPECT_EQ((Rgba{10, 6 * (kImage.height - 3), 160, 255}), corner);
+        const Difference exported = Compare(source.exported, ExportAll(handle));
+        EXPECT_LE(exported.largest, 2) << exported.differing << " pixels differ";
+        // The brush's settings as the document left them: only the five kept ones are handed over.
+        char name[512] = {};
+        float params[5] = {};
+        EXPECT_EQ(handle,
+                  VLD_PB_EnterEdit(handle, nullptr, nullptr, nullptr, nullptr, nullptr, name, params));
+        EXPECT_STREQ("pen_1.bru", name);
+        EXPECT_EQ((std::vector<float>{source.opacity, -5, -5, -5, -5}),
+                  std::vector<float>(params, params + 5));
         VLD_PB_Close_Database(handle);
+        const Difference reopened = Compare(source.picture, Reopened(work));
+        EXPECT_LE(reopened.largest, 2) << reopened.differing << " pixels differ in the working document";
     }
+}
+
+// At every point that an undo of the document reaches, a seek there (forward from the start, or back from
+// the end) shows the document's own picture at that point.
+TEST_F(Playback, ThePictureAfterASeekIsTheDocumentsAtThatEvent) {
+    ASSERT_TRUE(std::filesystem::copy_file(Path("source.dwdb"), Path("undone.dwdb")));
+    Document document(Path("undone.dwdb"), kView, kSize);
+    void* forward = OpenPlayback("forward.dwdb");
+    void* backward = OpenPlayback("backward.dwdb");
+    ASSERT_NE(forward, nullptr);
+    ASSERT_NE(backward, nullptr);
+    VLD_PB_PlayBackSeekTo(backward, source.events);
+    int compared = 0;
+    while (VLD_UndoStroke(document.handle()) == 0) {
+        const int cursor = document.canvas().GetEventIndex();
+        SCOPED_TRACE(cursor);
+        // An undo that stops on an import changes nothing visible: the document still shows the picture
+        // its cursor has left.
+        if (CanvasOfPlayback(forward).GetSourceDatabase()->GetEventClassFromEventIndex(cursor + 1) ==
+            EVENT_IMAGE_IMPORT)
+            continue;
+        const Picture expected = Shown(document.canvas());
+        for (void* handle : {forward, backward}) {
+            // The forward playback goes back for each point too: from its own start, every time.
+            EXPECT_EQ(cursor, VLD_PB_PlayBackSeekTo(handle, cursor));
+            const Difference d = Compare(expected, Shown(CanvasOfPlayback(handle)));
+            EXPECT_LE(d.largest, 2) << d.differing << " pixels differ";
+        }
+        ++compared;
+    }
+    EXPECT_GT(compared, 8);
+    VLD_PB_Close_Database(forward);
+    VLD_PB_Close_Database(backward);
+}
+
+// Going back empties the working document first: handed over after a seek back, it holds the replay up
+// to the new cursor and nothing of what came after.
+TEST_F(Playback, GoingBackLeavesNothingOfTheReplayBeyondIt) {
+    void* handle = OpenPlayback();
+    ASSERT_NE(handle, nullptr);
+    auto& playback = CanvasOfPlayback(handle);
+    VLD_PB_PlayBackSeekTo(handle, source.events);
+    // Back to the end of the first stroke.
+    int back = 0;
+    for (const myeventinfo& e : EventsOf(*playback.GetSourceDatabase()))
+        if (e.EventClass == EVENT_STROKE_END && back == 0) back = e.EventIndex;
+    ASSERT_EQ(back, VLD_PB_PlayBackSeekTo(handle, back));
+    const Picture atBack = Shown(playback);
+    EXPECT_GT(Inked(atBack), 100);
+    EXPECT_EQ(2u, playback.GetLayers().size()) << "layer 1 and the selection layer";
+    EXPECT_EQ((std::vector<int>{EVENT_LAYER_ADD, EVENT_SELECTION_MASK, EVENT_BRUSH_CREATE, EVENT_STROKE_BEGIN,
+                                EVENT_STROKE_END}),
+              Classes(*playback.GetDatabase()));
+    EXPECT_EQ(handle,
+              VLD_PB_EnterEdit(handle, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+    VLD_PB_Close_Database(handle);
+    {
+        // The working document numbers its strokes from 1 again: the first stroke's cells are all it has.
+        CDatabase work(Path("work.dwdb").c_str(), 100);
+        EXPECT_EQ(1, work.GetMinStroke(-1));
+        EXPECT_EQ(1, work.GetMaxStroke(-1));
+        std::vector<dw_layer_info> rows;
+        ASSERT_EQ(0, work.GetLayerInfo(-1, rows));
+        EXPECT_EQ(2u, rows.size());
+    }
+    const Difference reopened = Compare(atBack, Reopened("work.dwdb"));
+    EXPECT_LE(reopened.largest, 2) << reopened.differing << " pixels differ";
 }
 
 TEST_F(Playback, SeekingBackAndForwardAndEditing) {
     void* handle = OpenPlayback();
     ASSERT_NE(handle, nullptr);
-    auto& playback = dynamic_cast<CPlayBackPaintCanvas&>(*CanvasOf(handle));
-    EXPECT_EQ(events, VLD_PB_PlayBackSeekTo(handle, 1000000)) << "beyond the end stops at the newest event";
+    auto& playback = CanvasOfPlayback(handle);
+    EXPECT_EQ(source.events, VLD_PB_PlayBackSeekTo(handle, 1000000))
+        << "beyond the end stops at the newest event";
     const size_t layersAtEnd = playback.GetLayers().size();
     // Back to the brush's event: the stack is built again from the first event on.
-    EXPECT_EQ(brushEvent, VLD_PB_PlayBackSeekTo(handle, brushEvent));
+    EXPECT_EQ(source.brushEvent, VLD_PB_PlayBackSeekTo(handle, source.brushEvent));
     EXPECT_LT(playback.GetLayers().size(), layersAtEnd);
     char name[512];
     float params[5] = {0, 0, 0, 0, 0};
@@ -140,33 +194,43 @@ TEST_F(Playback, SeekingBackAndForwardAndEditing) {
     EXPECT_STREQ("pen_1.bru", name);
     for (float value : params) EXPECT_EQ(-5.0f, value);
     EXPECT_EQ(kView.width, w);
-    // Forward again, point by point into a stroke: editing there closes the stroke in the working document.
-    int cursor = brushEvent;
-    while (cursor >= 0 &&
-           playback.GetSourceDatabase()->GetEventClassFromEventIndex(cursor) != EVENT_STROKE_POINT)
+    // Forward again, point by point into a stroke: editing there closes the stroke in the working document,
+    // and the stroke's own end, replayed afterwards, closes nothing more.
+    CDatabase& from = *playback.GetSourceDatabase();
+    int cursor = source.brushEvent;
+    while (cursor >= 0 && from.GetEventClassFromEventIndex(cursor) != EVENT_STROKE_POINT)
         cursor = VLD_PB_PlayBackNextEvent(handle, true);
     ASSERT_GT(cursor, 0);
-    const std::vector<int> before = Classes(*playback.GetDatabase());
-    const auto endsBefore = std::count(before.begin(), before.end(), EVENT_STROKE_END);
+    auto ends = [&] {
+        const std::vector<int> classes = Classes(*playback.GetDatabase());
+        return std::count(classes.begin(), classes.end(), EVENT_STROKE_END);
+    };
+    const auto endsBefore = ends();
+    EXPECT_TRUE(playback.IsStrokeOpen());
     EXPECT_EQ(handle, VLD_PB_EnterEdit(handle, "", &x, &y, &w, &h, name, params));
-    const std::vector<int> classes = Classes(*playback.GetDatabase());
-    EXPECT_EQ(endsBefore + 1, std::count(classes.begin(), classes.end(), EVENT_STROKE_END));
+    EXPECT_EQ(endsBefore + 1, ends());
+    while (from.GetEventClassFromEventIndex(cursor) != EVENT_STROKE_END)
+        cursor = VLD_PB_PlayBackNextEvent(handle, true);
+    EXPECT_EQ(endsBefore + 1, ends());
     // Whole strokes: from a stroke's first point one step passes over the rest of its points, to just
-    // below the next event that is not a point.
+    // below the next event that is not a point, with the stroke still open until its end.
     EXPECT_EQ(1, VLD_PB_PlayAgain(handle));
-    CDatabase& source = *playback.GetSourceDatabase();
     cursor = 1;
-    while (cursor >= 0 && source.GetEventClassFromEventIndex(cursor + 1) != EVENT_STROKE_POINT)
+    while (cursor >= 0 && from.GetEventClassFromEventIndex(cursor + 1) != EVENT_STROKE_POINT)
         cursor = VLD_PB_PlayBackNextEvent(handle, false);
     ASSERT_GT(cursor, 0);
-    ASSERT_EQ(EVENT_STROKE_POINT, source.GetEventClassFromEventIndex(cursor + 2))
-        << "a stroke of many points";
+    ASSERT_EQ(EVENT_STROKE_POINT, from.GetEventClassFromEventIndex(cursor + 2)) << "a stroke of many points";
     cursor = VLD_PB_PlayBackNextEvent(handle, false);
-    EXPECT_EQ(EVENT_STROKE_POINT, source.GetEventClassFromEventIndex(cursor));
-    EXPECT_NE(EVENT_STROKE_POINT, source.GetEventClassFromEventIndex(cursor + 1));
-    // Play again: the first layer, the selection layer, the cursor on the first event.
+    EXPECT_EQ(EVENT_STROKE_POINT, from.GetEventClassFromEventIndex(cursor));
+    EXPECT_NE(EVENT_STROKE_POINT, from.GetEventClassFromEventIndex(cursor + 1));
+    EXPECT_TRUE(playback.IsStrokeOpen());
+    EXPECT_TRUE(AnyInk(LayerPixels(playback, 1, VL_RECT{-128, -128, 256, 256})))
+        << "the whole stroke's cells are in its layer";
+    // Play again: the first layer, the selection layer, the cursor on the first event, a log of two events.
     EXPECT_EQ(1, VLD_PB_PlayAgain(handle));
     EXPECT_EQ(2u, playback.GetLayers().size());
+    EXPECT_FALSE(playback.IsStrokeOpen());
+    EXPECT_EQ((std::vector<int>{EVENT_LAYER_ADD, EVENT_SELECTION_MASK}), Classes(*playback.GetDatabase()));
     VLD_PB_Close_Database(handle);
 }
 
@@ -177,7 +241,7 @@ TEST_F(Playback, SourcesWithNothingToReplay) {
     }
     void* handle = OpenPlayback("work2.dwdb", "empty.dwdb");
     ASSERT_NE(handle, nullptr);
-    auto& playback = dynamic_cast<CPlayBackPaintCanvas&>(*CanvasOf(handle));
+    auto& playback = CanvasOfPlayback(handle);
     EXPECT_EQ(0, playback.GetPlayEventIndex());
     EXPECT_EQ(0, VLD_PB_GetMaxEventIndex(handle));
     EXPECT_EQ(-1, VLD_PB_PlayBackNextEvent(handle, true));
@@ -192,20 +256,101 @@ TEST_F(Playback, SourcesWithNothingToReplay) {
     EXPECT_EQ(nullptr,
               VLD_PB_EnterEdit(plain, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
     VLD_CloseDatabase(plain);
-    EXPECT_EQ(nullptr, OpenPlayback("w.dwdb", "no/such/folder/source.dwdb"));
+}
+
+// A playback reads its source and writes a new working document: a missing source is not created, and a
+// working path that names a document (the source's own among them) is refused, the file untouched.
+TEST_F(Playback, DocumentsAPlaybackRefuses) {
+    const auto sourceSize = std::filesystem::file_size(Path("source.dwdb"));
+    const struct {
+        const char* name;
+        std::string work, from;
+    } cases[] = {
+        {"a folder that does not exist", "w1.dwdb", "no/such/folder/source.dwdb"},
+        {"a source that does not exist", "w2.dwdb", "missing.dwdb"},
+        {"a source that is a folder", "w3.dwdb", "."},
+        {"a source that is no document", "w4.dwdb", "not-a-document.txt"},
+        {"the source replayed into itself", "source.dwdb", "source.dwdb"},
+        {"a working document with content", "source.dwdb", "plain.dwdb"},
+    };
+    { Document plain(Path("plain.dwdb"), kView, kSize); }
+    { std::ofstream(Path("not-a-document.txt")) << "some text that is not a document\n"; }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(nullptr, OpenPlayback(c.work, c.from));
+        EXPECT_FALSE(std::filesystem::exists(Path("missing.dwdb")));
+        if (c.work != "source.dwdb") {
+            EXPECT_FALSE(std::filesystem::exists(Path(c.work))) << "no working file left";
+        }
+    }
+    EXPECT_EQ(sourceSize, std::filesystem::file_size(Path("source.dwdb")));
+    // An empty file is a new document.
+    { std::ofstream(Path("empty-work.dwdb")); }
+    void* handle = OpenPlayback("empty-work.dwdb");
+    EXPECT_NE(handle, nullptr);
+    VLD_PB_Close_Database(handle);
+}
+
+// A plug-in's event reaches the play entry of the plug-in registered under its id with the playback, with
+// the record as the document logged it; an event whose plug-in is not registered is passed over.
+struct PlayedPlugin {
+    static inline std::vector<myeventinfo> played;
+    static inline void* instance = nullptr;
+    static void* Create(void*, void*) { return &played; }
+    static int Play(void* self, myeventinfo* event) {
+        instance = self;
+        played.push_back(*event);
+        return 0;
+    }
+    static DW_PLUGIN_ID Id(void*) { return 3; }
+};
+
+TEST_F(Playback, PluginEventsReachThePluginRegisteredUnderTheirId) {
+    {
+        Document plugged(Path("plugged.dwdb"), kView, kSize);
+        for (float id : {3.0f, 4.0f, 3.0f}) {
+            myeventinfo event;
+            event.EventClass = EVENT_PLUGIN;
+            event.Para2 = id;
+            event.Para3 = 7;
+            event.FileName = "what the plug-in wrote";
+            ASSERT_EQ(0, VLD_RecordEvent(plugged.handle(), &event));
+        }
+    }
+    PlayedPlugin::played.clear();
+    void* handle = OpenPlayback("work.dwdb", "plugged.dwdb");
+    ASSERT_NE(handle, nullptr);
+    DW_PLUGIN_MODULE table{};
+    table.pfnCreate = PlayedPlugin::Create;
+    table.pfnPlay = PlayedPlugin::Play;
+    table.pfnGetPluginID = PlayedPlugin::Id;
+    ASSERT_EQ(0, VLD_RegisterPlugin(handle, table, nullptr));
+    while (VLD_PB_PlayBackNextEvent(handle, true) >= 0) {
+    }
+    ASSERT_EQ(2u, PlayedPlugin::played.size());
+    EXPECT_EQ(&PlayedPlugin::played, PlayedPlugin::instance);
+    for (const myeventinfo& e : PlayedPlugin::played) {
+        EXPECT_EQ(EVENT_PLUGIN, e.EventClass);
+        EXPECT_EQ(3.0f, e.Para2);
+        EXPECT_EQ(7.0f, e.Para3);
+        EXPECT_EQ("what the plug-in wrote", e.FileName);
+    }
+    EXPECT_LT(PlayedPlugin::played[0].EventIndex, PlayedPlugin::played[1].EventIndex);
+    EXPECT_EQ(0, VLD_UnregisterPlugin(handle, 3));
+    VLD_PB_Close_Database(handle);
 }
 
 TEST_F(Playback, TheViewFollowsAStroke) {
     void* handle = OpenPlayback();
     ASSERT_NE(handle, nullptr);
-    auto& playback = dynamic_cast<CPlayBackPaintCanvas&>(*CanvasOf(handle));
-    CDatabase& source = *playback.GetSourceDatabase();
+    auto& playback = CanvasOfPlayback(handle);
+    CDatabase& from = *playback.GetSourceDatabase();
     int stroke = 0;
-    for (const myeventinfo& e : EventsOf(source))
+    for (const myeventinfo& e : EventsOf(from))
         if (e.EventClass == EVENT_STROKE_END && stroke == 0) stroke = e.StrokeID;
     ASSERT_GT(stroke, 0);
     int minX = 0, minY = 0, maxX = 0, maxY = 0;
-    ASSERT_EQ(0, source.GetStrokeBoundRect(stroke, minX, minY, maxX, maxY));
+    ASSERT_EQ(0, from.GetStrokeBoundRect(stroke, minX, minY, maxX, maxY));
     ASSERT_LT(maxX - minX, 16);
     const struct {
         const char* name;

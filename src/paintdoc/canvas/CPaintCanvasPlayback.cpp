@@ -1,12 +1,14 @@
 // Playback: the source document's events performed again on a canvas of its own, with the canvas
 // operations that logged them. Replayed layer operations wait for the refresh, so each step shows its
 // result. A source whose log is empty, has gaps, or ends below the cursor stops the replay at its newest
-// event: no step reads past it.
+// event: no step reads past it. What the working document holds is said in the header.
 #include "canvas/CPlayBackPaintCanvas.h"
 
 #include <chrono>
 #include <cstring>
+#include <limits>
 
+#include "layers/CImageLayer.h"
 #include "layers/CPaintLayer.h"
 
 namespace {
@@ -16,6 +18,8 @@ constexpr double kWaitPollSeconds = 0.005;
 constexpr std::chrono::seconds kWaitLimit{60};
 // The view PlayAgain returns to.
 constexpr VL_RECT kStartView{-512, -512, 1024, 1024};
+// A layer made by the replay shows what the working document holds for it: its newest stroke.
+constexpr int kNewestStroke = -1;
 
 int Int(float value) { return static_cast<int>(value); }
 
@@ -26,22 +30,45 @@ CPlayBackPaintCanvas::CPlayBackPaintCanvas(const char* workPath, const char* sou
     : CPaintCanvas(workPath, view, callback, view.width, view.height, 0),
       m_pSourceDatabase(std::make_unique<CDatabase>(sourcePath ? sourcePath : "", kSourceCachePages)) {
     m_nStroke = 1;
-    m_nPlayEventIndex = 1;
     if (!HasDocument()) return;
-    m_pMovingBackgroundTexture->SetBackground(BACKGROUND_NONE, false, true);
-    ClearStack();
-    Layer_Add(0, PAINT_LAYER, 1, 0, -1);
-    Layer_CreateSelectionMask(0);
-    myeventinfo first;
-    first.EventIndex = -1;
-    if (m_pSourceDatabase->GetNextEventInfo(&first, 0, false) != 1 || first.EventClass != EVENT_LAYER_ADD)
-        m_nPlayEventIndex = 0;
+    // Opening a new document gave it a first layer of its own; the replay's first layer replaces it.
+    StartFromFirstEvent();
 }
 
 CPlayBackPaintCanvas::~CPlayBackPaintCanvas() {
     if (m_pBrush) DestroyBursh(m_pBrush);
     m_pBrush = nullptr;
     m_pSourceDatabase.reset();
+}
+
+void CPlayBackPaintCanvas::StartFromFirstEvent() {
+    m_pMovingBackgroundTexture->SetBackground(BACKGROUND_NONE, false, true);
+    ResetWorkingDocument();
+    // The first event there is (every document this engine writes begins with its first layer's
+    // addition), the cursor left before it unless it is that addition.
+    const int newest = GetMaxEventIndex();
+    for (int index = 1; index <= newest; ++index) {
+        myeventinfo first;
+        first.EventIndex = -1;
+        if (m_pSourceDatabase->GetNextEventInfo(&first, index - 1, false) != index) continue;
+        if (first.EventClass == EVENT_LAYER_ADD &&
+            Layer_Add(Int(first.Para2), Int(first.Para3), Int(first.Para1), kNewestStroke, -1) != -1)
+            m_nPlayEventIndex = index;
+        break;
+    }
+    if (GetLayers().empty()) Layer_Add(0, PAINT_LAYER, 1, kNewestStroke, -1);
+    Layer_CreateSelectionMask(kNewestStroke);
+}
+
+void CPlayBackPaintCanvas::ResetWorkingDocument() {
+    ClearStack();
+    m_pDatabase->DeleteAboveAllEvents(0);
+    m_pDatabase->DeleteAboveStrokes(std::numeric_limits<int>::min());
+    m_pDatabase->DeleteLayersInfo();
+    m_nEventIndex = m_nLastEventIndex = 0;
+    m_nStroke = 1;
+    m_nPlayEventIndex = 0;
+    m_bStrokeOpen = false;
 }
 
 // ---- stepping ----
@@ -67,10 +94,7 @@ int CPlayBackPaintCanvas::PlayBackNextEvent(bool pointByPoint) {
 
 int CPlayBackPaintCanvas::PlayBackSeekTo(int index) {
     if (!HasDocument()) return m_nPlayEventIndex;
-    if (index < m_nPlayEventIndex) {
-        ClearStack();
-        m_nPlayEventIndex = 0;
-    }
+    if (index < m_nPlayEventIndex) StartFromFirstEvent();
     while (m_nPlayEventIndex < index && ProcessEvent(false) >= 0) {
     }
     return m_nPlayEventIndex;
@@ -78,24 +102,7 @@ int CPlayBackPaintCanvas::PlayBackSeekTo(int index) {
 
 int CPlayBackPaintCanvas::PlayAgain() {
     if (!HasDocument()) return m_nPlayEventIndex;
-    m_nStroke = 0;
-    m_nPlayEventIndex = 0;
-    m_pMovingBackgroundTexture->SetBackground(BACKGROUND_NONE, false, true);
-    ClearStack();
-    // The first event there is (every document begins with its first layer's addition).
-    const int newest = GetMaxEventIndex();
-    myeventinfo first;
-    while (m_nPlayEventIndex < newest) {
-        ++m_nPlayEventIndex;
-        first.EventIndex = -1;
-        if (m_pSourceDatabase->GetNextEventInfo(&first, m_nPlayEventIndex - 1, false) != m_nPlayEventIndex)
-            continue;
-        Layer_Add(Int(first.Para2), Int(first.Para3), Int(first.Para1), 0, -1);
-        break;
-    }
-    // A source without events: the first layer of a new document, as at construction.
-    if (GetLayers().empty()) Layer_Add(0, PAINT_LAYER, 1, 0, -1);
-    Layer_CreateSelectionMask(0);
+    StartFromFirstEvent();
     MoivingToPos(kStartView);
     StartRefreshing(false);
     return m_nPlayEventIndex;
@@ -138,18 +145,22 @@ void CPlayBackPaintCanvas::Replay(const myeventinfo& e, bool pointByPoint) {
         if (id >= 0 && id < 5) m_fBrushParam[id] = e.Para2;
         return;
     case EVENT_STROKE_BEGIN:
-        if (pointByPoint) BeginOneStroke();
+        // Both modes: the cells a whole stroke or an import puts in belong to a stroke of their own.
+        if (m_bStrokeOpen) EndOneStroke();
+        m_bStrokeOpen = StrokeLayer() != nullptr;
+        BeginOneStroke();
         return;
     case EVENT_STROKE_END:
-        if (!pointByPoint) return;
+        if (!m_bStrokeOpen) return;
+        m_bStrokeOpen = false;
         EndOneStroke();
         Wait();
         return;
     case EVENT_BACKGROUND:
-        m_pMovingBackgroundTexture->SetBackground(e.FileName.c_str(), e.Para2 != 0, e.Para3 != 0);
+        SetBackground(e.FileName.c_str(), e.Para2 != 0, e.Para3 != 0, true);
         return;
     case EVENT_BACKGROUND_RATIO:
-        m_pMovingBackgroundTexture->SetBackgroundRatio(e.Para2);
+        SetBackgroundRatio(e.Para2, true);
         return;
     case EVENT_TEXT_FONT:
     case EVENT_TEXT:
@@ -158,12 +169,13 @@ void CPlayBackPaintCanvas::Replay(const myeventinfo& e, bool pointByPoint) {
         RefreshLayer(id);
         return;
     case EVENT_LAYER_FILTERS:
-        if (CVirtualLayer* layer = GetLayerFromLayerID(id))
-            layer->SetImageFiltersFromSerialString(e.FileName);
-        RefreshLayer(id);
+        ReplayFilters(e);
+        return;
+    case EVENT_LAYER_LIMIT:
+        Layer_SetLimited(id, VL_RECT{Int(e.Para2), Int(e.Para3), Int(e.Para4), Int(e.Para5)});
         return;
     case EVENT_IMAGE_IMPORT:
-        ReplayImport(e);
+        if (CopyStrokeCells(id, e.StrokeID, true)) RefreshLayer(id);
         return;
     case EVENT_PLUGIN: {
         myeventinfo copy = e;
@@ -179,10 +191,10 @@ void CPlayBackPaintCanvas::Replay(const myeventinfo& e, bool pointByPoint) {
         EnableSeletionLayerOperation(e.Para2 != 0);
         break;
     case EVENT_LAYER_ADD:
-        Layer_Add(Int(e.Para2), Int(e.Para3), id, e.StrokeID - 1, -1);
+        Layer_Add(Int(e.Para2), Int(e.Para3), id, kNewestStroke, -1);
         break;
     case EVENT_LAYER_COPY:
-        Layer_Copy(id, Int(e.Para2), e.StrokeID);
+        Layer_Copy(id, Int(e.Para2), kNewestStroke);
         break;
     case EVENT_LAYER_DELETE:
         Layer_Delete(id, false);
@@ -207,28 +219,30 @@ void CPlayBackPaintCanvas::Replay(const myeventinfo& e, bool pointByPoint) {
         Layer_Clear(id);
         break;
     case EVENT_LAYER_CONVERT:
-        Layer_Convert(id, Int(e.Para3), Int(e.Para2), e.StrokeID);
+        // The converted cells are stored under the working stroke the conversion takes.
+        Layer_Convert(id, Int(e.Para3), Int(e.Para2), m_nStroke);
         break;
     case EVENT_SELECTION_MASK:
-        Layer_CreateSelectionMask(e.StrokeID - 1);
+        Layer_CreateSelectionMask(kNewestStroke);
         break;
     default:
-        return; // classes without a replay (9, 42, ...)
+        return; // classes without a replay (9, ...)
     }
     Wait();
 }
 
 void CPlayBackPaintCanvas::ReplayStrokePoint(const myeventinfo& e, bool pointByPoint) {
     if (pointByPoint) {
-        if (!m_pBrush) return;
+        // A point outside an open stroke (editing closed it) would be stored under a closed stroke number.
+        if (!m_pBrush || !m_bStrokeOpen) return;
         STROKE_CELL_MAP cells;
         StrokeTo(m_pBrush, static_cast<unsigned int>(e.Para2), Int(e.Para3), Int(e.Para4), e.Para5, e.Para6,
                  cells);
         return;
     }
-    auto* layer = dynamic_cast<CPaintLayer*>(GetActiveLayer());
-    if (!layer || layer->GetLayerType() != PAINT_LAYER) return;
-    layer->RedoOneStroke(m_pActiveTexture.get(), e.StrokeID);
+    // The whole stroke at once: the cells it left in the source, on the layer it painted there.
+    const int layerID = m_pSourceDatabase->GetStrokeLayerID(e.StrokeID);
+    if (layerID >= 0) CopyStrokeCells(layerID, e.StrokeID, false);
     StrokeRequireMoving(e.StrokeID);
     // The stroke's other points are passed over: on to just below the next event that is not a point.
     myeventinfo next;
@@ -238,19 +252,38 @@ void CPlayBackPaintCanvas::ReplayStrokePoint(const myeventinfo& e, bool pointByP
     StartRefreshing(false);
 }
 
-void CPlayBackPaintCanvas::ReplayImport(const myeventinfo& e) {
-    const int id = Int(e.Para1);
-    auto* layer = dynamic_cast<CPaintLayer*>(GetLayerFromLayerID(id));
-    if (!layer || layer->GetLayerType() != PAINT_LAYER) return;
+bool CPlayBackPaintCanvas::CopyStrokeCells(int layerID, int sourceStroke, bool rebuildPicture) {
+    auto* layer = dynamic_cast<CPaintLayer*>(GetLayerFromLayerID(layerID));
+    if (!layer || layer->GetLayerType() == TEXT_LAYER) return false;
     NewestSnapshotMap cells;
-    if (m_pSourceDatabase->GetMaxStrokesInfo(e.StrokeID, cells, id) != 0) return;
+    if (m_pSourceDatabase->GetMaxStrokesInfo(sourceStroke, cells, layerID) != 0) return false;
+    const bool ownStroke = !m_bStrokeOpen;
+    if (ownStroke) LayerBeginOneStroke(layerID);
+    // The layer's cells belong to the open working stroke from now on; a point replayed before in this
+    // stroke leaves no held-back sample to be drawn over the stroke's final cells.
+    layer->BeginOneStroke(m_nStroke);
     std::vector<unsigned char> cell(CELL_DATA_SIZE);
     for (const auto& [position, stroke] : cells) {
-        if (m_pSourceDatabase->GetCellInfoDirect(cell.data(), position.posX, position.posY, e.StrokeID) != 0)
+        if (stroke != sourceStroke || m_pSourceDatabase->GetCellInfoDirect(cell.data(), position.posX,
+                                                                           position.posY, sourceStroke) != 0)
             continue;
-        layer->UpdateCellFromCellBuf(m_pActiveTexture.get(), position.posX, position.posY, cell.data(), true);
-        m_pDatabase->SaveCellInfo(cell.data(), position.posX, position.posY, m_nStroke, id);
+        layer->UpdateCellFromCellBuf(nullptr, position.posX, position.posY, cell.data(), false);
+        layer->SaveCellInfo(position.posX, position.posY);
     }
+    if (auto* image = dynamic_cast<CImageLayer*>(layer); image && rebuildPicture)
+        image->RefreshImageFromCellsData(image->m_Image, true);
+    if (ownStroke) LayerEndOneStroke(layerID);
+    return true;
+}
+
+void CPlayBackPaintCanvas::ReplayFilters(const myeventinfo& e) {
+    const int id = Int(e.Para1);
+    CVirtualLayer* layer = GetLayerFromLayerID(id);
+    if (!layer) return;
+    const std::string before = layer->GetImgFiltersSerialString();
+    if (layer->SetImageFiltersFromSerialString(e.FileName) == 0)
+        EventSave_SetFilter(layer->GetImgFiltersSerialString(), before, id);
+    RefreshLayer(id);
 }
 
 void CPlayBackPaintCanvas::NewBrush(const std::string& name) {
@@ -321,9 +354,10 @@ int CPlayBackPaintCanvas::Edit(const char*, int* x, int* y, int* w, int* h, char
     if (h) *h = view.height;
     if (brushName) std::memcpy(brushName, m_szBrushName, sizeof m_szBrushName);
     if (brushParams) std::memcpy(brushParams, m_fBrushParam, sizeof m_fBrushParam);
-    if (m_nPlayEventIndex > 0) {
-        const int eventClass = m_pSourceDatabase->GetEventClassFromEventIndex(m_nPlayEventIndex);
-        if (eventClass == EVENT_STROKE_POINT || eventClass == EVENT_LAYER_CLEAR) EndOneStroke();
+    // Inside a stroke (on one of its points, or on the clear or import inside it) the stroke is closed.
+    if (m_bStrokeOpen) {
+        m_bStrokeOpen = false;
+        EndOneStroke();
     }
     EnableSeletionLayerOperation(false);
     return 0;

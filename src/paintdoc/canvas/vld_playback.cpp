@@ -1,9 +1,28 @@
 // The VLD_PB_ functions: a playback canvas behind an ordinary context, so the canvas functions (drawing,
 // layers) take its handle too.
+#include <filesystem>
+#include <system_error>
+
 #include "canvas/CPlayBackPaintCanvas.h"
 #include "canvas/VLDContext.h"
 
 namespace {
+
+// The source is only read: a missing file is refused, not created empty.
+bool IsSourceDocument(const char* path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+}
+
+// The working document is always a new one (a missing or empty file): the replay writes into it and going
+// back empties it, which must never happen to a document with content, the source above all.
+bool IsNewDocumentPath(const char* path) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found) return true;
+    return status.type() == std::filesystem::file_type::regular &&
+           std::filesystem::file_size(path, error) == 0 && !error;
+}
 
 CPlayBackPaintCanvas* PlaybackOf(void* handle) {
     return dynamic_cast<CPlayBackPaintCanvas*>(OpenCanvasOf(handle));
@@ -16,9 +35,16 @@ extern "C" {
 void* VLD_PB_OpenDatabaseAndTable2(const char* workPath, const char* sourcePath, NOTIFY_REFRESH_CB callback,
                                    int x, int y, int w, int h) {
     if (!workPath || !sourcePath || w <= 0 || h <= 0) return nullptr;
+    if (!IsSourceDocument(sourcePath) || !IsNewDocumentPath(workPath)) return nullptr;
+    std::error_code error;
+    const bool workExisted = std::filesystem::exists(workPath, error);
     auto canvas = std::make_unique<CPlayBackPaintCanvas>(workPath, sourcePath, VL_RECT{x, y, w, h}, callback);
-    if (!canvas->HasDocument() || !canvas->GetSourceDatabase()->IsOpen()) return nullptr;
-    return new VLD_CONTEXT{std::move(canvas)};
+    if (canvas->HasDocument() && canvas->GetSourceDatabase()->IsOpen())
+        return new VLD_CONTEXT{std::move(canvas)};
+    // A source that is no document: the working document made for it goes too.
+    canvas.reset();
+    if (!workExisted) std::filesystem::remove(workPath, error);
+    return nullptr;
 }
 
 void* VLD_PB_OpenDatabaseAndTable(const char* workPath, const char* sourcePath, NOTIFY_REFRESH_CB callback) {
