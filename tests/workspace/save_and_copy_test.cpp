@@ -255,252 +255,251 @@ TEST_F(SaveTest, ASaveClearsThePartialFilesKilledSavesLeftInItsFolder) {
     EXPECT_TRUE(fs::exists(dir.File("out/.cut.png.Ab12Cd")));
     EXPECT_EQ(entries(dir.File("out")), 2u);
     EXPECT_TRUE(fs::exists(otherFolder));
-    // A large pasted picture is worked on in a copy named "Resize_pasted.png"; the proposal is the picture's
-    // own name.
-    TEST_F(SaveTest, PanelProposesThePhotosOwnNameForAReducedPhoto) {
-        reducedResult();
-        scribble->imageFilePath = QStringLiteral("/tmp/PhotoImage_Resize/Resize_pasted.png");
-        scribble->imageFileOriginalPath = QStringLiteral("/tmp/PhotoImage_Resize/pasted.png");
-        saver->onSave();
-        ASSERT_TRUE(saver->savePanel() && saver->savePanel()->isVisible());
-        auto* nameField = saver->savePanel()->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        ASSERT_TRUE(nameField);
-        EXPECT_EQ(nameField->text(), QStringLiteral("pasted_cut.png"));
-        saver->savePanel()->reject();
-    }
+}
 
-    TEST_F(SaveTest, BusyWorkerOrNoPhotoRefusesSaveAndCopy) {
-        saver->onSave(); // no photo: nothing at all
-        EXPECT_FALSE(saver->savePanel());
-        EXPECT_FALSE(saver->lastAlert());
-        smallResult();
-        scribble->matting = true;
-        QGuiApplication::clipboard()->clear();
-        const std::function<void()> commands[] = {[&] { saver->onSave(); },
-                                                  [&] { saver->onCopyToClipboard(); }};
-        for (const auto& command : commands) {
-            command();
-            ASSERT_TRUE(saver->lastAlert());
-            EXPECT_EQ(saver->lastAlert()->informativeText(), SaveAndCopy::busyText());
-            saver->lastAlert()->close();
-        }
-        EXPECT_FALSE(saver->savePanel());
-        EXPECT_TRUE(QGuiApplication::clipboard()->image().isNull());
-        scribble->matting = false;
-        saver->onCopyToClipboard();
-        EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(80, 60));
-    }
+// A large pasted picture is worked on in a copy named "Resize_pasted.png"; the proposal is the picture's
+// own name.
+TEST_F(SaveTest, PanelProposesThePhotosOwnNameForAReducedPhoto) {
+    reducedResult();
+    scribble->imageFilePath = QStringLiteral("/tmp/PhotoImage_Resize/Resize_pasted.png");
+    scribble->imageFileOriginalPath = QStringLiteral("/tmp/PhotoImage_Resize/pasted.png");
+    saver->onSave();
+    ASSERT_TRUE(saver->savePanel() && saver->savePanel()->isVisible());
+    auto* nameField = saver->savePanel()->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(nameField);
+    EXPECT_EQ(nameField->text(), QStringLiteral("pasted_cut.png"));
+    saver->savePanel()->reject();
+}
 
-    TEST_F(SaveTest, ReducedPhotoSavesAtFullSizeBehindTheSheet) {
-        reducedResult();
-        saver->dealSaveImage(path("full.png"));
-        ASSERT_TRUE(saver->progressSheet());
-        watchSheet();
-        ASSERT_TRUE(spinUntil([&] { return !saver->progressSheet()->isVisible(); }, 20));
-        EXPECT_EQ(sheetTexts, (QStringList{SaveAndCopy::waitText(), SaveAndCopy::successText()}));
-        const cv::Mat written =
-            imaging::decodeImageFile(dir.File("full.png"), imaging::DecodeChannels::AsStored);
-        EXPECT_EQ(written.size(), cv::Size(3000, 2000));
-        EXPECT_EQ(scribble->shareMattingCalls, 1);
-        EXPECT_FALSE(saver->lastAlert());
-    }
-
-    TEST_F(SaveTest, MainThreadWriteAndDeterminateProgress) {
-        saver->saveOriginalImageOnMainThread(); // no save pending: nothing
-        EXPECT_FALSE(saver->progressSheet());
-        reducedResult();
-        scribble->matting = true; // keeps the worker's job from writing first
-        saver->dealSaveImage(path("main.png"));
-        watchSheet();
-        saver->updateSaveProgressWindow(40);
-        saver->saveOriginalImageOnMainThread();
-        EXPECT_EQ(sheetTexts, (QStringList{SaveAndCopy::waitText(), SaveAndCopy::waitText(),
-                                           SaveAndCopy::successText()}));
-        EXPECT_FALSE(saver->progressSheet()->isVisible());
-        EXPECT_EQ(imaging::decodeImageFile(dir.File("main.png"), imaging::DecodeChannels::AsStored).size(),
-                  cv::Size(3000, 2000));
-        saver->cancelAllTaskButtonClicked();
-    }
-
-    // The worker's full-size pass can fail (its photo gone, say): the sheet does not wait for Cancel.
-    TEST_F(SaveTest, AFailedFullSizePassEndsTheSaveWithItsReason) {
-        reducedResult();
-        scribble->matting = true; // keeps the stand-in's job from writing first
-        saver->dealSaveImage(path("failed.png"));
-        ASSERT_TRUE(saver->progressSheet());
-        watchSheet();
-        std::thread worker([] {
-            ui::NotificationCenter::defaultCenter().postNotification(
-                workspace::kSaveOriginalImageFailedNotification, nullptr,
-                QStringLiteral("The photo is gone."));
-        });
-        worker.join();
-        ASSERT_TRUE(spinUntil([&] { return !saver->progressSheet()->isVisible(); }, 20));
-        EXPECT_EQ(sheetTexts, (QStringList{SaveAndCopy::failureText()}));
-        ASSERT_TRUE(alertShown(SaveAndCopy::failureText()));
-        EXPECT_EQ(saver->lastAlert()->informativeText(), QStringLiteral("The photo is gone."));
+TEST_F(SaveTest, BusyWorkerOrNoPhotoRefusesSaveAndCopy) {
+    saver->onSave(); // no photo: nothing at all
+    EXPECT_FALSE(saver->savePanel());
+    EXPECT_FALSE(saver->lastAlert());
+    smallResult();
+    scribble->matting = true;
+    QGuiApplication::clipboard()->clear();
+    const std::function<void()> commands[] = {[&] { saver->onSave(); }, [&] { saver->onCopyToClipboard(); }};
+    for (const auto& command : commands) {
+        command();
+        ASSERT_TRUE(saver->lastAlert());
+        EXPECT_EQ(saver->lastAlert()->informativeText(), SaveAndCopy::busyText());
         saver->lastAlert()->close();
-        EXPECT_FALSE(fs::exists(dir.File("failed.png")));
-        saver->cancelAllTaskButtonClicked();
     }
+    EXPECT_FALSE(saver->savePanel());
+    EXPECT_TRUE(QGuiApplication::clipboard()->image().isNull());
+    scribble->matting = false;
+    saver->onCopyToClipboard();
+    EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(80, 60));
+}
 
-    TEST_F(SaveTest, SaveDuringAMattingWaitsForTheCompleteMatte) {
-        for (const bool reduced : {false, true}) {
-            SCOPED_TRACE(reduced ? "reduced" : "working size");
-            showResult(reduced);
-            const QString early = path(reduced ? "early_full.png" : "early.png");
-            const QString late = path(reduced ? "late_full.png" : "late.png");
-            scribble->matting = true; // a working-size matting runs
-            saver->dealSaveImage(early);
-            spinFor(0.2);
-            EXPECT_TRUE(saver->progressSheet() && saver->progressSheet()->isVisible());
-            EXPECT_FALSE(QFileInfo::exists(early));
-            // The matting completes: the pane gets the complete cut-out, the full-size job its matte.
-            const ui::RgbaImage complete = halfCutOut(80, 60, {0, 255, 0, 255});
-            if (reduced)
-                scribble->setImgOriginalMatteImage(halfCutOut(3000, 2000, {0, 255, 0, 255}));
-            else
-                pane->setImage(complete);
-            scribble->matting = false;
-            ASSERT_TRUE(spinUntil([&] { return !saver->progressSheet()->isVisible(); }, 20));
-            ASSERT_TRUE(QFileInfo::exists(early));
-            scribble->joinJob();
-            // The same save made after the matting finished writes the same bytes.
-            saver->dealSaveImage(late);
-            ASSERT_TRUE(spinUntil([&] { return QFileInfo::exists(late); }, 20));
-            spinUntil([&] { return !saver->progressSheet() || !saver->progressSheet()->isVisible(); });
-            EXPECT_EQ(readAll(early.toStdString()), readAll(late.toStdString()));
-            scribble->joinJob();
-        }
+TEST_F(SaveTest, ReducedPhotoSavesAtFullSizeBehindTheSheet) {
+    reducedResult();
+    saver->dealSaveImage(path("full.png"));
+    ASSERT_TRUE(saver->progressSheet());
+    watchSheet();
+    ASSERT_TRUE(spinUntil([&] { return !saver->progressSheet()->isVisible(); }, 20));
+    EXPECT_EQ(sheetTexts, (QStringList{SaveAndCopy::waitText(), SaveAndCopy::successText()}));
+    const cv::Mat written = imaging::decodeImageFile(dir.File("full.png"), imaging::DecodeChannels::AsStored);
+    EXPECT_EQ(written.size(), cv::Size(3000, 2000));
+    EXPECT_EQ(scribble->shareMattingCalls, 1);
+    EXPECT_FALSE(saver->lastAlert());
+}
+
+TEST_F(SaveTest, MainThreadWriteAndDeterminateProgress) {
+    saver->saveOriginalImageOnMainThread(); // no save pending: nothing
+    EXPECT_FALSE(saver->progressSheet());
+    reducedResult();
+    scribble->matting = true; // keeps the worker's job from writing first
+    saver->dealSaveImage(path("main.png"));
+    watchSheet();
+    saver->updateSaveProgressWindow(40);
+    saver->saveOriginalImageOnMainThread();
+    EXPECT_EQ(sheetTexts,
+              (QStringList{SaveAndCopy::waitText(), SaveAndCopy::waitText(), SaveAndCopy::successText()}));
+    EXPECT_FALSE(saver->progressSheet()->isVisible());
+    EXPECT_EQ(imaging::decodeImageFile(dir.File("main.png"), imaging::DecodeChannels::AsStored).size(),
+              cv::Size(3000, 2000));
+    saver->cancelAllTaskButtonClicked();
+}
+
+// The worker's full-size pass can fail (its photo gone, say): the sheet does not wait for Cancel.
+TEST_F(SaveTest, AFailedFullSizePassEndsTheSaveWithItsReason) {
+    reducedResult();
+    scribble->matting = true; // keeps the stand-in's job from writing first
+    saver->dealSaveImage(path("failed.png"));
+    ASSERT_TRUE(saver->progressSheet());
+    watchSheet();
+    std::thread worker([] {
+        ui::NotificationCenter::defaultCenter().postNotification(
+            workspace::kSaveOriginalImageFailedNotification, nullptr, QStringLiteral("The photo is gone."));
+    });
+    worker.join();
+    ASSERT_TRUE(spinUntil([&] { return !saver->progressSheet()->isVisible(); }, 20));
+    EXPECT_EQ(sheetTexts, (QStringList{SaveAndCopy::failureText()}));
+    ASSERT_TRUE(alertShown(SaveAndCopy::failureText()));
+    EXPECT_EQ(saver->lastAlert()->informativeText(), QStringLiteral("The photo is gone."));
+    saver->lastAlert()->close();
+    EXPECT_FALSE(fs::exists(dir.File("failed.png")));
+    saver->cancelAllTaskButtonClicked();
+}
+
+TEST_F(SaveTest, SaveDuringAMattingWaitsForTheCompleteMatte) {
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced" : "working size");
+        showResult(reduced);
+        const QString early = path(reduced ? "early_full.png" : "early.png");
+        const QString late = path(reduced ? "late_full.png" : "late.png");
+        scribble->matting = true; // a working-size matting runs
+        saver->dealSaveImage(early);
+        spinFor(0.2);
+        EXPECT_TRUE(saver->progressSheet() && saver->progressSheet()->isVisible());
+        EXPECT_FALSE(QFileInfo::exists(early));
+        // The matting completes: the pane gets the complete cut-out, the full-size job its matte.
+        const ui::RgbaImage complete = halfCutOut(80, 60, {0, 255, 0, 255});
+        if (reduced)
+            scribble->setImgOriginalMatteImage(halfCutOut(3000, 2000, {0, 255, 0, 255}));
+        else
+            pane->setImage(complete);
+        scribble->matting = false;
+        ASSERT_TRUE(spinUntil([&] { return !saver->progressSheet()->isVisible(); }, 20));
+        ASSERT_TRUE(QFileInfo::exists(early));
+        scribble->joinJob();
+        // The same save made after the matting finished writes the same bytes.
+        saver->dealSaveImage(late);
+        ASSERT_TRUE(spinUntil([&] { return QFileInfo::exists(late); }, 20));
+        spinUntil([&] { return !saver->progressSheet() || !saver->progressSheet()->isVisible(); });
+        EXPECT_EQ(readAll(early.toStdString()), readAll(late.toStdString()));
+        scribble->joinJob();
     }
+}
 
-    TEST_F(SaveTest, CancelDuringATiledSaveWritesNothing) {
-        const cv::Size full(6000, 4000);
-        const std::string photo = dir.File("large.jpg");
-        cv::Mat pixels(full, CV_8UC3);
-        cv::randu(pixels, 0, 256);
-        ASSERT_TRUE(cv::imwrite(photo, pixels));
-        openPhoto(981, 4000, QStringLiteral("/tmp/large.jpg"));
-        scribble->imageFileOriginalPath = QString::fromStdString(photo);
-        showCutOut(halfCutOut(1472, 981), ViewRect{0, 25, 600, 400});
-        pane->onImageBackground();
-        ASSERT_TRUE(spinUntil([&] { return !pane->backgroundPreview().isNull(); }, 20));
-        scribble->setImgOriginalMatteImage(halfCutOut(full.width, full.height));
-        fs::create_directory(dir.File("out"));
-        const std::string target = dir.File("out/cut.png");
-        writeText(target, "old contents");
+TEST_F(SaveTest, CancelDuringATiledSaveWritesNothing) {
+    const cv::Size full(6000, 4000);
+    const std::string photo = dir.File("large.jpg");
+    cv::Mat pixels(full, CV_8UC3);
+    cv::randu(pixels, 0, 256);
+    ASSERT_TRUE(cv::imwrite(photo, pixels));
+    openPhoto(981, 4000, QStringLiteral("/tmp/large.jpg"));
+    scribble->imageFileOriginalPath = QString::fromStdString(photo);
+    showCutOut(halfCutOut(1472, 981), ViewRect{0, 25, 600, 400});
+    pane->onImageBackground();
+    ASSERT_TRUE(spinUntil([&] { return !pane->backgroundPreview().isNull(); }, 20));
+    scribble->setImgOriginalMatteImage(halfCutOut(full.width, full.height));
+    fs::create_directory(dir.File("out"));
+    const std::string target = dir.File("out/cut.png");
+    writeText(target, "old contents");
 
+    saver->dealSaveImage(QString::fromStdString(target));
+    ASSERT_TRUE(spinUntil([&] { return scribble->saveOriginalImagePosted.load(); }));
+    spinFor(0.3); // inside the tiles of the blurred background
+    saver->progressSheet()->cancelButton()->click();
+    // "Cancel" returns once the worker is idle; nothing was written and nothing is left behind.
+    EXPECT_TRUE(scribble->isEndThreadStatus());
+    EXPECT_FALSE(saver->progressSheet()->isVisible());
+    spinFor(0.1);
+    EXPECT_EQ(readAll(target), "old contents");
+    EXPECT_EQ(entries(dir.File("out")), 1u);
+    EXPECT_FALSE(saver->lastAlert());
+    EXPECT_TRUE(saver->saveFilePath().isEmpty());
+}
+
+TEST_F(SaveTest, AFolderInPlaceOfTheFileShowsAnError) {
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "full size" : "working size");
+        showResult(reduced);
+        const std::string target = dir.File(reduced ? "full.png" : "cut.png");
+        fs::create_directory(target);
         saver->dealSaveImage(QString::fromStdString(target));
-        ASSERT_TRUE(spinUntil([&] { return scribble->saveOriginalImagePosted.load(); }));
-        spinFor(0.3); // inside the tiles of the blurred background
-        saver->progressSheet()->cancelButton()->click();
-        // "Cancel" returns once the worker is idle; nothing was written and nothing is left behind.
-        EXPECT_TRUE(scribble->isEndThreadStatus());
-        EXPECT_FALSE(saver->progressSheet()->isVisible());
-        spinFor(0.1);
-        EXPECT_EQ(readAll(target), "old contents");
-        EXPECT_EQ(entries(dir.File("out")), 1u);
-        EXPECT_FALSE(saver->lastAlert());
-        EXPECT_TRUE(saver->saveFilePath().isEmpty());
+        ASSERT_TRUE(spinUntil([&] { return alertShown(SaveAndCopy::failureText()); }, 20));
+        EXPECT_FALSE(saver->lastAlert()->informativeText().isEmpty());
+        EXPECT_TRUE(fs::is_directory(target));
+        EXPECT_TRUE(fs::is_empty(target));
+        if (reduced) {
+            watchSheet();
+            EXPECT_FALSE(saver->progressSheet()->isVisible());
+        }
+        saver->lastAlert()->close();
+        scribble->joinJob();
     }
+}
 
-    TEST_F(SaveTest, AFolderInPlaceOfTheFileShowsAnError) {
+// --- Failed writes in a private mount namespace and under a file size limit ---
+
+class SaveFailureChild : public SaveTest {
+protected:
+    // Saves to `target` twice (working size, then full size) and expects the error alert each time with
+    // the old contents untouched and nothing else in the folder.
+    void expectFailures(const std::string& folder, const std::string& target) {
         for (const bool reduced : {false, true}) {
             SCOPED_TRACE(reduced ? "full size" : "working size");
-            showResult(reduced);
-            const std::string target = dir.File(reduced ? "full.png" : "cut.png");
-            fs::create_directory(target);
-            saver->dealSaveImage(QString::fromStdString(target));
-            ASSERT_TRUE(spinUntil([&] { return alertShown(SaveAndCopy::failureText()); }, 20));
-            EXPECT_FALSE(saver->lastAlert()->informativeText().isEmpty());
-            EXPECT_TRUE(fs::is_directory(target));
-            EXPECT_TRUE(fs::is_empty(target));
+            // Noise, so that no file fits in the 16 KiB of the full disk or under the size limit.
             if (reduced) {
-                watchSheet();
-                EXPECT_FALSE(saver->progressSheet()->isVisible());
+                reducedResult();
+                scribble->setImgOriginalMatteImage(
+                    ui::RgbaImage::fromPixels(rgba_fixture::noise(3000, 2000)));
+            } else {
+                smallResult();
+                showCutOut(ui::RgbaImage::fromPixels(rgba_fixture::noise(400, 300)),
+                           ViewRect{100, 100, 400, 300});
             }
+            saver->dealSaveImage(QString::fromStdString(target));
+            ASSERT_TRUE(spinUntil([&] { return alertShown(SaveAndCopy::failureText()); }, 120));
+            EXPECT_EQ(readAll(target), "old contents");
+            EXPECT_EQ(entries(folder), 1u);
             saver->lastAlert()->close();
             scribble->joinJob();
         }
     }
+};
 
-    // --- Failed writes in a private mount namespace and under a file size limit ---
+const char* const kChildCase = "SAVE_FAILURE_CASE";
 
-    class SaveFailureChild : public SaveTest {
-    protected:
-        // Saves to `target` twice (working size, then full size) and expects the error alert each time with
-        // the old contents untouched and nothing else in the folder.
-        void expectFailures(const std::string& folder, const std::string& target) {
-            for (const bool reduced : {false, true}) {
-                SCOPED_TRACE(reduced ? "full size" : "working size");
-                // Noise, so that no file fits in the 16 KiB of the full disk or under the size limit.
-                if (reduced) {
-                    reducedResult();
-                    scribble->setImgOriginalMatteImage(
-                        ui::RgbaImage::fromPixels(rgba_fixture::noise(3000, 2000)));
-                } else {
-                    smallResult();
-                    showCutOut(ui::RgbaImage::fromPixels(rgba_fixture::noise(400, 300)),
-                               ViewRect{100, 100, 400, 300});
-                }
-                saver->dealSaveImage(QString::fromStdString(target));
-                ASSERT_TRUE(spinUntil([&] { return alertShown(SaveAndCopy::failureText()); }, 120));
-                EXPECT_EQ(readAll(target), "old contents");
-                EXPECT_EQ(entries(folder), 1u);
-                saver->lastAlert()->close();
-                scribble->joinJob();
-            }
-        }
-    };
-
-    const char* const kChildCase = "SAVE_FAILURE_CASE";
-
-    TEST_F(SaveFailureChild, Run) {
-        const char* which = std::getenv(kChildCase);
-        if (!which) GTEST_SKIP() << "run by SaveFailures in a private mount namespace";
-        const std::string folder = dir.File("mnt");
-        fs::create_directory(folder);
-        const std::string target = folder + "/cut.png";
-        const std::string kind = which;
-        if (kind == "limit") {
-            signal(SIGXFSZ, SIG_IGN); // the write then fails with EFBIG instead of ending the process
-            writeText(target, "old contents");
-            const rlimit limit{2048, 2048};
-            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-        } else {
-            ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
-            ASSERT_EQ(mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=16k"), 0);
-            writeText(target, "old contents");
-            if (kind == "read-only") {
-                ASSERT_EQ(mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
-            }
-        }
-        expectFailures(folder, target);
-        if (kind != "limit") umount(folder.c_str());
-    }
-
-    TEST(SaveFailures, FullDiskReadOnlyFolderAndFileSizeLimit) {
-        const QString self = QCoreApplication::applicationFilePath();
-        for (const char* kind : {"full", "read-only", "limit"}) {
-            SCOPED_TRACE(kind);
-            QProcess child;
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QString::fromLatin1(kChildCase), QString::fromLatin1(kind));
-            child.setProcessEnvironment(environment);
-            const QStringList arguments{QStringLiteral("--gtest_filter=SaveFailureChild.Run")};
-            if (std::string(kind) == "limit")
-                child.start(self, arguments);
-            else
-                child.start(QStringLiteral("unshare"), QStringList{QStringLiteral("-m"), self} + arguments);
-            ASSERT_TRUE(child.waitForFinished(600000)); // slow under the sanitizers
-            const QByteArray output = child.readAllStandardOutput() + child.readAllStandardError();
-            if (std::string(kind) != "limit" && child.exitCode() != 0 && output.contains("unshare failed"))
-                GTEST_SKIP() << "no private mount namespace (needs root or CAP_SYS_ADMIN)";
-            EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-            EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-            EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+TEST_F(SaveFailureChild, Run) {
+    const char* which = std::getenv(kChildCase);
+    if (!which) GTEST_SKIP() << "run by SaveFailures in a private mount namespace";
+    const std::string folder = dir.File("mnt");
+    fs::create_directory(folder);
+    const std::string target = folder + "/cut.png";
+    const std::string kind = which;
+    if (kind == "limit") {
+        signal(SIGXFSZ, SIG_IGN); // the write then fails with EFBIG instead of ending the process
+        writeText(target, "old contents");
+        const rlimit limit{2048, 2048};
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    } else {
+        ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+        ASSERT_EQ(mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=16k"), 0);
+        writeText(target, "old contents");
+        if (kind == "read-only") {
+            ASSERT_EQ(mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
         }
     }
+    expectFailures(folder, target);
+    if (kind != "limit") umount(folder.c_str());
+}
+
+TEST(SaveFailures, FullDiskReadOnlyFolderAndFileSizeLimit) {
+    const QString self = QCoreApplication::applicationFilePath();
+    for (const char* kind : {"full", "read-only", "limit"}) {
+        SCOPED_TRACE(kind);
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kChildCase), QString::fromLatin1(kind));
+        child.setProcessEnvironment(environment);
+        const QStringList arguments{QStringLiteral("--gtest_filter=SaveFailureChild.Run")};
+        if (std::string(kind) == "limit")
+            child.start(self, arguments);
+        else
+            child.start(QStringLiteral("unshare"), QStringList{QStringLiteral("-m"), self} + arguments);
+        ASSERT_TRUE(child.waitForFinished(600000)); // slow under the sanitizers
+        const QByteArray output = child.readAllStandardOutput() + child.readAllStandardError();
+        if (std::string(kind) != "limit" && child.exitCode() != 0 && output.contains("unshare failed"))
+            GTEST_SKIP() << "no private mount namespace (needs root or CAP_SYS_ADMIN)";
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    }
+}
 
 } // namespace
 
