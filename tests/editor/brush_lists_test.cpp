@@ -3,6 +3,7 @@
 // the file when it is done, and the grid of its tabs.
 #include "editor/panels/BrushLists.h"
 #include "platform/imaging/atomic_file.h"
+#include "support/killed_write.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -12,11 +13,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -106,20 +102,8 @@ TEST_F(BrushListsTest, AKilledRewriteLeavesTheOldListWhole) {
     Names longer;
     for (int i = 0; i < 64; i++) longer.push_back("A_Rather_Long_Brush_Name_" + std::to_string(i));
 
-    const pid_t pid = fork();
-    ASSERT_NE(pid, -1);
-    if (pid == 0) {
-        const rlimit noCore{0, 0};
-        const rlimit limit{256, 256};
-        setrlimit(RLIMIT_CORE, &noCore);
-        signal(SIGXFSZ, SIG_DFL);
-        setrlimit(RLIMIT_FSIZE, &limit);
-        brush_lists::writeBrushNames(path, longer);
-        _exit(0); // not reached: the write past the limit ends the process
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the child was killed mid-write";
+    ASSERT_TRUE(test_support::killedMidWrite([&] { brush_lists::writeBrushNames(path, longer); }, 256))
+        << "the child was killed mid-write";
     EXPECT_EQ(ReadAll(path), old);
 
     // The next rewrite goes through whole, and the killed one's partial file is cleared away.
