@@ -106,7 +106,7 @@ protected:
         app = std::make_unique<AppController>(std::move(plugin));
         ASSERT_TRUE(app->applicationDidFinishLaunching(kScreen)) << app->startupError().toStdString();
         const std::string live = app->application().getTempFilePath();
-        ASSERT_TRUE(test_support::spinUntil([&] { return isDocument(live); }, 10)) << "the document opens";
+        ASSERT_TRUE(test_support::spinUntil([&] { return isDocument(live); })) << "the document opens";
     }
     void TearDown() override {
         if (app) app->shutdown();
@@ -503,12 +503,12 @@ TEST_F(AppTest, DrawsOnlyWhenWhatItShowsChanged) {
         SCOPED_TRACE(c.what);
         const unsigned before = director->getTotalFrames();
         c.change();
-        EXPECT_TRUE(test_support::spinUntil([&] { return director->getTotalFrames() > before; }, 10))
+        EXPECT_TRUE(test_support::spinUntil([&] { return director->getTotalFrames() > before; }))
             << "a frame at once";
         if (blinker) {
             // It blinks (a change every half second) for as long as it is shown.
             const unsigned blinking = director->getTotalFrames();
-            EXPECT_TRUE(test_support::spinUntil([&] { return director->getTotalFrames() > blinking; }, 10));
+            EXPECT_TRUE(test_support::spinUntil([&] { return director->getTotalFrames() > blinking; }));
             blinker->removeFromParentAndCleanup(true);
             blinker = nullptr;
         }

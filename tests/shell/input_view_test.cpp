@@ -6,6 +6,7 @@
 
 #include "platform/scene/CCDrawingPrimitives.h"
 #include "platform/scene/scene_graph.h"
+#include "support/event_loop.h"
 
 #include <QMimeData>
 #include <QMouseEvent>
@@ -101,7 +102,7 @@ protected:
         view = new CountingView(window.get());
         view->setGeometry(0, 0, 600, 600);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), test_support::kDeadlineMilliseconds));
         CCDirector::sharedDirector()->setOpenGLView(view);
         view->setDesignResolutionSize(600, 600, kResolutionNoBorder);
         CCScene* scene = CCScene::create();
@@ -332,7 +333,7 @@ TEST_F(InputViewTest, TheApplicationsTickDrawsTheSceneAnchoredAtTheBottomLeft) {
     EXPECT_EQ(application.run(), 0); // returns at once; the tick goes on in the event loop
     EXPECT_TRUE(CCDirector::sharedDirector()->isAnimating());
     // The tick runs at 30 per second; a loaded machine may run it late, never not at all.
-    QTRY_VERIFY_WITH_TIMEOUT(application.square->ticks >= 4, 10000);
+    ASSERT_TRUE(test_support::spinUntil([&] { return application.square->ticks >= 4; }));
 
     QImage frame = view->grabFramebuffer();
     EXPECT_EQ(frame.pixelColor(10, 590), QColor(255, 0, 0)) << "inside the square, at the bottom left";
@@ -341,8 +342,12 @@ TEST_F(InputViewTest, TheApplicationsTickDrawsTheSceneAnchoredAtTheBottomLeft) {
     // A smaller view shows the same square, neither moved nor scaled.
     window->resize(600, 450);
     view->setGeometry(0, 0, 600, 450);
-    QTest::qWait(200);
-    frame = view->grabFramebuffer();
+    const QColor red(255, 0, 0);
+    test_support::spinUntil([&] {
+        frame = view->grabFramebuffer();
+        return frame.pixelColor(95, 445) == red && frame.pixelColor(105, 445) != red &&
+               frame.pixelColor(95, 345) != red;
+    });
     EXPECT_EQ(frame.pixelColor(95, 445), QColor(255, 0, 0));
     EXPECT_NE(frame.pixelColor(105, 445), QColor(255, 0, 0));
     EXPECT_NE(frame.pixelColor(95, 345), QColor(255, 0, 0));

@@ -9,6 +9,7 @@
 #include "ScribbleViewLinks.h"
 
 #include "paintdoc/vld.h"
+#include "support/poll.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/core/core_c.h>
@@ -50,7 +51,7 @@ struct EngineControl {
         released = true;
         wake.notify_all();
     }
-    bool waitEntered(double seconds = 5) {
+    bool waitEntered(double seconds = test_support::kDeadlineSeconds) {
         std::unique_lock lock(mutex);
         return wake.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return holding; });
     }

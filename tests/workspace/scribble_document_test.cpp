@@ -102,12 +102,8 @@ protected:
         delete view;
         VLD_CloseDatabase(context);
     }
-    bool settle(double seconds = 60) {
-        for (int round = 0; round < 3; ++round) {
-            if (!test_support::spinUntil([&] { return view->isEndThreadStatus(); }, seconds)) return false;
-            test_support::spinFor(0.05);
-        }
-        return view->isEndThreadStatus();
+    bool settle() {
+        return test_support::spinUntilSettled([&] { return view->isEndThreadStatus(); });
     }
     QPoint corner() {
         int x = 0, y = 0, w = 0, h = 0;
