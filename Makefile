@@ -25,7 +25,7 @@ build: deps
 	cmake --build build -j $(JOBS)
 
 # The program, with the photos given as ARGS (make run ARGS="photo.jpg").
-PROGRAM := build/src/shell/photocutout
+PROGRAM := build/src/shell/application/photocutout
 run: build
 	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
 		echo "No display to show the window: start it under Xvfb with: xvfb-run -a $(PROGRAM) $(ARGS)"; \

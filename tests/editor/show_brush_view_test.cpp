@@ -5,7 +5,7 @@
 #include "platform/scene/CCDirector.h"
 #include "platform/scene/CCRenderTexture.h"
 #include "platform/scene/CCScene.h"
-#include "support/env_guard.h"
+#include "support/bridge_recorder.h"
 #include "support/gl_environment.h"
 #include "support/resource_override.h"
 #include "support/scene_harness.h"
@@ -38,6 +38,7 @@ using Pixel = std::array<unsigned char, 4>;
 class ShowBrushViewTest : public testing::Test {
 protected:
     void SetUp() override {
+        host.temp = folder.Path();
         VLD_Exit(); // no package open: the preview opens it itself
         view = ShowBrushView::create();
         view->retain();
@@ -104,8 +105,8 @@ protected:
     }
 
     test_support::TempDir folder{"show_brush_view"};
-    // The preview's document goes to the program's private temporary folder, here inside the test's.
-    test_support::EnvGuard runtime{"XDG_RUNTIME_DIR", folder.Path().c_str()};
+    // The preview's document goes to the program's private temporary folder, here the test's.
+    test_support::BridgeRecorder host;
     test_support::SceneHarness harness{400, 300};
     ShowBrushView* view = nullptr;
 };

@@ -4,12 +4,12 @@
 // layer's 52 engine names with only canvas or bridge effects, input reaching the canvas (pen pressure,
 // right-button pans), resizes reported, the teardown order, the text tool through the real root layer,
 // the rating prompt, the save panel's format list and the loading of plug-in libraries.
-#include "shell/AppController.h"
-#include "shell/CIEAGLView.h"
-#include "shell/DrawView.h"
-#include "shell/MainView.h"
-#include "shell/PluginBundle.h"
-#include "shell/bridge.h"
+#include "shell/application/AppController.h"
+#include "shell/application/MainView.h"
+#include "shell/application/PluginBundle.h"
+#include "shell/bridges/CIEAGLView.h"
+#include "shell/bridges/shell_notifications.h"
+#include "shell/canvas/DrawView.h"
 
 #include "paintdoc/vld.h"
 #include "platform/scene/CCBlink.h"

@@ -1,7 +1,7 @@
 // The copy of the live document that Save makes: a whole, readable database at the target, the old file
 // kept whole when the copy fails (damaged document, unwritable folder, file size limit), and no temporary
 // file left behind either way.
-#include "shell/DocumentCopy.h"
+#include "shell/bridges/DocumentCopy.h"
 
 #include "support/private_mounts.h"
 #include "support/temp_dir.h"

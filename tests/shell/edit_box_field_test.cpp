@@ -1,8 +1,8 @@
 // The program's text field of edit boxes on a real X server: a line edit over the GL view where the box
 // is drawn, keys typed into the window reaching the box's delegate, the decimal mode, and the field
 // following the window's resizing and the box's moves.
-#include "shell/CIEAGLView.h"
-#include "shell/edit_box_field.h"
+#include "shell/bridges/CIEAGLView.h"
+#include "shell/bridges/edit_box_field.h"
 
 #include "platform/scene/CCEditBox.h"
 #include "platform/scene/CCScale9Sprite.h"

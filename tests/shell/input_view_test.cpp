@@ -2,11 +2,12 @@
 // the view as it is now, over the launch design height), the right button, the wheel and the pen pressure
 // become the engine notifications they name, drops open one file only, and tooltips and tracking areas
 // follow the rectangles the engine side registers.
-#include "shell/CIEAGLView.h"
+#include "shell/bridges/CIEAGLView.h"
 
 #include "platform/scene/CCDrawingPrimitives.h"
 #include "platform/scene/scene_graph.h"
 #include "support/event_loop.h"
+#include "support/scene_harness.h"
 
 #include <QMimeData>
 #include <QMouseEvent>
@@ -56,17 +57,15 @@ private:
     }
 };
 
-class NotificationRecorder : public CCObject {
-public:
-    explicit NotificationRecorder(std::string name) : m_name(std::move(name)) {
-        CCNotificationCenter::sharedNotificationCenter()->addObserver(
-            this, callfuncO_selector(NotificationRecorder::heard), m_name.c_str(), nullptr);
-    }
-    ~NotificationRecorder() override {
-        CCNotificationCenter::sharedNotificationCenter()->removeAllObservers(this);
-    }
-    void heard(CCObject* object) {
-        std::string entry = m_name;
+// A recorder of the engine-side notifications `names` that writes each into the log as it is posted:
+// a float's first digits, a touch set's size, touch id and view point, a dictionary's float values.
+std::unique_ptr<test_support::NotificationRecorder> LogNotifications(const std::vector<std::string>& names) {
+    // The view posts the pressure on its stack: the recorder keeps no objects.
+    auto recorder = std::make_unique<test_support::NotificationRecorder>(
+        names, test_support::NotificationRecorder::Keep::Names);
+    recorder->onPosted = [](const test_support::NotificationRecorder::Entry& posted) {
+        std::string entry = posted.name;
+        CCObject* object = posted.object;
         if (auto* value = dynamic_cast<CCFloat*>(object))
             entry += " " + std::to_string(value->getValue()).substr(0, 4);
         if (auto* set = dynamic_cast<CCSet*>(object)) {
@@ -79,11 +78,9 @@ public:
                 entry += " " + key + "=" +
                          std::to_string(static_cast<CCFloat*>(info->objectForKey(key))->getValue());
         g_log.push_back(entry);
-    }
-
-private:
-    std::string m_name;
-};
+    };
+    return recorder;
+}
 
 // Counts what the cursor falls back to outside keyed areas.
 class CountingView : public CIEAGLView {
@@ -169,8 +166,8 @@ TEST_F(InputViewTest, AfterTheViewShrinksTouchesStillCountFromItsTop) {
 }
 
 TEST_F(InputViewTest, TheRightButtonPostsOneTouchSetsWithOneIdPerPress) {
-    NotificationRecorder down("notificationRightMouseDown"), move("notificationRightMouseMove"),
-        up("notificationRightMouseUp");
+    const auto buttons = LogNotifications(
+        {"notificationRightMouseDown", "notificationRightMouseMove", "notificationRightMouseUp"});
     Click(Qt::RightButton, QPointF(10, 580), QPointF(30, 570), QPointF(40, 560));
     ASSERT_EQ(g_log.size(), 3u);
     const std::string id = g_log[0].substr(g_log[0].find(" id") + 3, 1);
@@ -185,7 +182,7 @@ TEST_F(InputViewTest, TheRightButtonPostsOneTouchSetsWithOneIdPerPress) {
 }
 
 TEST_F(InputViewTest, PenPressureComesBeforeTheTouchOnlyWhileThePenIsNear) {
-    NotificationRecorder pressure("notificationTabletPressure");
+    const auto pressure = LogNotifications({"notificationTabletPressure"});
     Click(Qt::LeftButton, QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     EXPECT_EQ(g_log.size(), 3u); // touches only
 
@@ -210,7 +207,7 @@ TEST_F(InputViewTest, PenPressureComesBeforeTheTouchOnlyWhileThePenIsNear) {
 }
 
 TEST_F(InputViewTest, TheWheelPostsItsPositionFromTheBottomAndItsDeltas) {
-    NotificationRecorder wheel("notificationScrollWheel");
+    const auto wheel = LogNotifications({"notificationScrollWheel"});
     // The view point (100, 50) from the bottom is the widget point (100, 550); one notch away from the user.
     QWheelEvent event(QPointF(100, 550), view->mapToGlobal(QPointF(100, 550)), QPoint(), QPoint(0, 120),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);

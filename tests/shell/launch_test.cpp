@@ -1,8 +1,8 @@
 // The launch's open-file requests (which files are taken, when "openImage" follows, requests held until the
 // workspace is ready, a hand-over's refused files named together) and the hand-over of a second start's
 // files to the running one, also when the socket is abused.
-#include "shell/OpenFileRequests.h"
-#include "shell/SingleInstance.h"
+#include "shell/application/OpenFileRequests.h"
+#include "shell/application/SingleInstance.h"
 
 #include "platform/ui/notification_center.h"
 #include "support/event_loop.h"

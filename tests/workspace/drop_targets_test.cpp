@@ -1,7 +1,7 @@
 // The two drop targets, driven with synthetic drag-and-drop events carrying file URLs: what they accept,
 // what they post, and that they leave mouse events to the widget behind them.
-#include "DragDropBackgroundImageView.h"
-#include "DragDropImageView.h"
+#include "widgets/DragDropBackgroundImageView.h"
+#include "widgets/DragDropImageView.h"
 #include "workspace_notifications.h"
 
 #include "support/notification_capture.h"

@@ -4,9 +4,9 @@
 // shown. Header only.
 #pragma once
 
-#include "ScribbleViewEngine.h"
-#include "ScribbleViewJobs.h"
-#include "ScribbleViewLinks.h"
+#include "scribble/ScribbleViewEngine.h"
+#include "scribble/ScribbleViewJobs.h"
+#include "scribble/ScribbleViewLinks.h"
 
 #include "paintdoc/vld.h"
 #include "support/poll.h"

@@ -3,9 +3,9 @@
 // replays that agree with the previews, at the same size and at full size.
 #include "pane_fixture.h"
 
-#include "BackgroundPhoto.h"
-#include "FilterChain.h"
-#include "PreviewRenderer.h"
+#include "result/BackgroundPhoto.h"
+#include "result/FilterChain.h"
+#include "result/PreviewRenderer.h"
 
 #include "platform/imaging/image_filter.h"
 #include "platform/imaging/imaging.h"

@@ -1,8 +1,8 @@
 // The tutorial window: where it opens, its page loaded from the resource folder (and the line it shows
 // when a page cannot be loaded), its check box posting the user's choice while the window stays open,
 // and its modal run ending when it is closed.
-#include "HelpWindow.h"
-#include "QuillonController.h"
+#include "plugin/QuillonController.h"
+#include "view/HelpWindow.h"
 #include "workspace_notifications.h"
 
 #include "platform/ui/bundle.h"

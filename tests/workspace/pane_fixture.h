@@ -2,9 +2,9 @@
 // background and filter choices, and to render what its own drawing shows.
 #pragma once
 
-#include "CAImageFilterInfo.h"
-#include "FloatSlider.h"
-#include "ShowImageView.h"
+#include "result/CAImageFilterInfo.h"
+#include "result/ShowImageView.h"
+#include "widgets/FloatSlider.h"
 
 #include "fake_scribble_pane.h"
 #include "widget_test_support.h"

@@ -2,13 +2,13 @@
 // size, lets unused mouse events through to the host's view at the same window point, goes away with the
 // controller together with the workspace's temporary folder, and the tutorial opens after each run
 // unless the user switched it off.
-#include "HelpWindow.h"
-#include "OverLayerWindow.h"
-#include "QuillonController.h"
-#include "QuillonPluginAPI.h"
-#include "ScribbleView.h"
-#include "ScribbleViewImport.h"
 #include "minimal_canvas_host.h"
+#include "plugin/OverLayerWindow.h"
+#include "plugin/QuillonController.h"
+#include "plugin/QuillonPluginAPI.h"
+#include "scribble/ScribbleView.h"
+#include "scribble/ScribbleViewImport.h"
+#include "view/HelpWindow.h"
 #include "workspace_notifications.h"
 
 #include "platform/ui/notification_center.h"

@@ -1,11 +1,11 @@
 // The plug-in's table as the host and the engine's registry use it: the same block on every call, the
 // entries' answers for a missing instance, and one instance created, run, stopped and destroyed through
 // the registry over a host window.
-#include "DaubworkPluginAPI.h"
-#include "OverLayerWindow.h"
-#include "QuillonController.h"
-#include "QuillonPluginAPI.h"
 #include "minimal_canvas_host.h"
+#include "plugin/DaubworkPluginAPI.h"
+#include "plugin/OverLayerWindow.h"
+#include "plugin/QuillonController.h"
+#include "plugin/QuillonPluginAPI.h"
 
 #include "platform/ui/user_defaults.h"
 

@@ -1,7 +1,7 @@
 // The target rectangle: resizing by each handle, the refusal of small rectangles, the move mode, the
 // notifications that stop and restart the cut, handle placement and the events passed to the pane.
-#include "MyCustomButton.h"
-#include "RectangleMarkerView.h"
+#include "widgets/MyCustomButton.h"
+#include "widgets/RectangleMarkerView.h"
 #include "workspace_notifications.h"
 
 #include "fake_scribble_pane.h"

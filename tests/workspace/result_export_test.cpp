@@ -3,8 +3,8 @@
 // over a blurred background against one pass of the same chain, and the clipboard.
 #include "pane_fixture.h"
 
-#include "FilterTiles.h"
-#include "ResultExporter.h"
+#include "result/FilterTiles.h"
+#include "result/ResultExporter.h"
 
 #include "support/temp_dir.h"
 

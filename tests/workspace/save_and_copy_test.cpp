@@ -9,9 +9,9 @@
 #include "fake_cutout_engine.h"
 #include "fake_scribble_document.h"
 
-#include "SaveAndCopy.h"
-#include "SaveProgressSheet.h"
-#include "ScribbleView.h"
+#include "result/SaveAndCopy.h"
+#include "result/SaveProgressSheet.h"
+#include "scribble/ScribbleView.h"
 #include "workspace_notifications.h"
 
 #include "support/env_guard.h"

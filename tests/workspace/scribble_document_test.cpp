@@ -2,7 +2,7 @@
 // cut-out engines: the import's layers, a keep and a remove scribble drawn with the package's pen, the
 // preview and working-size mattes and the trimap through their notifications, the matte against the
 // photo's true mask, and the trimap written into its layer and read back.
-#include "ScribbleView.h"
+#include "scribble/ScribbleView.h"
 #include "workspace_notifications.h"
 
 #include "brush/vl.h"

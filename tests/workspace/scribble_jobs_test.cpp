@@ -3,7 +3,7 @@
 // random stress of scribbles, cancels and imports (run under ThreadSanitizer with the "threads" label).
 #include "fake_cutout_engine.h"
 
-#include "ScribbleViewJobs.h"
+#include "scribble/ScribbleViewJobs.h"
 #include "workspace_notifications.h"
 
 #include "support/event_loop.h"

@@ -4,7 +4,7 @@
 #include "fake_cutout_engine.h"
 #include "fake_scribble_document.h"
 
-#include "ScribbleView.h"
+#include "scribble/ScribbleView.h"
 #include "workspace_notifications.h"
 
 #include "support/env_guard.h"

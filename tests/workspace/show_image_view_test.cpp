@@ -2,7 +2,7 @@
 // background photos it imports and fits, the algorithm switch, drops and the events it passes on.
 #include "pane_fixture.h"
 
-#include "SegmentedControl.h"
+#include "widgets/SegmentedControl.h"
 #include "workspace_notifications.h"
 
 #include "support/notification_capture.h"

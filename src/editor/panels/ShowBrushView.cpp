@@ -3,7 +3,7 @@
 
 #include "paintdoc/vld.h"
 #include "platform/scene/CCDirector.h"
-#include "shell/file_utils.h"
+#include "editor/host/file_utils.h"
 
 #include <cmath>
 #include <cstdio>
