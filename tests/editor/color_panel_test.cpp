@@ -7,6 +7,7 @@
 #include "editor/panels/ColorPanel.h"
 #include "platform/scene/CCControlButton.h"
 #include "platform/scene/CCSprite.h"
+#include "platform/scene/scene_graph.h"
 #include "support/bridge_recorder.h"
 #include "support/scene_harness.h"
 
@@ -40,7 +41,6 @@ protected:
     void TearDown() override {
         panel->removeFromParent();
         panel->release();
-        s_appControllerInstance = nullptr;
     }
     std::string Current() const {
         int r = 0, g = 0, b = 0;
