@@ -2,6 +2,7 @@
 // private temporary folder, the scene's clock in ticks, and GL on the headless context.
 #include "editor/panels/ShowBrushView.h"
 #include "paintdoc/vld.h"
+#include "platform/base/resource_directory.h"
 #include "platform/scene/CCDirector.h"
 #include "platform/scene/CCRenderTexture.h"
 #include "platform/scene/CCScene.h"
@@ -39,6 +40,7 @@ class ShowBrushViewTest : public testing::Test {
 protected:
     void SetUp() override {
         host.temp = folder.Path();
+        host.resources = platform::programResourceDirectory();
         VLD_Exit(); // no package open: the preview opens it itself
         view = ShowBrushView::create();
         view->retain();
@@ -247,6 +249,7 @@ TEST_F(ShowBrushViewTest, OneDocumentReleasedOnceAndItsFileRemoved) {
 // the first tick.
 TEST_F(ShowBrushViewTest, WithoutThePackageNothingIsPainted) {
     test_support::TemporaryResources resources; // an empty resource folder
+    host.resources = platform::programResourceDirectory();
     Open();
     EXPECT_EQ(view->brush(), nullptr);
     view->showBrush("Brush_Round");
