@@ -1,5 +1,5 @@
-// A write killed halfway: a child process writes a file atomically and is killed by the file size limit
-// in the middle of its partial file, as a save is when the program is killed. Needs platform_imaging.
+// A write killed halfway: a child process writes a file and is killed by the file size limit in the middle
+// of it, as a save is when the program is killed. Needs platform_imaging.
 #pragma once
 
 #include "platform/imaging/atomic_file.h"
@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,25 @@
 
 namespace test_support {
 
+// Runs `write` in a child process whose files may grow to `limit` bytes: true when the child was killed
+// by the limit (as a write is when the program is killed), false when it ended any other way.
+inline bool killedMidWrite(const std::function<void()>& write, rlim_t limit) {
+    const pid_t pid = fork();
+    if (pid == -1) return false;
+    if (pid == 0) {
+        const rlimit noCore{0, 0};
+        const rlimit size{limit, limit};
+        setrlimit(RLIMIT_CORE, &noCore);
+        signal(SIGXFSZ, SIG_DFL);
+        setrlimit(RLIMIT_FSIZE, &size);
+        write();
+        _exit(0); // not reached when the write goes past the limit
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return false;
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
+}
+
 // The partial file left beside `target` by a write of `target` killed halfway, made `ageSeconds` old;
 // "" when the child did not die that way or left no partial file.
 inline std::string killedWriteLeftover(const std::string& target, int ageSeconds = 3600) {
@@ -32,20 +52,10 @@ inline std::string killedWriteLeftover(const std::string& target, int ageSeconds
         return found;
     };
     const std::vector<fs::path> before = partials();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const rlimit noCore{0, 0};
-        const rlimit limit{4096, 4096};
-        setrlimit(RLIMIT_CORE, &noCore);
-        signal(SIGXFSZ, SIG_DFL);
-        setrlimit(RLIMIT_FSIZE, &limit);
-        imaging::writeFileAtomically(target, std::vector<unsigned char>(65536, 7));
-        _exit(0); // not reached: the write past the limit ends the process
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const bool killed = killedMidWrite(
+        [&] { imaging::writeFileAtomically(target, std::vector<unsigned char>(65536, 7)); }, 4096);
     const std::vector<fs::path> after = partials();
-    if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGXFSZ) return {};
+    if (!killed) return {};
     for (const fs::path& path : after) {
         if (std::find(before.begin(), before.end(), path) != before.end()) continue;
         struct stat st {};
