@@ -60,7 +60,6 @@ public:
         m_opening = opening;
         update();
     }
-    QRect opening() const { return m_opening; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -132,8 +131,8 @@ namespace workspace {
 namespace {
 
 // The tool column at its full height: 36-point buttons 4 points apart from 8 points below the top, the
-// slider 8 points under them and up to 100 long, the tutorial button 4 points above the version label
-// (20 high, 6 points under the button, 8 above the bottom).
+// slider 8 points under them and up to 100 long, then at least 4 points of room above the tutorial
+// button, which stands 6 points above the version label (20 high, 8 above the bottom).
 constexpr int kColumnMargin = 8;
 constexpr int kToolGap = 4;
 constexpr int kMinToolGap = 2;

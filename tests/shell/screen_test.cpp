@@ -90,13 +90,18 @@ bool isCheckerboardColour(const cv::Vec3b& bgr) {
 // The tool column's keep brush: a green dot.
 bool isGreenDot(const cv::Vec3b& bgr) { return bgr[1] > 150 && bgr[2] < 100 && bgr[0] < 100; }
 
-cv::Rect boundingBox(const cv::Mat& picture, const cv::Rect& area, bool (*colour)(const cv::Vec3b&)) {
+// 255 where a pixel of `area` has `colour`, 0 elsewhere.
+cv::Mat colourMask(const cv::Mat& picture, const cv::Rect& area, bool (*colour)(const cv::Vec3b&)) {
     const cv::Rect inside = area & cv::Rect(0, 0, picture.cols, picture.rows);
     cv::Mat mask = cv::Mat::zeros(picture.size(), CV_8UC1);
     for (int y = inside.y; y < inside.br().y; ++y)
         for (int x = inside.x; x < inside.br().x; ++x)
             if (colour(picture.at<cv::Vec3b>(y, x))) mask.at<uchar>(y, x) = 255;
-    return cv::boundingRect(mask);
+    return mask;
+}
+
+cv::Rect boundingBox(const cv::Mat& picture, const cv::Rect& area, bool (*colour)(const cv::Vec3b&)) {
+    return cv::boundingRect(colourMask(picture, area, colour));
 }
 
 // How a picture differs from its reference.
@@ -120,13 +125,9 @@ Difference compare(const cv::Mat& picture, const cv::Mat& reference) {
 // The bounding box of the largest connected patch of `colour` in `area`: the object, and not a tool
 // button's picture of a similar colour.
 cv::Rect largestPatch(const cv::Mat& picture, const cv::Rect& area, bool (*colour)(const cv::Vec3b&)) {
-    const cv::Rect inside = area & cv::Rect(0, 0, picture.cols, picture.rows);
-    cv::Mat mask = cv::Mat::zeros(picture.size(), CV_8UC1);
-    for (int y = inside.y; y < inside.br().y; ++y)
-        for (int x = inside.x; x < inside.br().x; ++x)
-            if (colour(picture.at<cv::Vec3b>(y, x))) mask.at<uchar>(y, x) = 255;
     cv::Mat labels, stats, centroids;
-    const int count = cv::connectedComponentsWithStats(mask, labels, stats, centroids);
+    const int count =
+        cv::connectedComponentsWithStats(colourMask(picture, area, colour), labels, stats, centroids);
     int largest = 0;
     for (int i = 1; i < count; ++i)
         if (largest == 0 || stats.at<int>(i, cv::CC_STAT_AREA) > stats.at<int>(largest, cv::CC_STAT_AREA))
@@ -139,11 +140,7 @@ cv::Rect largestPatch(const cv::Mat& picture, const cv::Rect& area, bool (*colou
 // The pixels of `area` for which `colour` fails.
 int countNot(const cv::Mat& picture, const cv::Rect& area, bool (*colour)(const cv::Vec3b&)) {
     const cv::Rect inside = area & cv::Rect(0, 0, picture.cols, picture.rows);
-    int n = 0;
-    for (int y = inside.y; y < inside.br().y; ++y)
-        for (int x = inside.x; x < inside.br().x; ++x)
-            if (!colour(picture.at<cv::Vec3b>(y, x))) ++n;
-    return n;
+    return inside.area() - cv::countNonZero(colourMask(picture, inside, colour)(inside));
 }
 
 // The cut-out lies in the result pane as the object lies in the scribble pane, so left of it, down to the
