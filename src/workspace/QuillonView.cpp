@@ -401,23 +401,20 @@ void QuillonView::layoutToolColumn() {
         workspace::toolColumnLayout(kToolColumnWidth, h, int(tools.size()));
     // What does not fit goes below the column's edge, out of sight, and keeps its own shown or hidden state
     // (the move toggle's follows the mode).
-    const auto place = [h](QWidget* control, const QRect& at, QSize size) {
-        control->setGeometry(at.isNull() ? QRect(QPoint(0, h), size) : at);
-    };
     const int side = column.buttonSide;
     for (qsizetype i = 0; i < tools.size(); ++i) {
         tools[i]->setFixedSize(side, side);
         tools[i]->setIconSize(QSize(side - 4, side - 4));
-        place(tools[i], column.tools.value(i), QSize(side, side));
+        workspace::placeOrPutAway(tools[i], column.tools.value(i), QSize(side, side));
     }
     if (tutorial) {
         tutorial->setFixedSize(side, side);
         tutorial->setIconSize(QSize(side - 4, side - 4));
-        place(tutorial, column.tutorial, QSize(side, side));
+        workspace::placeOrPutAway(tutorial, column.tutorial, QSize(side, side));
     }
     if (QWidget* radius = viewWithTagIn(m_leftActionBgView, kRadiusSliderTag))
-        place(radius, column.slider, QSize(20, 40));
-    place(m_versionLabel, column.version, QSize(kToolColumnWidth, 20));
+        workspace::placeOrPutAway(radius, column.slider, QSize(20, 40));
+    workspace::placeOrPutAway(m_versionLabel, column.version, QSize(kToolColumnWidth, 20));
 }
 
 void QuillonView::fitStatusInfoLabel() {
@@ -656,7 +653,7 @@ void QuillonView::addTrackingArea() {
     if (!m_scribbleView || !m_showImageView) return;
     // A view that is not shown yet has not laid out its new size: the panes are measured as laid out.
     layoutInterface();
-    if (QLayout* controls = m_showImageView->layout()) controls->activate();
+    m_showImageView->layoutControls();
     QWidget* top = window();
     m_trackingOrigin = mapTo(top, QPoint(0, 0));
     const auto area = [&](QWidget* pane, int inset) {

@@ -13,6 +13,7 @@
 #include "SaveProgressSheet.h"
 #include "ScribbleView.h"
 #include "ScribbleViewImport.h"
+#include "SegmentedControl.h"
 #include "ShowImageView.h"
 #include "workspace_notifications.h"
 
@@ -313,6 +314,21 @@ TEST_F(QuillonViewTest, CursorAreasLeaveOutTheStatusLineAndTheResultControls) {
 
 // ---- layout at any window size --------------------------------------------------------------------------
 
+// In sight: shown and not put below its parent's edge for want of room.
+bool inSightIn(const QWidget* top, const QWidget* w) {
+    return w->isVisibleTo(top) && w->geometry().intersects(w->parentWidget()->rect());
+}
+
+// Every rectangle lies inside `within` and none overlaps another.
+void expectApart(const QList<QRect>& rects, const QRect& within, const QSize& size) {
+    for (qsizetype i = 0; i < rects.size(); ++i) {
+        EXPECT_TRUE(within.contains(rects[i])) << size.width() << "x" << size.height() << ": " << i;
+        for (qsizetype j = i + 1; j < rects.size(); ++j)
+            EXPECT_FALSE(rects[i].intersects(rects[j]))
+                << size.width() << "x" << size.height() << ": " << i << " and " << j;
+    }
+}
+
 TEST(ToolColumn, ShownControlsNeverOverlapNorLeaveTheColumnAtAnyHeight) {
     constexpr int kWidth = 64, kTools = 10;
     qsizetype lastTools = 0;
@@ -380,18 +396,7 @@ TEST_F(QuillonViewTest, AtAnySizeTheControlsStayApartAndTheInstructionShowsWhole
     openPhoto(writePhoto("layout.png"));
     QLabel* instruction = view->statusInfoLabel();
     ASSERT_FALSE(instruction->text().isEmpty());
-    // In sight: shown and not put below the window for want of room.
-    const auto inSight = [&](QWidget* w) {
-        return w->isVisibleTo(view) && w->geometry().intersects(w->parentWidget()->rect());
-    };
-    const auto expectApart = [](const QList<QRect>& rects, const QRect& within, const QSize& size) {
-        for (qsizetype i = 0; i < rects.size(); ++i) {
-            EXPECT_TRUE(within.contains(rects[i])) << size.width() << "x" << size.height() << ": " << i;
-            for (qsizetype j = i + 1; j < rects.size(); ++j)
-                EXPECT_FALSE(rects[i].intersects(rects[j]))
-                    << size.width() << "x" << size.height() << ": " << i << " and " << j;
-        }
-    };
+    const auto inSight = [&](QWidget* w) { return inSightIn(view, w); };
     for (const QSize size : {QSize(1000, 720), QSize(800, 578), QSize(640, 458), QSize(480, 338),
                              QSize(320, 218), QSize(200, 128), QSize(90, 60)}) {
         view->resize(size);
@@ -429,6 +434,60 @@ TEST_F(QuillonViewTest, AtAnySizeTheControlsStayApartAndTheInstructionShowsWhole
             EXPECT_GE(instruction->height(), instruction->heightForWidth(instruction->width()))
                 << size.width();
         }
+    }
+}
+
+TEST_F(QuillonViewTest, TheResultPanesControlsLieWholeInsideThePaneAtAnySize) {
+    setUpView();
+    openPhoto(writePhoto("result-layout.png"));
+    ShowImageView* pane = view->showImageView();
+    const QList<QPushButton*> buttons = pane->backgroundButtons();
+    ASSERT_EQ(buttons.size(), 4);
+    QWidget* backgroundPanel = pane->backgroundFilterPanel();
+    QWidget* foregroundPanel = pane->foregroundFilterPanel();
+    const QList<QWidget*> backgroundFilter{pane->filterPopup(), pane->filterParaPopup(),
+                                           pane->filterSlider()};
+    const QList<QWidget*> foregroundFilter{pane->foregroundFilterPopup(), pane->foregroundFilterParaPopup(),
+                                           pane->foregroundFilterSlider()};
+    const auto shown = [&](const QList<QWidget*>& controls) {
+        qsizetype n = 0;
+        for (QWidget* w : controls) n += inSightIn(view, w) && inSightIn(view, w->parentWidget()) ? 1 : 0;
+        return n;
+    };
+    // The window's width, then how many background buttons, background filter controls and cut-out filter
+    // controls are in sight, and whether the algorithm switch is.
+    const struct {
+        QSize size;
+        qsizetype buttons, backgroundFilter, foregroundFilter;
+        bool algorithmSwitch;
+    } cases[] = {{QSize(1000, 720), 4, 3, 3, true}, // everything, the filters shortened
+                 {QSize(800, 578), 4, 1, 3, true},  // the background's slider and parameter popup go first
+                 {QSize(640, 458), 4, 0, 3, true},  {QSize(480, 338), 3, 0, 3, true},
+                 {QSize(320, 218), 1, 0, 2, false}, {QSize(200, 128), 0, 0, 1, false},
+                 {QSize(90, 60), 0, 0, 0, false}};
+    for (const auto& c : cases) {
+        view->resize(c.size);
+        const QRect inPane = pane->rect();
+        QList<QRect> controls;
+        for (QWidget* w : pane->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (inSightIn(view, w)) controls << w->geometry();
+        expectApart(controls, inPane, c.size);
+        for (QWidget* panel : {backgroundPanel, foregroundPanel}) {
+            QList<QRect> inPanel;
+            for (QWidget* w : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (inSightIn(view, w)) inPanel << w->geometry();
+            expectApart(inPanel, panel->rect(), c.size);
+        }
+        EXPECT_EQ(shown(QList<QWidget*>(buttons.begin(), buttons.end())), c.buttons) << c.size.width();
+        EXPECT_EQ(shown(backgroundFilter), c.backgroundFilter) << c.size.width();
+        EXPECT_EQ(shown(foregroundFilter), c.foregroundFilter) << c.size.width();
+        EXPECT_EQ(inSightIn(view, pane->segmentedControl()), c.algorithmSwitch) << c.size.width();
+        // A button in sight shows its whole title.
+        for (QPushButton* button : buttons)
+            if (inSightIn(view, button)) {
+                EXPECT_GT(button->width(), button->fontMetrics().horizontalAdvance(button->text()))
+                    << c.size.width() << ": " << button->text().toStdString();
+            }
     }
 }
 
