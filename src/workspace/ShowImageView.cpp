@@ -272,6 +272,12 @@ void ShowImageView::layoutControls() {
 
 void ShowImageView::resizeEvent(QResizeEvent*) { layoutControls(); }
 
+bool ShowImageView::event(QEvent* event) {
+    // A control asks for another size (the switch once it has its pictures, a popup with new items).
+    if (event->type() == QEvent::LayoutRequest) layoutControls();
+    return QWidget::event(event);
+}
+
 void ShowImageView::makeSides() {
     m_background = std::make_unique<FilterChainSide>(
         FilterChainSide::Controls{m_filterPopBtn, m_filterParaPopBtn, m_sliderFilter},

@@ -441,6 +441,9 @@ TEST_F(QuillonViewTest, TheResultPanesControlsLieWholeInsideThePaneAtAnySize) {
     setUpView();
     openPhoto(writePhoto("result-layout.png"));
     ShowImageView* pane = view->showImageView();
+    // The switch grew with its pictures when the photo came, without a resize.
+    QWidget* algorithmSwitch = pane->segmentedControl();
+    EXPECT_TRUE(spinUntil([&] { return algorithmSwitch->size() == algorithmSwitch->sizeHint(); }, 5));
     const QList<QPushButton*> buttons = pane->backgroundButtons();
     ASSERT_EQ(buttons.size(), 4);
     QWidget* backgroundPanel = pane->backgroundFilterPanel();
@@ -481,7 +484,7 @@ TEST_F(QuillonViewTest, TheResultPanesControlsLieWholeInsideThePaneAtAnySize) {
         EXPECT_EQ(shown(QList<QWidget*>(buttons.begin(), buttons.end())), c.buttons) << c.size.width();
         EXPECT_EQ(shown(backgroundFilter), c.backgroundFilter) << c.size.width();
         EXPECT_EQ(shown(foregroundFilter), c.foregroundFilter) << c.size.width();
-        EXPECT_EQ(inSightIn(view, pane->segmentedControl()), c.algorithmSwitch) << c.size.width();
+        EXPECT_EQ(inSightIn(view, algorithmSwitch), c.algorithmSwitch) << c.size.width();
         // A button in sight shows its whole title.
         for (QPushButton* button : buttons)
             if (inSightIn(view, button)) {
