@@ -25,7 +25,7 @@ build: deps
 	cmake --build build -j $(JOBS)
 
 # The program, with the photos given as ARGS (make run ARGS="photo.jpg").
-PROGRAM := build/src/shell/photocutout
+PROGRAM := build/src/shell/application/photocutout
 run: build
 	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
 		echo "No display to show the window: start it under Xvfb with: xvfb-run -a $(PROGRAM) $(ARGS)"; \
@@ -41,10 +41,11 @@ test-asan: deps
 	cmake --build build-asan -j $(JOBS)
 	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
-# The tests labelled "threads" (executables that start threads of their own) under ThreadSanitizer.
+# The tests labelled "threads" (executables that start threads of their own) under ThreadSanitizer: only
+# those executables and what they need are built.
 test-tsan: deps
 	cmake -S . -B build-tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTSAN=ON $(CMAKE_OPTS)
-	cmake --build build-tsan -j $(JOBS)
+	cmake --build build-tsan -j $(JOBS) --target threads_tests
 	ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -L threads
 
 # Every C++ source formatted as .clang-format says.

@@ -13,9 +13,9 @@
 //   export/full_size_unfiltered: the same with the background unfiltered, to show what the blur costs.
 //   export/opencv_png: cv::imwrite of the same composite (BGRA) as a PNG.
 // Targets: the peak under 3 x the full-size RGBA buffer (96 MB here), the time under 3 x the PNG.
-#include "CAImageFilterInfo.h"
-#include "ResultExporter.h"
-#include "ShowImageView.h"
+#include "result/CAImageFilterInfo.h"
+#include "result/ResultExporter.h"
+#include "result/ShowImageView.h"
 
 #include "bench_support.h"
 

@@ -13,9 +13,9 @@
 //   (a fresh output each time, so the pixels are computed).
 // After the table a summary prints the medians, the redraw as a fraction of the disc blur and whether it
 // is under one half.
-#include "CAImageFilterInfo.h"
-#include "FloatSlider.h"
-#include "ShowImageView.h"
+#include "result/CAImageFilterInfo.h"
+#include "result/ShowImageView.h"
+#include "widgets/FloatSlider.h"
 
 #include "platform/imaging/image_filter.h"
 #include "platform/ui/rgba_image.h"

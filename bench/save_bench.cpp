@@ -17,11 +17,11 @@
 //   save/opencv_png (the peer): cv::imwrite of the saved composite (read back, in OpenCV's BGRA order).
 // Targets: peak under 3 x the full-size RGBA buffer (96 MB), time under 3 x the peer, and the memory back
 // within 150 MB of where it was. Run it pinned to two cores: taskset -c 0,1 save_bench.
-#include "SaveAndCopy.h"
-#include "SaveProgressSheet.h"
-#include "ScribbleView.h"
-#include "ScribbleViewLinks.h"
-#include "ShowImageView.h"
+#include "result/SaveAndCopy.h"
+#include "result/SaveProgressSheet.h"
+#include "result/ShowImageView.h"
+#include "scribble/ScribbleView.h"
+#include "scribble/ScribbleViewLinks.h"
 
 #include "bench_support.h"
 #include "workspace_bench_support.h"

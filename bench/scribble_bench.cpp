@@ -27,7 +27,7 @@
 // the ratios and the error rates (working matte thresholded at 128, GrabCut's foreground; pixels whose
 // truth is 0 or 255), and whether the targets are met: preview matte under 1/20 and working matte under
 // 1/5 of GrabCut's time (medians over the photos of the per-photo ratios).
-#include "ScribbleView.h"
+#include "scribble/ScribbleView.h"
 
 #include "bench_support.h"
 #include "gl_bench_support.h"

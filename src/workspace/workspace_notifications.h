@@ -4,6 +4,9 @@
 
 namespace workspace {
 
+// Posted once by each workspace view (QuillonView) when its set-up is done and its observers are
+// registered; object: the view. Main thread.
+inline constexpr const char* kQuillonViewReadyNotification = "quillonViewReady";
 // Files to open as the photo; user info {kFileNamesKey: list of paths}, the first one is used.
 inline constexpr const char* kOpenImageNotification = "openImage";
 // The main window was resized; no payload.

@@ -1,20 +1,24 @@
 // Floating panels: showing and hiding in their parent with the tracking area and tooltips following,
 // the style's layout, dragging by the title bar inside the visible area, the close and done buttons, and
 // the touches a panel swallows.
-#include "kit_test_support.h"
+#include "support/panel_fixture.h"
 
 #include "editor/kit/CIPanel.h"
 #include "editor/kit/CIToolTip.h"
 #include "platform/scene/CCControlButton.h"
+#include "platform/scene/CCScale9Sprite.h"
+#include "platform/scene/scene_graph.h"
+#include "support/scene_harness.h"
 
 using namespace cocos2d;
+using cocos2d::extension::CCScale9Sprite;
 
 namespace {
 
-using kit_test::KitTest;
+using test_support::PanelFixture;
 
 // A panel 100 x 80 with a 23-point bar, at (50, 50) in the root layer.
-class PanelTest : public KitTest {
+class PanelTest : public PanelFixture {
 protected:
     CIPanel* MakePanel(const char* className, int tag = 5, tagPanelStyle style = kPanelStyleNormal) {
         auto* panel = new CIPanel;
@@ -28,25 +32,6 @@ protected:
         panel->setPosition(CCPoint(50, 50));
         return panel;
     }
-};
-
-// Claims every touch it is offered, below the panels (priority 1).
-class Underneath : public CCLayer {
-public:
-    static Underneath* create() {
-        auto* layer = new Underneath;
-        layer->init();
-        layer->setTouchMode(kCCTouchesOneByOne);
-        layer->setTouchPriority(1);
-        layer->setTouchEnabled(true);
-        layer->autorelease();
-        return layer;
-    }
-    bool ccTouchBegan(CCTouch*, CCEvent*) override {
-        ++touches;
-        return true;
-    }
-    int touches = 0;
 };
 
 TEST_F(PanelTest, AnUnnamedPanelNeverTouchesTheTrackingAreas) {
@@ -113,7 +98,8 @@ TEST_F(PanelTest, TheStyleDecidesBarHeightPicturesAndTitle) {
     normal->enable(false);
     Press(1, 60, 60); // inside the bare panel: still claimed
     Release(1, 60, 60);
-    Underneath* under = Underneath::create();
+    // Below the panels (priority 1).
+    test_support::TouchCatcher* under = test_support::TouchCatcher::create(1);
     scene->addChild(under);
     Press(2, 60, 60);
     Release(2, 60, 60);
@@ -122,7 +108,8 @@ TEST_F(PanelTest, TheStyleDecidesBarHeightPicturesAndTitle) {
 
 TEST_F(PanelTest, TouchesInsideThePanelAreSwallowedAndOthersPassOn) {
     MakePanel("");
-    Underneath* under = Underneath::create();
+    // Below the panels (priority 1).
+    test_support::TouchCatcher* under = test_support::TouchCatcher::create(1);
     scene->addChild(under);
     const struct {
         float x, y;
@@ -209,6 +196,45 @@ TEST_F(PanelTest, ARemovedDoneButtonStaysGone) {
     EXPECT_EQ(panel->getPanelBar()->getDoneButton(), nullptr);
     EXPECT_NE(panel->getPanelBar()->getCloseButton(), nullptr);
     EXPECT_EQ(panel->getPanelBar()->getCloseButton()->getPositionY(), 11.5f);
+}
+
+// A later size places the background, the backdrop and the bar's background made by the first layout, and
+// adds none: each keeps its tint, and lies centred on the new size (the background 77 points larger on
+// every side).
+TEST_F(PanelTest, ALaterSizePlacesTheFirstLayoutsPicturesAgain) {
+    CIPanel* panel = MakePanel("");
+    panel->setBackground(10, 20, 30);
+    panel->setActive(true);
+    const auto pictures = [panel] {
+        std::vector<CCScale9Sprite*> found; // background (z -10), then backdrop (z -1)
+        for (int z : {-10, -1})
+            for (CCNode* child : panel->getChildren())
+                if (child->getZOrder() == z) found.push_back(dynamic_cast<CCScale9Sprite*>(child));
+        return found;
+    };
+    const std::vector<CCScale9Sprite*> first = pictures();
+    ASSERT_EQ(first.size(), 2u);
+    CCScale9Sprite* barBackground = panel->getPanelBar()->getBackground();
+    ASSERT_NE(barBackground, nullptr);
+    const unsigned barChildren = panel->getPanelBar()->getChildrenCount();
+
+    for (const CCSize size : {CCSize(150, 120), CCSize(60, 40)}) {
+        SCOPED_TRACE(size.width);
+        panel->setContentSize(size);
+        EXPECT_EQ(panel->getChildrenCount(), 3u);
+        EXPECT_EQ(pictures(), first);
+        const CCPoint centre(size.width / 2, size.height / 2);
+        EXPECT_TRUE(first[0]->getPosition().equals(centre));
+        EXPECT_TRUE(first[0]->getPreferredSize().equals(CCSize(size.width + 154, size.height + 154)));
+        EXPECT_TRUE(first[1]->getPosition().equals(centre));
+        EXPECT_TRUE(first[1]->getPreferredSize().equals(size));
+        EXPECT_EQ(first[1]->getColor().r, 10);
+        EXPECT_EQ(first[1]->getColor().b, 30);
+        EXPECT_EQ(panel->getPanelBar()->getChildrenCount(), barChildren);
+        EXPECT_EQ(panel->getPanelBar()->getBackground(), barBackground);
+        EXPECT_TRUE(barBackground->getPreferredSize().equals(CCSize(size.width, 23)));
+        EXPECT_EQ(barBackground->getColor().r, 192);
+    }
 }
 
 } // namespace

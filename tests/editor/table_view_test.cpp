@@ -1,18 +1,19 @@
 // The reorderable table: a row dragged by its grip reports where it was dropped (row 0 above the first,
 // -1 past the last, itself when dropped on itself), a cancelled drag reports nothing, touches off the grip
 // behave as in a plain table, and the rows' grips and backgrounds are laid out as the rows are.
-#include "kit_test_support.h"
+#include "support/panel_fixture.h"
 
 #include "editor/kit/CITableView.h"
 #include "editor/kit/CITableViewCell.h"
 #include "editor/kit/DragArea.h"
+#include "platform/scene/scene_graph.h"
 
 using namespace cocos2d;
 using namespace cocos2d::extension;
 
 namespace {
 
-using kit_test::KitTest;
+using test_support::PanelFixture;
 
 class Layers : public CITableViewDataSource, public CITableViewDelegate {
 public:
@@ -43,15 +44,15 @@ private:
 
 // Three rows 20 high from the top of a 40 x 80 view at (100, 100): row 0 spans y 160..180, row 1
 // 140..160, row 2 120..140, and nothing lies below 120. The grips are centred at x 123.
-class TableTest : public KitTest {
+class TableTest : public PanelFixture {
 protected:
     void SetUp() override {
-        KitTest::SetUp();
+        PanelFixture::SetUp();
         MakeTable();
     }
     void TearDown() override {
         if (table) table->release();
-        KitTest::TearDown();
+        PanelFixture::TearDown();
     }
     void MakeTable() {
         if (table) {

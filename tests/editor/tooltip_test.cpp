@@ -1,26 +1,27 @@
 // Tooltip registries: ids from one counter across registries and their wrap, lookups, and the rectangles
 // sent on refresh, which follow the panel and its controls wherever they are on the screen.
-#include "kit_test_support.h"
+#include "support/panel_fixture.h"
 
 #include "editor/kit/CIToolTip.h"
+#include "platform/scene/scene_graph.h"
 
 using namespace cocos2d;
 
 namespace {
 
-using kit_test::KitTest;
+using test_support::PanelFixture;
 
-class ToolTipTest : public KitTest {
+class ToolTipTest : public PanelFixture {
 protected:
     void SetUp() override {
-        KitTest::SetUp();
+        PanelFixture::SetUp();
         owner = CCLayer::create();
         owner->setContentSize(CCSize(100, 100));
         owner->setPosition(CCPoint(10, 20));
     }
     void TearDown() override {
         setNextGUIDForTesting(0);
-        KitTest::TearDown();
+        PanelFixture::TearDown();
     }
 
     CCLayer* owner = nullptr;

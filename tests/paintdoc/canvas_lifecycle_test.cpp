@@ -202,10 +202,7 @@ TEST_F(CanvasLifecycle, CloseDuringARefreshLeavesNoThread) {
     ASSERT_NE(handle, nullptr);
     ASSERT_EQ(VLD_StartRefreshing(handle), 0);
     auto* layer = dynamic_cast<CPaintLayer*>(CanvasOf(handle)->GetLayers().front());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (CPaintLayerRefreshTestAccess::HandedOver(*layer) < 256 &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    test_support::pollUntil([&] { return CPaintLayerRefreshTestAccess::HandedOver(*layer) >= 256; });
     ASSERT_TRUE(layer->IsRefreshRunning());
     VLD_CloseDatabase(handle);
     EXPECT_LE(ThreadCountSettlesAt(threadsBefore), threadsBefore);

@@ -23,12 +23,8 @@ struct CanvasRefresh : CanvasFixture {
     }
     // Waits until the layer's thread has handed over a full batch and waits for it to be taken.
     static bool WaitForFullBatch(CPaintLayer& layer) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (CPaintLayerRefreshTestAccess::HandedOver(layer) < 256) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return true;
+        return test_support::pollUntil(
+            [&] { return CPaintLayerRefreshTestAccess::HandedOver(layer) >= 256; });
     }
     // A 1:1 view of two layers, the top one (2) active: one cell of `bottom` at (0, 0) and one of `top` at
     // (1, 0), refreshed.
@@ -142,10 +138,7 @@ TEST_F(CanvasRefresh, CancelDuringABatchWaitLeavesTheLayerDueAndThePumpRestartsI
     ASSERT_EQ(canvas->StartRefreshing(false), 0);
     ASSERT_TRUE(WaitForFullBatch(layer));
     layer.PostCancelRefreshing();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (layer.IsRefreshRunning() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_FALSE(layer.IsRefreshRunning());
+    EXPECT_TRUE(test_support::pollUntil([&] { return !layer.IsRefreshRunning(); }));
     EXPECT_EQ(layer.GetStatus(), LAYER_STATUS_DUE);
     EXPECT_EQ(CPaintLayerRefreshTestAccess::HandedOver(layer), 0u);
     EXPECT_EQ(ReportLog::Instance().Take(), (std::vector<Report>{{0, 2, false}}));

@@ -20,6 +20,7 @@
 #include "canvas/VLDContext.h"
 #include "gpu_test_support.h"
 #include "layers/CPaintLayer.h"
+#include "support/poll.h"
 #include "support/temp_dir.h"
 
 // The canvas's private state, for tests that put it into an undo state or look at its counters.
@@ -167,11 +168,9 @@ inline int ThreadCount() {
     return count;
 }
 
-// Waits (up to a few seconds) until the process has at most `count` threads; the number it has then.
+// Waits until the process has at most `count` threads; the number it has then.
 inline int ThreadCountSettlesAt(int count) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (ThreadCount() > count && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    test_support::pollUntil([&] { return ThreadCount() <= count; });
     return ThreadCount();
 }
 

@@ -278,6 +278,11 @@ TEST(DisplayTexture, TargetIntoTargetUsesTheSourceFilterAndOpacity) {
 }
 
 TEST(ContextRegistry, TwoCanvasesKeepTheirObjectsApart) {
+    // Earlier tests of the process leave objects made with no canvas current, which would rightly be
+    // warned about when the last canvas closes.
+    testing::internal::CaptureStdout();
+    gpu_test::FreeEveryCanvas();
+    testing::internal::GetCapturedStdout();
     CDWContextInfo* registry = CDWContextInfo::GetCDWContextInfo();
     int canvasA = 0, canvasB = 0;
     registry->SetCurrentContext(&canvasA);

@@ -11,6 +11,10 @@
 
 namespace gpu_test {
 
+// Frees the shared GL objects of every canvas, the objects made while no canvas was current included, and
+// forgets the canvases: the registry as a fresh process has it.
+void FreeEveryCanvas();
+
 struct Rgba {
     int r, g, b, a;
     bool operator==(const Rgba&) const = default;

@@ -30,12 +30,8 @@ std::vector<FaultMaker> FaultMakers() {
          [](const std::string&) { SetFileSizeLimit(RLIM_INFINITY); }},
         {"a full file system",
          [](const std::string& folder) {
-             if (!PrivateMounts()) return false;
-             if (mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=16m") != 0) {
-                 std::printf("no tmpfs here: %s\n", std::strerror(errno));
-                 return false;
-             }
-             return true;
+             return test_support::enterPrivateMountNamespace() &&
+                    test_support::mountTmpfs(folder, "size=16m");
          },
          [](const std::string& path) {
              int filler = open((path + ".filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

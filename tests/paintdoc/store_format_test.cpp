@@ -379,12 +379,12 @@ const RefusedFile kRefusedFiles[] = {
     {"a document on a read-only file system",
      [](const std::string& folder, std::string& path, std::unique_ptr<RawDB>&) {
          MakeDocument(path);
-         return PrivateMounts() && MountReadOnly(folder);
+         return test_support::enterPrivateMountNamespace() && test_support::mountReadOnly(folder);
      },
      "the file cannot be written"},
     {"a new document in a read-only folder",
      [](const std::string& folder, std::string&, std::unique_ptr<RawDB>&) {
-         return PrivateMounts() && MountReadOnly(folder);
+         return test_support::enterPrivateMountNamespace() && test_support::mountReadOnly(folder);
      },
      "unable to open database file"},
     {"a file where a folder should be",

@@ -3,11 +3,9 @@
 // demand, and child processes in which a test may limit file sizes or mount file systems.
 #pragma once
 
-#include <sched.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <stdlib.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +30,7 @@
 
 #include "store/CDatabase.h"
 #include "store/CSqlStatement.h"
+#include "support/private_mounts.h"
 #include "support/temp_dir.h"
 
 // The store's private state, for tests that must hold queue states still or look at the connection.
@@ -324,26 +323,6 @@ inline void SetFileSizeLimit(rlim_t limit) {
     getrlimit(RLIMIT_FSIZE, &current);
     current.rlim_cur = limit == RLIM_INFINITY ? current.rlim_max : limit;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &current), 0);
-}
-
-// In a child only: a private mount namespace, so that what it mounts is seen by nobody else. False, with
-// the reason printed, where the process may not have one (no CAP_SYS_ADMIN, or a container forbids it).
-inline bool PrivateMounts() {
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        std::printf("no private mount namespace here: %s\n", std::strerror(errno));
-        return false;
-    }
-    return true;
-}
-
-// In a child with PrivateMounts: `folder` becomes a read-only view of itself.
-inline bool MountReadOnly(const std::string& folder) {
-    if (mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
-        mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
-        std::printf("no read-only mount here: %s\n", std::strerror(errno));
-        return false;
-    }
-    return true;
 }
 
 // A store on a fresh file in its own temporary folder.

@@ -4,12 +4,12 @@
 // layer's 52 engine names with only canvas or bridge effects, input reaching the canvas (pen pressure,
 // right-button pans), resizes reported, the teardown order, the text tool through the real root layer,
 // the rating prompt, the save panel's format list and the loading of plug-in libraries.
-#include "shell/AppController.h"
-#include "shell/CIEAGLView.h"
-#include "shell/DrawView.h"
-#include "shell/MainView.h"
-#include "shell/PluginBundle.h"
-#include "shell/bridge.h"
+#include "shell/application/AppController.h"
+#include "shell/application/MainView.h"
+#include "shell/application/PluginBundle.h"
+#include "shell/bridges/CIEAGLView.h"
+#include "shell/bridges/shell_notifications.h"
+#include "shell/canvas/DrawView.h"
 
 #include "paintdoc/vld.h"
 #include "platform/scene/CCBlink.h"
@@ -106,7 +106,7 @@ protected:
         app = std::make_unique<AppController>(std::move(plugin));
         ASSERT_TRUE(app->applicationDidFinishLaunching(kScreen)) << app->startupError().toStdString();
         const std::string live = app->application().getTempFilePath();
-        ASSERT_TRUE(test_support::spinUntil([&] { return isDocument(live); }, 10)) << "the document opens";
+        ASSERT_TRUE(test_support::spinUntil([&] { return isDocument(live); })) << "the document opens";
     }
     void TearDown() override {
         if (app) app->shutdown();
@@ -503,12 +503,12 @@ TEST_F(AppTest, DrawsOnlyWhenWhatItShowsChanged) {
         SCOPED_TRACE(c.what);
         const unsigned before = director->getTotalFrames();
         c.change();
-        EXPECT_TRUE(test_support::spinUntil([&] { return director->getTotalFrames() > before; }, 10))
+        EXPECT_TRUE(test_support::spinUntil([&] { return director->getTotalFrames() > before; }))
             << "a frame at once";
         if (blinker) {
             // It blinks (a change every half second) for as long as it is shown.
             const unsigned blinking = director->getTotalFrames();
-            EXPECT_TRUE(test_support::spinUntil([&] { return director->getTotalFrames() > blinking; }, 10));
+            EXPECT_TRUE(test_support::spinUntil([&] { return director->getTotalFrames() > blinking; }));
             blinker->removeFromParentAndCleanup(true);
             blinker = nullptr;
         }

@@ -1,10 +1,11 @@
 // The bridge functions: what each one posts (name and value, never user info), what posts nothing (panels
 // out of range, null texts), and the delegate's end: window title, tracking areas and tooltips reaching the
 // GL view, and nothing before there is a delegate.
-#include "shell/AppControllerBridge.h"
-#include "shell/CIEAGLView.h"
-#include "shell/bridge.h"
+#include "shell/bridges/AppControllerBridge.h"
+#include "shell/bridges/CIEAGLView.h"
+#include "shell/bridges/shell_notifications.h"
 
+#include "editor/host/bridge.h"
 #include "platform/ui/notification_center.h"
 #include "support/notification_capture.h"
 

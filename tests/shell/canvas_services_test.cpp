@@ -1,10 +1,9 @@
 // The canvas view's services on a real document: each change read back from the document and undone and
 // redone through the view; the layer list's rows, cells and touches; the filter bar's values; import;
 // text at the caret; colour, brush and pressure.
-#include "canvas_view_fixture.h"
+#include "support/canvas_view_fixture.h"
 
-#include "canvas_notifications.h"
-
+#include "editor/host/editor_notifications.h"
 #include "editor/kit/CITableViewCell.h"
 #include "platform/scene/CCBool.h"
 #include "platform/scene/CCControlButton.h"
@@ -308,11 +307,11 @@ TEST_F(Services, ARowShowsItsLayerKindVisibilityAndActivity) {
 TEST_F(Services, TouchingARowReloadsTheOldRowThenTheNew) {
     view->addLayer();
     view->addLayer(); // the top layer (row 0) is active
-    SceneCapture capture({shell::kNotificationTableViewReloadCell});
+    test_support::NotificationRecorder capture({kNotificationTableViewReloadCell});
     view->tableCellTouched(nullptr, view->tableCellAtIndex(nullptr, 0));
     view->tableCellTouched(nullptr, view->tableCellAtIndex(nullptr, 2));
     std::vector<int> rows;
-    for (auto* row : capture.objects<cocos2d::CCInteger>(shell::kNotificationTableViewReloadCell))
+    for (auto* row : capture.objects<cocos2d::CCInteger>(kNotificationTableViewReloadCell))
         rows.push_back(row ? row->getValue() : -1);
     EXPECT_EQ(rows, (std::vector<int>{0, 0, 0, 2}));
     EXPECT_EQ(active(), idAt(0));
@@ -327,9 +326,9 @@ TEST_F(Services, TheFilterBarShowsTheLastFilterAndANewOneTakesItsPlace) {
         VLD_GetAlgorithmName(index, second);
         if (first == second) *second = 0;
     }
-    SceneCapture capture({shell::kNotificationSetImageFilterBar});
+    test_support::NotificationRecorder capture({kNotificationSetImageFilterBar});
     view->layerChangeFilter("Null"); // no filter: nothing to remove, nothing posted
-    EXPECT_EQ(capture.count(shell::kNotificationSetImageFilterBar), 0u);
+    EXPECT_EQ(capture.count(kNotificationSetImageFilterBar), 0u);
 
     view->layerChangeFilter(first);
     VARIABLE_VALUE value{};
@@ -337,7 +336,7 @@ TEST_F(Services, TheFilterBarShowsTheLastFilterAndANewOneTakesItsPlace) {
     view->layerSetFilterParam(param, value, true);
     view->layerChangeFilter(first); // the same filter: its values as they are, the layer unchanged
     EXPECT_EQ(VLD_Layer_GetImageFiltersCount(context, active()), 1);
-    auto posted = capture.objects<cocos2d::CCDictionary>(shell::kNotificationSetImageFilterBar);
+    auto posted = capture.objects<cocos2d::CCDictionary>(kNotificationSetImageFilterBar);
     ASSERT_EQ(posted.size(), 2u);
     int index = -1;
     VLD_GetAlgorithmFromName(first.c_str(), index);
@@ -355,7 +354,7 @@ TEST_F(Services, TheFilterBarShowsTheLastFilterAndANewOneTakesItsPlace) {
 
     view->refreshImageFiltersBar();
     view->layerChangeFilter("Null");
-    posted = capture.objects<cocos2d::CCDictionary>(shell::kNotificationSetImageFilterBar);
+    posted = capture.objects<cocos2d::CCDictionary>(kNotificationSetImageFilterBar);
     ASSERT_EQ(posted.size(), 5u);
     EXPECT_EQ(intOf(posted[4], "index"), -1);
     EXPECT_EQ(view->m_nCurrentFilterIndex, -1);
@@ -370,9 +369,9 @@ TEST_F(Services, AColourParameterIsPostedByteByByte) {
     VARIABLE_VALUE value{};
     value.uColor = 17u | 34u << 8 | 51u << 16;
     view->layerSetFilterParam(param, value, true);
-    SceneCapture capture({shell::kNotificationSetImageFilterBar});
+    test_support::NotificationRecorder capture({kNotificationSetImageFilterBar});
     view->refreshImageFiltersBar();
-    auto posted = capture.objects<cocos2d::CCDictionary>(shell::kNotificationSetImageFilterBar);
+    auto posted = capture.objects<cocos2d::CCDictionary>(kNotificationSetImageFilterBar);
     ASSERT_EQ(posted.size(), 1u);
     const std::string key = "paramIndex" + std::to_string(param);
     EXPECT_EQ(intOf(posted[0], key + "Red"), 17);
@@ -401,9 +400,9 @@ TEST_F(Services, APictureIsImportedUprightInTheMiddleOfTheView) {
     picture.rowRange(0, 25).setTo(cv::Scalar(0, 0, 255));
     const std::string file = caches.File("halves.png");
     ASSERT_TRUE(cv::imwrite(file, picture));
-    SceneCapture capture({shell::kNotificationTableViewAddLayer});
+    test_support::NotificationRecorder capture({kNotificationTableViewAddLayer});
     ASSERT_EQ(view->importImage(file.c_str(), false), 0);
-    EXPECT_EQ(capture.count(shell::kNotificationTableViewAddLayer), 1u);
+    EXPECT_EQ(capture.count(kNotificationTableViewAddLayer), 1u);
     EXPECT_EQ(count(), 2);
     EXPECT_EQ(active(), idAt(1));
     int x = 0, y = 0, w = 0, h = 0;
@@ -439,20 +438,20 @@ TEST_F(Services, APictureThatCannotBeReadAddsNoLayer) {
     }
     const std::string notAPicture = caches.File("notes.png");
     std::ofstream(notAPicture) << "not a picture at all";
-    SceneCapture capture({shell::kNotificationTableViewAddLayer});
+    test_support::NotificationRecorder capture({kNotificationTableViewAddLayer});
     const std::string before = document();
     for (const std::string& path : {damaged, notAPicture, caches.File("missing.png")})
         EXPECT_EQ(view->importImage(path.c_str(), false), -1) << path;
     EXPECT_EQ(view->importImage(nullptr, false), -1);
     EXPECT_EQ(document(), before);
-    EXPECT_EQ(capture.count(shell::kNotificationTableViewAddLayer), 0u);
+    EXPECT_EQ(capture.count(kNotificationTableViewAddLayer), 0u);
 }
 
 TEST_F(Services, ABackgroundThatCannotBeReadIsNotAnnounced) {
-    SceneCapture capture({shell::kNotificationSetBackgroundCell});
+    test_support::NotificationRecorder capture({kNotificationSetBackgroundCell});
     view->setBackgroundImage("cipanel_close.png", true, false);
     view->setBackgroundImage(caches.File("missing.png").c_str(), false, false);
-    auto names = capture.objects<cocos2d::CCString>(shell::kNotificationSetBackgroundCell);
+    auto names = capture.objects<cocos2d::CCString>(kNotificationSetBackgroundCell);
     ASSERT_EQ(names.size(), 1u);
     EXPECT_STREQ(names[0]->getCString(), "cipanel_close.png");
     EXPECT_EQ(view->m_sBackgroundName, "cipanel_close.png");
@@ -460,7 +459,7 @@ TEST_F(Services, ABackgroundThatCannotBeReadIsNotAnnounced) {
 
 TEST_F(Services, ATextTypedAtTheCaretMakesOneLayerStartingThere) {
     root->addFocusOnCanvas(CCPoint(40, 20)); // node space: 8 right of the middle, 12 below it
-    SceneCapture capture({shell::kNotificationSetTextBarEditbox});
+    test_support::NotificationRecorder capture({kNotificationSetTextBarEditbox});
     view->setLayerText(cocos2d::CCString::create("Here"));
     EXPECT_EQ(count(), 2);
     EXPECT_EQ(VLD_Layer_GetType(context, active()), TEXT_LAYER);
@@ -474,7 +473,7 @@ TEST_F(Services, ATextTypedAtTheCaretMakesOneLayerStartingThere) {
     // The rest of the path keeps its shape (a new layer's points are 0,100 50,100 700,100 800,100).
     EXPECT_FLOAT_EQ(f.BPx3 - f.BPx0, 800);
     EXPECT_FLOAT_EQ(f.BPy3, f.BPy0);
-    auto texts = capture.objects<cocos2d::CCString>(shell::kNotificationSetTextBarEditbox);
+    auto texts = capture.objects<cocos2d::CCString>(kNotificationSetTextBarEditbox);
     ASSERT_FALSE(texts.empty());
     EXPECT_STREQ(texts.back()->getCString(), "Here");
 
@@ -494,12 +493,12 @@ TEST_F(Services, TheTextBarGetsTheLayerValuesUnderTheirKeys) {
     f.bEdge = 1;
     f.LineW = 321;
     view->setLayerTextDrawingFormat(&f, true);
-    SceneCapture capture({shell::kNotificationSetTextBarGeneralDrawingFormat,
-                          shell::kNotificationSetEdgePanelAdvanceDrawingFormat,
-                          shell::kNotificationSetPointBezierPathPanel});
+    test_support::NotificationRecorder capture({kNotificationSetTextBarGeneralDrawingFormat,
+                                                kNotificationSetEdgePanelAdvanceDrawingFormat,
+                                                kNotificationSetPointBezierPathPanel});
     view->getAndSetTextUIInfo(active());
     view->setTextBarInitialDrawingFormat();
-    auto general = capture.objects<cocos2d::CCDictionary>(shell::kNotificationSetTextBarGeneralDrawingFormat);
+    auto general = capture.objects<cocos2d::CCDictionary>(kNotificationSetTextBarGeneralDrawingFormat);
     ASSERT_EQ(general.size(), 2u);
     const std::pair<const char*, int> values[] = {{"fontRed", 0x11}, {"fontGreen", 0x22},  {"fontBlue", 0x33},
                                                   {"edgeRed", 0x44}, {"edgeGreen", 0x55},  {"edgeBlue", 0x66},
@@ -510,15 +509,14 @@ TEST_F(Services, TheTextBarGetsTheLayerValuesUnderTheirKeys) {
     }
     EXPECT_EQ(floatOf(general[0], "spacing"), 1.5f);
     EXPECT_EQ(floatOf(general[1], "spacing"), 1.0f);
-    auto advanced =
-        capture.objects<cocos2d::CCDictionary>(shell::kNotificationSetEdgePanelAdvanceDrawingFormat);
+    auto advanced = capture.objects<cocos2d::CCDictionary>(kNotificationSetEdgePanelAdvanceDrawingFormat);
     ASSERT_EQ(advanced.size(), 1u);
     auto* edge = dynamic_cast<cocos2d::CCBool*>(advanced[0]->objectForKey("edgeEnabled"));
     ASSERT_NE(edge, nullptr);
     EXPECT_TRUE(edge->getValue());
     EXPECT_EQ(intOf(advanced[0], "lineWidth"), 321);
     EXPECT_NE(dynamic_cast<cocos2d::CCFloat*>(advanced[0]->objectForKey("lineSpacing")), nullptr);
-    auto path = capture.objects<cocos2d::CCDictionary>(shell::kNotificationSetPointBezierPathPanel);
+    auto path = capture.objects<cocos2d::CCDictionary>(kNotificationSetPointBezierPathPanel);
     ASSERT_EQ(path.size(), 1u);
     // Point 0 of a new layer (0, 100) on the screen, y from the top: the middle plus (0, 100).
     EXPECT_EQ(floatOf(path[0], "pointBezierPath_0_x"), static_cast<int>(visible().width / 2));

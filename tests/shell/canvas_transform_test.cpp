@@ -2,12 +2,12 @@
 // shape the geometry says, the layer's preview follows at the end of a drag, rotations are previewed from
 // the last baked shape, apply bakes the transform as one undoable change and shows the controller again,
 // cancel leaves the layer as it was, and what cannot be computed is neither previewed nor applied.
-#include "canvas_view_fixture.h"
+#include "support/canvas_view_fixture.h"
 
 #include "TransformGeometry.h"
-#include "bridge.h"
-#include "canvas_notifications.h"
 
+#include "editor/host/editor_notifications.h"
+#include "shell_notifications.h"
 #include "support/notification_capture.h"
 
 #include <algorithm>
@@ -92,9 +92,9 @@ TEST_F(Transform, TheControllerIsShownOnTheLayerBounds) {
     EXPECT_EQ(view->m_ptController[4].x, 32);
     EXPECT_EQ(view->m_ptController[4].y, 32);
     EXPECT_FALSE(view->m_bTransformPending);
-    SceneCapture capture({shell::kNotificationSetTransformBar});
+    test_support::NotificationRecorder capture({kNotificationSetTransformBar});
     showAgain();
-    EXPECT_EQ(capture.count(shell::kNotificationSetTransformBar), 2u);
+    EXPECT_EQ(capture.count(kNotificationSetTransformBar), 2u);
 }
 
 TEST_F(Transform, EachHandleDraggedGivesTheShapeOfTheGeometryAndAPreviewAtTheEnd) {

@@ -1,8 +1,9 @@
 // The copy of the live document that Save makes: a whole, readable database at the target, the old file
 // kept whole when the copy fails (damaged document, unwritable folder, file size limit), and no temporary
 // file left behind either way.
-#include "shell/DocumentCopy.h"
+#include "shell/bridges/DocumentCopy.h"
 
+#include "support/private_mounts.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -120,11 +122,28 @@ TEST_F(DocumentCopyFailure, FileSizeLimit) {
     std::signal(SIGXFSZ, oldHandler);
 }
 
+const char* const kReadOnlyChild = "DOCUMENT_COPY_READ_ONLY_CHILD";
+
+// The superuser writes into folders whatever their mode, so as root the folder is made read-only by a
+// mount, in a child of this program with mounts of its own.
 TEST_F(DocumentCopyFailure, ReadOnlyFolder) {
-    if (geteuid() == 0) GTEST_SKIP() << "the superuser writes into read-only folders";
-    chmod(folder.c_str(), 0500);
-    expectOldFileKept("read-only folder");
-    chmod(folder.c_str(), 0700);
+    if (geteuid() != 0) {
+        chmod(folder.c_str(), 0500);
+        expectOldFileKept("read-only folder");
+        chmod(folder.c_str(), 0700);
+    } else if (!test_support::runTestInChild("DocumentCopyFailureChild.ReadOnlyMount", kReadOnlyChild, "1",
+                                             test_support::ChildMounts::Private)) {
+        GTEST_SKIP() << "no private mount namespace for a read-only mount (needs CAP_SYS_ADMIN)";
+    }
+}
+
+class DocumentCopyFailureChild : public DocumentCopyFailure {};
+
+TEST_F(DocumentCopyFailureChild, ReadOnlyMount) {
+    if (!std::getenv(kReadOnlyChild)) GTEST_SKIP() << "run by ReadOnlyFolder in a private mount namespace";
+    const test_support::MountsAt mounts(folder);
+    ASSERT_TRUE(test_support::mountReadOnly(folder));
+    expectOldFileKept("read-only mount");
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // The canvas view's document life on the real engine: the fixed paths, a fresh document at every start,
 // the deferred first open, the reopen paths and what they copy and delete, the background announcement of
 // undo and redo, plug-ins, the shutdown order and what is reported when the program cannot work.
-#include "draw_view_fixture.h"
-#include "engine_call_recorder.h"
+#include "support/draw_view_fixture.h"
+#include "support/engine_call_recorder.h"
 
 #include "support/locale_support.h"
 
@@ -142,13 +142,13 @@ TEST_F(DrawViewDocument, OpeningADocumentCopiesItAndDeletesOnlyTheTransferFile) 
         const std::string source =
             c.transfer ? std::string(view->getTransferFilePath()) : home.File("mine.dwdb");
         writeDocument(source, 3);
-        EngineNotifications notes({"notificationSetBackgroundCell", "notificationSetZoomBar"});
+        test_support::NotificationRecorder notes({"notificationSetBackgroundCell", "notificationSetZoomBar"});
         root->calls.clear();
         view->openImage(source.c_str());
         EXPECT_EQ(VLD_Layer_GetCount(context()), 3);
         EXPECT_EQ(fs::exists(source), c.sourceKept);
         EXPECT_EQ(root->calls, std::vector<std::string>{"toolBrush"});
-        EXPECT_EQ(notes.posted,
+        EXPECT_EQ(notes.texts(),
                   (std::vector<std::string>{"notificationSetBackgroundCell null", "notificationSetZoomBar"}));
     }
 }
@@ -194,19 +194,19 @@ TEST_F(DrawViewDocument, UndoAndRedoAnnounceTheBackgroundOnlyWhenItChanges) {
         VLD_GetBackground2(context(), name, sizeof name);
         return std::string(name);
     };
-    EngineNotifications notes({"notificationSetBackgroundCell"});
+    test_support::NotificationRecorder notes({"notificationSetBackgroundCell"});
     int silent = 0;
     std::vector<std::string> all;
     for (const bool undo : {true, true, true, true, true, true, false, false, false, false, false, false}) {
         const std::string before = background();
-        notes.posted.clear();
+        notes.clear();
         undo ? view->onUndo() : view->onRedo();
         const std::string after = background();
         if (after == before) {
-            EXPECT_TRUE(notes.posted.empty()) << notes.posted.front();
+            EXPECT_TRUE(notes.entries().empty()) << notes.texts().front();
             ++silent;
         } else {
-            EXPECT_EQ(notes.posted, std::vector<std::string>{"notificationSetBackgroundCell " + after});
+            EXPECT_EQ(notes.texts(), std::vector<std::string>{"notificationSetBackgroundCell " + after});
             all.push_back(after);
         }
         EXPECT_EQ(view->m_nLayerCount, VLD_Layer_GetCount(context()));

@@ -1,8 +1,8 @@
 // The canvas view on the screen, on the real engine: the composite's corners, zoom about the centre with
 // its truncation and its debounced refresh, arrow steps, pans, the tool states, the touch handlers of each
 // state and the colour pick from the framebuffer.
-#include "draw_view_fixture.h"
-#include "engine_call_recorder.h"
+#include "support/draw_view_fixture.h"
+#include "support/engine_call_recorder.h"
 
 #include "platform/gl/context_host.h"
 #include "platform/scene/CCMessageBox.h"
@@ -212,9 +212,10 @@ TEST_F(DrawViewNavigation, ToolsWithoutTouchHandlersOnlyCloseThePopUpPanels) {
         const VL_RECT before = viewRect();
         engine_calls::clear();
         root->calls.clear();
-        EngineNotifications notes({"notificationPopUpPanelDisappear", "notificationSetBackgroundCell"});
+        test_support::NotificationRecorder notes(
+            {"notificationPopUpPanelDisappear", "notificationSetBackgroundCell"});
         drag(10, 10, 40, 30);
-        EXPECT_EQ(notes.posted, std::vector<std::string>{"notificationPopUpPanelDisappear"});
+        EXPECT_EQ(notes.texts(), std::vector<std::string>{"notificationPopUpPanelDisappear"});
         EXPECT_TRUE(engine_calls::recorded().empty()) << engine_calls::recorded().front();
         EXPECT_TRUE(root->calls.empty());
         EXPECT_EQ(viewRect(), before);
@@ -440,7 +441,7 @@ TEST_F(DrawViewNavigation, ATextDragMovesThePathStepByStepAndLogsItOnce) {
     ASSERT_EQ(VLD_LayerText_SetText(context(), text, "Hello"), 0);
     const DRAWING_TEXT_FORMAT before = VLD_LayerText_GetDrawingTextFormat(context(), text);
     view->setDaubworkState(kDaubworkStateText);
-    EngineNotifications notes({"notificationSetPointBezierPathPanel"});
+    test_support::NotificationRecorder notes({"notificationSetPointBezierPathPanel"});
     cocos2d::CCSet* touches = touchAt(100, 100); // far from the text: the caret is placed
     touch(&DrawView::ccTouchesBegan, touches);
     root->removeFocusOnCanvas(); // as typing would
@@ -460,7 +461,7 @@ TEST_F(DrawViewNavigation, ATextDragMovesThePathStepByStepAndLogsItOnce) {
         EXPECT_FLOAT_EQ(xs[i][1], xs[i][0] + 10) << i;
         EXPECT_FLOAT_EQ(ys[i][1], ys[i][0] + 5) << i;
     }
-    EXPECT_EQ(notes.posted, std::vector<std::string>{"notificationSetPointBezierPathPanel"});
+    EXPECT_EQ(notes.texts(), std::vector<std::string>{"notificationSetPointBezierPathPanel"});
     view->onUndo();
     EXPECT_FLOAT_EQ(VLD_LayerText_GetDrawingTextFormat(context(), text).BPx0, before.BPx0);
 }

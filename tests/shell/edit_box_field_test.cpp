@@ -1,14 +1,15 @@
 // The program's text field of edit boxes on a real X server: a line edit over the GL view where the box
 // is drawn, keys typed into the window reaching the box's delegate, the decimal mode, and the field
 // following the window's resizing and the box's moves.
-#include "shell/CIEAGLView.h"
-#include "shell/edit_box_field.h"
+#include "shell/bridges/CIEAGLView.h"
+#include "shell/bridges/edit_box_field.h"
 
 #include "platform/scene/CCEditBox.h"
 #include "platform/scene/CCScale9Sprite.h"
 #include "platform/scene/CCTextureCache.h"
 #include "platform/scene/scene_graph.h"
 #include "support/edit_box_double.h"
+#include "support/poll.h"
 #include "support/temp_dir.h"
 
 #include <QLineEdit>
@@ -68,7 +69,7 @@ protected:
     void Focus() {
         window->activateWindow();
         box->touchDownAction(nullptr, CCControlEventTouchUpInside);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, test_support::kDeadlineMilliseconds));
     }
 
     test_support::TempDir dir{"edit_box_field"};
@@ -93,7 +94,7 @@ TEST_F(EditBoxFieldTest, KeysTypedIntoTheWindowReachTheDelegate) {
     EXPECT_EQ(listener.heard, (std::vector<std::string>{"began", "text a", "text ab"}));
     EXPECT_STREQ(box->getText(), "ab");
     QTest::keyClick(window->windowHandle(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !field->hasFocus(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !field->hasFocus(); }, test_support::kDeadlineMilliseconds));
     EXPECT_EQ(listener.heard, (std::vector<std::string>{"began", "text a", "text ab", "return", "ended"}));
 
     // The decimal mode drops what cannot start a number.
@@ -110,7 +111,7 @@ TEST_F(EditBoxFieldTest, TheFieldFollowsAResizeAndTheBoxsMoves) {
     // The design stays anchored at the view's bottom: a lower window moves the box up in its coordinates.
     window->resize(400, 250);
     view->setGeometry(0, 0, 400, 250);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->height() == 250; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->height() == 250; }, test_support::kDeadlineMilliseconds));
     EXPECT_EQ(field->geometry(), QRect(60, 192, 115, 18));
     box->setPosition(CCPoint(80, 10));
     EXPECT_EQ(field->geometry(), QRect(80, 222, 115, 18));

@@ -17,7 +17,6 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -25,7 +24,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -441,7 +439,15 @@ TEST_F(EndToEnd, APhotoIsFramedScribbledCutOutSavedAndTheProgramQuits) {
         panelOpened = dialog->title.find("Save") != std::string::npos;
         if (!panelOpened) {
             driver->key("Return");
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            const unsigned long answered = dialog->id;
+            ASSERT_TRUE(waitFor(
+                [&] {
+                    for (const TopLevel& shown : driver->topLevels())
+                        if (shown.id == answered) return false;
+                    return true;
+                },
+                kWindowSeconds))
+                << "the alert closes; " << why();
             continue;
         }
         driver->key("a", {"Control_L"});
@@ -482,9 +488,7 @@ TEST_F(EndToEnd, APhotoIsFramedScribbledCutOutSavedAndTheProgramQuits) {
         << "the quit question; " << why();
     driver->focus(question->id);
     driver->key("Return");
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kWindowSeconds);
-    while (program->running() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    waitFor([&] { return !program->running(); }, kWindowSeconds);
     EXPECT_TRUE(program->exitedCleanly()) << why();
 
     // The saved cut-out: the photo's size, its alpha against the true mask.

@@ -1,8 +1,8 @@
 // The file utilities: which folders end with "/", the favourite-brush list copied once and never over the
 // user's own, and the title-bar accessory's geometry.
-#include "shell/file_utils.h"
-#include "shell/title_bar_accessory.h"
+#include "shell/bridges/title_bar_accessory.h"
 
+#include "editor/host/file_utils.h"
 #include "support/env_guard.h"
 #include "support/temp_dir.h"
 

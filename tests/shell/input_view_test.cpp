@@ -2,10 +2,12 @@
 // the view as it is now, over the launch design height), the right button, the wheel and the pen pressure
 // become the engine notifications they name, drops open one file only, and tooltips and tracking areas
 // follow the rectangles the engine side registers.
-#include "shell/CIEAGLView.h"
+#include "shell/bridges/CIEAGLView.h"
 
 #include "platform/scene/CCDrawingPrimitives.h"
 #include "platform/scene/scene_graph.h"
+#include "support/event_loop.h"
+#include "support/scene_harness.h"
 
 #include <QMimeData>
 #include <QMouseEvent>
@@ -55,17 +57,15 @@ private:
     }
 };
 
-class NotificationRecorder : public CCObject {
-public:
-    explicit NotificationRecorder(std::string name) : m_name(std::move(name)) {
-        CCNotificationCenter::sharedNotificationCenter()->addObserver(
-            this, callfuncO_selector(NotificationRecorder::heard), m_name.c_str(), nullptr);
-    }
-    ~NotificationRecorder() override {
-        CCNotificationCenter::sharedNotificationCenter()->removeAllObservers(this);
-    }
-    void heard(CCObject* object) {
-        std::string entry = m_name;
+// A recorder of the engine-side notifications `names` that writes each into the log as it is posted:
+// a float's first digits, a touch set's size, touch id and view point, a dictionary's float values.
+std::unique_ptr<test_support::NotificationRecorder> LogNotifications(const std::vector<std::string>& names) {
+    // The view posts the pressure on its stack: the recorder keeps no objects.
+    auto recorder = std::make_unique<test_support::NotificationRecorder>(
+        names, test_support::NotificationRecorder::Keep::Names);
+    recorder->onPosted = [](const test_support::NotificationRecorder::Entry& posted) {
+        std::string entry = posted.name;
+        CCObject* object = posted.object;
         if (auto* value = dynamic_cast<CCFloat*>(object))
             entry += " " + std::to_string(value->getValue()).substr(0, 4);
         if (auto* set = dynamic_cast<CCSet*>(object)) {
@@ -78,11 +78,9 @@ public:
                 entry += " " + key + "=" +
                          std::to_string(static_cast<CCFloat*>(info->objectForKey(key))->getValue());
         g_log.push_back(entry);
-    }
-
-private:
-    std::string m_name;
-};
+    };
+    return recorder;
+}
 
 // Counts what the cursor falls back to outside keyed areas.
 class CountingView : public CIEAGLView {
@@ -101,7 +99,7 @@ protected:
         view = new CountingView(window.get());
         view->setGeometry(0, 0, 600, 600);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), test_support::kDeadlineMilliseconds));
         CCDirector::sharedDirector()->setOpenGLView(view);
         view->setDesignResolutionSize(600, 600, kResolutionNoBorder);
         CCScene* scene = CCScene::create();
@@ -168,8 +166,8 @@ TEST_F(InputViewTest, AfterTheViewShrinksTouchesStillCountFromItsTop) {
 }
 
 TEST_F(InputViewTest, TheRightButtonPostsOneTouchSetsWithOneIdPerPress) {
-    NotificationRecorder down("notificationRightMouseDown"), move("notificationRightMouseMove"),
-        up("notificationRightMouseUp");
+    const auto buttons = LogNotifications(
+        {"notificationRightMouseDown", "notificationRightMouseMove", "notificationRightMouseUp"});
     Click(Qt::RightButton, QPointF(10, 580), QPointF(30, 570), QPointF(40, 560));
     ASSERT_EQ(g_log.size(), 3u);
     const std::string id = g_log[0].substr(g_log[0].find(" id") + 3, 1);
@@ -184,7 +182,7 @@ TEST_F(InputViewTest, TheRightButtonPostsOneTouchSetsWithOneIdPerPress) {
 }
 
 TEST_F(InputViewTest, PenPressureComesBeforeTheTouchOnlyWhileThePenIsNear) {
-    NotificationRecorder pressure("notificationTabletPressure");
+    const auto pressure = LogNotifications({"notificationTabletPressure"});
     Click(Qt::LeftButton, QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     EXPECT_EQ(g_log.size(), 3u); // touches only
 
@@ -209,7 +207,7 @@ TEST_F(InputViewTest, PenPressureComesBeforeTheTouchOnlyWhileThePenIsNear) {
 }
 
 TEST_F(InputViewTest, TheWheelPostsItsPositionFromTheBottomAndItsDeltas) {
-    NotificationRecorder wheel("notificationScrollWheel");
+    const auto wheel = LogNotifications({"notificationScrollWheel"});
     // The view point (100, 50) from the bottom is the widget point (100, 550); one notch away from the user.
     QWheelEvent event(QPointF(100, 550), view->mapToGlobal(QPointF(100, 550)), QPoint(), QPoint(0, 120),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -332,7 +330,7 @@ TEST_F(InputViewTest, TheApplicationsTickDrawsTheSceneAnchoredAtTheBottomLeft) {
     EXPECT_EQ(application.run(), 0); // returns at once; the tick goes on in the event loop
     EXPECT_TRUE(CCDirector::sharedDirector()->isAnimating());
     // The tick runs at 30 per second; a loaded machine may run it late, never not at all.
-    QTRY_VERIFY_WITH_TIMEOUT(application.square->ticks >= 4, 10000);
+    ASSERT_TRUE(test_support::spinUntil([&] { return application.square->ticks >= 4; }));
 
     QImage frame = view->grabFramebuffer();
     EXPECT_EQ(frame.pixelColor(10, 590), QColor(255, 0, 0)) << "inside the square, at the bottom left";
@@ -341,8 +339,12 @@ TEST_F(InputViewTest, TheApplicationsTickDrawsTheSceneAnchoredAtTheBottomLeft) {
     // A smaller view shows the same square, neither moved nor scaled.
     window->resize(600, 450);
     view->setGeometry(0, 0, 600, 450);
-    QTest::qWait(200);
-    frame = view->grabFramebuffer();
+    const QColor red(255, 0, 0);
+    test_support::spinUntil([&] {
+        frame = view->grabFramebuffer();
+        return frame.pixelColor(95, 445) == red && frame.pixelColor(105, 445) != red &&
+               frame.pixelColor(95, 345) != red;
+    });
     EXPECT_EQ(frame.pixelColor(95, 445), QColor(255, 0, 0));
     EXPECT_NE(frame.pixelColor(105, 445), QColor(255, 0, 0));
     EXPECT_NE(frame.pixelColor(95, 345), QColor(255, 0, 0));

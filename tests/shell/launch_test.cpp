@@ -1,8 +1,8 @@
 // The launch's open-file requests (which files are taken, when "openImage" follows, requests held until the
 // workspace is ready, a hand-over's refused files named together) and the hand-over of a second start's
 // files to the running one, also when the socket is abused.
-#include "shell/OpenFileRequests.h"
-#include "shell/SingleInstance.h"
+#include "shell/application/OpenFileRequests.h"
+#include "shell/application/SingleInstance.h"
 
 #include "platform/ui/notification_center.h"
 #include "support/event_loop.h"
@@ -194,32 +194,28 @@ TEST(SingleInstance, AbuseOfTheSocketLeavesTheHandOverWorking) {
     const auto connectClient = [&] {
         auto socket = std::make_unique<QLocalSocket>();
         socket->connectToServer(first.socketPath());
-        EXPECT_TRUE(socket->waitForConnected(5000));
+        EXPECT_TRUE(socket->waitForConnected(test_support::kDeadlineMilliseconds));
         return socket;
     };
     // A stream that never ends: dropped once it passes the message bound.
     auto stream = connectClient();
     const QByteArray chunk(16 * 1024, 'x');
     qint64 sent = 0;
-    EXPECT_TRUE(test_support::spinUntil(
-        [&] {
-            if (stream->state() != QLocalSocket::ConnectedState) return true;
-            if (stream->bytesToWrite() < chunk.size()) sent += stream->write(chunk);
-            return false;
-        },
-        30));
+    EXPECT_TRUE(test_support::spinUntil([&] {
+        if (stream->state() != QLocalSocket::ConnectedState) return true;
+        if (stream->bytesToWrite() < chunk.size()) sent += stream->write(chunk);
+        return false;
+    }));
     EXPECT_LT(sent, 4 * 1024 * 1024) << "the stream was not cut at its bound";
 
     // Connections held open without a byte, more than are served at once: all closed in time.
     std::vector<std::unique_ptr<QLocalSocket>> held;
     for (int i = 0; i < 20; ++i) held.push_back(connectClient());
-    EXPECT_TRUE(test_support::spinUntil(
-        [&] {
-            for (const auto& socket : held)
-                if (socket->state() != QLocalSocket::UnconnectedState) return false;
-            return true;
-        },
-        30));
+    EXPECT_TRUE(test_support::spinUntil([&] {
+        for (const auto& socket : held)
+            if (socket->state() != QLocalSocket::UnconnectedState) return false;
+        return true;
+    }));
 
     // A message that claims four billion paths in four bytes, then closes: nothing opened.
     auto claims = connectClient();
@@ -231,7 +227,7 @@ TEST(SingleInstance, AbuseOfTheSocketLeavesTheHandOverWorking) {
     const QStringList files = {"/photos/one.jpg"};
     shell::SingleInstance second(folder);
     EXPECT_EQ(second.claim(files), shell::SingleInstance::Role::HandedOver) << second.error().toStdString();
-    EXPECT_TRUE(test_support::spinUntil([&] { return !received.empty(); }, 10));
+    EXPECT_TRUE(test_support::spinUntil([&] { return !received.empty(); }));
     EXPECT_EQ(received, std::vector<QStringList>{files});
 }
 
@@ -258,17 +254,17 @@ TEST(SingleInstance, ListensAgainAfterAFailedAccept) {
     taken.pop_back();
     QLocalSocket client;
     client.connectToServer(first.socketPath());
-    const bool refused = test_support::spinUntil([&] { return !first.isListening(); }, 10);
+    const bool refused = test_support::spinUntil([&] { return !first.isListening(); });
     client.abort();
     for (const int fd : taken) ::close(fd);
     setrlimit(RLIMIT_NOFILE, &saved);
     ASSERT_TRUE(refused) << "the accept never failed";
 
-    EXPECT_TRUE(test_support::spinUntil([&] { return first.isListening(); }, 10));
+    EXPECT_TRUE(test_support::spinUntil([&] { return first.isListening(); }));
     shell::SingleInstance second(folder);
     EXPECT_EQ(second.claim({"/photos/one.jpg"}), shell::SingleInstance::Role::HandedOver)
         << second.error().toStdString();
-    EXPECT_TRUE(test_support::spinUntil([&] { return handOvers == 1; }, 10));
+    EXPECT_TRUE(test_support::spinUntil([&] { return handOvers == 1; }));
 }
 
 // A socket file left by a program that crashed does not stop the next start; the lock goes with its owner.

@@ -1,7 +1,7 @@
 // The scene layer's message box once the shell installs its alert: a modal alert whose text is the
 // message and whose window title is the title; before, and after the standard error is put back, nothing
 // modal appears.
-#include "shell/message_box.h"
+#include "shell/bridges/message_box.h"
 
 #include "platform/scene/CCMessageBox.h"
 

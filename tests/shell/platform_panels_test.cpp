@@ -1,7 +1,8 @@
 // The shared colour and font panels over Qt's dialogs: shown without blocking, each pick going to the
-// one current target only, a withdrawn target hearing nothing, the font panel starting at the system
-// font of 72 points and giving the chosen font's file; and the test double's picks the same way.
-#include "shell/platform_panels_qt.h"
+// one current target only, a withdrawn target hearing nothing, colours of every model heard as red, green
+// and blue, the font panel starting at the system font of 72 points and naming the chosen font's family
+// and style; and the test double's picks the same way.
+#include "shell/bridges/platform_panels_qt.h"
 
 #include "support/platform_panels_double.h"
 
@@ -22,17 +23,13 @@ struct Picks : ui::ColorPanelTarget, ui::FontPanelTarget {
                          std::to_string(int(c.blue * 255)) + "," + std::to_string(int(c.alpha * 255)));
     }
     void fontPanelChanged(const ui::PanelFont& f) override {
-        fonts.push_back(f.file);
+        fonts.push_back(f.family + "|" + f.style + "|" + f.postScriptName);
         sizes.push_back(f.size);
     }
     std::vector<std::string> colors;
     std::vector<std::string> fonts;
     std::vector<float> sizes;
 };
-
-bool EndsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
 
 TEST(PlatformPanels, TheColourPanelTellsOnlyItsCurrentTarget) {
     QWidget window;
@@ -65,7 +62,32 @@ TEST(PlatformPanels, TheColourPanelTellsOnlyItsCurrentTarget) {
     EXPECT_TRUE(panels.colorDialog()->isVisible()); // the panel stays open
 }
 
-TEST(PlatformPanels, TheFontPanelStartsAt72PointsAndGivesTheFontsFile) {
+TEST(PlatformPanels, TheColourPanelGivesEveryColourModelAsRedGreenAndBlue) {
+    shell::QtPlatformPanels panels(nullptr);
+    Picks picks;
+    panels.showColorPanel(&picks);
+    ASSERT_NE(panels.colorDialog(), nullptr);
+    // What the dialog's signal may carry, whatever the dialog makes of it itself.
+    const struct {
+        QColor color;
+        const char* heard;
+    } cases[] = {
+        {QColor::fromCmykF(0, 1, 1, 0), "255,0,0,255"},
+        {QColor::fromHsvF(1.0f / 3, 1, 1, 0.5f), "0,255,0,127"},
+        {QColor::fromHslF(2.0f / 3, 1, 0.5f), "0,0,255,255"},
+        {QColor::fromRgbF(1.5f, -0.25f, 1, 1), "255,0,255,255"}, // extended range, held to 0 .. 1
+    };
+    for (const auto& c : cases) {
+        picks.colors.clear();
+        emit panels.colorDialog()->currentColorChanged(c.color);
+        EXPECT_EQ(picks.colors, std::vector<std::string>{c.heard}) << c.heard;
+    }
+    picks.colors.clear();
+    emit panels.colorDialog()->currentColorChanged(QColor()); // no colour at all: nothing to tell
+    EXPECT_TRUE(picks.colors.empty());
+}
+
+TEST(PlatformPanels, TheFontPanelStartsAt72PointsAndNamesTheChosenFont) {
     shell::QtPlatformPanels panels(nullptr);
     Picks picks;
     panels.showFontPanel(&picks);
@@ -76,7 +98,7 @@ TEST(PlatformPanels, TheFontPanelStartsAt72PointsAndGivesTheFontsFile) {
     bold.setPointSizeF(20);
     panels.fontDialog()->setCurrentFont(bold);
     ASSERT_FALSE(picks.fonts.empty());
-    EXPECT_TRUE(EndsWith(picks.fonts.back(), "/LiberationSans-Bold.ttf")) << picks.fonts.back();
+    EXPECT_EQ(picks.fonts.back(), "Liberation Sans|Bold|");
     EXPECT_EQ(picks.sizes.back(), 20.0f);
     panels.withdrawFontTarget(&picks);
     const size_t heard = picks.fonts.size();
@@ -94,9 +116,11 @@ TEST(PlatformPanels, TheDoubleStandsInWhileItLivesAndPicksForTheCurrentTarget) {
         ui::platformPanels().showColorPanel(&picks);
         ui::platformPanels().showFontPanel(&picks);
         panels.pickColor(1, 0.5f, 0, 1);
-        panels.pickFont("/fonts/a.ttf", 12);
+        panels.pickFont("Arial-BoldMT", 12);
+        panels.pickFont(ui::PanelFont{"DejaVu Sans", "Bold", {}, 9});
         EXPECT_EQ(picks.colors, std::vector<std::string>{"255,127,0,255"});
-        EXPECT_EQ(picks.fonts, std::vector<std::string>{"/fonts/a.ttf"});
+        EXPECT_EQ(picks.fonts, (std::vector<std::string>{"||Arial-BoldMT", "DejaVu Sans|Bold|"}));
+        EXPECT_EQ(picks.sizes, (std::vector<float>{12, 9}));
         EXPECT_EQ(panels.colorShows, 1);
     }
     EXPECT_EQ(ui::setPlatformPanels(nullptr), nullptr); // the stand-in is back

@@ -35,8 +35,12 @@ public:
     void pickColor(float red, float green, float blue, float alpha = 1.0f) {
         if (colorTarget) colorTarget->colorPanelChanged(ui::PanelColor{red, green, blue, alpha});
     }
-    void pickFont(const std::string& file, float size) {
-        if (fontTarget) fontTarget->fontPanelChanged(ui::PanelFont{file, size});
+    void pickFont(const ui::PanelFont& font) {
+        if (fontTarget) fontTarget->fontPanelChanged(font);
+    }
+    // A font as the platform's panel names it: by its PostScript name alone.
+    void pickFont(const std::string& postScriptName, float size) {
+        pickFont(ui::PanelFont{{}, {}, postScriptName, size});
     }
 
     ui::ColorPanelTarget* colorTarget = nullptr;

@@ -22,25 +22,31 @@ void SceneClock::tick(int ticks) {
 void SceneClock::runFor(float seconds) { tick(static_cast<int>(std::lround(seconds / kTick))); }
 
 TouchInjector::TouchInjector(float width, float height)
-    : m_designHeight(height), m_previousDesign(CCDirector::sharedDirector()->getWinSize()) {
-    m_view.setFrameSize(width, height);
-    CCDirector::sharedDirector()->setOpenGLView(&m_view);
-    m_view.setDesignResolutionSize(width, height, kResolutionNoBorder);
+    : m_ownView(std::make_unique<CCEGLView>()), m_view(m_ownView.get()), m_designHeight(height),
+      m_previousDesign(CCDirector::sharedDirector()->getWinSize()) {
+    m_view->setFrameSize(width, height);
+    CCDirector::sharedDirector()->setOpenGLView(m_view);
+    m_view->setDesignResolutionSize(width, height, kResolutionNoBorder);
 }
 
+TouchInjector::TouchInjector(CCEGLView& view)
+    : m_view(&view), m_designHeight(view.getDesignResolutionSize().height),
+      m_previousDesign(CCDirector::sharedDirector()->getWinSize()) {}
+
 TouchInjector::~TouchInjector() {
+    if (!m_ownView) return;
     CCDirector* director = CCDirector::sharedDirector();
-    if (director->getOpenGLView() == &m_view) director->setOpenGLView(nullptr);
+    if (director->getOpenGLView() == m_view) director->setOpenGLView(nullptr);
     director->setDesignResolutionSize(m_previousDesign.width, m_previousDesign.height);
 }
 
-void TouchInjector::setVisibleSize(float width, float height) { m_view.setFrameSize(width, height); }
+void TouchInjector::setVisibleSize(float width, float height) { m_view->setFrameSize(width, height); }
 
 // The view takes points counted from its top; the design keeps its height.
 void TouchInjector::send(void (CCEGLView::*phase)(int, int[], float[], float[]), const CCPoint& world,
                          int id) {
     float x = world.x, y = m_designHeight - world.y;
-    (m_view.*phase)(1, &id, &x, &y);
+    (m_view->*phase)(1, &id, &x, &y);
 }
 
 void TouchInjector::began(const CCPoint& world, int id) { send(&CCEGLView::handleTouchesBegin, world, id); }
@@ -72,8 +78,13 @@ public:
         CCNotificationCenter::sharedNotificationCenter()->removeObserver(this, m_name.c_str());
     }
     void heard(CCObject* object) {
-        if (object) object->retain();
-        m_owner->m_entries.push_back(Entry{m_name, object});
+        Entry entry{m_name, object};
+        if (m_owner->onPosted) m_owner->onPosted(entry);
+        if (m_owner->m_keep == Keep::Names)
+            entry.object = nullptr;
+        else if (object)
+            object->retain();
+        m_owner->m_entries.push_back(entry);
     }
 
 private:
@@ -81,7 +92,7 @@ private:
     std::string m_name;
 };
 
-NotificationRecorder::NotificationRecorder(const std::vector<std::string>& names) {
+NotificationRecorder::NotificationRecorder(const std::vector<std::string>& names, Keep keep) : m_keep(keep) {
     for (const std::string& name : names) m_listeners.push_back(std::make_unique<Listener>(this, name));
 }
 
@@ -117,6 +128,21 @@ void NotificationRecorder::clear() {
     for (Entry& entry : m_entries)
         if (entry.object) entry.object->release();
     m_entries.clear();
+}
+
+TouchCatcher* TouchCatcher::create(int priority) {
+    auto* layer = new TouchCatcher;
+    layer->init();
+    layer->setTouchMode(kCCTouchesOneByOne);
+    layer->setTouchPriority(priority);
+    layer->setTouchEnabled(true);
+    layer->autorelease();
+    return layer;
+}
+
+bool TouchCatcher::ccTouchBegan(CCTouch*, CCEvent*) {
+    ++touches;
+    return true;
 }
 
 SceneHarness::SceneHarness(float width, float height) : m_touches(width, height) {

@@ -8,10 +8,12 @@
 #pragma once
 
 #include "platform/scene/CCEGLView.h"
+#include "platform/scene/CCLayer.h"
 #include "platform/scene/CCNotificationCenter.h"
 #include "platform/scene/CCObject.h"
 #include "platform/scene/ccTypes.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,13 +42,16 @@ public:
     // Attaches a GL view of `width` x `height` (also the design size) to the director; the director's
     // design size goes back to what it was when the injector goes.
     TouchInjector(float width, float height);
+    // Touches into `view`, which its owner (a real window) attached to the director with its design size
+    // and keeps attached while the injector lives.
+    explicit TouchInjector(cocos2d::CCEGLView& view);
     ~TouchInjector();
     TouchInjector(const TouchInjector&) = delete;
     TouchInjector& operator=(const TouchInjector&) = delete;
 
     // The part of the design the window shows (the design size stays).
     void setVisibleSize(float width, float height);
-    cocos2d::CCEGLView& view() { return m_view; }
+    cocos2d::CCEGLView& view() { return *m_view; }
 
     void began(const cocos2d::CCPoint& world, int id = 1);
     void moved(const cocos2d::CCPoint& world, int id = 1);
@@ -61,16 +66,18 @@ private:
     void send(void (cocos2d::CCEGLView::*phase)(int, int[], float[], float[]), const cocos2d::CCPoint& world,
               int id);
 
-    cocos2d::CCEGLView m_view;
+    std::unique_ptr<cocos2d::CCEGLView> m_ownView; // the view the injector attached, if it did
+    cocos2d::CCEGLView* m_view;
     float m_designHeight;
     cocos2d::CCSize m_previousDesign;
 };
 
 // Engine-side notifications of some names, in the order they were posted; their objects are retained
-// until the recorder goes.
+// until the recorder goes, or not kept at all for a poster that posts an object of its own stack.
 class NotificationRecorder {
 public:
-    explicit NotificationRecorder(const std::vector<std::string>& names);
+    enum class Keep { Objects, Names };
+    explicit NotificationRecorder(const std::vector<std::string>& names, Keep keep = Keep::Objects);
     ~NotificationRecorder();
     NotificationRecorder(const NotificationRecorder&) = delete;
     NotificationRecorder& operator=(const NotificationRecorder&) = delete;
@@ -92,10 +99,26 @@ public:
     std::vector<std::string> texts() const;
     void clear();
 
+    // Told of each entry while it is posted, with its object also when only names are kept (a test that
+    // keeps one log of several sources).
+    std::function<void(const Entry&)> onPosted;
+
 private:
     class Listener;
     std::vector<std::unique_ptr<Listener>> m_listeners;
     std::vector<Entry> m_entries;
+    Keep m_keep;
+};
+
+// What lies under a widget: a layer that claims every touch it is offered at its priority (one at a
+// time, swallowing) and counts them, to tell which touches the widget let through.
+class TouchCatcher : public cocos2d::CCLayer {
+public:
+    // Touches on; autoreleased. Add it to the running scene.
+    static TouchCatcher* create(int priority);
+    bool ccTouchBegan(cocos2d::CCTouch* touch, cocos2d::CCEvent* event) override;
+
+    int touches = 0;
 };
 
 // A running scene with a touch injector for each test: the scene ends, the GL view is detached and the

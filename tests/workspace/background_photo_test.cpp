@@ -1,5 +1,5 @@
 // Background photos: the cap at 1472 pixels and the reading of files, good and bad.
-#include "BackgroundPhoto.h"
+#include "result/BackgroundPhoto.h"
 
 #include "support/temp_dir.h"
 

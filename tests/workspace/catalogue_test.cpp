@@ -1,6 +1,6 @@
 // The filter catalogue and its flat interface: the catalogue's contents where the workspace relies on
 // them, agreement with the filters it names, handles with their guards, drawing, and the equality tests.
-#include "CAImageFilterInfo.h"
+#include "result/CAImageFilterInfo.h"
 
 #include "platform/imaging/image_filter.h"
 

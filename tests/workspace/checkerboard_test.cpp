@@ -1,6 +1,6 @@
 // The checkerboard's cells: layout from the truncated corner, parity, the cut last column and row, and
 // the clipping to the visible part of a large rectangle.
-#include "Checkerboard.h"
+#include "result/Checkerboard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,11 @@
 // The two drop targets, driven with synthetic drag-and-drop events carrying file URLs: what they accept,
 // what they post, and that they leave mouse events to the widget behind them.
-#include "DragDropBackgroundImageView.h"
-#include "DragDropImageView.h"
+#include "widgets/DragDropBackgroundImageView.h"
+#include "widgets/DragDropImageView.h"
 #include "workspace_notifications.h"
 
 #include "support/notification_capture.h"
+#include "support/poll.h"
 
 #include <gtest/gtest.h>
 
@@ -112,7 +113,7 @@ TEST(DropTargets, MouseEventsGoToTheWidgetBehind) {
     auto* target = new DragDropImageView(&pane);
     target->setGeometry(0, 0, 200, 100);
     pane.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane, test_support::kDeadlineMilliseconds));
     QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
     EXPECT_EQ(pane.presses, 1);
 }

@@ -4,11 +4,12 @@
 // shown. Header only.
 #pragma once
 
-#include "ScribbleViewEngine.h"
-#include "ScribbleViewJobs.h"
-#include "ScribbleViewLinks.h"
+#include "scribble/ScribbleViewEngine.h"
+#include "scribble/ScribbleViewJobs.h"
+#include "scribble/ScribbleViewLinks.h"
 
 #include "paintdoc/vld.h"
+#include "support/poll.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/core/core_c.h>
@@ -50,7 +51,7 @@ struct EngineControl {
         released = true;
         wake.notify_all();
     }
-    bool waitEntered(double seconds = 5) {
+    bool waitEntered(double seconds = test_support::kDeadlineSeconds) {
         std::unique_lock lock(mutex);
         return wake.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return holding; });
     }

@@ -4,7 +4,7 @@
 // calls the view makes. Header only.
 #pragma once
 
-#include "ScribbleDocument.h"
+#include "scribble/ScribbleDocument.h"
 
 #include "paintdoc/vld.h"
 

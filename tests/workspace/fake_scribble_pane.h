@@ -2,7 +2,7 @@
 // it, with settable answers about the open photo, and a stand-in for the worker's full-size job of a save.
 #pragma once
 
-#include "ScribblePane.h"
+#include "scribble/ScribblePane.h"
 
 #include <QEvent>
 #include <QPointF>

@@ -3,9 +3,9 @@
 // replays that agree with the previews, at the same size and at full size.
 #include "pane_fixture.h"
 
-#include "BackgroundPhoto.h"
-#include "FilterChain.h"
-#include "PreviewRenderer.h"
+#include "result/BackgroundPhoto.h"
+#include "result/FilterChain.h"
+#include "result/PreviewRenderer.h"
 
 #include "platform/imaging/image_filter.h"
 #include "platform/imaging/imaging.h"
@@ -19,6 +19,7 @@
 #include <thread>
 
 using test_widgets::spinFor;
+using test_widgets::spinUntil;
 using workspace::ViewRect;
 
 namespace {
@@ -238,7 +239,7 @@ TEST_F(FilterChainTest, EveryNewCutOutEmptiesTheCutOutChain) {
     EXPECT_EQ(pane->shownForeground().size(), QSize(100, 50));
 
     pane->setImage(halfCutOut(100, 50, {0, 255, 0, 255}));
-    spinFor(0.01);
+    spinUntil([&] { return pane->foregroundFiltersInfo().empty(); });
     EXPECT_TRUE(pane->foregroundFiltersInfo().empty());
     EXPECT_EQ(pane->foregroundFilterPopup()->currentIndex(), 0);
     EXPECT_EQ(pane->shownForeground().pixelColor(10, 10), QColor(Qt::green)); // the new one, unfiltered
@@ -268,7 +269,8 @@ TEST_F(FilterChainTest, AJobWorksOnItsOwnCopyWhileThePaneChangesItsChains) {
         pane->setImage(halfCutOut(64, 48));
         spinFor(0.002); // the cut-out chain is emptied on the next turn
     }
-    test_widgets::spinUntil([&] { return replays > 3; });
+    EXPECT_TRUE(
+        test_widgets::spinUntil([&] { return replays > 3 && pane->foregroundFiltersInfo().empty(); }));
     stop = true;
     job.join();
     EXPECT_EQ(mismatches, 0);

@@ -1,8 +1,8 @@
 // The full-size filter tiles: their geometry (counts, sizes, crops and where each tile is taken from the
 // filtered crop), the margin a chain needs, and tiled drawing against one pass of the same chain over
 // every seam, with a margin of 50 pixels and with a blur that reaches further, and a stop between tiles.
-#include "CAImageFilterInfo.h"
-#include "FilterTiles.h"
+#include "result/CAImageFilterInfo.h"
+#include "result/FilterTiles.h"
 
 #include "platform/imaging/image_filter.h"
 

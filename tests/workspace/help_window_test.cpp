@@ -1,14 +1,15 @@
 // The tutorial window: where it opens, its page loaded from the resource folder (and the line it shows
 // when a page cannot be loaded), its check box posting the user's choice while the window stays open,
 // and its modal run ending when it is closed.
-#include "HelpWindow.h"
-#include "QuillonController.h"
+#include "plugin/QuillonController.h"
+#include "view/HelpWindow.h"
 #include "workspace_notifications.h"
 
 #include "platform/ui/bundle.h"
 #include "platform/ui/run_loop.h"
 #include "platform/ui/user_defaults.h"
 #include "support/notification_capture.h"
+#include "support/poll.h"
 #include "support/temp_dir.h"
 
 #include <QCheckBox>
@@ -48,7 +49,7 @@ bool showAndLoad(HelpWindow& window, QList<QVariant>& result) {
     if (!web(window)) return false;
     QSignalSpy loaded(web(window), &QWebEngineView::loadFinished);
     window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) return false;
+    if (!QTest::qWaitForWindowExposed(&window, test_support::kDeadlineMilliseconds)) return false;
     if (loaded.isEmpty() && !loaded.wait(kLoadTimeoutMs)) return false;
     result = loaded.takeFirst();
     return true;
@@ -91,7 +92,7 @@ TEST(HelpWindowCheckBox, PostsTheChoiceAndTheControllerKeepsItAsTheUserDefault) 
     test_support::NotificationCapture capture({workspace::kHideHelpWindowNotification});
     HelpWindow window(QRect(100, 80, 600, 400), QUrl());
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, test_support::kDeadlineMilliseconds));
     for (bool expected : {true, false, true}) {
         QTest::mouseClick(window.checkButton(), Qt::LeftButton, {}, QPoint(8, 19));
         ASSERT_FALSE(capture.received().empty());

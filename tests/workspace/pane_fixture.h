@@ -2,9 +2,9 @@
 // background and filter choices, and to render what its own drawing shows.
 #pragma once
 
-#include "CAImageFilterInfo.h"
-#include "FloatSlider.h"
-#include "ShowImageView.h"
+#include "result/CAImageFilterInfo.h"
+#include "result/ShowImageView.h"
+#include "widgets/FloatSlider.h"
 
 #include "fake_scribble_pane.h"
 #include "widget_test_support.h"
@@ -31,7 +31,7 @@ protected:
         pane->setGeometry(kWidth, 0, kWidth, kHeight);
         pane->setScribbleView(scribble);
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, test_support::kDeadlineMilliseconds));
     }
 
     void TearDown() override { test_widgets::spinFor(0.01); }
@@ -57,7 +57,10 @@ protected:
         pane->setImage(image);
         pane->setImageSize(QSize(image.width(), image.height()));
         pane->changeImageRect(where);
-        test_widgets::spinFor(0.01); // the cut-out's filter controls are reset on a following turn
+        // The cut-out's filter controls are reset on a following turn.
+        ASSERT_TRUE(test_widgets::spinUntil([&] {
+            return pane->foregroundFilterPopup()->isEnabled() && pane->foregroundFiltersInfo().empty();
+        }));
     }
 
     // The pane's own drawing (no controls) on a transparent image of its size.

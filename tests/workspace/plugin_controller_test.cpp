@@ -2,13 +2,13 @@
 // size, lets unused mouse events through to the host's view at the same window point, goes away with the
 // controller together with the workspace's temporary folder, and the tutorial opens after each run
 // unless the user switched it off.
-#include "HelpWindow.h"
-#include "OverLayerWindow.h"
-#include "QuillonController.h"
-#include "QuillonPluginAPI.h"
-#include "ScribbleView.h"
-#include "ScribbleViewImport.h"
 #include "minimal_canvas_host.h"
+#include "plugin/OverLayerWindow.h"
+#include "plugin/QuillonController.h"
+#include "plugin/QuillonPluginAPI.h"
+#include "scribble/ScribbleView.h"
+#include "scribble/ScribbleViewImport.h"
+#include "view/HelpWindow.h"
 #include "workspace_notifications.h"
 
 #include "platform/ui/notification_center.h"
@@ -57,7 +57,7 @@ class ControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         host.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, test_support::kDeadlineMilliseconds));
     }
     std::unique_ptr<QuillonController> makeController() {
         auto controller = std::make_unique<QuillonController>();
@@ -125,7 +125,7 @@ TEST_F(ControllerTest, OnlyTheKeyHostWindowTellsTheWorkspaceItWasResized) {
     QWidget other;
     other.resize(200, 200);
     other.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other, test_support::kDeadlineMilliseconds));
     struct Case {
         const char* active;
         QWidget* window;
@@ -268,23 +268,25 @@ private:
 };
 
 TEST_F(ControllerTest, TutorialOpensAfterEveryRunUnlessSwitchedOff) {
-    struct Case {
-        bool hide;
-        int expected;
-    };
-    for (const Case c : {Case{false, 2}, Case{true, 0}}) {
-        HideHelpWindowDefault hide(c.hide);
+    for (const bool switchedOff : {false, true}) {
+        SCOPED_TRACE(switchedOff ? "switched off" : "switched on");
+        HideHelpWindowDefault hide(switchedOff);
         TutorialCloser closer;
         auto controller = makeController();
-        EXPECT_EQ(controller->hideHelpWindow(), c.hide);
-        controller->run();
-        test_support::spinFor(1.2);
-        controller->stop();
-        controller->run();
-        test_support::spinFor(1.2);
-        EXPECT_EQ(closer.opened(), c.expected) << c.hide;
+        EXPECT_EQ(controller->hideHelpWindow(), switchedOff);
+        for (int run = 1; run <= 2; ++run) {
+            if (run > 1) controller->stop();
+            controller->run();
+            // The tutorial opens 0.8 s after a run; switched off, it has not opened well after that.
+            if (switchedOff) {
+                test_support::spinFor(1.2);
+            } else {
+                ASSERT_TRUE(test_support::spinUntil([&] { return closer.opened() == run; })) << run;
+            }
+        }
+        EXPECT_EQ(closer.opened(), switchedOff ? 0 : 2);
         EXPECT_EQ(controller->interfaceLoadCount(), 1) << "the workspace is built once";
-        if (c.expected) {
+        if (!switchedOff) {
             EXPECT_TRUE(closer.checkBoxShown()) << "the start-up tutorial offers the check box";
         }
     }

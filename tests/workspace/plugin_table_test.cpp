@@ -1,14 +1,15 @@
 // The plug-in's table as the host and the engine's registry use it: the same block on every call, the
 // entries' answers for a missing instance, and one instance created, run, stopped and destroyed through
 // the registry over a host window.
-#include "DaubworkPluginAPI.h"
-#include "OverLayerWindow.h"
-#include "QuillonController.h"
-#include "QuillonPluginAPI.h"
 #include "minimal_canvas_host.h"
+#include "plugin/DaubworkPluginAPI.h"
+#include "plugin/OverLayerWindow.h"
+#include "plugin/QuillonController.h"
+#include "plugin/QuillonPluginAPI.h"
 
 #include "platform/ui/user_defaults.h"
 
+#include "support/event_loop.h"
 #include "support/temp_dir.h"
 
 #include <QTest>
@@ -81,7 +82,7 @@ protected:
     void SetUp() override {
         ui::UserDefaults::standard().setBool(QuillonController::kHideHelpWindowDefault, true);
         host.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, test_support::kDeadlineMilliseconds));
         context = VLD_CreateContext();
         ASSERT_NE(context, nullptr);
         g_created = nullptr;
@@ -125,8 +126,8 @@ TEST_F(PluginLifecycle, RegistryCreatesRunsStopsAndDestroysTheInstance) {
     EXPECT_FALSE(controller->overLayerWindow()->isVisible());
 
     ASSERT_EQ(VLD_UnregisterPlugin(context, kQuillonPluginID), 0);
-    QTest::qWait(50);
-    EXPECT_TRUE(host.findChildren<OverLayerWindow*>().isEmpty()) << "destroy leaves no overlay behind";
+    EXPECT_TRUE(test_support::spinUntil([&] { return host.findChildren<OverLayerWindow*>().isEmpty(); }))
+        << "destroy leaves no overlay behind";
 }
 
 TEST_F(PluginLifecycle, RunAndStopAlternateOnOneInstance) {

@@ -5,16 +5,16 @@
 #include "fake_scribble_document.h"
 #include "widget_test_support.h"
 
-#include "DragDropImageView.h"
-#include "FloatSlider.h"
-#include "QuillonView.h"
-#include "RectangleMarkerView.h"
-#include "SaveAndCopy.h"
-#include "SaveProgressSheet.h"
-#include "ScribbleView.h"
-#include "ScribbleViewImport.h"
-#include "SegmentedControl.h"
-#include "ShowImageView.h"
+#include "result/SaveAndCopy.h"
+#include "result/SaveProgressSheet.h"
+#include "result/ShowImageView.h"
+#include "scribble/ScribbleView.h"
+#include "scribble/ScribbleViewImport.h"
+#include "view/QuillonView.h"
+#include "widgets/DragDropImageView.h"
+#include "widgets/FloatSlider.h"
+#include "widgets/RectangleMarkerView.h"
+#include "widgets/SegmentedControl.h"
 #include "workspace_notifications.h"
 
 #include "platform/ui/notification_center.h"
@@ -108,7 +108,7 @@ protected:
                                           double(host.height() + workspace::kTitleBarHeight)};
         });
         host.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, test_support::kDeadlineMilliseconds));
         view->setGeometry(overlay->rect());
     }
 
@@ -172,7 +172,7 @@ TEST_F(QuillonViewTest, SetUpAddsFileEditAndViewCommandsAndAnnouncesItself) {
     EXPECT_FALSE(view->isSetUp());
     // Before the set-up, "openImage" does not reach the view.
     post(workspace::kOpenImageNotification, {}, fileNames({writePhoto("early.png")}));
-    ASSERT_TRUE(spinUntil([&] { return view->isSetUp(); }, 2));
+    ASSERT_TRUE(spinUntil([&] { return view->isSetUp(); }));
     ASSERT_EQ(ready.received().size(), 1u);
     EXPECT_EQ(ready.received()[0].object, view);
     spinFor(0.2);
@@ -224,7 +224,7 @@ TEST_F(QuillonViewTest, KeysReachTheViewAndDeadViewsTakeNoCommands) {
     setUpView();
     openPhoto(writePhoto("keys.png"));
     host.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host, test_support::kDeadlineMilliseconds));
     const float fit = view->scribbleView()->getCanvasScale();
     QTest::keyClick(&host, Qt::Key_1, Qt::ControlModifier); // Normal View
     EXPECT_FLOAT_EQ(view->scribbleView()->getCanvasScale(), 1.0f);
@@ -784,7 +784,7 @@ TEST_F(QuillonViewTest, PastedPicturesReplaceTheLastOne) {
     large.fill(QColor(200, 60, 40));
     QApplication::clipboard()->setImage(large);
     view->onPaste();
-    ASSERT_TRUE(spinUntil([&] { return view->scribbleView()->getImageWidth() == 1472; }, 30));
+    ASSERT_TRUE(spinUntil([&] { return view->scribbleView()->getImageWidth() == 1472; }));
     EXPECT_EQ(view->scribbleView()->getImageFileOriginalPath(), pasted);
     EXPECT_NE(view->scribbleView()->getImageFilePath(), pasted);
     EXPECT_EQ(QImage(pasted).size(), QSize(1600, 1000));
@@ -822,13 +822,13 @@ TEST_F(QuillonViewTest, HoveringThePanesShowsTheBrushAndTheTutorialOpensOverTheV
     QTest::mouseClick(button(QuillonView::kBackgroundTag), Qt::LeftButton);
     QWidget* pane = view->scribbleView();
     QTest::mouseMove(pane, QPoint(pane->width() / 2, pane->height() / 3));
-    ASSERT_TRUE(spinUntil([&] { return !view->cursor().pixmap().isNull(); }, 1));
+    ASSERT_TRUE(spinUntil([&] { return !view->cursor().pixmap().isNull(); }));
     const QImage circle = view->cursor().pixmap().toImage();
     const QColor centre = circle.pixelColor(circle.width() / 2, circle.height() / 2);
     EXPECT_GT(centre.red(), 200);
     EXPECT_LT(centre.green(), 50);
     QTest::mouseMove(view, QPoint(20, 600)); // the tool column lies in no area
-    ASSERT_TRUE(spinUntil([&] { return view->cursor().shape() == Qt::ArrowCursor; }, 1));
+    ASSERT_TRUE(spinUntil([&] { return view->cursor().shape() == Qt::ArrowCursor; }));
 
     QRect opened;
     view->setTutorialOpener([&](const QRect& frame) { opened = frame; });
@@ -947,28 +947,33 @@ TEST_F(QuillonViewTest, TheResultPaneShowsTheMatteOverTheCheckerboard) {
     openPhoto(writePhoto("screenshot.png", 360, 240));
     ShowImageView* result = view->showImageView();
     // The first cut's matte replaces the photo in the result pane.
-    ASSERT_TRUE(spinUntil(
-        [&] {
-            return view->scribbleView()->jobs().worker().hasNoWork() && result->hasImage() &&
-                   view->scribbleView()->isEndThreadStatus();
-        },
-        60));
-    spinFor(0.5);
-    const QImage shot = host.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_TRUE(spinUntil([&] {
+        return view->scribbleView()->jobs().worker().hasNoWork() && result->hasImage() &&
+               view->scribbleView()->isEndThreadStatus();
+    }));
+    // The photo's rectangle in the result pane, in the window.
+    const auto photoInWindow = [&] {
+        const QRectF inPane = workspace::YUpFrame(result->height()).toQt(result->imageRect());
+        return inPane.translated(QPointF(result->mapTo(&host, QPoint(0, 0))));
+    };
+    // The object (red in the photo) stays; a corner of the background is cut away to the checkerboard.
+    // The panes draw it on following turns of the loop: the window is grabbed until it shows the cut.
+    QImage shot;
+    QRectF photo;
+    QColor object, corner;
+    spinUntil([&] {
+        shot = host.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        photo = photoInWindow();
+        object = shot.pixelColor(photo.center().toPoint());
+        corner = shot.pixelColor((photo.topLeft() + QPointF(6, 6)).toPoint());
+        return photo.width() > 100 && object.red() > 150 && object.blue() < 100 &&
+               std::abs(corner.red() - corner.blue()) < 40;
+    });
     test_widgets::writeRender(shot, "quillon_workspace");
     ASSERT_FALSE(shot.isNull());
-
-    // The photo's rectangle in the result pane, in the window.
-    const workspace::ViewRect r = result->imageRect();
-    const QRectF inPane = workspace::YUpFrame(result->height()).toQt(r);
-    const QPointF origin = QPointF(result->mapTo(&host, QPoint(0, 0)));
-    const QRectF photo = inPane.translated(origin);
     ASSERT_GT(photo.width(), 100);
-    // The object (red in the photo) stays; a corner of the background is cut away to the checkerboard.
-    const QColor object = shot.pixelColor(photo.center().toPoint());
     EXPECT_GT(object.red(), 150);
     EXPECT_LT(object.blue(), 100);
-    const QColor corner = shot.pixelColor((photo.topLeft() + QPointF(6, 6)).toPoint());
     EXPECT_LT(std::abs(corner.red() - corner.blue()), 40) << corner.name().toStdString(); // grey, not blue
     // The rectangle is drawn over the scribble pane.
     EXPECT_FALSE(view->rectangleMarkerView()->isHidden());

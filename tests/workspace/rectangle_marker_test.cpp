@@ -1,7 +1,7 @@
 // The target rectangle: resizing by each handle, the refusal of small rectangles, the move mode, the
 // notifications that stop and restart the cut, handle placement and the events passed to the pane.
-#include "MyCustomButton.h"
-#include "RectangleMarkerView.h"
+#include "widgets/MyCustomButton.h"
+#include "widgets/RectangleMarkerView.h"
 #include "workspace_notifications.h"
 
 #include "fake_scribble_pane.h"
@@ -12,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 using test_widgets::sendMouse;
-using test_widgets::spinFor;
+using test_widgets::spinUntil;
 using workspace::ViewRect;
 namespace names = workspace;
 
@@ -31,13 +34,20 @@ protected:
         marker->setGeometry(0, 0, 600, 400);
         marker->setScribbleView(pane);
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, test_support::kDeadlineMilliseconds));
         place(kStart);
     }
 
     void place(const ViewRect& rect) {
         marker->setRectangleRect(rect);
-        spinFor(0.08); // the handles follow 0.05 s later
+        // The handles follow 0.05 s later.
+        ASSERT_TRUE(spinUntil([&] { return bottomLeftHandle() == bottomLeftHandleOf(rect); }));
+    }
+
+    QRect bottomLeftHandle() const { return marker->handle(RectangleMarkerView::kLeftBottom)->geometry(); }
+    // Where the bottom-left handle of `rect` lies: straddling the corner, in Qt coordinates.
+    QRect bottomLeftHandleOf(const ViewRect& rect) const {
+        return QRect(int(rect.x) - 10, marker->height() - (int(rect.y) - 10) - 30, 30, 30);
     }
 
     // Drags the handle through `moves` (totals since the press, points, y up) and releases it.
@@ -190,21 +200,24 @@ TEST_F(RectangleMarkerTest, HandlesStraddleTheCornersAndFollowTheBottomLeftCorne
     for (int grow : {0, 50}) {
         window.resize(600, 400 + grow);
         marker->resize(600, 400 + grow);
-        spinFor(0.02);
-        for (const Case& c : cases) {
-            const QRect expected(c.upOrigin.x(), marker->height() - c.upOrigin.y() - 30, 30, 30);
-            EXPECT_EQ(marker->handle(c.tag)->geometry(), expected) << c.tag << " grow " << grow;
-        }
+        const auto expected = [&](const Case& c) {
+            return QRect(c.upOrigin.x(), marker->height() - c.upOrigin.y() - 30, 30, 30);
+        };
+        spinUntil([&] {
+            return std::all_of(std::begin(cases), std::end(cases), [&](const Case& c) {
+                return marker->handle(c.tag)->geometry() == expected(c);
+            });
+        });
+        for (const Case& c : cases)
+            EXPECT_EQ(marker->handle(c.tag)->geometry(), expected(c)) << c.tag << " grow " << grow;
     }
 }
 
 TEST_F(RectangleMarkerTest, HandlesFollowTheRectangleOnlyAfterTheDeferredUpdate) {
-    const QRect before = marker->handle(RectangleMarkerView::kLeftBottom)->geometry();
+    const QRect before = bottomLeftHandle();
     marker->setRectangleRect(ViewRect{200, 150, 100, 100});
-    EXPECT_EQ(marker->handle(RectangleMarkerView::kLeftBottom)->geometry(), before);
-    spinFor(0.08);
-    EXPECT_EQ(marker->handle(RectangleMarkerView::kLeftBottom)->geometry(),
-              QRect(190, 400 - 140 - 30, 30, 30));
+    EXPECT_EQ(bottomLeftHandle(), before);
+    EXPECT_TRUE(spinUntil([&] { return bottomLeftHandle() == QRect(190, 400 - 140 - 30, 30, 30); }));
 }
 
 TEST_F(RectangleMarkerTest, DrawsABlueBandWithAWhiteLineCentredOnTheEdge) {

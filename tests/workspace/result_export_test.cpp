@@ -3,8 +3,8 @@
 // over a blurred background against one pass of the same chain, and the clipboard.
 #include "pane_fixture.h"
 
-#include "FilterTiles.h"
-#include "ResultExporter.h"
+#include "result/FilterTiles.h"
+#include "result/ResultExporter.h"
 
 #include "support/temp_dir.h"
 
@@ -238,7 +238,7 @@ TEST_F(ExportTest, FullSizeOverABlurredPhotoMatchesOnePassAtEverySeam) {
     // The cut-out over the whole background, as the pane fits a 3:2 photo into its 600 x 450 points.
     showCutOut(halfCutOut(1472, 981), ViewRect{0, 25, 600, 400});
     pane->onImageBackground(); // the photo itself, blurred by the default filter
-    ASSERT_TRUE(spinUntil([&] { return !pane->backgroundPreview().isNull(); }, 20));
+    ASSERT_TRUE(spinUntil([&] { return !pane->backgroundPreview().isNull(); }));
     ASSERT_EQ(pane->scaleBgImageRect(), (ViewRect{0, 25, 600, 400}));
     ExportSnapshot snapshot = pane->exportSnapshot();
     ASSERT_EQ(snapshot.backgroundChain.size(), 1u);

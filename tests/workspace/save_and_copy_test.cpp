@@ -9,13 +9,14 @@
 #include "fake_cutout_engine.h"
 #include "fake_scribble_document.h"
 
-#include "SaveAndCopy.h"
-#include "SaveProgressSheet.h"
-#include "ScribbleView.h"
+#include "result/SaveAndCopy.h"
+#include "result/SaveProgressSheet.h"
+#include "scribble/ScribbleView.h"
 #include "workspace_notifications.h"
 
 #include "support/env_guard.h"
 #include "support/killed_write.h"
+#include "support/private_mounts.h"
 #include "support/rgba_fixture.h"
 #include "support/temp_dir.h"
 
@@ -28,7 +29,6 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 
@@ -40,7 +40,6 @@
 #include <thread>
 
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 
 using test_widgets::spinFor;
@@ -297,7 +296,7 @@ TEST_F(SaveTest, ReducedPhotoSavesAtFullSizeBehindTheSheet) {
     saver->dealSaveImage(path("full.png"));
     ASSERT_TRUE(saver->progressSheet());
     watchSheet();
-    ASSERT_TRUE(spinUntil([&] { return !saver->progressSheet()->isVisible(); }, 20));
+    ASSERT_TRUE(spinUntil([&] { return !saver->progressSheet()->isVisible(); }));
     EXPECT_EQ(sheetTexts, (QStringList{SaveAndCopy::waitText(), SaveAndCopy::successText()}));
     const cv::Mat written = imaging::decodeImageFile(dir.File("full.png"), imaging::DecodeChannels::AsStored);
     EXPECT_EQ(written.size(), cv::Size(3000, 2000));
@@ -334,7 +333,7 @@ TEST_F(SaveTest, AFailedFullSizePassEndsTheSaveWithItsReason) {
             workspace::kSaveOriginalImageFailedNotification, nullptr, QStringLiteral("The photo is gone."));
     });
     worker.join();
-    ASSERT_TRUE(spinUntil([&] { return !saver->progressSheet()->isVisible(); }, 20));
+    ASSERT_TRUE(spinUntil([&] { return !saver->progressSheet()->isVisible(); }));
     EXPECT_EQ(sheetTexts, (QStringList{SaveAndCopy::failureText()}));
     ASSERT_TRUE(alertShown(SaveAndCopy::failureText()));
     EXPECT_EQ(saver->lastAlert()->informativeText(), QStringLiteral("The photo is gone."));
@@ -361,13 +360,14 @@ TEST_F(SaveTest, SaveDuringAMattingWaitsForTheCompleteMatte) {
         else
             pane->setImage(complete);
         scribble->matting = false;
-        ASSERT_TRUE(spinUntil([&] { return !saver->progressSheet()->isVisible(); }, 20));
+        ASSERT_TRUE(spinUntil([&] { return !saver->progressSheet()->isVisible(); }));
         ASSERT_TRUE(QFileInfo::exists(early));
         scribble->joinJob();
         // The same save made after the matting finished writes the same bytes.
         saver->dealSaveImage(late);
-        ASSERT_TRUE(spinUntil([&] { return QFileInfo::exists(late); }, 20));
-        spinUntil([&] { return !saver->progressSheet() || !saver->progressSheet()->isVisible(); });
+        ASSERT_TRUE(spinUntil([&] { return QFileInfo::exists(late); }));
+        EXPECT_TRUE(
+            spinUntil([&] { return !saver->progressSheet() || !saver->progressSheet()->isVisible(); }));
         EXPECT_EQ(readAll(early.toStdString()), readAll(late.toStdString()));
         scribble->joinJob();
     }
@@ -383,7 +383,7 @@ TEST_F(SaveTest, CancelDuringATiledSaveWritesNothing) {
     scribble->imageFileOriginalPath = QString::fromStdString(photo);
     showCutOut(halfCutOut(1472, 981), ViewRect{0, 25, 600, 400});
     pane->onImageBackground();
-    ASSERT_TRUE(spinUntil([&] { return !pane->backgroundPreview().isNull(); }, 20));
+    ASSERT_TRUE(spinUntil([&] { return !pane->backgroundPreview().isNull(); }));
     scribble->setImgOriginalMatteImage(halfCutOut(full.width, full.height));
     fs::create_directory(dir.File("out"));
     const std::string target = dir.File("out/cut.png");
@@ -410,7 +410,7 @@ TEST_F(SaveTest, AFolderInPlaceOfTheFileShowsAnError) {
         const std::string target = dir.File(reduced ? "full.png" : "cut.png");
         fs::create_directory(target);
         saver->dealSaveImage(QString::fromStdString(target));
-        ASSERT_TRUE(spinUntil([&] { return alertShown(SaveAndCopy::failureText()); }, 20));
+        ASSERT_TRUE(spinUntil([&] { return alertShown(SaveAndCopy::failureText()); }));
         EXPECT_FALSE(saver->lastAlert()->informativeText().isEmpty());
         EXPECT_TRUE(fs::is_directory(target));
         EXPECT_TRUE(fs::is_empty(target));
@@ -461,43 +461,29 @@ TEST_F(SaveFailureChild, Run) {
     fs::create_directory(folder);
     const std::string target = folder + "/cut.png";
     const std::string kind = which;
+    const test_support::MountsAt mounts(folder);
     if (kind == "limit") {
         signal(SIGXFSZ, SIG_IGN); // the write then fails with EFBIG instead of ending the process
         writeText(target, "old contents");
         const rlimit limit{2048, 2048};
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
     } else {
-        ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
-        ASSERT_EQ(mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=16k"), 0);
+        ASSERT_TRUE(test_support::mountTmpfs(folder, "size=16k"));
         writeText(target, "old contents");
         if (kind == "read-only") {
-            ASSERT_EQ(mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+            ASSERT_TRUE(test_support::mountReadOnly(folder));
         }
     }
     expectFailures(folder, target);
-    if (kind != "limit") umount(folder.c_str());
 }
 
 TEST(SaveFailures, FullDiskReadOnlyFolderAndFileSizeLimit) {
-    const QString self = QCoreApplication::applicationFilePath();
     for (const char* kind : {"full", "read-only", "limit"}) {
         SCOPED_TRACE(kind);
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(kChildCase), QString::fromLatin1(kind));
-        child.setProcessEnvironment(environment);
-        const QStringList arguments{QStringLiteral("--gtest_filter=SaveFailureChild.Run")};
-        if (std::string(kind) == "limit")
-            child.start(self, arguments);
-        else
-            child.start(QStringLiteral("unshare"), QStringList{QStringLiteral("-m"), self} + arguments);
-        ASSERT_TRUE(child.waitForFinished(600000)); // slow under the sanitizers
-        const QByteArray output = child.readAllStandardOutput() + child.readAllStandardError();
-        if (std::string(kind) != "limit" && child.exitCode() != 0 && output.contains("unshare failed"))
+        const auto mounts = std::string(kind) == "limit" ? test_support::ChildMounts::Shared
+                                                         : test_support::ChildMounts::Private;
+        if (!test_support::runTestInChild("SaveFailureChild.Run", kChildCase, kind, mounts))
             GTEST_SKIP() << "no private mount namespace (needs root or CAP_SYS_ADMIN)";
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
     }
 }
 
@@ -546,11 +532,7 @@ protected:
         scribble->grabCutWithScribble();
     }
     bool settle() {
-        for (int round = 0; round < 3; ++round) {
-            if (!spinUntil([&] { return scribble->jobs().worker().hasNoWork(); }, 30)) return false;
-            spinFor(0.05);
-        }
-        return scribble->jobs().worker().hasNoWork();
+        return test_support::spinUntilSettled([&] { return scribble->jobs().worker().hasNoWork(); });
     }
     bool alertShown() const {
         return saver->lastAlert() && saver->lastAlert()->isVisible() &&
@@ -576,12 +558,10 @@ TEST_F(RealWorkerSave, AStoppedWorkingMattingIsCompletedBeforeTheSave) {
     control.holdNext("solveAlpha"); // the working-size matting that follows the cut, until stopped
     openAndCut({40, 30}, {40, 30});
     // The matting is queued on the main thread when the cut's trimap arrives there.
-    ASSERT_TRUE(spinUntil(
-        [&] {
-            std::lock_guard lock(control.mutex);
-            return control.holding;
-        },
-        30));
+    ASSERT_TRUE(spinUntil([&] {
+        std::lock_guard lock(control.mutex);
+        return control.holding;
+    }));
     ui::NotificationCenter::defaultCenter().postNotification(workspace::kStopCutOutThreadNotification);
     ASSERT_TRUE(settle());
     const int previewMatte = control.matteValue.load() - 1; // the last matte shown: the cut's preview
@@ -589,7 +569,7 @@ TEST_F(RealWorkerSave, AStoppedWorkingMattingIsCompletedBeforeTheSave) {
 
     const std::string target = dir.File("cut.png");
     saver->dealSaveImage(QString::fromStdString(target));
-    ASSERT_TRUE(spinUntil([&] { return fs::exists(target); }, 30));
+    ASSERT_TRUE(spinUntil([&] { return fs::exists(target); }));
     EXPECT_EQ(control.count("solveAlpha"), 2) << "matted again, to its end";
     const cv::Mat written = imaging::decodeImageFile(target, imaging::DecodeChannels::AsStored);
     ASSERT_EQ(written.size(), cv::Size(40, 30));
@@ -622,7 +602,7 @@ TEST_F(RealWorkerSave, AFailedFullSizePassClosesTheSheetAndSaysWhy) {
         const std::string target = dir.File("full.png");
         saver->dealSaveImage(QString::fromStdString(target));
         ASSERT_TRUE(saver->progressSheet());
-        ASSERT_TRUE(spinUntil([&] { return alertShown(); }, 30));
+        ASSERT_TRUE(spinUntil([&] { return alertShown(); }));
         EXPECT_FALSE(saver->progressSheet()->isVisible());
         EXPECT_EQ(saver->lastAlert()->informativeText(), QString::fromUtf8(c.message));
         EXPECT_TRUE(saver->lastAlert()->detailedText().contains(QString::fromStdString(c.detail)))

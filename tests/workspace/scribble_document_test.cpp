@@ -2,7 +2,7 @@
 // cut-out engines: the import's layers, a keep and a remove scribble drawn with the package's pen, the
 // preview and working-size mattes and the trimap through their notifications, the matte against the
 // photo's true mask, and the trimap written into its layer and read back.
-#include "ScribbleView.h"
+#include "scribble/ScribbleView.h"
 #include "workspace_notifications.h"
 
 #include "brush/vl.h"
@@ -102,12 +102,8 @@ protected:
         delete view;
         VLD_CloseDatabase(context);
     }
-    bool settle(double seconds = 60) {
-        for (int round = 0; round < 3; ++round) {
-            if (!test_support::spinUntil([&] { return view->isEndThreadStatus(); }, seconds)) return false;
-            test_support::spinFor(0.05);
-        }
-        return view->isEndThreadStatus();
+    bool settle() {
+        return test_support::spinUntilSettled([&] { return view->isEndThreadStatus(); });
     }
     QPoint corner() {
         int x = 0, y = 0, w = 0, h = 0;

@@ -5,7 +5,7 @@
 #include "fake_cutout_engine.h"
 #include "fake_scribble_document.h"
 
-#include "ScribbleView.h"
+#include "scribble/ScribbleView.h"
 #include "workspace_notifications.h"
 
 #include "support/env_guard.h"
@@ -71,13 +71,8 @@ protected:
     }
     void TearDown() override { delete view; }
 
-    bool settle(double seconds = 60) {
-        for (int round = 0; round < 3; ++round) {
-            if (!test_support::spinUntil([&] { return view->jobs().worker().hasNoWork(); }, seconds))
-                return false;
-            test_support::spinFor(0.05);
-        }
-        return view->jobs().worker().hasNoWork();
+    bool settle() {
+        return test_support::spinUntilSettled([&] { return view->jobs().worker().hasNoWork(); });
     }
     // The window point over a working-size pixel of the photo.
     ViewPoint overPixel(int x, int y) {

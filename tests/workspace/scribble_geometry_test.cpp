@@ -1,7 +1,7 @@
 // The scribble view's geometry: the launch window, the photo's fit and placement, the mappings between
 // window, canvas and photo with the window resized, zoom, and the cell-by-cell trimap write.
-#include "ScribbleViewGeometry.h"
-#include "ScribbleViewImport.h"
+#include "scribble/ScribbleViewGeometry.h"
+#include "scribble/ScribbleViewImport.h"
 
 #include <gtest/gtest.h>
 

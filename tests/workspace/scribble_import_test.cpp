@@ -1,6 +1,6 @@
 // The working copies of large photos: PNG data of exactly the working size under the photo's name in the
 // private temporary folder, upright, never written over their own source; damaged sources refused.
-#include "ScribbleViewImport.h"
+#include "scribble/ScribbleViewImport.h"
 
 #include "platform/imaging/imaging.h"
 

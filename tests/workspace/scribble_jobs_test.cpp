@@ -3,7 +3,7 @@
 // random stress of scribbles, cancels and imports (run under ThreadSanitizer with the "threads" label).
 #include "fake_cutout_engine.h"
 
-#include "ScribbleViewJobs.h"
+#include "scribble/ScribbleViewJobs.h"
 #include "workspace_notifications.h"
 
 #include "support/event_loop.h"
@@ -57,11 +57,7 @@ protected:
 
     // Runs the main loop until the worker is idle with nothing queued and nothing more arrives.
     bool settle() {
-        for (int round = 0; round < 3; ++round) {
-            if (!test_support::spinUntil([&] { return jobs->worker().hasNoWork(); })) return false;
-            test_support::spinFor(0.03);
-        }
-        return jobs->worker().hasNoWork();
+        return test_support::spinUntilSettled([&] { return jobs->worker().hasNoWork(); });
     }
 
     std::vector<QString> statuses() const {
@@ -301,7 +297,7 @@ TEST_F(JobsTest, TrimapMattingFollowsWithTheWorkingSizeUnlessStopped) {
 
 TEST_F(JobsTest, TheWorkerIsNotIdleWhileACutsTrimapIsOnItsWayToTheMainThread) {
     jobs->grabCutWithScribble({2, 2, 30, 20});
-    while (!jobs->worker().hasNoWork()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(test_support::pollUntil([&] { return jobs->worker().hasNoWork(); }));
     // The cut has ended; its trimap waits for the main thread, which will queue the working matting.
     EXPECT_FALSE(jobs->isEndThreadStatus());
     ASSERT_TRUE(settle());
@@ -370,7 +366,7 @@ TEST_F(JobsTest, CancelAtEveryMomentLeavesNoStaleResult) {
         case DuringHandOver:
             // The cut ends and hands its matte and trimap to the main thread, which has not run them.
             jobs->grabCutWithScribble({1, 1, 10, 10});
-            while (!jobs->worker().hasNoWork()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ASSERT_TRUE(test_support::pollUntil([&] { return jobs->worker().hasNoWork(); }));
             break;
         }
         ASSERT_EQ(jobs->cancelCutOutImageThread(), 0);

@@ -4,7 +4,7 @@
 #include "fake_cutout_engine.h"
 #include "fake_scribble_document.h"
 
-#include "ScribbleView.h"
+#include "scribble/ScribbleView.h"
 #include "workspace_notifications.h"
 
 #include "support/env_guard.h"
@@ -73,11 +73,7 @@ protected:
         return path;
     }
     bool settle() {
-        for (int round = 0; round < 3; ++round) {
-            if (!test_support::spinUntil([&] { return view->jobs().worker().hasNoWork(); })) return false;
-            test_support::spinFor(0.03);
-        }
-        return view->jobs().worker().hasNoWork();
+        return test_support::spinUntilSettled([&] { return view->jobs().worker().hasNoWork(); });
     }
     // Imports a photo whose working size the stand-in engines report as w x h.
     void importPhoto(int w = 60, int h = 40) {

@@ -2,7 +2,7 @@
 // background photos it imports and fits, the algorithm switch, drops and the events it passes on.
 #include "pane_fixture.h"
 
-#include "SegmentedControl.h"
+#include "widgets/SegmentedControl.h"
 #include "workspace_notifications.h"
 
 #include "support/notification_capture.h"
@@ -197,13 +197,11 @@ TEST_F(ShowImageViewTest, LeavingAPhotoBackgroundDisablesItsFiltersAndARepeatedC
         s.act();
         // The photo is read 0.05 s after the choice: wait for the state the step leads to (a slow run,
         // under a sanitizer or a loaded machine, takes longer than any fixed wait).
-        spinUntil(
-            [&] {
-                return pane->getBackgroundMode() == s.mode &&
-                       pane->filterPopup()->isEnabled() == s.filtersEnabled &&
-                       pane->filterSlider()->isEnabled() == s.filtersEnabled;
-            },
-            10);
+        spinUntil([&] {
+            return pane->getBackgroundMode() == s.mode &&
+                   pane->filterPopup()->isEnabled() == s.filtersEnabled &&
+                   pane->filterSlider()->isEnabled() == s.filtersEnabled;
+        });
         spinFor(0.1); // nothing more follows
         EXPECT_EQ(pane->getBackgroundMode(), s.mode) << s.what;
         EXPECT_EQ(pane->filterPopup()->isEnabled(), s.filtersEnabled) << s.what;
@@ -355,11 +353,10 @@ TEST_F(ShowImageViewTest, ANewCutOutResetsTheCutOutFiltersOnTheNextTurnAndNoneDi
     openPhoto();
     pane->setImage(halfCutOut(100, 50));
     EXPECT_FALSE(pane->foregroundFilterPopup()->isEnabled()); // not yet
-    spinFor(0.01);
-    EXPECT_TRUE(pane->foregroundFilterPopup()->isEnabled());
+    ASSERT_TRUE(spinUntil([&] { return pane->foregroundFilterPopup()->isEnabled(); }));
     EXPECT_EQ(pane->currentForegroundFilterIndex(), 0);
     pane->setImage(ui::RgbaImage());
-    spinFor(0.01);
+    spinUntil([&] { return !pane->foregroundFilterPopup()->isEnabled(); });
     EXPECT_FALSE(pane->hasImage());
     for (QWidget* control :
          std::initializer_list<QWidget*>{pane->filterPopup(), pane->filterParaPopup(), pane->filterSlider(),

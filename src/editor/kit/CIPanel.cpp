@@ -5,9 +5,9 @@
 #include "CIToolTip.h"
 #include "kit_pictures.h"
 
+#include "editor/host/bridge.h"
 #include "platform/scene/CCDirector.h"
 #include "platform/scene/CCTouchDispatcher.h"
-#include "shell/bridge.h"
 
 using namespace cocos2d;
 using namespace cocos2d::extension;
@@ -59,22 +59,37 @@ void CIPanel::setContentSize(const CCSize& size) {
     m_pPanelBar->setPosition(CCPoint(0, size.height - bar));
     m_pPanelBar->setContentSize(CCSize(size.width, bar));
 
-    const bool normal = m_eStyle == kPanelStyleNormal;
-    if (CCScale9Sprite* background = NineSliceFromPicture(
-            normal ? "cipanel_background.png" : "cipanel_background2.png", BackgroundInsets)) {
-        background->setAnchorPoint(CCPoint(0.5f, 0.5f));
-        background->setPosition(CCPoint(size.width / 2, size.height / 2));
-        background->setPreferredSize(CCSize(size.width + 2 * kShadow, size.height + 2 * kShadow));
-        addChild(background, -10);
+    makeBackgrounds();
+    const CCPoint centre(size.width / 2, size.height / 2);
+    if (m_pBackground) {
+        m_pBackground->setPosition(centre);
+        m_pBackground->setPreferredSize(CCSize(size.width + 2 * kShadow, size.height + 2 * kShadow));
     }
-    if (CCScale9Sprite* content =
-            NineSliceFromPicture(normal ? "cipanel_content.png" : "cipanel_content2.png", BackdropInsets)) {
-        content->setAnchorPoint(CCPoint(0.5f, 0.5f));
-        content->setPosition(CCPoint(size.width / 2, size.height / 2));
-        content->setPreferredSize(size);
-        if (normal) content->setColor(ccc3(199, 199, 199));
-        addChild(content, -1);
-        m_pContent = content;
+    if (m_pContent) {
+        m_pContent->setPosition(centre);
+        m_pContent->setPreferredSize(size);
+    }
+}
+
+// Made by the first layout of a style with pictures, in that style; later layouts only place them.
+void CIPanel::makeBackgrounds() {
+    const bool normal = m_eStyle == kPanelStyleNormal;
+    if (!m_pBackground) {
+        m_pBackground = NineSliceFromPicture(normal ? "cipanel_background.png" : "cipanel_background2.png",
+                                             BackgroundInsets);
+        if (m_pBackground) {
+            m_pBackground->setAnchorPoint(CCPoint(0.5f, 0.5f));
+            addChild(m_pBackground, -10);
+        }
+    }
+    if (!m_pContent) {
+        m_pContent =
+            NineSliceFromPicture(normal ? "cipanel_content.png" : "cipanel_content2.png", BackdropInsets);
+        if (m_pContent) {
+            m_pContent->setAnchorPoint(CCPoint(0.5f, 0.5f));
+            if (normal) m_pContent->setColor(ccc3(199, 199, 199));
+            addChild(m_pContent, -1);
+        }
     }
 }
 

@@ -7,8 +7,8 @@
 // area on and off through the bridge functions. Every move announces the tracking area again (also while
 // hidden). The panel claims, and so swallows, every touch that begins inside it (priority 0).
 //
-// The panel is placed by its bottom-left corner. Lay it out once: set its style, then its size (each
-// setContentSize adds a new background and backdrop).
+// The panel is placed by its bottom-left corner. Set its style before its size: the first setContentSize
+// makes the background and the backdrop in that style, and later ones only place them for the new size.
 //
 // Ownership: the panel owns its bar and its tooltip registry; the parent layer and the delegate are not
 // owned. The destructor withdraws nothing: owners call enable(false) (or closePanel) first.
@@ -78,11 +78,14 @@ public:
     cocos2d::CCLayer* getParentLayer() const { return m_pParentLayer; }
 
 private:
+    void makeBackgrounds();
+
     cocos2d::CCLayer* m_pParentLayer = nullptr;
     CIPanelBar* m_pPanelBar;
     CIPanelDelegate* m_pDelegate = nullptr;
     tagPanelStyle m_eStyle = kPanelStyleNormal;
-    cocos2d::extension::CCScale9Sprite* m_pContent = nullptr; // the backdrop, a child
+    cocos2d::extension::CCScale9Sprite* m_pBackground = nullptr; // the shadowed background, a child
+    cocos2d::extension::CCScale9Sprite* m_pContent = nullptr;    // the backdrop, a child
     std::string m_sClassName;
     CIToolTip* m_pToolTip;
 };

@@ -34,15 +34,18 @@ CIPanelBar::~CIPanelBar() { removeAllChildren(); }
 
 void CIPanelBar::setContentSize(const CCSize& size) {
     CCLayer::setContentSize(size);
-    if (HasBar(m_eStyle)) {
+    // The background is made by the first layout of a style with pictures and only placed afterwards.
+    if (HasBar(m_eStyle) && !m_pBackground) {
         const char* picture = m_eStyle == kPanelStyleNormal ? "cipanel_bar.png" : "cipanel_bar2.png";
-        if (CCScale9Sprite* background = NineSliceFromPicture(picture, BarInsets)) {
-            background->setAnchorPoint(CCPoint(0.5f, 0.5f));
-            background->setPosition(CCPoint(size.width / 2, size.height / 2));
-            background->setPreferredSize(size);
-            addChild(background, -2);
-            m_pBackground = background;
+        m_pBackground = NineSliceFromPicture(picture, BarInsets);
+        if (m_pBackground) {
+            m_pBackground->setAnchorPoint(CCPoint(0.5f, 0.5f));
+            addChild(m_pBackground, -2);
         }
+    }
+    if (m_pBackground) {
+        m_pBackground->setPosition(CCPoint(size.width / 2, size.height / 2));
+        m_pBackground->setPreferredSize(size);
     }
     layOutButtons(size);
 }

@@ -1,7 +1,7 @@
 // Tooltip registries.
 #include "CIToolTip.h"
 
-#include "shell/bridge.h"
+#include "editor/host/bridge.h"
 
 namespace {
 

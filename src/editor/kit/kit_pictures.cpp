@@ -18,9 +18,13 @@ extension::CCScale9Sprite* NineSliceFromPicture(const char* file,
 CCSprite* SpriteFittedTo(const char* file, const CCSize& size) {
     CCSprite* sprite = CCSprite::create(file);
     if (!sprite) return nullptr;
+    ScaleSpriteTo(sprite, size);
+    sprite->setPosition(CCPoint(size.width / 2, size.height / 2));
+    return sprite;
+}
+
+void ScaleSpriteTo(CCSprite* sprite, const CCSize& size) {
     const CCSize own = sprite->getContentSize();
     sprite->setScaleX(own.width > 0 ? size.width / own.width : 0.0f);
     sprite->setScaleY(own.height > 0 ? size.height / own.height : 0.0f);
-    sprite->setPosition(CCPoint(size.width / 2, size.height / 2));
-    return sprite;
 }

@@ -11,3 +11,5 @@ cocos2d::extension::CCScale9Sprite*
 NineSliceFromPicture(const char* file, cocos2d::CCRect (*insets)(float width, float height));
 // The picture `file` scaled on each axis to `size`, centred on (size / 2); autoreleased.
 cocos2d::CCSprite* SpriteFittedTo(const char* file, const cocos2d::CCSize& size);
+// Scales `sprite` on each axis so that it is drawn `size` big (an empty picture gets scale 0).
+void ScaleSpriteTo(cocos2d::CCSprite* sprite, const cocos2d::CCSize& size);

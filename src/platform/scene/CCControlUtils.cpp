@@ -37,7 +37,7 @@ RGBA CCControlUtils::RGBfromHSV(HSV value) {
     RGBA out;
     out.a = 1.0;
     if (value.s <= 0.0) {
-        if (std::isnan(value.h)) out.r = out.g = out.b = value.v;
+        out.r = out.g = out.b = value.v;
         return out;
     }
     // A hue outside 0 .. 360 (none, or a full turn) counts as red, the start of the circle.

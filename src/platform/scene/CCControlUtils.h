@@ -1,9 +1,9 @@
 // Helpers of the controls: colour conversions between RGB and HSV, and the union of rectangles.
 //
 // Hue is in degrees (0 <= h < 360), saturation, value and the channels are 0 to 1. A colour without hue
-// has one that is not a number (a grey) or -1 (black, which has no saturation either); the conversion
-// back gives the grey of its value for a hue that is not a number, and black for any other colour of zero
-// saturation (hue 0 included), as the colour picker expects of it.
+// has one that is not a number (a grey) or -1 (black, which has no saturation either). The conversion
+// back gives the grey of the value for every colour of zero saturation, whatever its hue: the centre of
+// a colour disc is grey at any brightness, never black.
 #pragma once
 
 #include "ccTypes.h"

@@ -3,7 +3,9 @@
 //
 // An observer is a target, a selector taking the posted object, a name and an optional sender: with a
 // sender it hears only posts of that object. An observer without a target is kept but never called. One
-// target registers a name once (a second registration is ignored). Observers added while a notification
+// target registers a name once: a second registration of the same target and name (whatever its selector
+// or sender) is ignored, as on the program's platform centre (ui::NotificationCenter); after its removal
+// it may register again. Observers added while a notification
 // is being delivered hear the next one; observers removed meanwhile hear nothing more, so a handler may
 // remove (and delete) other observers safely.
 //

@@ -42,6 +42,8 @@ bool CCScrollView::initWithViewSize(const CCSize& size, CCNode* container) {
     return true;
 }
 
+bool CCScrollView::init() { return initWithViewSize(CCSize(200.0f, 200.0f)); }
+
 void CCScrollView::addChild(CCNode* child, int zOrder, int tag) {
     if (m_pContainer && child != m_pContainer)
         m_pContainer->addChild(child, zOrder, tag);

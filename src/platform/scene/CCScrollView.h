@@ -41,6 +41,8 @@ public:
     ~CCScrollView() override;
     // A new container layer when `container` is null.
     bool initWithViewSize(const CCSize& size, CCNode* container = nullptr);
+    // The default: a 200 x 200 view onto a new container layer.
+    bool init() override;
 
     // Into the container (the container itself goes to the view).
     void addChild(CCNode* child, int zOrder, int tag) override;

@@ -13,4 +13,14 @@ namespace cocos2d {
 // name looks for "sans".
 std::string FontFileForName(const std::string& name, const std::string& style = {});
 
+// As FontFileForName without a style, but only when the match is the family `name` itself or one that
+// a rule puts in its place ("Arial-BoldMT" gives Liberation Sans Bold); "" when only a generic fallback
+// would match (an unknown name).
+std::string FontFileForKnownName(const std::string& name);
+
+// The file of the installed face whose PostScript name is `postScriptName` (letter case aside, as
+// fontconfig compares names); "" when no
+// installed face has it (no best match is made up).
+std::string FontFileForPostScriptName(const std::string& postScriptName);
+
 } // namespace cocos2d

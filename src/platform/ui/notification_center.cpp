@@ -29,7 +29,10 @@ void NotificationCenter::addObserver(const void* observer, const QString& name, 
     registration->sender = sender;
     registration->handler = std::move(handler);
     std::lock_guard lock(m_mutex);
-    m_byName[name].push_back(std::move(registration));
+    RegistrationList& list = m_byName[name];
+    for (const auto& r : list)
+        if (r->observer == observer) return;
+    list.push_back(std::move(registration));
 }
 
 void NotificationCenter::dropObserver(RegistrationList& list, const void* observer) {

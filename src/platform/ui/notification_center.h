@@ -35,8 +35,9 @@ public:
     static NotificationCenter& defaultCenter();
 
     // Registers `handler` for notifications named `name` posted with `sender` as their object, or by any
-    // poster when `sender` is null. `observer` only identifies the registration for removal; registering
-    // twice delivers twice.
+    // poster when `sender` is null. `observer` identifies the registration: an observer registers a name
+    // once, and a second registration of the same observer and name (whatever its handler or sender) is
+    // ignored, as on the scene layer's centre; after its removal it may register again.
     void addObserver(const void* observer, const QString& name, Handler handler,
                      const void* sender = nullptr);
 

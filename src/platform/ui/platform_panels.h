@@ -22,9 +22,13 @@ struct PanelColor {
     float alpha = 1.0f;
 };
 
-// The chosen font: its file (found through fontconfig) and its size in points.
+// The chosen font as the panel names it: its family and style ("Bold", "Italic", ...; empty for the
+// regular face) and, where the panel knows it, its PostScript name; and its size in points. The
+// receiver finds the font's file.
 struct PanelFont {
-    std::string file;
+    std::string family;
+    std::string style;
+    std::string postScriptName;
     float size = 0.0f;
 };
 

@@ -9,6 +9,7 @@
 #include "platform/imaging/imaging.h"
 
 #include "support/killed_write.h"
+#include "support/private_mounts.h"
 #include "support/rgba_fixture.h"
 #include "support/temp_dir.h"
 
@@ -26,10 +27,8 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -237,7 +236,7 @@ TEST(ImageEncoder, FileSizeLimitKeepsTheOldFile) {
 
 // A private mount namespace needs privileges (CI runs as root); without them the test is skipped.
 bool canMountPrivately() {
-    return inChild([] { return unshare(CLONE_NEWNS) == 0 ? 0 : 1; }) == 0;
+    return inChild([] { return test_support::enterPrivateMountNamespace() ? 0 : 1; }) == 0;
 }
 
 TEST(ImageEncoder, FullOrReadOnlyFileSystemKeepsTheOldFile) {
@@ -249,12 +248,10 @@ TEST(ImageEncoder, FullOrReadOnlyFileSystemKeepsTheOldFile) {
     const cv::Mat image = rgba_fixture::photo(256, 256);
     for (const bool readOnly : {false, true}) {
         const int status = inChild([&] {
-            if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-                return 10;
-            if (mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=16k") != 0) return 11;
+            if (!test_support::enterPrivateMountNamespace()) return 10;
+            if (!test_support::mountTmpfs(folder, "size=16k")) return 11;
             writeFile(path, "old contents");
-            if (readOnly && mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
-                return 12;
+            if (readOnly && !test_support::mountReadOnly(folder)) return 12;
             return expectFailedWriteKeepsOldFile(folder, path, "old contents", image);
         });
         EXPECT_EQ(status, 0) << (readOnly ? "read-only" : "full");

@@ -5,6 +5,7 @@
 #include "scene_test_support.h"
 
 #include "platform/scene/scene_extension.h"
+#include "support/control_events.h"
 #include "support/scene_harness.h"
 #include "support/temp_dir.h"
 
@@ -17,18 +18,10 @@ namespace {
 
 using test_support::SceneClock;
 
-// The control events a control sent, in order.
-class EventLog : public CCObject {
+// The control events a control sent, in order, with the slider's value at each.
+class EventLog : public test_support::ControlEventRecorder {
 public:
-    void heard(CCObject* sender, CCControlEvent event) {
-        events.push_back(event);
-        if (auto* slider = dynamic_cast<CCControlSlider*>(sender)) values.push_back(slider->getValue());
-    }
-    void watch(CCControl* control) {
-        control->addTargetWithActionForControlEvents(this, cccontrol_selector(EventLog::heard), 0x1FF);
-    }
-    std::vector<CCControlEvent> events;
-    std::vector<float> values;
+    EventLog() : ControlEventRecorder(test_support::ValueOfControl<CCControlSlider>()) {}
 };
 
 class ControlsTest : public ::testing::Test {
@@ -355,7 +348,7 @@ TEST_F(ControlsTest, ScaleAndFadeRunInTicks) {
     EXPECT_EQ(background->getOpacity(), 0);
 }
 
-TEST(ControlUtils, HsvConversionsGiveGreysNoHueAndBlackMinusOne) {
+TEST(ControlUtils, HsvConversionsGiveGreysNoHueBlackMinusOneAndZeroSaturationGrey) {
     struct Case {
         RGBA rgb;
         double h, s, v; // h NaN for none
@@ -386,9 +379,13 @@ TEST(ControlUtils, HsvConversionsGiveGreysNoHueAndBlackMinusOne) {
         EXPECT_NEAR(back.b, c.rgb.b, 1e-9);
         EXPECT_EQ(back.a, 1.0);
     }
-    // Zero saturation with a hue that is a number is black, whatever the value.
-    const RGBA centre = CCControlUtils::RGBfromHSV(HSV{0, 0, 0.8});
-    EXPECT_EQ(centre.r + centre.g + centre.b, 0.0);
+    // Zero saturation is the grey of the value, whatever the hue (a disc's centre at any brightness).
+    for (const double hue : {0.0, 90.0, -1.0, none}) {
+        const RGBA centre = CCControlUtils::RGBfromHSV(HSV{hue, 0, 0.8});
+        EXPECT_EQ(centre.r, 0.8);
+        EXPECT_EQ(centre.g, 0.8);
+        EXPECT_EQ(centre.b, 0.8);
+    }
     const RGBA grey = CCControlUtils::RGBfromHSV(HSV{none, 0, 0.999});
     EXPECT_EQ(static_cast<int>(grey.g * 255), 254);
 }

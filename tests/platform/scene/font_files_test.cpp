@@ -32,6 +32,33 @@ TEST(FontFiles, TheKitsNamesResolveToLiberationSansRegularAndBold) {
     EXPECT_FALSE(FontFileForName("No Such Font At All").empty()); // fontconfig's best match
 }
 
+// The font panel's names: an exact PostScript name finds that face and nothing else; a name taken as a
+// family counts only when it or a rule names the family found, never the fallback every name gets.
+TEST(FontFiles, PostScriptAndKnownNamesFindTheirFaceOrNothing) {
+    const struct {
+        std::string (*lookUp)(const std::string&);
+        const char* name;
+        const char* file; // "" for none
+    } cases[] = {
+        {FontFileForPostScriptName, "LiberationSans-Bold", "/LiberationSans-Bold.ttf"},
+        {FontFileForPostScriptName, "DejaVuSans", "/DejaVuSans.ttf"},
+        {FontFileForPostScriptName, "Arial-BoldMT", ""}, // no installed face carries it
+        {FontFileForPostScriptName, "", ""},
+        {FontFileForKnownName, "Arial-BoldMT", "/LiberationSans-Bold.ttf"},
+        {FontFileForKnownName, "Arial", "/LiberationSans-Regular.ttf"},
+        {FontFileForKnownName, "DejaVu Sans", "/DejaVuSans.ttf"},
+        {FontFileForKnownName, "No Such Font At All", ""},
+        {FontFileForKnownName, "", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string file = c.lookUp(c.name);
+        if (*c.file == 0)
+            EXPECT_EQ(file, "") << c.name;
+        else
+            EXPECT_TRUE(EndsWith(file, c.file)) << c.name << " gave " << file;
+    }
+}
+
 TEST(FontFiles, ALabelInTheBoldNameInksMoreThanInTheRegularOne) {
     auto ink = [](const char* font) {
         CCLabelTTF* label = CCLabelTTF::create("Spacing", font, 12);

@@ -16,6 +16,7 @@ public:
         m_log->push_back(m_name + ":" + (text ? text->getCString() : "-"));
         if (onHeard) onHeard();
     }
+    void heardOtherwise(CCObject*) { m_log->push_back(m_name + ":otherwise"); }
 
     std::function<void()> onHeard;
 
@@ -87,6 +88,27 @@ TEST_F(NotificationTest, RemovalDuringDeliveryStopsLaterObserversAndAdditionsWai
     EXPECT_EQ(log, (std::vector<std::string>{"c:-", "b:-"}));
     EXPECT_EQ(center->removeAllObservers(&c), 1);
     EXPECT_EQ(center->removeAllObservers(&c), 0);
+}
+
+// A target registers a name once: a second registration, with another selector or another sender, is
+// ignored and the first one stays; other targets of the name are not affected, and after a removal the
+// target registers anew. The platform centre follows the same rule (tests/platform/ui).
+TEST_F(NotificationTest, ARepeatedRegistrationIsIgnored) {
+    CCString poster("p"), elsewhere("e");
+    Observe(a, "name", &poster);
+    center->addObserver(&a, callfuncO_selector(Listener::heardOtherwise), "name", nullptr);
+    Observe(a, "name", &elsewhere);
+    Observe(b, "name");
+    center->postNotification("name", &poster);
+    center->postNotification("name", &elsewhere);
+    EXPECT_EQ(log, (std::vector<std::string>{"a:p", "b:p", "b:e"}));
+    EXPECT_EQ(center->observerCount("name"), 2);
+
+    log.clear();
+    center->removeObserver(&a, "name");
+    center->addObserver(&a, callfuncO_selector(Listener::heardOtherwise), "name", nullptr);
+    center->postNotification("name", &elsewhere);
+    EXPECT_EQ(log, (std::vector<std::string>{"b:e", "a:otherwise"}));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// The scroll view: children go into the container, which nodes show in the view, the glide after a
-// flick as the clock ticks (and its end against the bounds), and offsets that move over time.
+// The scroll view: its default size, children going into the container, which nodes show in the view,
+// the glide after a flick as the clock ticks (and its end against the bounds), and offsets that move over
+// time.
 #include "scene_test_support.h"
 
 #include "platform/scene/CCScrollView.h"
@@ -57,6 +58,19 @@ TEST_F(ScrollViewTest, ChildrenGoIntoTheContainerAndShowWhereItIsScrolledTo) {
     EXPECT_TRUE(view->isNodeVisible(bottom));
     view->setContentOffset(CCPoint(0, -290)); // the top row, 10 of its 20 points
     EXPECT_TRUE(view->isNodeVisible(row));
+}
+
+TEST_F(ScrollViewTest, TheDefaultIsAViewOf200PointsOntoANewContainer) {
+    auto* plain = new CCScrollView;
+    ASSERT_TRUE(plain->init());
+    plain->autorelease();
+    EXPECT_EQ(plain->getViewSize().width, 200.0f);
+    EXPECT_EQ(plain->getViewSize().height, 200.0f);
+    ASSERT_NE(plain->getContainer(), nullptr);
+    EXPECT_EQ(plain->getContainer()->getParent(), plain);
+    CCNode* row = CCNode::create();
+    plain->addChild(row);
+    EXPECT_EQ(row->getParent(), plain->getContainer());
 }
 
 TEST_F(ScrollViewTest, AFlickGlidesOnAsTheClockTicksAndSlowsToAStop) {

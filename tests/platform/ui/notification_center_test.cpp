@@ -66,21 +66,48 @@ TEST(NotificationCenter, RemovesByObserverAndName) {
     int calls = 0;
     center.addObserver(&observer, "x", [&](const Notification&) { ++calls; });
     center.addObserver(&observer, "y", [&](const Notification&) { ++calls; });
-    center.addObserver(&observer, "y", [&](const Notification&) { ++calls; }); // twice: delivered twice
+    center.addObserver(&observer, "y", [&](const Notification&) { ++calls; }); // twice: ignored
     center.addObserver(&other, "x", [&](const Notification&) { calls += 100; });
 
     center.postNotification("y");
-    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(calls, 1);
     center.removeObserver(&observer, "y");
     center.postNotification("y");
     center.postNotification("x");
-    EXPECT_EQ(calls, 103);
+    EXPECT_EQ(calls, 102);
     center.removeObserver(&observer);
     center.postNotification("x");
-    EXPECT_EQ(calls, 203);
+    EXPECT_EQ(calls, 202);
     center.removeObserver(&other);
     center.postNotification("x");
-    EXPECT_EQ(calls, 203);
+    EXPECT_EQ(calls, 202);
+}
+
+// An observer registers a name once: a second registration, with another handler or another sender, is
+// ignored and the first one stays; other observers of the name are not affected, and after a removal the
+// observer registers anew. The scene layer's centre follows the same rule (tests/platform/scene).
+TEST(NotificationCenter, ARepeatedRegistrationIsIgnored) {
+    NotificationCenter center;
+    int observer = 0, other = 0;
+    const int poster = 0, elsewhere = 0;
+    std::vector<std::string> calls;
+    auto record = [&calls](const char* who) {
+        return [&calls, who](const Notification&) { calls.push_back(who); };
+    };
+    center.addObserver(&observer, "x", record("first"), &poster);
+    center.addObserver(&observer, "x", record("second"));            // another handler, any poster
+    center.addObserver(&observer, "x", record("third"), &elsewhere); // another sender
+    center.addObserver(&other, "x", record("other"));
+
+    center.postNotification("x", &poster);
+    center.postNotification("x", &elsewhere);
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "other", "other"}));
+
+    calls.clear();
+    center.removeObserver(&observer, "x");
+    center.addObserver(&observer, "x", record("anew"));
+    center.postNotification("x", &elsewhere);
+    EXPECT_EQ(calls, (std::vector<std::string>{"other", "anew"}));
 }
 
 // A handler that removes observers, adds one and posts again while it is being delivered to.

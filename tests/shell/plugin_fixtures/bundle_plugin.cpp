@@ -1,6 +1,6 @@
 // A plug-in library for the loading tests: its root object gives a table under the id 7 whose entries
 // note, on the root object, what the registry asked of them.
-#include "shell/PluginBundle.h"
+#include "shell/application/PluginBundle.h"
 
 #include <QObject>
 

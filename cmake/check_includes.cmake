@@ -1,0 +1,15 @@
+# Script mode (cmake -P): fails when a file named in LIST_FILE (one path a line) includes a header whose
+# path starts with one of PREFIXES ("shell/|workspace/"); prints each such line.
+file(STRINGS ${LIST_FILE} files)
+set(offences)
+foreach(file ${files})
+    file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](${PREFIXES})")
+    foreach(line ${lines})
+        string(STRIP "${line}" line)
+        list(APPEND offences "${file}: ${line}")
+    endforeach()
+endforeach()
+if(offences)
+    list(JOIN offences "\n  " text)
+    message(FATAL_ERROR "These files include headers of a layer above them:\n  ${text}")
+endif()

@@ -1,0 +1,29 @@
+// The engine-side notification names that the kit's colour pieces, the colour panel and the platform
+// panel bridges post, and the keys of their dictionaries. Posted on cocos2d::CCNotificationCenter; the
+// payload of each is described where it is posted. Included by sources only.
+#pragma once
+
+// A colour item was touched; the object is the item.
+inline constexpr const char* kNotificationColorItemActive = "notificationColorItemActive";
+// The colour panel's current colour changed; no object (the observer reads the panel).
+inline constexpr const char* kNotificationColorPickerValueChanged = "notificationColorPickerValueChanged";
+// The platform colour panel's pick for the text fill, the text edge, or an image filter's colour
+// parameter; a dictionary of the colour's keys (and, for a filter, its parameter's keys).
+inline constexpr const char* kNotificationTextFontColorChanged = "notificationTextFontColorChanged";
+inline constexpr const char* kNotificationTextEdgeColorChanged = "notificationTextEdgeColorChanged";
+inline constexpr const char* kNotificationSetImageFilterBarColorBtn = "notificationSetImageFilterBarColorBtn";
+// The platform font panel's pick; a dictionary of the font's keys.
+inline constexpr const char* kNotificationTextFontChanged = "notificationTextFontChanged";
+
+// A colour's keys: CCInteger 0 to 255 each.
+inline constexpr const char* kColorRedKey = "red";
+inline constexpr const char* kColorGreenKey = "green";
+inline constexpr const char* kColorBlueKey = "blue";
+inline constexpr const char* kColorAlphaKey = "alpha";
+// A filter colour's parameter: its index and its type (CCInteger each).
+inline constexpr const char* kColorParamIndexKey = "paramIndex";
+inline constexpr const char* kColorParamTypeKey = "type";
+// A font's keys: the font file's path (CCString, a path, not a font name) and its size in points
+// (CCFloat).
+inline constexpr const char* kFontNameKey = "fontName";
+inline constexpr const char* kFontSizeKey = "fontSize";

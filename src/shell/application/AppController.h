@@ -1,0 +1,183 @@
+// The application delegate: it launches the program (the main window by the launch geometry rule with the
+// GL view as its content, the engine-side application and its scene, the menus, the cut-out plug-in
+// registered and run), hands open-file requests to the workspace as "openImage", reports resizes as
+// "KestravWindowResize", asks before the window closes, saves the live paint document, and tears the
+// whole down in order before the toolkit goes. It also holds what nothing in the program calls: the
+// rating prompt and the loading of plug-ins that come as libraries of their own.
+//
+// The window's client area is the launch frame: the menu bar fills the title-bar strip along its top
+// (kTitleBarHeight) and the GL view the launch content rectangle below it, so the GL view's launch size is
+// the content size that the canvas host and the workspace share.
+//
+// Teardown (shutdown, also run by the destructor): the bridge's observers go; the root layer is released,
+// which destroys the brush, stops and destroys the cut-out plug-in and closes the document (its save
+// thread joined) and the brush package; then the director ends. All of it while the window and its GL
+// context still exist.
+//
+// Ownership: owns the window (with the GL view and the plug-in's overlay in it) and the engine-side
+// application. Thread: main only.
+#pragma once
+
+#include "shell/application/AppDelegate.h"
+#include "shell/application/OpenFileRequests.h"
+#include "shell/bridges/AppControllerBridge.h"
+
+#include "paintdoc/vld.h"
+#include "workspace/LaunchGeometry.h"
+#include "workspace/plugin/DaubworkPluginAPI.h"
+
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class AppController;
+class CIEAGLView;
+class QAction;
+class QComboBox;
+class QMessageBox;
+
+// The one main window: its close asks the delegate, its resizes are reported.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit MainWindow(AppController& controller);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    AppController& m_controller;
+};
+
+class AppController : public QObject, public AppControllerBridge {
+    Q_OBJECT
+
+public:
+    // The plug-in table the program registers; the program's is the cut-out plug-in's getPlugin().
+    using PluginSource = std::function<DW_PLUGIN_MODULE*()>;
+    // The plug-in id that the cut-out plug-in registers under.
+    static constexpr DW_PLUGIN_ID kCutoutPluginID = kQuillonPluginID;
+
+    // The questions the delegate asks the user; each may be replaced (tests answer them).
+    struct Questions {
+        // True to quit.
+        std::function<bool()> quit;
+        // The path chosen for Save As (with the name field preset), or "" when cancelled.
+        std::function<QString(const QString& name)> saveAs;
+        // The picture chosen for import, or "".
+        std::function<QString()> importImage;
+        // Told that the document could not be saved, with the reason.
+        std::function<void(const QString& message)> saveFailed;
+    };
+
+    explicit AppController(PluginSource plugin, QObject* parent = nullptr);
+    ~AppController() override;
+
+    // The launch, in order. False when the program cannot work (no GL, no brush package, no document);
+    // startupError() says why.
+    bool applicationDidFinishLaunching(const workspace::ScreenFrame& screen);
+    const QString& startupError() const { return m_startupError; }
+
+    // The platform's open-file request: true when the file is taken ("openImage" follows 1.0 s later).
+    bool openFile(const QString& path);
+    // The files a later start handed over, as open-file requests; those refused are named together in
+    // one alert on the window, which is then raised.
+    void openHandedOverFiles(const QStringList& paths);
+    // The alert of the last hand-over with refused files, while it shows.
+    QMessageBox* handOverAlert() const { return m_handOverAlert; }
+    // The window asks before closing: true lets it close (and the program quit).
+    bool windowShouldClose();
+    void windowDidResize();
+    // The ordered teardown; idempotent.
+    void shutdown();
+
+    // ---- actions ----
+    void saveButtonPressed();
+    void saveAsButtonPressed(const QString& name = {});
+    void openButtonPressed() {}
+    void importImage();
+    void undo();
+    void redo();
+    void canvasZoomUp();
+    void canvasZoomDown();
+    void canvasZoomLeft();
+    void canvasZoomRight();
+    void canvasZoomButtonPressed();
+    void toggleFullScreen();
+    void exitFullScreen();
+    void helpMenu();
+
+    // Saves the live document to `path`: on success the need-save flag is cleared and, for Save As, the
+    // save path and the title follow; on failure all stay as they were and the user is told.
+    bool saveDocument(const QString& path, bool saveAs);
+
+    // ---- the rating prompt ----
+    // The user default that stops the prompt once the user answered it.
+    static constexpr const char* kNoRateDefault = "NoRate";
+    // The prompt's ends, by the button that ended it.
+    enum RateAnswer { kRemindMeLater = -1, kNoThanks = 0, kRateItNow = 1 };
+    // Unless the user answered it before, asks for a rating in a sheet on the window (rateAlert() while it
+    // shows); its end goes to alertDidEnd.
+    void rateApp();
+    // The end of the prompt `alert` (any other alert changes nothing): "Rate it now" and "No,thanks" keep it
+    // from coming again, the first also opening the program's page in the software centre.
+    void alertDidEnd(QMessageBox* alert, int returnCode);
+    QMessageBox* rateAlert() const;
+
+    // ---- plug-ins that come as libraries of their own ----
+    // The folder they are loaded from: "../PlugIns" beside the resource folder.
+    static QString pluginFolder();
+    // Loads every plug-in library ("*.so") of pluginFolder(); see loadPluginsFrom.
+    std::vector<QObject*> loadPlugins();
+    // Loads every "*.so" in `folder`, in name order, as a Qt plug-in: a library whose root object is a
+    // PluginBundle has the table it gives registered with the main window and is kept (returned, and
+    // loaded until the process ends); any other library is unloaded at once. A file that is no plug-in
+    // is refused with its reason on standard error.
+    std::vector<QObject*> loadPluginsFrom(const QString& folder);
+
+    Questions& questions() { return m_questions; }
+    // The save panel's format list (in its accessory view).
+    QComboBox* encodingPopUp() const { return m_encodingPopUp; }
+    MainWindow* window() const { return m_window.get(); }
+    CIEAGLView* glView() const { return m_glView; }
+    AppDelegate& application() { return m_application; }
+    shell::OpenFileRequests* openFileRequests() const { return m_openFiles.get(); }
+
+private:
+    void createWindow(const workspace::ScreenFrame& screen);
+    void createMenus();
+    void createAccessoryView();
+    void initMenu();
+    bool waitForGL();
+    void loadQuillonPlugin();
+    void runPlugins();
+    bool askQuitQuestion();
+    QString runSavePanel(const QString& name);
+    void resetAccessoryView();
+    QString runImportPanel();
+    void reportSaveFailure(const QString& message);
+
+    PluginSource m_plugin;
+    Questions m_questions;
+    std::unique_ptr<MainWindow> m_window;
+    CIEAGLView* m_glView = nullptr; // the window's
+    AppDelegate m_application;
+    std::unique_ptr<shell::OpenFileRequests> m_openFiles;
+    QPointer<QAction> m_aboutMenu, m_hideMenu, m_quitMenu, m_helpMenu;
+    QPointer<QMessageBox> m_handOverAlert;
+    // The save panel's accessory view with the format list, lent to each panel while it shows.
+    std::unique_ptr<QWidget> m_accessoryView;
+    QComboBox* m_encodingPopUp = nullptr; // in m_accessoryView
+    QPointer<QMessageBox> m_pAlertRate;
+    QString m_startupError;
+    bool m_launched = false;
+    bool m_shutDown = false;
+};

@@ -1,0 +1,81 @@
+// The program's entry: one running program per user (a second start hands its files over and ends), then
+// the application delegate's launch, the files named on the command line as open-file requests, the
+// event loop, and the ordered teardown before the toolkit goes.
+#include "AppController.h"
+#include "SingleInstance.h"
+
+#include "platform/ui/folders.h"
+#include "platform/ui/timing_trace.h"
+#include "workspace/plugin/DaubworkPluginAPI.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <unistd.h>
+
+namespace {
+
+bool haveDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    return false;
+}
+
+// The command line's files as absolute paths: the running program may have another working folder.
+QStringList commandLineFiles(const QStringList& arguments) {
+    QStringList files;
+    for (qsizetype i = 1; i < arguments.size(); ++i) files << QFileInfo(arguments[i]).absoluteFilePath();
+    return files;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ui::traceMilestone("process start");
+    if (!haveDisplay()) {
+        std::fprintf(stderr, "No display: run it on a desktop, or under Xvfb with: xvfb-run -a %s [photo]\n",
+                     argv[0]);
+        return 2;
+    }
+    // The tutorial's web engine refuses to start its sandbox as root and takes the program down with it.
+    if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+    // The tutorial's web engine, loaded from its library when the tutorial first opens, draws through GL
+    // contexts shared with the application's: they must be shared from the start.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication application(argc, argv);
+    const QStringList files = commandLineFiles(QCoreApplication::arguments());
+
+    shell::SingleInstance instance(ui::temporaryFolder());
+    switch (instance.claim(files)) {
+    case shell::SingleInstance::Role::HandedOver:
+        return 0;
+    case shell::SingleInstance::Role::Failed:
+        std::fprintf(stderr, "Cannot start: %s\n", qPrintable(instance.error()));
+        return 1;
+    case shell::SingleInstance::Role::Primary:
+        break;
+    }
+
+    AppController controller(getPlugin);
+    instance.setReceiver([&controller](const QStringList& paths) { controller.openHandedOverFiles(paths); });
+    if (!controller.applicationDidFinishLaunching(workspace::primaryScreenFrame())) {
+        std::fprintf(stderr, "Cannot start: %s\n", qPrintable(controller.startupError()));
+        QMessageBox::critical(controller.window(), "Cannot start", controller.startupError());
+        controller.shutdown();
+        return 1;
+    }
+    ui::traceMilestone("launched");
+    for (const QString& path : files)
+        if (!controller.openFile(path))
+            std::fprintf(stderr, "Not opened (no such picture): %s\n", qPrintable(path));
+    const int result = application.exec();
+    controller.shutdown();
+    return result;
+}

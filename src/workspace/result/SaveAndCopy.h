@@ -1,0 +1,134 @@
+// The workspace's save and copy commands: the save panel with its format popup, the working-size save
+// written at once, the full-size save of a reduced photo behind a progress sheet with "Cancel", and copy
+// to the clipboard. The workspace view owns one and hands it its two panes.
+//
+// Design notes.
+// 1. A save reports only what happened: the encode and the write are checked, a failure shows an error
+//    alert (and the sheet's failure text in place of "Save successfully"); a cancelled or failed save
+//    leaves nothing at the path but what was there before.
+// 2. The render inputs are copied on the main thread when the save starts (ShowImageView's snapshot);
+//    the worker's full-size export reads only that copy, the full-size cut-out and the stop flag.
+// 3. A save never takes a half-computed matte: every save goes through the worker's full-size job, which
+//    completes a stopped or stale working-size matting first. A save started while the worker is busy
+//    waits, with the sheet up, until it is idle, then queues the job. A photo used at its own size is
+//    written on the main thread once the job says its matte is in the result pane; its sheet shows only
+//    when that takes a while.
+// 4. "Cancel" clears the pending path and raises the pane's stop flag before it waits for the worker, so
+//    a full-size result that arrives later writes nothing; dismissing the sheet twice is harmless.
+// Threads: everything on the main thread except saveOriginalImage, which runs on the cut-out worker and
+// hands every change of a view to the main thread without waiting for it.
+#pragma once
+
+#include "result/ResultExporter.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <mutex>
+
+class QComboBox;
+class QTimer;
+class QWidget;
+class SaveProgressSheet;
+class ScribblePane;
+class ShowImageView;
+
+namespace ui {
+struct Notification;
+}
+
+class SaveAndCopy : public QObject {
+    Q_OBJECT
+
+public:
+    // The popup's items, in order, and the extension each gives.
+    static const QStringList& formatTitles();
+    static QString extensionForFormat(const QString& title);
+
+    // `view` is the workspace view whose window the panel, sheets and alerts belong to.
+    explicit SaveAndCopy(QWidget* view);
+    ~SaveAndCopy() override;
+
+    void setPanes(ScribblePane* scribbleView, ShowImageView* showImageView);
+    // The view the panel shows below its fields, holding the format popup; not owned. Without one the
+    // panel makes its own "Format:" popup.
+    void setAccessoryView(QWidget* accessory, QComboBox* popup);
+
+    // The commands.
+    void onSave();
+    void onCopyToClipboard();
+
+    // The format popup's action while the panel is open: the popup's extension becomes the only allowed
+    // type and replaces the name field's extension.
+    void changeFileFormat();
+    // The extension of the popup's item ("png", "jpg", "bmp", "tiff", "gif").
+    QString getFileFormat() const;
+
+    // Starts writing the result to `path`.
+    void dealSaveImage(const QString& path);
+    // Observer of "saveOriginalImage" (on the cut-out worker): writes the full-size result of the save in
+    // progress, or has the main thread write a photo used at its own size; nothing without a save.
+    void saveOriginalImage(const ui::Notification& notification);
+    // Observer of "saveOriginalImageFailed" (on the cut-out worker): the save in progress ends with the
+    // worker's reason instead of leaving the sheet up until Cancel.
+    void saveOriginalImageFailed(const ui::Notification& notification);
+    // The same write made on the main thread, which then dismisses the sheet itself.
+    void saveOriginalImageOnMainThread();
+
+    // The progress sheet.
+    void showSaveProgressWindow();
+    void dismissSaveProgressWindow();
+    void updateSaveProgressTips(const QString& text);
+    // The wait text, and the spinner at `percent` / 100 of a determinate progress.
+    void updateSaveProgressWindow(int percent);
+    void cancelAllTaskButtonClicked();
+
+    // What the tests look at: the open panel, the accessory's popup, the sheet, the last alert shown.
+    QFileDialog* savePanel() const { return m_panel; }
+    QComboBox* formatPopup() const { return m_formatPopup; }
+    SaveProgressSheet* progressSheet() const { return m_sheet; }
+    QMessageBox* lastAlert() const { return m_alert; }
+    QString saveFilePath() const;
+
+    // The sheet's and the alerts' texts.
+    static QString waitText();
+    static QString successText();
+    static QString failureText();
+    static QString busyText();
+
+private:
+    bool refusesWhileBusy();
+    void openSavePanel();
+    void panelAccepted(const QString& chosen);
+    void saveWorkingSize(const QString& path);
+    void queueFullSizeJob();
+    void finishWorkingSize(const QString& path);
+    // The save in progress, copied under the lock; false without one.
+    bool pendingSave(QString& path, ExportSnapshot& snapshot, bool* fullSize = nullptr) const;
+    ExportResult writeFullSize(const QString& path, const ExportSnapshot& snapshot) const;
+    // `detail`: the underlying reason of a failure, shown in the alert's details.
+    void finishFullSize(const ExportResult& result, const QString& detail = QString());
+    void reportFailure(const ExportResult& result, bool onSheet, const QString& detail = QString());
+    void showAlert(const QString& text, const QString& informative, const QString& detail = QString());
+    void setSaveFilePath(const QString& path);
+
+    QWidget* m_view;
+    ScribblePane* m_scribbleView = nullptr;
+    QPointer<ShowImageView> m_showImageView;
+    QPointer<QFileDialog> m_panel;
+    QComboBox* m_formatPopup = nullptr; // lives in the panel or in the accessory view
+    QPointer<QWidget> m_accessory;
+    SaveProgressSheet* m_sheet = nullptr; // made on first use
+    QPointer<QMessageBox> m_alert;
+    QTimer* m_idleTimer = nullptr;
+    bool m_workingSavePending = false; // a photo used at its own size waits for the worker's job
+
+    mutable std::mutex m_mutex; // guards the three below, read on the worker
+    QString m_sSaveFilePath;
+    bool m_fullSize = false; // the save in progress is of a reduced photo
+    ExportSnapshot m_snapshot;
+};

@@ -1,0 +1,483 @@
+// The import replaces the document's layers before the engines load the photo, so a photo the engines
+// refuse leaves the document changed and the view without a photo; the engines are only replaced with the
+// worker idle (the cancel's bounded wait decides), and the teardown joins the worker before anything the
+// jobs read goes away.
+#include "scribble/ScribbleView.h"
+
+#include "scribble/ScribbleViewImport.h"
+#include "workspace_notifications.h"
+
+#include "paintdoc/vld.h"
+#include "platform/imaging/imaging.h"
+#include "platform/ui/notification_center.h"
+
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QWheelEvent>
+
+#include <opencv2/core.hpp>
+
+#include <cstring>
+#include <vector>
+
+using workspace::CanvasView;
+using workspace::ImageRect;
+using workspace::PaneGeometry;
+using workspace::ViewPoint;
+using workspace::ViewRect;
+
+namespace {
+
+constexpr int kImageLayerType = 2;
+
+double secondsSince1970() { return QDateTime::currentMSecsSinceEpoch() / 1000.0; }
+
+// The jobs read the document the view holds; the view outlives its jobs' worker.
+class DocumentReader final : public workspace::LayerReader {
+public:
+    explicit DocumentReader(workspace::ScribbleDocument* document) : m_document(document) {}
+    int getBoundRect(int id, int& x, int& y, int& width, int& height) override {
+        return m_document->getBoundRect(id, x, y, width, height);
+    }
+    int copyToContinuousMemory(int id, const VL_RECT& rect, unsigned char* out) override {
+        return m_document->copyToContinuousMemory(id, rect, out);
+    }
+
+private:
+    workspace::ScribbleDocument* m_document;
+};
+
+void postSetZoom() {
+    ui::NotificationCenter::defaultCenter().postNotification(workspace::kSetZoomNotification);
+}
+
+} // namespace
+
+ScribbleView::ScribbleView(QWidget* parent, workspace::EngineFactory engines)
+    : QWidget(parent), m_screenFrame(workspace::primaryScreenFrame),
+      m_jobs(std::make_unique<workspace::CutOutJobs>(std::move(engines))) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto& center = ui::NotificationCenter::defaultCenter();
+    center.addObserver(this, workspace::kChangeTrimapNotification,
+                       [this](const ui::Notification&) { grabCutWithScribble(); });
+    center.addObserver(this, workspace::kStopCutOutThreadNotification,
+                       [this](const ui::Notification&) { m_jobs->stopCutOutImageThread(); });
+    center.addObserver(this, workspace::kChangeGrabcutViewFrameNotification,
+                       [this](const ui::Notification&) { changeGrabcutViewFrame(); });
+}
+
+ScribbleView::~ScribbleView() {
+    m_jobs.reset(); // stops and joins the worker first
+    ui::NotificationCenter::defaultCenter().removeObserver(this);
+    if (m_document != nullptr && m_hBrush != nullptr) m_document->DestroyBursh(m_hBrush);
+    workspace::removePhotoImageResizeFolder();
+    // The three layers belong to the document, which the host closes.
+}
+
+void ScribbleView::setShowImageView(workspace::ResultPane* pane) {
+    m_showImageView = pane;
+    m_jobs->setResultPane(pane);
+}
+
+void ScribbleView::setDocument(std::unique_ptr<workspace::ScribbleDocument> document) {
+    if (m_jobs->cancelCutOutImageThread() != 0) return; // a job still reads the old document
+    m_jobs->clearPhoto();
+    m_hBrush = nullptr;
+    m_document = std::move(document);
+    m_jobs->setLayerReader(m_document ? std::make_unique<DocumentReader>(m_document.get()) : nullptr);
+    initImageData();
+}
+
+QString ScribbleView::getImageFilePath() const { return QString::fromStdString(m_jobs->photo().imagePath); }
+
+QString ScribbleView::getImageFileOriginalPath() const {
+    return QString::fromStdString(m_jobs->photo().originalPath);
+}
+
+// ---- import ----------------------------------------------------------------------------------------------
+
+void ScribbleView::initImageData() {
+    m_nKestravMode = kKestravModeNone;
+    m_fScale = m_fMinScale = m_fMaxScale = 0;
+    m_GrabcutRectInImage = ImageRect();
+    m_jobs->clearPhoto();
+}
+
+int ScribbleView::importImage(const QString& qpath) {
+    if (m_jobs->cancelCutOutImageThread() != 0) return kImportBusy;
+    initImageData();
+    if (m_showImageView != nullptr) {
+        m_showImageView->setImage(ui::RgbaImage());
+        m_showImageView->refresh();
+    }
+    if (m_document == nullptr) return -1;
+    std::string path = qpath.toStdString();
+    int width = 0, height = 0;
+    if (GetImageInfo(path.c_str(), 0, &width, &height, nullptr, 1) != 0) return -1;
+    const int originalWidth = width, originalHeight = height;
+    std::string originalPath;
+    if (workspace::resetImageSize(width, height)) {
+        originalPath = path;
+        const std::string copy = workspace::workingCopyPath(path);
+        workspace::resizeFile(path, copy, width, height);
+        path = copy; // a failed copy fails the engines' load below
+    }
+    replaceLayers();
+    return dealImportImage(path, originalWidth, originalHeight, originalPath);
+}
+
+// Every layer but the bottom one goes; the bottom one (the host's) is hidden.
+void ScribbleView::replaceLayers() {
+    while (m_document->Layer_GetCount() >= 2)
+        if (m_document->Layer_Delete(m_document->Layer_GetIDWithOrder(m_document->Layer_GetCount() - 1)) != 0)
+            break;
+    if (m_document->Layer_GetCount() == 1)
+        m_document->Layer_SetVisible(m_document->Layer_GetIDWithOrder(0), false);
+}
+
+int ScribbleView::dealImportImage(const std::string& path, int originalWidth, int originalHeight,
+                                  const std::string& originalPath) {
+    int w = 0, h = 0;
+    if (m_jobs->loadPhoto(path, w, h) != 0 || w <= 0 || h <= 0) return -1;
+    std::vector<unsigned char> pixels(std::size_t(w) * h * 4);
+    int dw = w, dh = h;
+    if (GetImageInfo(path.c_str(), 0, &dw, &dh, pixels.data(), 1) != 0) return -1;
+
+    const QSizeF pane = size();
+    const float scale = workspace::fitScale(pane.width(), pane.height(), w, h);
+    const ViewPoint centre{pane.width() / 2, pane.height() / 2};
+    // Without a workspace view the window stands in for it: the canvas origin lies at the centre of either.
+    const ViewPoint inWorkspace = m_workspaceView
+                                      ? m_workspaceView->convertFromScribblePane(centre)
+                                      : workspace::windowPointUp(*this, QPointF(centre.x, centre.y));
+    const QSizeF workspaceSize = m_workspaceView ? m_workspaceView->frameSize() : QSizeF(window()->size());
+    const QPoint corner = workspace::photoCorner(inWorkspace, workspaceSize, scale, w, h);
+
+    workspace::JobPhoto photo{path, originalPath, w, h, -1, -1, -1};
+    if (m_document->Layer_Add_ImageData(kImageLayerType, m_document->Layer_GetCount(), pixels.data(), w, h,
+                                        corner.x(), corner.y()) != 0)
+        return -1;
+    photo.imageLayerID = m_document->Layer_GetActive();
+    m_document->Layer_Add(m_document->Layer_GetCount());
+    photo.trimapLayerID = m_document->Layer_GetActive();
+    m_document->Layer_SetAlpha(photo.trimapLayerID, kEditedLayerAlpha, false);
+    m_document->Layer_Add(m_document->Layer_GetCount());
+    photo.scribbleLayerID = m_document->Layer_GetActive();
+    m_jobs->setPhoto(photo, originalWidth, originalHeight);
+    m_fScale = scale;
+    m_fMinScale = workspace::minimumScale(scale);
+    m_fMaxScale = workspace::maximumScale(scale);
+
+    if (m_showImageView != nullptr) {
+        // The decoded pixels are bottom row first; the pane's image is top row first.
+        cv::Mat rgba(h, w, CV_8UC4);
+        for (int r = 0; r < h; ++r)
+            std::memcpy(rgba.ptr(r), &pixels[std::size_t(h - 1 - r) * w * 4], std::size_t(w) * 4);
+        m_showImageView->setImage(ui::RgbaImage::fromPixels(rgba));
+        m_showImageView->setImageSize(QSize(w, h));
+        m_showImageView->onTransparentBackground();
+        m_showImageView->setImageCutAlgorithm(kCutOneCut);
+        m_showImageView->refresh();
+    }
+    m_GrabcutRectInImage = {w / 6.0f, h / 6.0f, w * 2 / 3.0f, h * 2 / 3.0f};
+    onFitToView();
+    if (m_rectangleMarkerView != nullptr) {
+        const ViewRect image = getImageRectInView();
+        const double rw = image.width * 2 / 3, rh = image.height * 2 / 3;
+        m_rectangleMarkerView->setRectangleRect(
+            {pane.width() / 2 - rw / 2, pane.height() / 2 - rh / 2, rw, rh});
+    }
+    return 0;
+}
+
+// ---- geometry --------------------------------------------------------------------------------------------
+
+PaneGeometry ScribbleView::paneGeometry() const {
+    PaneGeometry g;
+    g.paneOrigin = workspace::windowPointUp(*this, QPointF(0, height()));
+    if (const QWidget* parent = parentWidget()) {
+        const ViewRect frame = workspace::YUpFrame(parent->height()).fromQt(QRectF(geometry()));
+        g.paneFrameOrigin = {frame.x, frame.y};
+    }
+    g.paneSize = size();
+    g.windowSize = window()->size();
+    const workspace::LaunchGeometry launch = workspace::launchGeometry(m_screenFrame());
+    g.launchSize = QSizeF(launch.content.width, launch.content.height);
+    if (m_document != nullptr) {
+        m_document->GetPos(g.view.x, g.view.y, g.view.width, g.view.height);
+        int cw = 0, ch = 0;
+        m_document->GetCanvasSize(cw, ch);
+        g.canvasSize = QSize(cw, ch);
+    }
+    g.scale = m_fScale;
+    return g;
+}
+
+QPoint ScribbleView::imageCorner() {
+    int x = 0, y = 0, w = 0, h = 0;
+    if (m_document != nullptr) m_document->getBoundRect(imageLayerID(), x, y, w, h);
+    return QPoint(x, y);
+}
+
+void ScribbleView::moveView(const CanvasView& view) {
+    m_document->MoivingToPos(view.x, view.y, view.width, view.height);
+    m_document->StartRefreshing();
+}
+
+ViewRect ScribbleView::getImageRectInView() {
+    return workspace::getImageRectInView(paneGeometry(), imageCorner(), getImageWidth(), getImageHeight());
+}
+
+void ScribbleView::changeShowImageRect() {
+    if (m_showImageView != nullptr) m_showImageView->changeImageRect(getImageRectInView());
+}
+
+void ScribbleView::changeGrabcutViewFrame() {
+    if (m_rectangleMarkerView == nullptr || m_document == nullptr || m_fScale <= 0) return;
+    m_rectangleMarkerView->setRectangleRect(
+        workspace::grabcutViewFrame(paneGeometry(), imageCorner(), m_GrabcutRectInImage));
+}
+
+ImageRect ScribbleView::getGrabCutWithRect() {
+    const ViewRect r = m_rectangleMarkerView ? m_rectangleMarkerView->getRectangleRect() : ViewRect();
+    if (m_fScale > 0 && m_document != nullptr)
+        m_GrabcutRectInImage = workspace::getGrabCutWithRect(paneGeometry(), imageCorner(), r);
+    return m_GrabcutRectInImage;
+}
+
+void ScribbleView::moveCanvasToPos() {
+    if (m_document == nullptr || m_fScale <= 0) return;
+    moveView(workspace::moveCanvasToPos(paneGeometry(), imageCorner(), getImageWidth(), getImageHeight()));
+}
+
+void ScribbleView::changeCanvasScale(float scale) {
+    if (scale <= 0 || m_document == nullptr) return;
+    moveView(workspace::changeCanvasScale(paneGeometry(), scale));
+    m_fScale = scale;
+    changeShowImageRect();
+    postSetZoom();
+    applyBrushSlider();
+    changeGrabcutViewFrame();
+}
+
+void ScribbleView::onFitToView() {
+    if (m_fScale <= 0 || m_document == nullptr) return;
+    m_fScale = workspace::fitScale(width(), height(), getImageWidth(), getImageHeight());
+    moveCanvasToPos();
+    changeShowImageRect();
+    changeGrabcutViewFrame();
+    postSetZoom();
+    applyBrushSlider();
+}
+
+void ScribbleView::onNormalView() {
+    if (m_fScale <= 0) return;
+    onFitToView();
+    changeCanvasScale(1.0f);
+    postSetZoom();
+}
+
+void ScribbleView::resizeScribbleView(double dw, double dh) {
+    if (m_document == nullptr) return;
+    moveView(workspace::resizeScribbleView(paneGeometry(), dw, dh));
+    changeShowImageRect();
+    changeGrabcutViewFrame();
+    if (m_showImageView != nullptr) m_showImageView->changebgImageOffset(float(dw * 0.5), float(dh * 0.5));
+}
+
+void ScribbleView::scrollWheel(double deltaY) {
+    if (m_fScale <= 0) return;
+    if (const auto t = workspace::scrollZoom(m_fScale, deltaY, m_fMinScale, m_fMaxScale))
+        changeCanvasScale(*t);
+}
+
+// ---- brushes and modes -----------------------------------------------------------------------------------
+
+void ScribbleView::applyBrushSlider() {
+    if (m_workspaceView == nullptr) return;
+    if (const auto value = m_workspaceView->brushSizeSliderValue()) changeBrushRadius(*value);
+}
+
+void ScribbleView::changeBrushRadius(float radius) {
+    if (m_document == nullptr || m_hBrush == nullptr || m_fScale <= 0) return;
+    m_document->SetBrushParam(m_hBrush, 3, workspace::logRadius(radius, m_fScale));
+}
+
+void ScribbleView::changeBrush(const char* name) {
+    if (m_document == nullptr) return;
+    if (m_hBrush != nullptr) m_document->DestroyBursh(m_hBrush);
+    m_hBrush = nullptr;
+    if (name == nullptr) return;
+    m_hBrush = m_document->CreateBrushFromPackage(name);
+    if (m_hBrush != nullptr && std::strcmp(name, "eraser_1.bru") == 0)
+        m_document->SetBrushParam(m_hBrush, 4, 1.0f);
+    applyBrushSlider();
+}
+
+int ScribbleView::modeLayer() const {
+    return m_nKestravMode == kKestravModeCutOut       ? scribbleLayerID()
+           : m_nKestravMode == kKestravModeFineTuning ? trimapLayerID()
+                                                      : -1;
+}
+
+// The edited layer at its editing opacity (not logged) and active.
+void ScribbleView::prepareModeLayer(int layer) {
+    if (m_document->Layer_GetAlpha(layer) != kEditedLayerAlpha)
+        m_document->Layer_SetAlpha(layer, kEditedLayerAlpha, false);
+    if (m_document->Layer_GetActive() != layer) m_document->Layer_SetActive(layer);
+}
+
+void ScribbleView::showModeLayers(int shown, int hidden) {
+    m_document->Layer_SetVisible(hidden, false);
+    m_document->Layer_SetVisible(shown, true);
+    prepareModeLayer(shown);
+}
+
+void ScribbleView::setKestravMode(int mode) {
+    m_nKestravMode = mode;
+    if (m_document == nullptr || imageLayerID() < 0 ||
+        (mode != kKestravModeCutOut && mode != kKestravModeFineTuning))
+        return;
+    if (mode == kKestravModeFineTuning) {
+        importTrimapMask(m_jobs->keptTrimap());
+        showModeLayers(trimapLayerID(), scribbleLayerID());
+    } else {
+        showModeLayers(scribbleLayerID(), trimapLayerID());
+    }
+    if (m_showImageView != nullptr) m_showImageView->hideCutAlgorithm(mode == kKestravModeFineTuning);
+}
+
+void ScribbleView::importTrimapMask(const QByteArray& trimap) {
+    if (trimap.isEmpty() || m_jobs->isStopPending() || m_document == nullptr) return;
+    int x = 0, y = 0, w = 0, h = 0;
+    m_document->getBoundRect(imageLayerID(), x, y, w, h);
+    if (w <= 0 || h <= 0 || trimap.size() != qsizetype(w) * h) return; // another photo's trimap
+    const int layer = trimapLayerID();
+    std::vector<unsigned char> rgba(std::size_t(w) * h * 4);
+    workspace::convertTrimp8To32(reinterpret_cast<const unsigned char*>(trimap.constData()), rgba.data(), w,
+                                 h, false);
+    m_document->LayerBeginOneStroke(layer);
+    workspace::setMask(
+        rgba.data(), x, y, w, h,
+        [&](int cx, int cy) { return m_document->Layer_GetCellBuffer(layer, cx, cy, 0); },
+        [&](int cx, int cy) { m_document->Layer_SaveCellInfo(layer, cx, cy); });
+    m_document->LayerEndOneStroke(layer);
+    if (m_document->Layer_GetActive() == layer) m_document->StartRefreshingActiveLayer();
+}
+
+// ---- strokes ---------------------------------------------------------------------------------------------
+
+bool ScribbleView::canStroke() const {
+    return m_document != nullptr && m_fScale > 0 && !m_jobs->photo().imagePath.empty() &&
+           m_paintStatus != kToolNone;
+}
+
+void ScribbleView::mouseDown(ViewPoint windowPoint) {
+    if (!canStroke()) return;
+    m_jobs->stopCutOutImageThread();
+    if (const int layer = modeLayer(); layer >= 0) prepareModeLayer(layer);
+    if (m_hBrush == nullptr) return;
+    m_document->BeginOneStroke();
+    const QPoint p = workspace::strokePoint(paneGeometry(), windowPoint);
+    m_document->StrokeTo(m_hBrush, m_nColor, p.x(), p.y(), 1.0f, 5.1f);
+    m_dPrevTime = secondsSince1970();
+}
+
+void ScribbleView::mouseDragged(ViewPoint windowPoint) {
+    if (!canStroke() || m_dPrevTime == 0) return;
+    const QPoint p = workspace::strokePoint(paneGeometry(), windowPoint);
+    const double now = secondsSince1970();
+    if (m_hBrush != nullptr)
+        m_document->StrokeTo(m_hBrush, m_nColor, p.x(), p.y(), 1.0f, float(now - m_dPrevTime));
+    m_dPrevTime = now;
+}
+
+void ScribbleView::mouseUp() {
+    if (!canStroke() || m_dPrevTime == 0) return;
+    m_document->EndOneStroke();
+    if (m_nKestravMode == kKestravModeCutOut)
+        grabCutWithScribble();
+    else if (m_nKestravMode == kKestravModeFineTuning)
+        m_jobs->sharedMattingWithTrimp(true);
+    m_dPrevTime = 0;
+}
+
+void ScribbleView::grabCutWithScribble() {
+    if (m_fScale <= 0) return;
+    m_jobs->grabCutWithScribble(getGrabCutWithRect());
+}
+
+void ScribbleView::clearScribble() {
+    if (m_document == nullptr) return;
+    m_jobs->stopCutOutImageThread();
+    if (m_nKestravMode == kKestravModeCutOut) {
+        m_document->Layer_Clear(scribbleLayerID());
+        grabCutWithScribble();
+    } else if (m_nKestravMode == kKestravModeFineTuning) {
+        m_document->Layer_Clear(trimapLayerID());
+        m_jobs->noteTrimapLayerChanged();
+        if (m_showImageView != nullptr) {
+            const cv::Mat photo =
+                imaging::decodeImageFile(m_jobs->photo().imagePath, imaging::DecodeChannels::AsStored);
+            cv::Mat rgba(getImageHeight(), getImageWidth(), CV_8UC4);
+            if (!photo.empty() && imaging::toPremultipliedRGBA(photo, rgba.cols, rgba.rows,
+                                                               imaging::RowOrder::TopFirst, rgba.data))
+                m_showImageView->setImage(ui::RgbaImage::fromPixels(rgba));
+            m_showImageView->refresh();
+        }
+    }
+}
+
+// Steps the history; when the step was not the mode layer's, the opposite step puts it back.
+void ScribbleView::stepHistory(bool undoing) {
+    const int layer = modeLayer();
+    if (m_document == nullptr || layer < 0) return;
+    if ((undoing ? m_document->UndoStroke() : m_document->RedoStroke()) == -1) return;
+    if (m_document->Layer_GetActive() == layer) {
+        if (m_nKestravMode == kKestravModeCutOut)
+            grabCutWithScribble();
+        else
+            m_jobs->sharedMattingWithTrimp(true);
+        return;
+    }
+    undoing ? m_document->RedoStroke() : m_document->UndoStroke();
+}
+
+void ScribbleView::undo() { stepHistory(true); }
+void ScribbleView::redo() { stepHistory(false); }
+
+// ---- Qt events -------------------------------------------------------------------------------------------
+
+void ScribbleView::passAsRightButton(QMouseEvent* event) {
+    QWidget* parent = parentWidget();
+    if (parent == nullptr) return;
+    const Qt::MouseButtons buttons =
+        event->type() == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::RightButton;
+    QMouseEvent right(event->type(), mapTo(parent, event->position().toPoint()), event->globalPosition(),
+                      Qt::RightButton, buttons, event->modifiers());
+    QCoreApplication::sendEvent(parent, &right);
+}
+
+void ScribbleView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return event->ignore();
+    if (m_bPan) return passAsRightButton(event);
+    mouseDown(workspace::windowPointUp(*this, event->position()));
+}
+
+void ScribbleView::mouseMoveEvent(QMouseEvent* event) {
+    if (!(event->buttons() & Qt::LeftButton)) return event->ignore();
+    if (m_bPan) return passAsRightButton(event);
+    mouseDragged(workspace::windowPointUp(*this, event->position()));
+}
+
+void ScribbleView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return event->ignore();
+    if (m_bPan) return passAsRightButton(event);
+    mouseUp();
+}
+
+void ScribbleView::wheelEvent(QWheelEvent* event) {
+    scrollWheel(workspace::wheelDeltaY(event->angleDelta().y()));
+}

@@ -1,0 +1,299 @@
+// The kit's bar, sliders, tab view and scroll view drawn in a real window and read back where their
+// layout puts each part: pictures of one distinctive colour each under the names the widgets load, so
+// that a background alone cannot pass (the sliders' thumbs at their values, the chosen tab's grey tint,
+// the scroll bar's thumb where the content offset says), and once with the kit's own pictures. The
+// pictures are kept in the build folder (EDITOR_WINDOW_PICTURES) for a person to look at.
+#include "editor/kit/CCMyControlSlider.h"
+#include "editor/kit/CIBar.h"
+#include "editor/kit/CIControlSlider.h"
+#include "editor/kit/CIScrollView.h"
+#include "editor/kit/CITabView.h"
+#include "platform/base/resource_directory.h"
+#include "platform/scene/CCLayerColor.h"
+#include "platform/scene/CCScene.h"
+#include "platform/scene/CCSprite.h"
+#include "support/resource_override.h"
+#include "support/scene_window.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace cocos2d;
+using namespace cocos2d::extension;
+
+namespace {
+
+using test_support::SameColour;
+using test_support::SceneWindow;
+
+const QColor kBlack(0, 0, 0);
+const QColor kBarBlue(0, 0, 255);
+const QColor kSeparatorRed(255, 0, 0);
+const QColor kIconWhite(255, 255, 255);
+const QColor kTrackGreen(0, 255, 0);
+const QColor kProgressGreen(0, 120, 0);
+const QColor kThumbMagenta(255, 0, 255);
+const QColor kTabBackgroundGrey(100, 100, 100);
+const QColor kTabYellow(255, 255, 0);
+const QColor kChosenTabYellow(166, 166, 0); // yellow tinted (166, 166, 166)
+const QColor kTabPictureCyan(0, 255, 255);
+const QColor kBarTrackCyan(0, 200, 200);
+const QColor kBarThumbOrange(255, 128, 0);
+
+cv::Scalar Rgba(const QColor& c) { return cv::Scalar(c.red(), c.green(), c.blue(), 255); }
+
+// A window of 400 x 300 points for each test.
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(window.ready()) << "the window got no GL context"; }
+
+    // Draws the scene, keeps the picture and returns it.
+    QImage Draw(const std::string& name) {
+        const QImage image = window.draw();
+        EXPECT_TRUE(SceneWindow::save(image, EDITOR_WINDOW_PICTURES, name)) << name;
+        return image;
+    }
+    // Whether the window shows `expected` at design point (x, y), with a message saying what it shows.
+    static ::testing::AssertionResult Shows(const QImage& image, float x, float y, const QColor& expected) {
+        const QColor found = SceneWindow::colourAt(image, CCPoint(x, y));
+        if (SameColour(found, expected)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "at (" << x << ", " << y << ") " << found.name().toStdString()
+                                             << " instead of " << expected.name().toStdString();
+    }
+
+    SceneWindow window{400, 300};
+};
+
+// Pictures of one colour each under the names the widgets load.
+class KitWindowTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        resources.addPicture("property_bg.png", 10, 20, Rgba(kBarBlue));
+        resources.addPicture("property_separator.png", 2, 30, Rgba(kSeparatorRed));
+        resources.addPicture("tool.png", 20, 20, Rgba(kIconWhite));
+        resources.addPicture("track.png", 100, 10, Rgba(kTrackGreen));
+        resources.addPicture("fill.png", 100, 10, Rgba(kProgressGreen));
+        resources.addPicture("vtrack.png", 10, 100, Rgba(kTrackGreen));
+        resources.addPicture("vfill.png", 4, 100, Rgba(kProgressGreen));
+        resources.addPicture("hthumb.png", 10, 20, Rgba(kThumbMagenta));
+        resources.addPicture("vthumb.png", 20, 10, Rgba(kThumbMagenta));
+        resources.addPicture("citabview_bg.png", 8, 8, Rgba(kTabBackgroundGrey));
+        resources.addPicture("Icon.png", 16, 16, Rgba(kTabYellow));
+        resources.addPicture("tab.png", 12, 6, Rgba(kTabPictureCyan));
+        resources.addPicture("bar2bg.png", 10, 20, Rgba(kBarTrackCyan));
+        resources.addPicture("bar2.png", 8, 20, Rgba(kBarThumbOrange));
+    }
+
+    test_support::TemporaryResources resources;
+};
+
+// A property bar as the bars lay themselves out on the base: the tool's icon at x = 30 and a slider
+// from the separator on, both on the item line.
+class ToolBar : public CIBar {
+public:
+    void setContentSize(const CCSize& size) override {
+        CIBar::setContentSize(size);
+        CCSprite* icon = CCSprite::create("tool.png");
+        icon->setPosition(CCPoint(getToolIconPositionX(), getItemCentreY()));
+        addChild(icon, 1);
+        slider = CCMyControlSlider::create("track.png", "fill.png", "hthumb.png");
+        slider->setAnchorPoint(CCPoint(0, 0.5f));
+        slider->setPosition(CCPoint(getFirstSeparatorPositionX() + 10, getItemCentreY()));
+        slider->setMinimumValue(0);
+        slider->setMaximumValue(10);
+        slider->setTouchPriority(-10);
+        addChild(slider, 1);
+    }
+    CCMyControlSlider* slider = nullptr;
+};
+
+TEST_F(KitWindowTest, ABarShowsItsBackgroundSeparatorAndItemsWhereTheLayoutPutsThem) {
+    auto* bar = new ToolBar;
+    bar->autorelease();
+    bar->setContentSize(CCSize(360, 40)); // items on y = 21 in the bar
+    bar->setPosition(CCPoint(20, 200));   // the bar spans x 20..380, y 200..240
+    window.scene()->addChild(bar);
+    bar->slider->setValue(5); // the thumb's centre at x 60 + 10 + 50 in the bar
+    const QImage image = Draw("kit_bar.png");
+
+    // The background, 1.5 points past the top and bottom edges, and nothing beyond.
+    EXPECT_TRUE(Shows(image, 25.5f, 205.5f, kBarBlue));
+    EXPECT_TRUE(Shows(image, 375.5f, 235.5f, kBarBlue));
+    EXPECT_TRUE(Shows(image, 300.5f, 199.5f, kBarBlue));
+    EXPECT_TRUE(Shows(image, 300.5f, 240.5f, kBarBlue));
+    EXPECT_TRUE(Shows(image, 300.5f, 196.5f, kBlack));
+    EXPECT_TRUE(Shows(image, 300.5f, 243.5f, kBlack));
+    EXPECT_TRUE(Shows(image, 18.5f, 220.5f, kBlack));
+    // The separator, 2 wide, centred at x = 60 and from 8 to 38 points up the bar.
+    EXPECT_TRUE(Shows(image, 79.5f, 223.5f, kSeparatorRed));
+    EXPECT_TRUE(Shows(image, 80.5f, 209.5f, kSeparatorRed));
+    EXPECT_TRUE(Shows(image, 80.5f, 236.5f, kSeparatorRed));
+    EXPECT_TRUE(Shows(image, 80.5f, 206.5f, kBarBlue));
+    EXPECT_TRUE(Shows(image, 77.5f, 223.5f, kBarBlue));
+    // The icon centred at (30, 21) in the bar; the slider's track from x 70, its thumb at value 5.
+    EXPECT_TRUE(Shows(image, 50.5f, 221.5f, kIconWhite));
+    EXPECT_TRUE(Shows(image, 41.5f, 221.5f, kIconWhite));
+    EXPECT_TRUE(Shows(image, 38.5f, 221.5f, kBarBlue));
+    EXPECT_TRUE(Shows(image, 140.5f, 221.5f, kThumbMagenta));
+    EXPECT_TRUE(Shows(image, 100.5f, 221.5f, kProgressGreen));
+    EXPECT_TRUE(Shows(image, 170.5f, 221.5f, kTrackGreen));
+    EXPECT_TRUE(Shows(image, 140.5f, 233.5f, kBarBlue));
+
+    // Dragged by touch to 8: the thumb moves there, the progress with it.
+    window.touches().drag(CCPoint(140, 221), CCPoint(170, 221), 3);
+    EXPECT_FLOAT_EQ(bar->slider->getValue(), 8.0f);
+    const QImage moved = Draw("kit_bar_dragged.png");
+    EXPECT_TRUE(Shows(moved, 170.5f, 221.5f, kThumbMagenta));
+    EXPECT_TRUE(Shows(moved, 140.5f, 221.5f, kProgressGreen));
+}
+
+TEST_F(KitWindowTest, TheVerticalSlidersThumbStandsAtItsValue) {
+    CIControlSlider* slider = CIControlSlider::create("vtrack.png", "vfill.png", "vthumb.png");
+    ASSERT_NE(slider, nullptr);
+    slider->setPosition(CCPoint(300, 150)); // the box spans x 290..310, y 100..200
+    slider->setValue(0.7f);                 // the thumb's centre at y 170
+    window.scene()->addChild(slider);
+    const QImage image = Draw("kit_vertical_slider.png");
+    EXPECT_TRUE(Shows(image, 300.5f, 170.5f, kThumbMagenta));
+    EXPECT_TRUE(Shows(image, 291.5f, 166.5f, kThumbMagenta)); // the thumb is wider than the track
+    EXPECT_TRUE(Shows(image, 291.5f, 130.5f, kBlack));
+    EXPECT_TRUE(Shows(image, 296.5f, 130.5f, kTrackGreen));
+    EXPECT_TRUE(Shows(image, 300.5f, 130.5f, kProgressGreen));
+    EXPECT_TRUE(Shows(image, 300.5f, 190.5f, kProgressGreen)); // the progress never changes
+    EXPECT_TRUE(Shows(image, 300.5f, 101.5f, kProgressGreen));
+
+    // Touched at y 120 and released: the value 0.2, the thumb there.
+    window.touches().tap(CCPoint(300, 120));
+    EXPECT_NEAR(slider->getValue(), 0.2f, 1e-5);
+    const QImage moved = Draw("kit_vertical_slider_touched.png");
+    EXPECT_TRUE(Shows(moved, 300.5f, 120.5f, kThumbMagenta));
+    EXPECT_TRUE(Shows(moved, 300.5f, 170.5f, kProgressGreen));
+}
+
+TEST_F(KitWindowTest, TheChosenTabIsGreyAndItsPageShows) {
+    auto* view = new CITabView(3);
+    view->autorelease();
+    view->setContentSize(CCSize(300, 200));
+    view->setPosition(CCPoint(50, 50)); // buttons x 50..150, 150..250, 250..350 and y 220..250
+    window.scene()->addChild(view);
+    // Each page holds a square of its own colour at (10, 10) of the page.
+    const ccColor4B squares[] = {ccc4(255, 0, 0, 255), ccc4(0, 0, 255, 255), ccc4(0, 255, 0, 255)};
+    for (int i = 0; i < 3; ++i) {
+        CCLayerColor* square = CCLayerColor::create(squares[i], 60, 60);
+        square->setPosition(CCPoint(10 + 70 * i, 10));
+        view->getTab(i)->addChild(square);
+    }
+    view->setTabImage(2, "tab.png");
+    window.touches().tap(CCPoint(200, 235));
+    ASSERT_EQ(view->getCurrentTab(), 1);
+    const QImage image = Draw("kit_tab_view.png");
+    EXPECT_TRUE(Shows(image, 200.5f, 235.5f, kChosenTabYellow));
+    EXPECT_TRUE(Shows(image, 100.5f, 235.5f, kTabYellow));
+    EXPECT_TRUE(Shows(image, 300.5f, 235.5f, kTabPictureCyan));
+    EXPECT_TRUE(Shows(image, 200.5f, 252.5f, kBlack));
+    EXPECT_TRUE(Shows(image, 200.5f, 150.5f, kTabBackgroundGrey));
+    EXPECT_TRUE(Shows(image, 50 + 80 + 30.5f, 50 + 40.5f, QColor(0, 0, 255)));  // page 1's square
+    EXPECT_TRUE(Shows(image, 50 + 10 + 30.5f, 50 + 40.5f, kTabBackgroundGrey)); // page 0 hidden
+
+    window.touches().tap(CCPoint(300, 235));
+    const QImage third = Draw("kit_tab_view_third.png");
+    EXPECT_TRUE(Shows(third, 300.5f, 235.5f, QColor(0, 166, 166))); // its own picture, tinted
+    EXPECT_TRUE(Shows(third, 200.5f, 235.5f, kTabYellow));
+    EXPECT_TRUE(Shows(third, 50 + 150 + 30.5f, 50 + 40.5f, QColor(0, 255, 0)));
+    EXPECT_TRUE(Shows(third, 50 + 80 + 30.5f, 50 + 40.5f, kTabBackgroundGrey));
+}
+
+TEST_F(KitWindowTest, TheScrollBarsThumbShowsWhereTheContentIs) {
+    CIScrollView* view = CIScrollView::create(CCSize(116, 100), nullptr);
+    view->setContentSize(CCSize(116, 400));
+    view->setDirection(kCCScrollViewDirectionVertical);
+    view->setPosition(CCPoint(100, 100)); // the strip spans x 200..216
+    view->setContentOffset(CCPoint(0, -300));
+    // Four rows of 100 points, bottom to top: red, green, blue, white.
+    const ccColor4B rows[] = {ccc4(255, 0, 0, 255), ccc4(0, 255, 0, 255), ccc4(0, 0, 255, 255),
+                              ccc4(255, 255, 255, 255)};
+    for (int i = 0; i < 4; ++i) {
+        CCLayerColor* row = CCLayerColor::create(rows[i], 100, 100);
+        row->setPosition(CCPoint(0, 100 * i));
+        view->addChild(row);
+    }
+    view->setVerticalSliderVisible(true);
+    window.scene()->addChild(view);
+    const QImage image = Draw("kit_scroll_view.png");
+    // The top row shows; the thumb (25 long) at the top of the strip, the track below it.
+    EXPECT_TRUE(Shows(image, 150.5f, 150.5f, QColor(255, 255, 255)));
+    EXPECT_TRUE(Shows(image, 208.5f, 187.5f, kBarThumbOrange));
+    EXPECT_TRUE(Shows(image, 208.5f, 150.5f, kBarTrackCyan));
+    EXPECT_TRUE(Shows(image, 208.5f, 102.5f, kBarTrackCyan));
+    EXPECT_TRUE(Shows(image, 208.5f, 205.5f, kBlack)); // the track is clipped to the view
+    EXPECT_TRUE(Shows(image, 201.5f, 150.5f, kBlack)); // beside the track
+
+    // A touch in the strip 30 points up: the content scrolled so that the thumb's centre is there (70
+    // points up from the bottom of the content show at the view's bottom).
+    window.touches().tap(CCPoint(208, 130));
+    EXPECT_NEAR(view->getContentOffset().y, -70.0f, 1e-3);
+    const QImage touched = Draw("kit_scroll_view_touched.png");
+    EXPECT_TRUE(Shows(touched, 208.5f, 130.5f, kBarThumbOrange));
+    EXPECT_TRUE(Shows(touched, 208.5f, 150.5f, kBarTrackCyan));
+    EXPECT_TRUE(Shows(touched, 208.5f, 187.5f, kBarTrackCyan));
+    EXPECT_TRUE(Shows(touched, 150.5f, 110.5f, QColor(255, 0, 0)));
+    EXPECT_TRUE(Shows(touched, 150.5f, 160.5f, QColor(0, 255, 0)));
+}
+
+// The kit's own pictures, from the program's resource folder: each loads, and each widget draws them
+// where its layout says.
+TEST_F(WindowTest, TheKitsOwnPicturesDrawTheWidgets) {
+    for (const char* name : {"property_bg.png", "property_separator.png", "citabview_bg.png", "Icon.png",
+                             "bar2.png", "bar2bg.png"})
+        EXPECT_NE(CCSprite::create(name), nullptr) << name;
+    const QImage background(QString::fromStdString(platform::findResourceFile("property_bg.png")));
+    const QImage separator(QString::fromStdString(platform::findResourceFile("property_separator.png")));
+    const QImage thumbPicture(QString::fromStdString(platform::findResourceFile("bar2.png")));
+    ASSERT_FALSE(background.isNull());
+
+    auto* bar = new CIBar;
+    bar->autorelease();
+    bar->setContentSize(CCSize(400, 40));
+    bar->setPosition(CCPoint(0, 260));
+    window.scene()->addChild(bar);
+
+    auto* tabs = new CITabView(3);
+    tabs->autorelease();
+    tabs->setContentSize(CCSize(240, 200));
+    tabs->setPosition(CCPoint(10, 40));
+    window.scene()->addChild(tabs);
+    window.touches().tap(CCPoint(10 + 120, 40 + 185)); // the middle tab
+
+    CIScrollView* scroll = CIScrollView::create(CCSize(116, 200), nullptr);
+    scroll->setContentSize(CCSize(116, 800));
+    scroll->setDirection(kCCScrollViewDirectionVertical);
+    scroll->setPosition(CCPoint(270, 40));
+    scroll->setContentOffset(CCPoint(0, -600));
+    for (int i = 0; i < 8; ++i) {
+        const unsigned char shade = static_cast<unsigned char>(60 + 24 * i);
+        CCLayerColor* row = CCLayerColor::create(ccc4(shade, shade, 255, 255), 100, 100);
+        row->setPosition(CCPoint(0, 100 * i));
+        scroll->addChild(row);
+    }
+    scroll->setVerticalSliderVisible(true);
+    window.scene()->addChild(scroll);
+    const QImage image = Draw("kit_own_pictures.png");
+
+    const QColor barColour = background.pixelColor(background.width() / 2, background.height() / 2);
+    EXPECT_TRUE(Shows(image, 200.5f, 270.5f, barColour));
+    EXPECT_TRUE(Shows(image, 59.5f, 280.5f, separator.pixelColor(0, separator.height() / 2)));
+    // The chosen tab is the others' colour times 166 / 255.
+    const QColor other = SceneWindow::colourAt(image, CCPoint(50.5f, 225.5f));
+    const QColor chosen = SceneWindow::colourAt(image, CCPoint(130.5f, 225.5f));
+    EXPECT_TRUE(SameColour(
+        chosen, QColor(other.red() * 166 / 255, other.green() * 166 / 255, other.blue() * 166 / 255)))
+        << chosen.name().toStdString() << " " << other.name().toStdString();
+    EXPECT_FALSE(SameColour(chosen, other));
+    // The thumb, 50 long, at the top of the strip.
+    EXPECT_TRUE(Shows(image, 270 + 108.5f, 40 + 175.5f,
+                      thumbPicture.pixelColor(thumbPicture.width() / 2, thumbPicture.height() / 2)));
+}
+
+} // namespace
