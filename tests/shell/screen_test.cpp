@@ -75,16 +75,33 @@ cv::Mat makePhoto() {
 }
 
 bool isObjectColour(const cv::Vec3b& bgr) { return bgr[2] > 200 && bgr[1] > 100 && bgr[0] < 110; }
+// The photo's teal background, which the cut takes away.
+bool isPhotoBackground(const cv::Vec3b& bgr) {
+    return bgr[2] < 90 && bgr[1] > 130 && bgr[1] < 220 && bgr[0] > 120 && bgr[0] < 215;
+}
+// The transparent background's checkerboard: white and light grey cells.
+bool isCheckerboardColour(const cv::Vec3b& bgr) {
+    const auto near = [&](int grey) {
+        return std::abs(bgr[0] - grey) <= 12 && std::abs(bgr[1] - grey) <= 12 &&
+               std::abs(bgr[2] - grey) <= 12;
+    };
+    return near(255) || near(219);
+}
 // The tool column's keep brush: a green dot.
 bool isGreenDot(const cv::Vec3b& bgr) { return bgr[1] > 150 && bgr[2] < 100 && bgr[0] < 100; }
 
-cv::Rect boundingBox(const cv::Mat& picture, const cv::Rect& area, bool (*colour)(const cv::Vec3b&)) {
+// 255 where a pixel of `area` has `colour`, 0 elsewhere.
+cv::Mat colourMask(const cv::Mat& picture, const cv::Rect& area, bool (*colour)(const cv::Vec3b&)) {
     const cv::Rect inside = area & cv::Rect(0, 0, picture.cols, picture.rows);
     cv::Mat mask = cv::Mat::zeros(picture.size(), CV_8UC1);
     for (int y = inside.y; y < inside.br().y; ++y)
         for (int x = inside.x; x < inside.br().x; ++x)
             if (colour(picture.at<cv::Vec3b>(y, x))) mask.at<uchar>(y, x) = 255;
-    return cv::boundingRect(mask);
+    return mask;
+}
+
+cv::Rect boundingBox(const cv::Mat& picture, const cv::Rect& area, bool (*colour)(const cv::Vec3b&)) {
+    return cv::boundingRect(colourMask(picture, area, colour));
 }
 
 // How a picture differs from its reference.
@@ -103,6 +120,54 @@ Difference compare(const cv::Mat& picture, const cv::Mat& reference) {
     const cv::Scalar perChannel = cv::mean(diff);
     const double mean = (perChannel[0] + perChannel[1] + perChannel[2]) / 3;
     return {double(cv::countNonZero(largest > kPixelTolerance)) / double(picture.total()), mean};
+}
+
+// The bounding box of the largest connected patch of `colour` in `area`: the object, and not a tool
+// button's picture of a similar colour.
+cv::Rect largestPatch(const cv::Mat& picture, const cv::Rect& area, bool (*colour)(const cv::Vec3b&)) {
+    cv::Mat labels, stats, centroids;
+    const int count =
+        cv::connectedComponentsWithStats(colourMask(picture, area, colour), labels, stats, centroids);
+    int largest = 0;
+    for (int i = 1; i < count; ++i)
+        if (largest == 0 || stats.at<int>(i, cv::CC_STAT_AREA) > stats.at<int>(largest, cv::CC_STAT_AREA))
+            largest = i;
+    if (largest == 0) return {};
+    return {stats.at<int>(largest, cv::CC_STAT_LEFT), stats.at<int>(largest, cv::CC_STAT_TOP),
+            stats.at<int>(largest, cv::CC_STAT_WIDTH), stats.at<int>(largest, cv::CC_STAT_HEIGHT)};
+}
+
+// The pixels of `area` for which `colour` fails.
+int countNot(const cv::Mat& picture, const cv::Rect& area, bool (*colour)(const cv::Vec3b&)) {
+    const cv::Rect inside = area & cv::Rect(0, 0, picture.cols, picture.rows);
+    return inside.area() - cv::countNonZero(colourMask(picture, inside, colour)(inside));
+}
+
+// The cut-out lies in the result pane as the object lies in the scribble pane, so left of it, down to the
+// pane's edge, the result pane shows nothing but the checkerboard: not the photo that the host's canvas
+// draws beneath the panes when the photo is larger than the scribble pane.
+void expectOnlyCheckerboardLeftOfTheCutOut(const cv::Mat& picture, const std::string& name) {
+    const cv::Rect half(0, 0, picture.cols / 2, picture.rows);
+    const cv::Rect object = largestPatch(picture, half, isObjectColour);
+    const cv::Rect cutOut = largestPatch(picture, half + cv::Point(picture.cols / 2, 0), isObjectColour);
+    ASSERT_GT(object.area(), 1000) << name;
+    ASSERT_GT(cutOut.area(), 1000) << name;
+    // The scribble pane starts where the photo does along the object's middle row.
+    const int row = object.y + object.height / 2;
+    int paneLeft = object.x;
+    for (int x = 0; x < object.x; ++x)
+        if (isPhotoBackground(picture.at<cv::Vec3b>(row, x))) {
+            paneLeft = x;
+            break;
+        }
+    ASSERT_LT(paneLeft, object.x) << name << ": the photo shows left of the object";
+    // Clear of the cut-out's soft edge.
+    constexpr int kEdge = 8;
+    const cv::Rect strip(cutOut.x - (object.x - paneLeft), object.y, object.x - paneLeft - kEdge,
+                         object.height);
+    ASSERT_GT(strip.width, 20) << name;
+    EXPECT_EQ(countNot(picture, strip, isCheckerboardColour), 0)
+        << name << ": the result pane left of the cut-out, " << strip;
 }
 
 class ProgramPicture : public ::testing::Test {
@@ -193,6 +258,7 @@ TEST_F(ProgramPicture, AtRestAfterAScribbleAndAfterAResizeTheWindowShowsWhatItSh
         << "the photo opens; " << why();
     const cv::Mat rest = settledPicture();
     ASSERT_NO_FATAL_FAILURE(expectLikeReference(rest, "rest"));
+    expectOnlyCheckerboardLeftOfTheCutOut(rest, "rest");
 
     // A keep scribble across the object, with the keep brush of the tool column (left of the photo).
     const cv::Rect object = boundingBox(rest, cv::Rect(0, 0, rest.cols / 2, rest.rows), isObjectColour);
@@ -204,13 +270,17 @@ TEST_F(ProgramPicture, AtRestAfterAScribbleAndAfterAResizeTheWindowShowsWhatItSh
     const int y = object.y + object.height / 2;
     driver->drag({onScreen({object.x + object.width / 4, y}), onScreen({object.x + object.width * 3 / 4, y}),
                   onScreen({object.x + object.width / 2, object.y + object.height / 4})});
-    ASSERT_NO_FATAL_FAILURE(expectLikeReference(settledPicture(), "scribble"));
+    const cv::Mat scribbled = settledPicture();
+    ASSERT_NO_FATAL_FAILURE(expectLikeReference(scribbled, "scribble"));
+    expectOnlyCheckerboardLeftOfTheCutOut(scribbled, "scribble");
 
     const cv::Rect frame = mainWindow()->frame;
     driver->resize(mainWindow()->id, frame.width * 4 / 5, frame.height * 4 / 5);
     ASSERT_TRUE(waitFor([&] { return mainWindow()->frame.width == frame.width * 4 / 5; }, kWindowSeconds))
         << why();
-    ASSERT_NO_FATAL_FAILURE(expectLikeReference(settledPicture(), "smaller"));
+    const cv::Mat smaller = settledPicture();
+    ASSERT_NO_FATAL_FAILURE(expectLikeReference(smaller, "smaller"));
+    expectOnlyCheckerboardLeftOfTheCutOut(smaller, "smaller");
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "widgets/DragDropImageView.h"
 #include "widgets/FloatSlider.h"
 #include "widgets/RectangleMarkerView.h"
+#include "widgets/SegmentedControl.h"
 #include "workspace_notifications.h"
 
 #include "platform/ui/notification_center.h"
@@ -323,6 +324,217 @@ TEST_F(QuillonViewTest, CursorAreasLeaveOutTheStatusLineAndTheResultControls) {
     EXPECT_EQ(areas[1], QRect(r.x(), r.y() + result->height() - scribble->height(), scribble->width(),
                               scribble->height() - QuillonView::kResultControlsHeight));
     EXPECT_EQ(areas[2], result->trackingAreas().value(0));
+}
+
+// ---- layout at any window size --------------------------------------------------------------------------
+
+// In sight: shown and not put below its parent's edge for want of room.
+bool inSightIn(const QWidget* top, const QWidget* w) {
+    return w->isVisibleTo(top) && w->geometry().intersects(w->parentWidget()->rect());
+}
+
+// Every rectangle lies inside `within` and none overlaps another.
+void expectApart(const QList<QRect>& rects, const QRect& within, const QSize& size) {
+    for (qsizetype i = 0; i < rects.size(); ++i) {
+        EXPECT_TRUE(within.contains(rects[i])) << size.width() << "x" << size.height() << ": " << i;
+        for (qsizetype j = i + 1; j < rects.size(); ++j)
+            EXPECT_FALSE(rects[i].intersects(rects[j]))
+                << size.width() << "x" << size.height() << ": " << i << " and " << j;
+    }
+}
+
+TEST(ToolColumn, ShownControlsNeverOverlapNorLeaveTheColumnAtAnyHeight) {
+    constexpr int kWidth = 64, kTools = 10;
+    qsizetype lastTools = 0;
+    int lastSide = 0;
+    for (int height = 0; height <= 1200; ++height) {
+        const workspace::ToolColumnLayout l = workspace::toolColumnLayout(kWidth, height, kTools);
+        ASSERT_EQ(l.tools.size(), kTools);
+        QList<QRect> shown;
+        for (const QRect& r : l.tools)
+            if (!r.isNull()) shown << r;
+        // Tools go from the end of the list, and a lower column never shows more or larger ones.
+        for (qsizetype i = 0; i < shown.size(); ++i) EXPECT_FALSE(l.tools[i].isNull()) << height;
+        EXPECT_GE(shown.size(), lastTools) << height;
+        EXPECT_GE(l.buttonSide, lastSide) << height;
+        lastTools = shown.size();
+        lastSide = l.buttonSide;
+        if (!l.version.isNull()) { // the version label goes before the slider
+            EXPECT_FALSE(l.slider.isNull()) << height;
+        }
+        for (const QRect& r : {l.slider, l.tutorial, l.version})
+            if (!r.isNull()) shown << r;
+        const QRect column(0, 0, kWidth, height);
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            EXPECT_TRUE(column.contains(shown[i])) << height << ": item " << i;
+            for (qsizetype j = i + 1; j < shown.size(); ++j)
+                EXPECT_FALSE(shown[i].intersects(shown[j])) << height << ": items " << i << " and " << j;
+        }
+    }
+}
+
+TEST(ToolColumn, ShrinksStepByStepAsTheWindowGetsLower) {
+    const struct {
+        int height;
+        int side;
+        qsizetype tools;
+        bool slider, version, tutorial;
+    } cases[] = {{578, 36, 10, true, true, true},  // an 800 x 600 window: everything at full size
+                 {458, 31, 10, true, true, true},  // 640 x 480: smaller buttons, nothing left out
+                 {420, 28, 10, true, true, true},  // the smallest buttons with the version label
+                 {419, 28, 10, true, false, true}, // then the label goes
+                 {306, 20, 10, true, false, true}, // the smallest buttons with the slider
+                 {305, 20, 10, false, false, true}, {258, 20, 10, false, false, true},
+                 {257, 20, 9, false, false, true}, // then the tools that no longer fit
+                 {28, 20, 0, false, false, true},   {27, 20, 0, false, false, false}};
+    for (const auto& c : cases) {
+        const workspace::ToolColumnLayout l = workspace::toolColumnLayout(64, c.height, 10);
+        EXPECT_EQ(l.buttonSide, c.side) << c.height;
+        EXPECT_EQ(l.tools.size() - l.tools.count(QRect()), c.tools) << c.height;
+        EXPECT_EQ(!l.slider.isNull(), c.slider) << c.height;
+        EXPECT_EQ(!l.version.isNull(), c.version) << c.height;
+        EXPECT_EQ(!l.tutorial.isNull(), c.tutorial) << c.height;
+    }
+    // At full height the buttons keep their 40-point step, the slider ends above the tutorial button.
+    const workspace::ToolColumnLayout full = workspace::toolColumnLayout(64, 578, 10);
+    EXPECT_EQ(full.tools.first(), QRect(14, 8, 36, 36));
+    EXPECT_EQ(full.tools.last(), QRect(14, 368, 36, 36));
+    EXPECT_EQ(full.slider.top(), 412);
+    EXPECT_LT(full.slider.bottom(), full.tutorial.top());
+    EXPECT_EQ(full.tutorial, QRect(14, 508, 36, 36));
+    EXPECT_EQ(full.version, QRect(0, 550, 64, 20));
+}
+
+TEST_F(QuillonViewTest, AtAnySizeTheControlsStayApartAndTheInstructionShowsWhole) {
+    setUpView();
+    openPhoto(writePhoto("layout.png"));
+    QLabel* instruction = view->statusInfoLabel();
+    ASSERT_FALSE(instruction->text().isEmpty());
+    const auto inSight = [&](QWidget* w) { return inSightIn(view, w); };
+    for (const QSize size : {QSize(1000, 720), QSize(800, 578), QSize(640, 458), QSize(480, 338),
+                             QSize(320, 218), QSize(200, 128), QSize(90, 60)}) {
+        view->resize(size);
+        view->dealRefreshInfoStatus(QStringLiteral("Working")); // the spinner and its text in the status line
+        const QRect scribble(view->scribbleView()->mapTo(view, QPoint()), view->scribbleView()->size());
+        const QRect result(view->showImageView()->mapTo(view, QPoint()), view->showImageView()->size());
+        EXPECT_FALSE(scribble.intersects(result));
+        EXPECT_EQ(scribble.right() + 1, result.left());
+
+        QWidget* column = view->leftActionBgView();
+        QList<QRect> tools;
+        for (QWidget* control : column->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (inSight(control)) tools << control->geometry();
+        EXPECT_GE(tools.size(), size.height() >= 458 ? 13 : 1) << size.height(); // all 13 from 640 x 480
+        expectApart(tools, column->rect(), size);
+
+        // The status line's controls stay inside the scribble pane, along its bottom.
+        QList<QRect> statusLine;
+        for (QWidget* control :
+             std::initializer_list<QWidget*>{view->fitBtn(), view->normalBtn(), view->zoomLabel(),
+                                             view->sliderZoom(), view->statusProgress(), view->infoLabel()})
+            if (inSight(control) && control->width() > 0) statusLine << control->geometry();
+        const QRect statusBand(scribble.left(), size.height() - QuillonView::kStatusLineHeight,
+                               scribble.width(), QuillonView::kStatusLineHeight);
+        expectApart(statusLine, statusBand, size);
+        if (size.width() >= 640) {
+            EXPECT_EQ(statusLine.size(), 6) << size.width();
+        }
+
+        // The instruction lies in the pane above the status line, with every line of its text while there
+        // is room for them.
+        EXPECT_TRUE(scribble.contains(instruction->geometry())) << size.width();
+        EXPECT_LE(instruction->geometry().bottom(), statusBand.top()) << size.width();
+        if (size.width() >= 320) {
+            EXPECT_GE(instruction->height(), instruction->heightForWidth(instruction->width()))
+                << size.width();
+        }
+    }
+}
+
+TEST_F(QuillonViewTest, TheResultPanesControlsLieWholeInsideThePaneAtAnySize) {
+    setUpView();
+    openPhoto(writePhoto("result-layout.png"));
+    ShowImageView* pane = view->showImageView();
+    // The switch grew with its pictures when the photo came, without a resize.
+    QWidget* algorithmSwitch = pane->segmentedControl();
+    EXPECT_TRUE(spinUntil([&] { return algorithmSwitch->size() == algorithmSwitch->sizeHint(); }, 5));
+    const QList<QPushButton*> buttons = pane->backgroundButtons();
+    ASSERT_EQ(buttons.size(), 4);
+    QWidget* backgroundPanel = pane->backgroundFilterPanel();
+    QWidget* foregroundPanel = pane->foregroundFilterPanel();
+    const QList<QWidget*> backgroundFilter{pane->filterPopup(), pane->filterParaPopup(),
+                                           pane->filterSlider()};
+    const QList<QWidget*> foregroundFilter{pane->foregroundFilterPopup(), pane->foregroundFilterParaPopup(),
+                                           pane->foregroundFilterSlider()};
+    const auto shown = [&](const QList<QWidget*>& controls) {
+        qsizetype n = 0;
+        for (QWidget* w : controls) n += inSightIn(view, w) && inSightIn(view, w->parentWidget()) ? 1 : 0;
+        return n;
+    };
+    // The window's width, then how many background buttons, background filter controls and cut-out filter
+    // controls are in sight, and whether the algorithm switch is.
+    const struct {
+        QSize size;
+        qsizetype buttons, backgroundFilter, foregroundFilter;
+        bool algorithmSwitch;
+    } cases[] = {{QSize(1000, 720), 4, 3, 3, true}, // everything, the filters shortened
+                 {QSize(800, 578), 4, 1, 3, true},  // the background's slider and parameter popup go first
+                 {QSize(640, 458), 4, 0, 3, true},  {QSize(480, 338), 3, 0, 3, true},
+                 {QSize(320, 218), 1, 0, 2, false}, {QSize(200, 128), 0, 0, 1, false},
+                 {QSize(90, 60), 0, 0, 0, false}};
+    for (const auto& c : cases) {
+        view->resize(c.size);
+        const QRect inPane = pane->rect();
+        QList<QRect> controls;
+        for (QWidget* w : pane->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (inSightIn(view, w)) controls << w->geometry();
+        expectApart(controls, inPane, c.size);
+        for (QWidget* panel : {backgroundPanel, foregroundPanel}) {
+            QList<QRect> inPanel;
+            for (QWidget* w : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (inSightIn(view, w)) inPanel << w->geometry();
+            expectApart(inPanel, panel->rect(), c.size);
+        }
+        EXPECT_EQ(shown(QList<QWidget*>(buttons.begin(), buttons.end())), c.buttons) << c.size.width();
+        EXPECT_EQ(shown(backgroundFilter), c.backgroundFilter) << c.size.width();
+        EXPECT_EQ(shown(foregroundFilter), c.foregroundFilter) << c.size.width();
+        EXPECT_EQ(inSightIn(view, algorithmSwitch), c.algorithmSwitch) << c.size.width();
+        // A button in sight shows its whole title.
+        for (QPushButton* button : buttons)
+            if (inSightIn(view, button)) {
+                EXPECT_GT(button->width(), button->fontMetrics().horizontalAdvance(button->text()))
+                    << c.size.width() << ": " << button->text().toStdString();
+            }
+    }
+}
+
+TEST_F(QuillonViewTest, TheHostsCanvasShowsOnlyThroughTheScribblePane) {
+    // The host's canvas draws the photo wherever it lies, beyond the scribble pane too: here all of it is
+    // magenta.
+    QWidget* canvas = host.centralWidget();
+    canvas->setAutoFillBackground(true);
+    canvas->setPalette(QPalette(QColor(255, 0, 255)));
+    setUpView();
+    openPhoto(writePhoto("cover.png"));
+    for (const QSize size : {QSize(1000, 720), QSize(640, 458)}) {
+        view->resize(size);
+        spinFor(0.3); // the result pane's redraw
+        const QImage shot = host.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // Counted over an area of the view.
+        const auto canvasPixels = [&](const QRect& area) {
+            const QRect inHost = area.translated(view->mapTo(&host, QPoint()));
+            int n = 0;
+            for (int y = inHost.top(); y <= inHost.bottom(); ++y)
+                for (int x = inHost.left(); x <= inHost.right(); ++x)
+                    if (shot.pixel(x, y) == qRgb(255, 0, 255)) ++n;
+            return n;
+        };
+        const QRect scribble(view->scribbleView()->mapTo(view, QPoint()), view->scribbleView()->size());
+        const QRect result(view->showImageView()->mapTo(view, QPoint()), view->showImageView()->size());
+        EXPECT_GT(canvasPixels(scribble), scribble.width() * scribble.height() / 4) << size.width();
+        EXPECT_EQ(canvasPixels(result), 0) << size.width();
+        EXPECT_EQ(canvasPixels(view->leftActionBgView()->geometry()), 0) << size.width();
+    }
 }
 
 // ---- tools and cursor ----------------------------------------------------------------------------------

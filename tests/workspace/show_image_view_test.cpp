@@ -366,4 +366,94 @@ TEST_F(ShowImageViewTest, ANewCutOutResetsTheCutOutFiltersOnTheNextTurnAndNoneDi
     EXPECT_EQ(pane->currentForegroundFilterIndex(), -1);
 }
 
+// ---- the controls' layout at any pane size -------------------------------------------------------------
+
+TEST(ResultControls, ARowShrinksInProportionThenLeavesOutFromTheEnd) {
+    using workspace::RowControl;
+    // 50 down to 30, 40 down to 20, and 60 down to 40 that takes the room left over; 4 points apart.
+    const QList<RowControl> row{{50, 30}, {40, 20}, {60, 40, true}};
+    const struct {
+        int room;
+        QList<int> widths;
+    } cases[] = {{200, {50, 40, 102}}, // the stretching slider takes the rest
+                 {158, {50, 40, 60}},  // just the preferred widths
+                 {138, {44, 33, 53}},  // 20 short: each gives a third of it, the parts whole and adding up
+                 {98, {30, 20, 40}},   // all at their least
+                 {97, {50, 40, 0}},    // the last goes and the others grow back
+                 {29, {0, 0, 0}},      {-5, {0, 0, 0}}};
+    for (const auto& c : cases) EXPECT_EQ(workspace::fitRow(row, c.room, 4), c.widths) << c.room;
+    // Without a stretching control the room left over stays empty.
+    EXPECT_EQ(workspace::fitRow({{50, 30}, {40, 20}}, 120, 4), QList<int>({50, 40}));
+}
+
+TEST(ResultControls, ShownControlsNeverOverlapNorLeaveThePaneAtAnySize) {
+    workspace::ResultControlSizes sizes;
+    sizes.backgroundButtons = {{80, 79}, {80, 39}, {80, 42}, {98, 97}};
+    sizes.filterPopup = {127, 52};
+    sizes.parameterPopup = {69, 52};
+    sizes.slider = {80, 40};
+    sizes.buttonHeight = sizes.popupHeight = 22;
+    sizes.sliderHeight = 15;
+    sizes.algorithmSwitch = QSize(184, 33);
+    const auto shown = [](const QList<QRect>& rects) { return rects.size() - rects.count(QRect()); };
+    // Every rectangle inside `within`, none overlapping another, and those shown before those left out.
+    const auto expectApartInOrder = [](const QList<QRect>& rects, const QRect& within, int w, int h) {
+        for (qsizetype i = 0; i < rects.size(); ++i) {
+            if (rects[i].isNull()) continue;
+            EXPECT_TRUE(within.contains(rects[i])) << w << "x" << h << ": " << i;
+            EXPECT_FALSE(i > 0 && rects[i - 1].isNull()) << w << "x" << h << ": " << i;
+            for (qsizetype j = i + 1; j < rects.size(); ++j)
+                EXPECT_FALSE(rects[i].intersects(rects[j])) << w << "x" << h << ": " << i << ", " << j;
+        }
+    };
+    for (const int height : {720, 100, 68, 67, 34, 33, 0}) {
+        qsizetype lastButtons = 0, lastBackground = 0, lastForeground = 0;
+        for (int width = 0; width <= 1200; ++width) {
+            const workspace::ResultControlsLayout l = workspace::resultControlsLayout(width, height, sizes);
+            ASSERT_EQ(l.backgroundButtons.size(), 4);
+            ASSERT_EQ(l.backgroundFilter.size(), 3);
+            ASSERT_EQ(l.foregroundFilter.size(), 3);
+            const QRect pane(0, 0, width, height);
+            // The row of the buttons and the background panel, then the switch and the cut-out's panel.
+            QList<QRect> inPane = l.backgroundButtons;
+            inPane << l.backgroundPanel;
+            expectApartInOrder(inPane, pane, width, height);
+            inPane << l.algorithmSwitch << l.foregroundPanel;
+            for (qsizetype i = 0; i < inPane.size(); ++i)
+                for (qsizetype j = i + 1; j < inPane.size(); ++j)
+                    EXPECT_FALSE(inPane[i].intersects(inPane[j])) << width << "x" << height;
+            EXPECT_TRUE(l.algorithmSwitch.isNull() || pane.contains(l.algorithmSwitch)) << width;
+            EXPECT_TRUE(l.foregroundPanel.isNull() || pane.contains(l.foregroundPanel)) << width;
+            for (const auto& [panel, filter] : {std::pair{l.backgroundPanel, l.backgroundFilter},
+                                                std::pair{l.foregroundPanel, l.foregroundFilter}}) {
+                EXPECT_EQ(panel.isNull(), filter[0].isNull()) << width << "x" << height;
+                expectApartInOrder(filter, QRect(QPoint(), panel.size()), width, height);
+            }
+            for (qsizetype i = 0; i < 4; ++i)
+                if (!l.backgroundButtons[i].isNull()) {
+                    EXPECT_GE(l.backgroundButtons[i].width(), sizes.backgroundButtons[i].least) << width;
+                }
+            // A wider pane never shows fewer.
+            EXPECT_GE(shown(l.backgroundButtons), lastButtons) << width << "x" << height;
+            EXPECT_GE(shown(l.backgroundFilter), lastBackground) << width << "x" << height;
+            EXPECT_GE(shown(l.foregroundFilter), lastForeground) << width << "x" << height;
+            lastButtons = shown(l.backgroundButtons);
+            lastBackground = shown(l.backgroundFilter);
+            lastForeground = shown(l.foregroundFilter);
+        }
+        // The rows that fit in height show everything in a wide pane.
+        EXPECT_EQ(lastButtons, height >= 68 ? 4 : 0) << height;
+        EXPECT_EQ(lastBackground, height >= 68 ? 3 : 0) << height;
+        EXPECT_EQ(lastForeground, height >= 34 ? 3 : 0) << height;
+    }
+    // A wide pane: the buttons as they ask, along the band's upper half, the background panel up to the
+    // pane's right margin; the switch at the top right.
+    const workspace::ResultControlsLayout wide = workspace::resultControlsLayout(1000, 720, sizes);
+    EXPECT_EQ(wide.backgroundButtons.first(), QRect(4, 658, 80, 22));
+    EXPECT_EQ(wide.backgroundButtons.last(), QRect(256, 658, 98, 22));
+    EXPECT_EQ(wide.backgroundPanel, QRect(358, 652, 638, 34));
+    EXPECT_EQ(wide.foregroundPanel, QRect(4, 686, 992, 34));
+    EXPECT_EQ(wide.algorithmSwitch, QRect(812, 4, 184, 33));
+}
+
 } // namespace

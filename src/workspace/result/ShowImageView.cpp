@@ -22,13 +22,13 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QVBoxLayout>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 using workspace::ViewRect;
 using workspace::YUpFrame;
@@ -37,8 +37,147 @@ namespace {
 
 constexpr int kBackgroundSlot = 0;
 constexpr int kForegroundSlot = 1;
+// Popups that still show their arrow and a few letters, and a slider that can still be dragged.
+constexpr int kLeastPopupWidth = 52;
+constexpr int kLeastSliderWidth = 40;
+constexpr int kSliderWidth = 80;
 
 } // namespace
+
+namespace workspace {
+
+QList<int> fitRow(const QList<RowControl>& controls, int room, int gap) {
+    QList<int> widths(controls.size(), 0);
+    const auto least = [&](qsizetype i) { return std::max(0, controls[i].least); };
+    const auto preferred = [&](qsizetype i) { return std::max(least(i), controls[i].preferred); };
+    // The controls that fit at their least widths, from the start of the row.
+    qsizetype shown = 0;
+    for (int used = -gap; shown < controls.size(); ++shown) {
+        used += gap + least(shown);
+        if (used > room) break;
+    }
+    int wanted = int(std::max<qsizetype>(0, shown - 1)) * gap, give = 0, stretching = 0;
+    for (qsizetype i = 0; i < shown; ++i) {
+        wanted += preferred(i);
+        give += preferred(i) - least(i);
+        stretching += controls[i].stretch ? 1 : 0;
+    }
+    if (wanted <= room) {
+        int extra = room - wanted;
+        for (qsizetype i = 0; i < shown; ++i) {
+            widths[i] = preferred(i);
+            if (!controls[i].stretch) continue;
+            const int share = extra / stretching--; // the last stretching control takes the remainder
+            widths[i] += share;
+            extra -= share;
+        }
+        return widths;
+    }
+    // Each gives up its part of the shortfall in proportion to what it can give; the running totals keep
+    // the parts whole numbers that add up to the shortfall.
+    const qint64 cut = wanted - room;
+    qint64 offered = 0, taken = 0;
+    for (qsizetype i = 0; i < shown; ++i) {
+        offered += preferred(i) - least(i);
+        const qint64 upTo = cut * offered / give;
+        widths[i] = preferred(i) - int(upTo - taken);
+        taken = upTo;
+    }
+    return widths;
+}
+
+namespace {
+
+constexpr int kPaneMargin = 4;   // between the controls and the pane's edges
+constexpr int kControlGap = 4;   // between neighbours in a row
+constexpr int kPanelPadding = 4; // inside a filter panel, around its controls
+constexpr int kPanelInset = 2;   // above and below the controls in a panel
+
+// Lays a row of controls from the pane's left margin, `widths` as fitRow gives them.
+QList<QRect> rowRects(const QList<int>& widths, int top, const QList<int>& heights, int rowHeight) {
+    QList<QRect> rects;
+    int x = kPaneMargin;
+    for (qsizetype i = 0; i < widths.size(); ++i) {
+        if (widths[i] <= 0) {
+            rects << QRect();
+            continue;
+        }
+        const int height = std::min(heights[i], rowHeight);
+        rects << QRect(x, top + (rowHeight - height) / 2, widths[i], height);
+        x += widths[i] + kControlGap;
+    }
+    return rects;
+}
+
+// A filter panel from the rectangles of its three controls laid in a row whose top is `top`: the panel's
+// padding on both sides is counted in the filter popup's width (the popup is the last of them to go), so
+// here the popup gives up the padding and the others move left by one side's worth.
+void fitFilterPanel(const QList<QRect>& row, int top, int rowHeight, QRect& panel, QList<QRect>& inPanel) {
+    inPanel = {QRect(), QRect(), QRect()};
+    panel = QRect();
+    if (row[0].isNull()) return;
+    QList<QRect> controls{row[0].adjusted(kPanelPadding, 0, -kPanelPadding, 0)};
+    for (qsizetype i = 1; i < row.size(); ++i)
+        controls << (row[i].isNull() ? QRect() : row[i].translated(-kPanelPadding, 0));
+    int end = 0;
+    for (const QRect& r : controls)
+        if (!r.isNull()) end = r.right() + 1;
+    panel = QRect(row[0].left(), top, end + kPanelPadding - row[0].left(), rowHeight);
+    for (qsizetype i = 0; i < controls.size(); ++i)
+        if (!controls[i].isNull()) inPanel[i] = controls[i].translated(-panel.topLeft());
+}
+
+} // namespace
+
+ResultControlsLayout resultControlsLayout(int width, int height, const ResultControlSizes& sizes) {
+    ResultControlsLayout layout;
+    const int rowHeight = ShowImageView::kControlBand / 2;
+    const int room = width - 2 * kPaneMargin;
+    const int filterHeight = rowHeight - 2 * kPanelInset;
+    QList<RowControl> filters{sizes.filterPopup, sizes.parameterPopup, sizes.slider};
+    filters[0].preferred += 2 * kPanelPadding;
+    filters[0].least += 2 * kPanelPadding;
+    filters[2].stretch = true;
+    const QList<int> filterHeights{std::min(sizes.popupHeight, filterHeight),
+                                   std::min(sizes.popupHeight, filterHeight),
+                                   std::min(sizes.sliderHeight, filterHeight)};
+
+    // The rows from the bottom up, each while the pane is high enough for it.
+    const int foregroundTop = height - rowHeight, backgroundTop = height - 2 * rowHeight;
+    int top = height;
+    layout.foregroundFilter = {QRect(), QRect(), QRect()};
+    if (foregroundTop >= 0) {
+        const QList<QRect> row =
+            rowRects(fitRow(filters, room, kControlGap), foregroundTop, filterHeights, rowHeight);
+        fitFilterPanel(row, foregroundTop, rowHeight, layout.foregroundPanel, layout.foregroundFilter);
+        top = foregroundTop;
+    }
+    const qsizetype buttons = sizes.backgroundButtons.size();
+    layout.backgroundButtons = QList<QRect>(buttons);
+    layout.backgroundFilter = {QRect(), QRect(), QRect()};
+    if (backgroundTop >= 0) {
+        QList<int> heights(buttons, sizes.buttonHeight);
+        heights << filterHeights;
+        const QList<QRect> row = rowRects(fitRow(sizes.backgroundButtons + filters, room, kControlGap),
+                                          backgroundTop, heights, rowHeight);
+        layout.backgroundButtons = row.first(buttons);
+        fitFilterPanel(row.sliced(buttons), backgroundTop, rowHeight, layout.backgroundPanel,
+                       layout.backgroundFilter);
+        top = backgroundTop;
+    }
+    // The switch at the top right, above the rows.
+    const QSize s = sizes.algorithmSwitch;
+    if (s.width() <= room && kPaneMargin + s.height() <= top)
+        layout.algorithmSwitch = QRect(QPoint(width - kPaneMargin - s.width(), kPaneMargin), s);
+    return layout;
+}
+
+void placeOrPutAway(QWidget* control, const QRect& at, QSize awaySize) {
+    const int bottom = control->parentWidget() ? control->parentWidget()->height() : 0;
+    control->setGeometry(at.isNull() ? QRect(QPoint(0, bottom), awaySize) : at);
+}
+
+} // namespace workspace
 
 ShowImageView::ShowImageView(QWidget* parent)
     : QWidget(parent), m_renderer(std::make_unique<PreviewRenderer>()) {
@@ -62,15 +201,10 @@ QWidget* ShowImageView::makeFilterPanel(QComboBox*& filterPopup, QComboBox*& par
     QPalette palette = panel->palette();
     palette.setColor(QPalette::Window, QColor::fromRgbF(0.7f, 0.7f, 0.7f, 0.4f));
     panel->setPalette(palette);
-    auto* row = new QHBoxLayout(panel);
-    row->setContentsMargins(4, 2, 4, 2);
+    // Placed by layoutControls, which shrinks them or puts them away in a narrow pane.
     filterPopup = new QComboBox(panel);
     paraPopup = new QComboBox(panel);
     slider = new FloatSlider(panel);
-    slider->setMinimumWidth(80);
-    row->addWidget(filterPopup);
-    row->addWidget(paraPopup);
-    row->addWidget(slider, 1);
     return panel;
 }
 
@@ -81,7 +215,6 @@ void ShowImageView::initView() {
     m_foregroundImageView =
         makeFilterPanel(m_filterPopBtnForeground, m_filterParaPopBtnForeground, m_sliderFilterForeground);
 
-    auto* backgrounds = new QHBoxLayout;
     const std::pair<const char*, void (ShowImageView::*)()> buttons[] = {
         {"Transparent", &ShowImageView::onTransparentBackground},
         {"Color", &ShowImageView::onColorBackground},
@@ -90,22 +223,59 @@ void ShowImageView::initView() {
     for (const auto& [title, action] : buttons) {
         auto* button = new QPushButton(QString::fromLatin1(title), this);
         connect(button, &QPushButton::clicked, this, action);
-        backgrounds->addWidget(button);
+        m_backgroundButtons << button;
     }
-    backgrounds->addWidget(m_bgImageView, 1);
-
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(4, 4, 4, 0);
-    column->setSpacing(0);
-    column->addWidget(m_segmentedControl, 0, Qt::AlignRight);
-    column->addStretch(1);
-    column->addLayout(backgrounds);
-    column->addWidget(m_foregroundImageView);
-    for (QWidget* w : {static_cast<QWidget*>(m_bgImageView), m_foregroundImageView})
-        w->setFixedHeight(kControlBand / 2);
 
     makeSides();
     connectControls();
+    layoutControls();
+}
+
+void ShowImageView::layoutControls() {
+    workspace::ResultControlSizes sizes;
+    for (QPushButton* button : m_backgroundButtons) {
+        // Narrower than the style would have it, as long as the title shows whole.
+        const int least = button->fontMetrics().horizontalAdvance(button->text()) + 8;
+        sizes.backgroundButtons << workspace::RowControl{button->sizeHint().width(), least};
+    }
+    const auto popup = [](QComboBox* p) {
+        return workspace::RowControl{p->sizeHint().width(),
+                                     std::min(kLeastPopupWidth, p->sizeHint().width())};
+    };
+    sizes.filterPopup = popup(m_filterPopBtn);
+    sizes.parameterPopup = popup(m_filterParaPopBtn);
+    sizes.slider = workspace::RowControl{kSliderWidth, kLeastSliderWidth};
+    sizes.buttonHeight = m_backgroundButtons.value(0) ? m_backgroundButtons[0]->sizeHint().height() : 0;
+    sizes.popupHeight = m_filterPopBtn->sizeHint().height();
+    sizes.sliderHeight = m_sliderFilter->sizeHint().height();
+    sizes.algorithmSwitch = m_segmentedControl->sizeHint();
+
+    const workspace::ResultControlsLayout layout = workspace::resultControlsLayout(width(), height(), sizes);
+    workspace::placeOrPutAway(m_segmentedControl, layout.algorithmSwitch, sizes.algorithmSwitch);
+    for (qsizetype i = 0; i < m_backgroundButtons.size(); ++i)
+        workspace::placeOrPutAway(m_backgroundButtons[i], layout.backgroundButtons.value(i),
+                                  m_backgroundButtons[i]->sizeHint());
+    const auto placePanel = [&](QWidget* panel, const QRect& at, const QList<QRect>& controls,
+                                std::initializer_list<QWidget*> widgets) {
+        workspace::placeOrPutAway(panel, at, QSize(width(), kControlBand / 2));
+        qsizetype i = 0;
+        for (QWidget* w : widgets) {
+            workspace::placeOrPutAway(w, controls.value(i), w->sizeHint());
+            ++i;
+        }
+    };
+    placePanel(m_bgImageView, layout.backgroundPanel, layout.backgroundFilter,
+               {m_filterPopBtn, m_filterParaPopBtn, m_sliderFilter});
+    placePanel(m_foregroundImageView, layout.foregroundPanel, layout.foregroundFilter,
+               {m_filterPopBtnForeground, m_filterParaPopBtnForeground, m_sliderFilterForeground});
+}
+
+void ShowImageView::resizeEvent(QResizeEvent*) { layoutControls(); }
+
+bool ShowImageView::event(QEvent* event) {
+    // A control asks for another size (the switch once it has its pictures, a popup with new items).
+    if (event->type() == QEvent::LayoutRequest) layoutControls();
+    return QWidget::event(event);
 }
 
 void ShowImageView::makeSides() {

@@ -40,6 +40,53 @@ namespace ui {
 struct Notification;
 }
 
+namespace workspace {
+
+// A control of a row: the width it asks for and the least it still works at; a stretching control also
+// takes whatever room the row has left over.
+struct RowControl {
+    int preferred = 0;
+    int least = 0;
+    bool stretch = false;
+};
+
+// The widths of a row of controls fitted into `room` points, `gap` points apart. While the preferred widths
+// fit, each control has its own and the stretching ones share the rest; then all shrink toward their least
+// widths, each in proportion to what it can give; then controls go from the end of the row until the others
+// fit at their least widths. A width of 0 is a control not shown.
+QList<int> fitRow(const QList<RowControl>& controls, int room, int gap);
+
+// The result pane's controls, sized as the widgets ask (sizes below come from their size hints).
+struct ResultControlSizes {
+    QList<RowControl> backgroundButtons; // "Transparent", "Color", "Photo", "Dropped Photo"
+    RowControl filterPopup, parameterPopup, slider;
+    int buttonHeight = 0, popupHeight = 0, sliderHeight = 0;
+    QSize algorithmSwitch;
+};
+
+// Where the result pane's controls lie in a pane `width` x `height` points: the algorithm switch at the top
+// right; along the bottom, in two rows of half the control band, the background buttons followed by the
+// background's filter panel, and under them the cut-out's filter panel across the pane. A narrow pane
+// shrinks the controls, then leaves out what no longer fits from the end of each row (the background's
+// slider, parameter popup and filter popup, then the buttons from "Dropped Photo"); a row or the switch
+// that does not fit in height is left out whole. The filters' rectangles are in their panel's coordinates;
+// a null rectangle is a control not shown. Nothing shown overlaps another or leaves the pane (or panel).
+struct ResultControlsLayout {
+    QRect algorithmSwitch;
+    QList<QRect> backgroundButtons;
+    QRect backgroundPanel;
+    QList<QRect> backgroundFilter; // filter popup, parameter popup, slider
+    QRect foregroundPanel;
+    QList<QRect> foregroundFilter;
+};
+ResultControlsLayout resultControlsLayout(int width, int height, const ResultControlSizes& sizes);
+
+// Puts a control at `at` in its parent or, for a null rectangle, just below the parent's bottom edge: out
+// of sight, while it keeps its own shown or hidden state.
+void placeOrPutAway(QWidget* control, const QRect& at, QSize awaySize);
+
+} // namespace workspace
+
 class ShowImageView : public QWidget {
     Q_OBJECT
 
@@ -161,6 +208,10 @@ public:
     ExportResult saveOriginalImage(const ExportSnapshot& snapshot, const ui::RgbaImage& originalCutOut,
                                    const QString& path) const;
 
+    // Places the controls for the pane's present size (done on every resize; a pane not shown yet has its
+    // resize delivered late, so its owner calls this before it measures them).
+    void layoutControls();
+
     // The controls (the interface's outlets).
     SegmentedControl* segmentedControl() const { return m_segmentedControl; }
     QComboBox* filterPopup() const { return m_filterPopBtn; }
@@ -169,9 +220,14 @@ public:
     QComboBox* foregroundFilterPopup() const { return m_filterPopBtnForeground; }
     QComboBox* foregroundFilterParaPopup() const { return m_filterParaPopBtnForeground; }
     FloatSlider* foregroundFilterSlider() const { return m_sliderFilterForeground; }
+    const QList<QPushButton*>& backgroundButtons() const { return m_backgroundButtons; }
+    QWidget* backgroundFilterPanel() const { return m_bgImageView; }
+    QWidget* foregroundFilterPanel() const { return m_foregroundImageView; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -210,6 +266,7 @@ private:
     QColorDialog* m_colorPanel = nullptr; // made on first use
 
     SegmentedControl* m_segmentedControl = nullptr;
+    QList<QPushButton*> m_backgroundButtons;
     QWidget* m_bgImageView = nullptr;
     QComboBox* m_filterPopBtn = nullptr;
     QComboBox* m_filterParaPopBtn = nullptr;

@@ -37,9 +37,41 @@
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegion>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace workspace {
+
+// Lies under the workspace's controls and hides the host's canvas everywhere but over the scribble pane.
+// The canvas draws the photo wherever it lies, and a photo larger than the scribble pane (zoomed in, or
+// once the window was made smaller) would otherwise show through the tool column and the result pane,
+// whose checkerboard leaves every other cell to what lies behind it.
+class CanvasCover final : public QWidget {
+public:
+    explicit CanvasCover(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("canvasCover"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    // The part left open, in this widget's coordinates.
+    void setOpening(const QRect& opening) {
+        if (opening == m_opening) return;
+        m_opening = opening;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setClipRegion(QRegion(rect()).subtracted(m_opening));
+        // The paper of the host's canvas, so the covered parts look as an empty canvas does.
+        painter.fillRect(rect(), Qt::white);
+    }
+
+private:
+    QRect m_opening;
+};
 
 // What the scribble pane asks of the workspace view.
 class QuillonViewLink final : public WorkspaceView {
@@ -71,7 +103,6 @@ namespace {
 
 constexpr int kToolColumnWidth = 64;
 constexpr int kToolButtonSide = 36;
-constexpr int kToolButtonStep = 40;
 constexpr char kTagProperty[] = "tag";
 
 // The brush-size slider's range and start (the brush's logarithmic radius at scale 1).
@@ -94,6 +125,91 @@ QWidget* viewWithTagIn(const QWidget* root, int tag) {
 }
 
 } // namespace
+
+namespace workspace {
+
+namespace {
+
+// The tool column at its full height: 36-point buttons 4 points apart from 8 points below the top, the
+// slider 8 points under them and up to 100 long, then at least 4 points of room above the tutorial
+// button, which stands 6 points above the version label (20 high, 8 above the bottom).
+constexpr int kColumnMargin = 8;
+constexpr int kToolGap = 4;
+constexpr int kMinToolGap = 2;
+constexpr int kSmallToolButtonSide = 28; // smallest before the version label goes
+constexpr int kMinToolButtonSide = 20;
+constexpr int kSliderGap = 8;
+constexpr int kSliderWidth = 20;
+constexpr int kSliderLength = 100;
+constexpr int kMinSliderLength = 40;
+constexpr int kTutorialGap = 4;
+constexpr int kVersionGap = 6;
+constexpr int kVersionHeight = 20;
+
+} // namespace
+
+ToolColumnLayout toolColumnLayout(int width, int height, int toolCount) {
+    ToolColumnLayout layout;
+    const int count = std::max(0, toolCount);
+    // Below the tools: the tutorial button (as large as they are) and, when shown, the version label.
+    const auto below = [](bool version, int side) {
+        return kTutorialGap + side + (version ? kVersionGap + kVersionHeight : 0) + kColumnMargin;
+    };
+    const auto sliderPart = [](bool slider) { return slider ? kSliderGap + kMinSliderLength : 0; };
+    // Each stage allows buttons from minSide to maxSide; the side never grows as the column gets lower.
+    const struct {
+        bool version;
+        bool slider;
+        int minSide;
+        int maxSide;
+    } stages[] = {{true, true, kSmallToolButtonSide, kToolButtonSide},
+                  {false, true, kMinToolButtonSide, kSmallToolButtonSide},
+                  {false, false, kMinToolButtonSide, kMinToolButtonSide}};
+    bool version = false, slider = false, fits = false;
+    int side = kMinToolButtonSide;
+    for (const auto& stage : stages) {
+        // The tools at their smallest gaps, the shortest slider, and the tutorial button of their side.
+        const int spare = height - kColumnMargin - below(stage.version, 0) -
+                          std::max(0, count - 1) * kMinToolGap - sliderPart(stage.slider);
+        const int candidate = std::min(stage.maxSide, spare / (count + 1));
+        if (candidate >= stage.minSide) {
+            version = stage.version;
+            slider = stage.slider;
+            side = candidate;
+            fits = true;
+            break;
+        }
+    }
+    layout.buttonSide = side;
+    const int room = height - kColumnMargin - below(version, side); // for the tools and the slider
+    int shown = count;
+    if (!fits) shown = std::clamp((room + kMinToolGap) / (side + kMinToolGap), 0, count);
+    int extra = room - (shown * side + std::max(0, shown - 1) * kMinToolGap + sliderPart(slider));
+    const int gap = shown > 1 ? std::min(kToolGap, kMinToolGap + std::max(0, extra) / (shown - 1)) : kToolGap;
+    extra -= std::max(0, shown - 1) * (gap - kMinToolGap);
+
+    const int x = (width - side) / 2;
+    int y = kColumnMargin;
+    for (int i = 0; i < count; ++i) {
+        if (i < shown) {
+            layout.tools << QRect(x, y, side, side);
+            y += side + gap;
+        } else {
+            layout.tools << QRect();
+        }
+    }
+    const int toolsBottom = shown > 0 ? y - gap : kColumnMargin;
+    if (slider)
+        layout.slider = QRect((width - kSliderWidth) / 2, toolsBottom + kSliderGap, kSliderWidth,
+                              std::min(kSliderLength, kMinSliderLength + std::max(0, extra)));
+    const int versionTop = height - kColumnMargin - kVersionHeight;
+    if (version) layout.version = QRect(0, versionTop, width, kVersionHeight);
+    const int tutorialTop = height - kColumnMargin - side - (version ? kVersionGap + kVersionHeight : 0);
+    if (tutorialTop >= 0) layout.tutorial = QRect(x, tutorialTop, side, side);
+    return layout;
+}
+
+} // namespace workspace
 
 QuillonView::QuillonView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("QuillonView"));
@@ -133,6 +249,7 @@ QPushButton* QuillonView::makeToolButton(int tag, const QString& picture, const 
 }
 
 void QuillonView::buildInterface() {
+    m_canvasCover = new workspace::CanvasCover(this); // first: under every other view
     m_leftActionBgView = new QWidget(this);
     m_leftActionBgView->setObjectName(QStringLiteral("toolColumn"));
 
@@ -230,20 +347,11 @@ void QuillonView::layoutInterface() {
     const int w = width(), h = height();
     const int paneWidth = std::max(0, (w - kToolColumnWidth) / 2);
     m_leftActionBgView->setGeometry(0, 0, kToolColumnWidth, h);
-    int y = 8;
-    const int x = (kToolColumnWidth - kToolButtonSide) / 2;
-    for (QPushButton* button : m_leftActionBgView->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
-        if (button->objectName() == QLatin1String("tutorialButton")) continue;
-        button->move(x, y);
-        y += kToolButtonStep;
-    }
-    if (auto* radius = viewWithTagIn(m_leftActionBgView, kRadiusSliderTag))
-        radius->setGeometry((kToolColumnWidth - 20) / 2, y + 4, 20, 100);
-    if (auto* tutorial = m_leftActionBgView->findChild<QPushButton*>(QStringLiteral("tutorialButton")))
-        tutorial->move(x, h - 70);
-    m_versionLabel->setGeometry(0, h - 28, kToolColumnWidth, 20);
+    layoutToolColumn();
 
     const QRect scribble(kToolColumnWidth, 0, paneWidth, h);
+    m_canvasCover->setGeometry(rect());
+    m_canvasCover->setOpening(scribble);
     const QRect result(kToolColumnWidth + paneWidth, 0, w - kToolColumnWidth - paneWidth, h);
     m_dragDropView->setGeometry(scribble);
     m_dragDropBgView->setGeometry(result);
@@ -255,24 +363,66 @@ void QuillonView::layoutInterface() {
     m_helpLeftView->setGeometry(20, h / 2 - 40, std::max(0, paneWidth - 40), 80);
     m_helpRightView->setGeometry(20, h / 2 - 40, std::max(0, result.width() - 40), 80);
 
-    // The status line: the spinner and the running work, then the zoom controls at the right.
+    // The status line: the spinner and the running work, then the zoom controls at the right. In a narrow
+    // pane the zoom slider shortens; what no longer fits in the pane goes out of sight below the window,
+    // keeping its own shown or hidden state.
     const int top = h - kStatusLineHeight, mid = top + kStatusLineHeight / 2;
     m_statusBgImageView->setGeometry(scribble.x(), top, paneWidth, kStatusLineHeight);
-    int right = scribble.x() + paneWidth - 6;
-    for (QWidget* control : std::initializer_list<QWidget*>{m_normalBtn, m_fitBtn}) {
-        right -= control->width();
-        control->move(right, mid - control->height() / 2);
-        right -= 2;
-    }
-    m_zoomLabel->setGeometry(right - 44, mid - 10, 44, 20);
-    m_sliderZoom->setGeometry(right - 44 - 90, mid - 10, 86, 20);
-    right -= 44 + 90;
     const int left = scribble.x() + 8;
-    m_statusProgress->setGeometry(left, mid - 6, 40, 12);
+    int right = scribble.x() + paneWidth - 6;
+    const auto pack = [&](QWidget* control, int width, int minWidth, int height, int gap) {
+        const int shown = std::min(width, right - left);
+        if (shown < minWidth) {
+            control->setGeometry(QRect(QPoint(scribble.x(), h), QSize(width, height)));
+            return;
+        }
+        right -= shown;
+        control->setGeometry(right, mid - height / 2, shown, height);
+        right -= gap;
+    };
+    pack(m_normalBtn, 26, 26, 26, 2);
+    pack(m_fitBtn, 26, 26, 26, 2);
+    pack(m_zoomLabel, 44, 44, 20, 4);
+    pack(m_sliderZoom, 86, 30, 20, 0);
+    m_statusProgress->setGeometry(left, mid - 6, std::clamp(right - left, 0, 40), 12);
     m_infoLabel->setGeometry(left + 46, mid - 10, std::max(0, right - left - 52), 20);
     // The mode's instruction along the top of the scribble pane.
     m_statusInfoLabel->setGeometry(scribble.x() + 8, 4, std::max(0, paneWidth - 16), 36);
+    fitStatusInfoLabel();
     if (m_bSetUp) drawStatusLinePicture();
+}
+
+void QuillonView::layoutToolColumn() {
+    QList<QPushButton*> tools = m_leftActionBgView->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly);
+    auto* tutorial = m_leftActionBgView->findChild<QPushButton*>(QStringLiteral("tutorialButton"));
+    tools.removeAll(tutorial);
+    const int h = m_leftActionBgView->height();
+    const workspace::ToolColumnLayout column =
+        workspace::toolColumnLayout(kToolColumnWidth, h, int(tools.size()));
+    // What does not fit goes below the column's edge, out of sight, and keeps its own shown or hidden state
+    // (the move toggle's follows the mode).
+    const int side = column.buttonSide;
+    for (qsizetype i = 0; i < tools.size(); ++i) {
+        tools[i]->setFixedSize(side, side);
+        tools[i]->setIconSize(QSize(side - 4, side - 4));
+        workspace::placeOrPutAway(tools[i], column.tools.value(i), QSize(side, side));
+    }
+    if (tutorial) {
+        tutorial->setFixedSize(side, side);
+        tutorial->setIconSize(QSize(side - 4, side - 4));
+        workspace::placeOrPutAway(tutorial, column.tutorial, QSize(side, side));
+    }
+    if (QWidget* radius = viewWithTagIn(m_leftActionBgView, kRadiusSliderTag))
+        workspace::placeOrPutAway(radius, column.slider, QSize(20, 40));
+    workspace::placeOrPutAway(m_versionLabel, column.version, QSize(kToolColumnWidth, 20));
+}
+
+void QuillonView::fitStatusInfoLabel() {
+    const int width = m_statusInfoLabel->width();
+    // Every line of the text, as far as the pane reaches down to the status line.
+    const int wanted = std::max(36, m_statusInfoLabel->heightForWidth(width));
+    const int room = std::max(0, height() - m_statusInfoLabel->y() - kStatusLineHeight);
+    m_statusInfoLabel->resize(width, std::min(wanted, room));
 }
 
 void QuillonView::resizeEvent(QResizeEvent*) { layoutInterface(); }
@@ -507,7 +657,7 @@ void QuillonView::addTrackingArea() {
     if (!m_scribbleView || !m_showImageView) return;
     // A view that is not shown yet has not laid out its new size: the panes are measured as laid out.
     layoutInterface();
-    if (QLayout* controls = m_showImageView->layout()) controls->activate();
+    m_showImageView->layoutControls();
     QWidget* top = window();
     m_trackingOrigin = mapTo(top, QPoint(0, 0));
     const auto area = [&](QWidget* pane, int inset) {

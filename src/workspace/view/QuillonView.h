@@ -76,6 +76,22 @@ ZoomRange zoomSliderRange(float scale);
 // scale is a float, so 0.9 is stored a little below 0.9; the product is taken as the decimal the float
 // stands for (within its own precision), or one zoom-out from 100 % would show 89.
 int zoomPercent(float scale);
+
+// Where the tool column's controls lie in a column `width` x `height` points: `toolCount` tool buttons
+// from the top, the brush-size slider under them, the tutorial button and the version label at the
+// bottom. A short column first narrows the gaps and shortens the slider, then makes the buttons smaller,
+// then drops the version label, then the slider, and at last the tools that no longer fit, from the end;
+// a null rectangle is an item not shown. Nothing shown overlaps another or leaves the column.
+struct ToolColumnLayout {
+    QList<QRect> tools;
+    QRect slider;
+    QRect tutorial;
+    QRect version;
+    int buttonSide = 0; // of the tool buttons and the tutorial button
+};
+ToolColumnLayout toolColumnLayout(int width, int height, int toolCount);
+
+class CanvasCover;
 } // namespace workspace
 
 class QuillonView : public QWidget {
@@ -246,6 +262,9 @@ private:
     void buildInterface();
     QPushButton* makeToolButton(int tag, const QString& picture, const QString& toolTip);
     void layoutInterface();
+    void layoutToolColumn();
+    // Gives the mode's instruction the height its text takes at the label's width.
+    void fitStatusInfoLabel();
     void makeMissingPanes();
     void crossLink();
     void buildAccessoryView();
@@ -266,6 +285,7 @@ private:
     QPoint trackingPoint(const QPointF& windowPoint) const;
     QCursor brushCircleCursor(int status) const;
 
+    workspace::CanvasCover* m_canvasCover = nullptr;
     QWidget* m_helpLeftView = nullptr;
     QWidget* m_helpRightView = nullptr;
     QWidget* m_imageViewLeftBg = nullptr;

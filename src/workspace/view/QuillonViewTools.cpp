@@ -98,6 +98,7 @@ void QuillonView::onRectangle(QObject* sender) {
     setButtonPicture(qobject_cast<QWidget*>(sender), QStringLiteral("mat-rec-a.png"));
     setButtonPicture(viewWithTag(kTransparentTag), QStringLiteral("mat-alpha.png"));
     m_statusInfoLabel->setText(rectangleText());
+    fitStatusInfoLabel();
     // The cut that clearScribble starts reads the rectangle: the mode and the rectangle come first.
     m_scribbleView->setKestravMode(kModeCutOut);
     if (m_rectangleMarkerView) m_rectangleMarkerView->show();
@@ -110,6 +111,7 @@ void QuillonView::onTransparent(QObject* sender) {
     setButtonPicture(qobject_cast<QWidget*>(sender), QStringLiteral("mat-alpha-a.png"));
     setButtonPicture(viewWithTag(kRectangleTag), QStringLiteral("mat-rec.png"));
     m_statusInfoLabel->setText(fineTuningText());
+    fitStatusInfoLabel();
     m_scribbleView->setKestravMode(kModeFineTuning);
     if (m_rectangleMarkerView) m_rectangleMarkerView->hide();
     m_moveRectangleBtn->hide();
