@@ -1,9 +1,9 @@
 // The brush preview.
 #include "ShowBrushView.h"
 
+#include "editor/host/file_utils.h"
 #include "paintdoc/vld.h"
 #include "platform/scene/CCDirector.h"
-#include "editor/host/file_utils.h"
 
 #include <cmath>
 #include <cstdio>
