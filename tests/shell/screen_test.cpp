@@ -98,6 +98,8 @@ bool isCheckerboardColour(const cv::Vec3b& bgr) {
 }
 // The tool column's keep brush: a green dot.
 bool isGreenDot(const cv::Vec3b& bgr) { return bgr[1] > 150 && bgr[2] < 100 && bgr[0] < 100; }
+// A keep scribble's lime green, over the object or the photo's teal.
+bool isKeepStroke(const cv::Vec3b& bgr) { return bgr[1] > 150 && bgr[2] + 40 < bgr[1] && bgr[0] < 100; }
 
 // 255 where a pixel of `area` has `colour`, 0 elsewhere.
 cv::Mat colourMask(const cv::Mat& picture, const cv::Rect& area, bool (*colour)(const cv::Vec3b&)) {
@@ -291,6 +293,36 @@ TEST_F(ProgramPicture, AtRestAfterAScribbleAndAfterAResizeTheWindowShowsWhatItSh
     const cv::Mat smaller = settledPicture();
     ASSERT_NO_FATAL_FAILURE(expectLikeReference(smaller, "smaller", kScribbleKeepsPace));
     expectOnlyCheckerboardLeftOfTheCutOut(smaller, "smaller");
+}
+
+// A scribble drawn while the program cannot keep up (here it is stopped from the press to the release)
+// follows the pointer's whole path: motion read late is not joined into one straight line from the press
+// to the last position, which would cut the scribble's corner.
+TEST_F(ProgramPicture, AScribbleDrawnWhileTheProgramIsBusyFollowsThePointersPath) {
+    ASSERT_TRUE(waitFor([&] { return mainWindow().has_value(); }, kWindowSeconds))
+        << "the photo opens; " << why();
+    const cv::Mat rest = settledPicture();
+    ASSERT_FALSE(rest.empty()) << "the window settles; " << why();
+    const cv::Rect object = boundingBox(rest, cv::Rect(0, 0, rest.cols / 2, rest.rows), isObjectColour);
+    ASSERT_GT(object.area(), 1000) << "the scribble pane shows the object";
+    const cv::Rect dot = boundingBox(rest, cv::Rect(0, 0, object.x, rest.rows), isGreenDot);
+    ASSERT_FALSE(dot.empty()) << "the tool column shows the keep brush";
+    driver->focus(mainWindow()->id);
+    driver->click(onScreen((dot.tl() + dot.br()) / 2));
+    ASSERT_FALSE(settledPicture().empty()) << "the keep brush is chosen; " << why();
+
+    const int y = object.y + object.height / 2;
+    const cv::Point corner(object.x + object.width * 3 / 4, y);
+    program->pause(true);
+    driver->drag({onScreen({object.x + object.width / 4, y}), onScreen(corner),
+                  onScreen({object.x + object.width / 2, object.y + object.height / 4})});
+    program->pause(false);
+    const cv::Mat scribbled = settledPicture();
+    ASSERT_FALSE(scribbled.empty()) << "the window settles after the scribble; " << why();
+    cv::imwrite(std::string(SCREEN_PICTURE_DIR) + "/screen_busy_scribble.png", scribbled);
+    const cv::Rect nearCorner(corner - cv::Point(10, 10), cv::Size(21, 21));
+    EXPECT_GT(cv::countNonZero(colourMask(scribbled, nearCorner, isKeepStroke)), 40)
+        << "the scribble reaches its corner (picture screen_busy_scribble.png in the build folder)";
 }
 
 } // namespace
