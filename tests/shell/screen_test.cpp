@@ -211,6 +211,16 @@ protected:
         return window ? driver->grab(window->frame) : cv::Mat();
     }
     cv::Point onScreen(cv::Point inWindow) { return mainWindow()->frame.tl() + inWindow; }
+    // Clicks the tool column's keep brush (left of the photo) in the window at rest, `rest`; `object` is
+    // where the scribble pane shows the object.
+    void chooseKeepBrush(const cv::Mat& rest, cv::Rect& object) {
+        object = boundingBox(rest, cv::Rect(0, 0, rest.cols / 2, rest.rows), isObjectColour);
+        ASSERT_GT(object.area(), 1000) << "the scribble pane shows the object";
+        const cv::Rect dot = boundingBox(rest, cv::Rect(0, 0, object.x, rest.rows), isGreenDot);
+        ASSERT_FALSE(dot.empty()) << "the tool column shows the keep brush";
+        driver->focus(mainWindow()->id);
+        driver->click(onScreen((dot.tl() + dot.br()) / 2));
+    }
 
     // The window once it shows the cut-out (the object in the result pane, right of the middle) and has
     // stayed the same for kStillSeconds; empty when it never settles.
@@ -272,13 +282,9 @@ TEST_F(ProgramPicture, AtRestAfterAScribbleAndAfterAResizeTheWindowShowsWhatItSh
     ASSERT_NO_FATAL_FAILURE(expectLikeReference(rest, "rest"));
     expectOnlyCheckerboardLeftOfTheCutOut(rest, "rest");
 
-    // A keep scribble across the object, with the keep brush of the tool column (left of the photo).
-    const cv::Rect object = boundingBox(rest, cv::Rect(0, 0, rest.cols / 2, rest.rows), isObjectColour);
-    ASSERT_GT(object.area(), 1000) << "the scribble pane shows the object";
-    const cv::Rect dot = boundingBox(rest, cv::Rect(0, 0, object.x, rest.rows), isGreenDot);
-    ASSERT_FALSE(dot.empty()) << "the tool column shows the keep brush";
-    driver->focus(mainWindow()->id);
-    driver->click(onScreen((dot.tl() + dot.br()) / 2));
+    // A keep scribble across the object.
+    cv::Rect object;
+    ASSERT_NO_FATAL_FAILURE(chooseKeepBrush(rest, object));
     const int y = object.y + object.height / 2;
     driver->drag({onScreen({object.x + object.width / 4, y}), onScreen({object.x + object.width * 3 / 4, y}),
                   onScreen({object.x + object.width / 2, object.y + object.height / 4})});
@@ -303,12 +309,8 @@ TEST_F(ProgramPicture, AScribbleDrawnWhileTheProgramIsBusyFollowsThePointersPath
         << "the photo opens; " << why();
     const cv::Mat rest = settledPicture();
     ASSERT_FALSE(rest.empty()) << "the window settles; " << why();
-    const cv::Rect object = boundingBox(rest, cv::Rect(0, 0, rest.cols / 2, rest.rows), isObjectColour);
-    ASSERT_GT(object.area(), 1000) << "the scribble pane shows the object";
-    const cv::Rect dot = boundingBox(rest, cv::Rect(0, 0, object.x, rest.rows), isGreenDot);
-    ASSERT_FALSE(dot.empty()) << "the tool column shows the keep brush";
-    driver->focus(mainWindow()->id);
-    driver->click(onScreen((dot.tl() + dot.br()) / 2));
+    cv::Rect object;
+    ASSERT_NO_FATAL_FAILURE(chooseKeepBrush(rest, object));
     ASSERT_FALSE(settledPicture().empty()) << "the keep brush is chosen; " << why();
 
     const int y = object.y + object.height / 2;
