@@ -54,15 +54,6 @@ constexpr double kMeanTolerance = 0.2;
 
 constexpr int kPhotoWidth = 480, kPhotoHeight = 360;
 
-// Under a sanitizer the program reads the pointer's motion too late for the scribble to come out as it does
-// in the normal build: the pictures after the scribble are still taken and checked for the checkerboard,
-// but held to their references in the normal build only.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kScribbleKeepsPace = false;
-#else
-constexpr bool kScribbleKeepsPace = true;
-#endif
-
 // An orange ellipse with soft yellow stripes on a teal gradient: smooth, so its pictures compress well.
 cv::Mat makePhoto() {
     cv::Mat photo(kPhotoHeight, kPhotoWidth, CV_8UC3);
@@ -249,7 +240,7 @@ protected:
     }
 
     // Keeps the picture in the build folder, and writes it as the reference or compares it with that.
-    void expectLikeReference(const cv::Mat& picture, const std::string& name, bool compared = true) {
+    void expectLikeReference(const cv::Mat& picture, const std::string& name) {
         ASSERT_FALSE(picture.empty()) << name << ": the window settles; " << why();
         cv::imwrite(std::string(SCREEN_PICTURE_DIR) + "/screen_" + name + ".png", picture);
         const std::string reference = std::string(SCREEN_REFERENCE_DIR) + "/screen_" + name + ".png";
@@ -263,7 +254,6 @@ protected:
         const Difference d = compare(picture, expected);
         std::printf("%s: %.5f of the pixels differ, mean difference %.3f\n", name.c_str(), d.differingShare,
                     d.mean);
-        if (!compared) return;
         EXPECT_LE(d.differingShare, kDifferingShare) << name << ": share of pixels that differ";
         EXPECT_LE(d.mean, kMeanTolerance) << name << ": mean difference";
     }
@@ -289,7 +279,7 @@ TEST_F(ProgramPicture, AtRestAfterAScribbleAndAfterAResizeTheWindowShowsWhatItSh
     driver->drag({onScreen({object.x + object.width / 4, y}), onScreen({object.x + object.width * 3 / 4, y}),
                   onScreen({object.x + object.width / 2, object.y + object.height / 4})});
     const cv::Mat scribbled = settledPicture();
-    ASSERT_NO_FATAL_FAILURE(expectLikeReference(scribbled, "scribble", kScribbleKeepsPace));
+    ASSERT_NO_FATAL_FAILURE(expectLikeReference(scribbled, "scribble"));
     expectOnlyCheckerboardLeftOfTheCutOut(scribbled, "scribble");
 
     const cv::Rect frame = mainWindow()->frame;
@@ -297,7 +287,7 @@ TEST_F(ProgramPicture, AtRestAfterAScribbleAndAfterAResizeTheWindowShowsWhatItSh
     ASSERT_TRUE(waitFor([&] { return mainWindow()->frame.width == frame.width * 4 / 5; }, kWindowSeconds))
         << why();
     const cv::Mat smaller = settledPicture();
-    ASSERT_NO_FATAL_FAILURE(expectLikeReference(smaller, "smaller", kScribbleKeepsPace));
+    ASSERT_NO_FATAL_FAILURE(expectLikeReference(smaller, "smaller"));
     expectOnlyCheckerboardLeftOfTheCutOut(smaller, "smaller");
 }
 
