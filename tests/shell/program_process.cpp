@@ -52,6 +52,10 @@ Program::~Program() {
     }
 }
 
+void Program::pause(bool stopped) {
+    if (running()) ::kill(m_pid, stopped ? SIGSTOP : SIGCONT);
+}
+
 bool Program::running() {
     if (m_pid <= 0 || m_status) return false;
     int status = 0;

@@ -21,6 +21,8 @@ public:
     Program& operator=(const Program&) = delete;
 
     bool running();
+    // Stops the program (as a busy program stands still, its input queuing up) or lets it go on.
+    void pause(bool stopped);
     // How it ended ("" while it runs), and the end of what it printed.
     std::string ending() const;
     bool exitedCleanly() const;

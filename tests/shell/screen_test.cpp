@@ -54,15 +54,6 @@ constexpr double kMeanTolerance = 0.2;
 
 constexpr int kPhotoWidth = 480, kPhotoHeight = 360;
 
-// Under a sanitizer the program reads the pointer's motion too late for the scribble to come out as it does
-// in the normal build: the pictures after the scribble are still taken and checked for the checkerboard,
-// but held to their references in the normal build only.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kScribbleKeepsPace = false;
-#else
-constexpr bool kScribbleKeepsPace = true;
-#endif
-
 // An orange ellipse with soft yellow stripes on a teal gradient: smooth, so its pictures compress well.
 cv::Mat makePhoto() {
     cv::Mat photo(kPhotoHeight, kPhotoWidth, CV_8UC3);
@@ -98,6 +89,8 @@ bool isCheckerboardColour(const cv::Vec3b& bgr) {
 }
 // The tool column's keep brush: a green dot.
 bool isGreenDot(const cv::Vec3b& bgr) { return bgr[1] > 150 && bgr[2] < 100 && bgr[0] < 100; }
+// A keep scribble's lime green, over the object or the photo's teal.
+bool isKeepStroke(const cv::Vec3b& bgr) { return bgr[1] > 150 && bgr[2] + 40 < bgr[1] && bgr[0] < 100; }
 
 // 255 where a pixel of `area` has `colour`, 0 elsewhere.
 cv::Mat colourMask(const cv::Mat& picture, const cv::Rect& area, bool (*colour)(const cv::Vec3b&)) {
@@ -209,6 +202,16 @@ protected:
         return window ? driver->grab(window->frame) : cv::Mat();
     }
     cv::Point onScreen(cv::Point inWindow) { return mainWindow()->frame.tl() + inWindow; }
+    // Clicks the tool column's keep brush (left of the photo) in the window at rest, `rest`; `object` is
+    // where the scribble pane shows the object.
+    void chooseKeepBrush(const cv::Mat& rest, cv::Rect& object) {
+        object = boundingBox(rest, cv::Rect(0, 0, rest.cols / 2, rest.rows), isObjectColour);
+        ASSERT_GT(object.area(), 1000) << "the scribble pane shows the object";
+        const cv::Rect dot = boundingBox(rest, cv::Rect(0, 0, object.x, rest.rows), isGreenDot);
+        ASSERT_FALSE(dot.empty()) << "the tool column shows the keep brush";
+        driver->focus(mainWindow()->id);
+        driver->click(onScreen((dot.tl() + dot.br()) / 2));
+    }
 
     // The window once it shows the cut-out (the object in the result pane, right of the middle) and has
     // stayed the same for kStillSeconds; empty when it never settles.
@@ -237,7 +240,7 @@ protected:
     }
 
     // Keeps the picture in the build folder, and writes it as the reference or compares it with that.
-    void expectLikeReference(const cv::Mat& picture, const std::string& name, bool compared = true) {
+    void expectLikeReference(const cv::Mat& picture, const std::string& name) {
         ASSERT_FALSE(picture.empty()) << name << ": the window settles; " << why();
         cv::imwrite(std::string(SCREEN_PICTURE_DIR) + "/screen_" + name + ".png", picture);
         const std::string reference = std::string(SCREEN_REFERENCE_DIR) + "/screen_" + name + ".png";
@@ -251,7 +254,6 @@ protected:
         const Difference d = compare(picture, expected);
         std::printf("%s: %.5f of the pixels differ, mean difference %.3f\n", name.c_str(), d.differingShare,
                     d.mean);
-        if (!compared) return;
         EXPECT_LE(d.differingShare, kDifferingShare) << name << ": share of pixels that differ";
         EXPECT_LE(d.mean, kMeanTolerance) << name << ": mean difference";
     }
@@ -270,18 +272,14 @@ TEST_F(ProgramPicture, AtRestAfterAScribbleAndAfterAResizeTheWindowShowsWhatItSh
     ASSERT_NO_FATAL_FAILURE(expectLikeReference(rest, "rest"));
     expectOnlyCheckerboardLeftOfTheCutOut(rest, "rest");
 
-    // A keep scribble across the object, with the keep brush of the tool column (left of the photo).
-    const cv::Rect object = boundingBox(rest, cv::Rect(0, 0, rest.cols / 2, rest.rows), isObjectColour);
-    ASSERT_GT(object.area(), 1000) << "the scribble pane shows the object";
-    const cv::Rect dot = boundingBox(rest, cv::Rect(0, 0, object.x, rest.rows), isGreenDot);
-    ASSERT_FALSE(dot.empty()) << "the tool column shows the keep brush";
-    driver->focus(mainWindow()->id);
-    driver->click(onScreen((dot.tl() + dot.br()) / 2));
+    // A keep scribble across the object.
+    cv::Rect object;
+    ASSERT_NO_FATAL_FAILURE(chooseKeepBrush(rest, object));
     const int y = object.y + object.height / 2;
     driver->drag({onScreen({object.x + object.width / 4, y}), onScreen({object.x + object.width * 3 / 4, y}),
                   onScreen({object.x + object.width / 2, object.y + object.height / 4})});
     const cv::Mat scribbled = settledPicture();
-    ASSERT_NO_FATAL_FAILURE(expectLikeReference(scribbled, "scribble", kScribbleKeepsPace));
+    ASSERT_NO_FATAL_FAILURE(expectLikeReference(scribbled, "scribble"));
     expectOnlyCheckerboardLeftOfTheCutOut(scribbled, "scribble");
 
     const cv::Rect frame = mainWindow()->frame;
@@ -289,8 +287,34 @@ TEST_F(ProgramPicture, AtRestAfterAScribbleAndAfterAResizeTheWindowShowsWhatItSh
     ASSERT_TRUE(waitFor([&] { return mainWindow()->frame.width == frame.width * 4 / 5; }, kWindowSeconds))
         << why();
     const cv::Mat smaller = settledPicture();
-    ASSERT_NO_FATAL_FAILURE(expectLikeReference(smaller, "smaller", kScribbleKeepsPace));
+    ASSERT_NO_FATAL_FAILURE(expectLikeReference(smaller, "smaller"));
     expectOnlyCheckerboardLeftOfTheCutOut(smaller, "smaller");
+}
+
+// A scribble drawn while the program cannot keep up (here it is stopped from the press to the release)
+// follows the pointer's whole path: motion read late is not joined into one straight line from the press
+// to the last position, which would cut the scribble's corner.
+TEST_F(ProgramPicture, AScribbleDrawnWhileTheProgramIsBusyFollowsThePointersPath) {
+    ASSERT_TRUE(waitFor([&] { return mainWindow().has_value(); }, kWindowSeconds))
+        << "the photo opens; " << why();
+    const cv::Mat rest = settledPicture();
+    ASSERT_FALSE(rest.empty()) << "the window settles; " << why();
+    cv::Rect object;
+    ASSERT_NO_FATAL_FAILURE(chooseKeepBrush(rest, object));
+    ASSERT_FALSE(settledPicture().empty()) << "the keep brush is chosen; " << why();
+
+    const int y = object.y + object.height / 2;
+    const cv::Point corner(object.x + object.width * 3 / 4, y);
+    program->pause(true);
+    driver->drag({onScreen({object.x + object.width / 4, y}), onScreen(corner),
+                  onScreen({object.x + object.width / 2, object.y + object.height / 4})});
+    program->pause(false);
+    const cv::Mat scribbled = settledPicture();
+    ASSERT_FALSE(scribbled.empty()) << "the window settles after the scribble; " << why();
+    cv::imwrite(std::string(SCREEN_PICTURE_DIR) + "/screen_busy_scribble.png", scribbled);
+    const cv::Rect nearCorner(corner - cv::Point(10, 10), cv::Size(21, 21));
+    EXPECT_GT(cv::countNonZero(colourMask(scribbled, nearCorner, isKeepStroke)), 40)
+        << "the scribble reaches its corner (picture screen_busy_scribble.png in the build folder)";
 }
 
 } // namespace

@@ -183,3 +183,46 @@ TEST_F(DocumentTest, ScribblesOnTheDocumentCutTheObjectOut) {
     }
     EXPECT_EQ(differ, 0);
 }
+
+// A burst of pointer moves handled back to back, as when the program catches up with a queue of them, is
+// a run of samples a few microseconds apart: the brush still follows each one, so an L-shaped drag keeps
+// its corner rather than cutting across from the press to the last position.
+TEST_F(DocumentTest, AScribbleOfMovesHandledInABurstKeepsItsCorner) {
+    const int w = 240, h = 180;
+    cv::Mat truth;
+    const std::string path = files.File("object.png");
+    cv::imwrite(path, texturedPhoto(w, h, truth));
+    ASSERT_EQ(view->importImage(QString::fromStdString(path)), 0);
+    view->setKestravMode(1);
+    view->changeBrush("pen_1.bru");
+    view->setPaintStatus(ScribbleView::kToolGreen);
+    view->changeColor(ScribbleView::kGreenColour);
+
+    const QPoint start(60, 90), bend(180, 90), end(120, 40);
+    view->mouseDown(overPixel(start.x(), start.y()));
+    for (int x = start.x() + 3; x <= bend.x(); x += 3) view->mouseDragged(overPixel(x, bend.y()));
+    for (int i = 1; i <= 20; ++i) {
+        const QPoint at = bend + (end - bend) * i / 20;
+        view->mouseDragged(overPixel(at.x(), at.y()));
+    }
+    view->mouseUp();
+    ASSERT_TRUE(settle());
+
+    cv::Mat layer(h, w, CV_8UC4);
+    ASSERT_EQ(VLD_PaintLayer_CopyToContinuousMemory(context, view->scribbleLayerID(),
+                                                    VL_RECT{corner().x(), corner().y(), w, h}, layer.data),
+              0);
+    std::vector<cv::Mat> channels;
+    cv::split(layer, channels);
+    cv::Mat alpha; // the layer's rows run from the bottom up
+    cv::flip(channels[3], alpha, 0);
+    const auto paintedNear = [&](QPoint at) {
+        double most = 0;
+        cv::minMaxLoc(alpha(cv::Rect(at.x() - 3, at.y() - 3, 7, 7)), nullptr, &most);
+        return most > 0;
+    };
+    EXPECT_TRUE(paintedNear(bend)) << "the corner";
+    EXPECT_TRUE(paintedNear((start + bend) / 2)) << "the first arm";
+    EXPECT_TRUE(paintedNear((bend + end) / 2)) << "the second arm";
+    EXPECT_FALSE(paintedNear((start + end) / 2)) << "the short cut from the press to the last position";
+}

@@ -50,6 +50,10 @@ int main(int argc, char** argv) {
     // contexts shared with the application's: they must be shared from the start.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
+    // Every pointer position of a drag makes the scribble's path: when the program falls behind, the platform
+    // would merge the queued moves into the last one, and a scribble's corners would be cut. Set after the
+    // application exists, as creating it switches the merging on.
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
     const QStringList files = commandLineFiles(QCoreApplication::arguments());
 
     shell::SingleInstance instance(ui::temporaryFolder());
