@@ -23,6 +23,7 @@
 
 #include "editor/kit/BrushDelegate.h"
 #include "editor/kit/CITableView.h"
+#include "editor/panels/CanvasServices.h"
 #include "paintdoc/vld.h"
 #include "platform/scene/CCControl.h"
 #include "platform/scene/CCLayer.h"
@@ -76,7 +77,8 @@ inline constexpr int kTextCaretTag = 1000;
 class DrawView : public cocos2d::CCLayer,
                  public CITableViewDataSource,
                  public CITableViewDelegate,
-                 public BrushDelegate {
+                 public BrushDelegate,
+                 public CanvasServices {
 public:
     // The engine's composite texture and the size of the canvas and view at every open, in canvas px.
     static constexpr int kCanvasTextureSize = 2048;
@@ -192,9 +194,9 @@ public:
     void clearLayer();
     int setLayerPreviewOffset(int dx, int dy);
     void setLayerOffset(int x, int y);
-    void LayerPos_EnableAutoSlectLayer(bool enable);
-    void LayerPos_SetAlpha(int alpha, bool commit);
-    int LayerPos_GetAlpha();
+    void LayerPos_EnableAutoSlectLayer(bool enable) override;
+    void LayerPos_SetAlpha(int alpha, bool commit) override;
+    int LayerPos_GetAlpha() override;
     void LayerPos_refreshBarInfo(int layer);
 
     // The layer list.
@@ -243,10 +245,10 @@ public:
 
     // ---- transform controller (DrawViewTransform.cpp) ----
 
-    void Transform_EnableShowController(bool show);
-    void Transform_Rotate(float degrees, bool commit);
+    void Transform_EnableShowController(bool show) override;
+    void Transform_Rotate(float degrees, bool commit) override;
     void Transform_Translate(float dx, float dy, bool commit);
-    void Transform_Apply();
+    void Transform_Apply() override;
     void applyTransform(bool apply);
     // The handle under a node-space point, -1 none.
     int WhichControlPointSelected(const cocos2d::CCPoint& point);
