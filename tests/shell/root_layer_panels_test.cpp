@@ -51,7 +51,8 @@ public:
 
 class RecordingLayerPanel : public LayerPanel {
 public:
-    RecordingLayerPanel() { setClassName("LayerPanel"); }
+    explicit RecordingLayerPanel(CanvasServices* view)
+        : LayerPanel(CCSize(200, 300), CCSize(200, 50), view) {}
     void scrollWheel(float dx, float dy) override {
         calls.push_back("scrollWheel " + std::to_string(int(dx)) + " " + std::to_string(int(dy)));
     }
@@ -154,9 +155,7 @@ TEST_F(RootLayerPanels, ABarHandedInLaterHearsItsRowsUntilItIsRemoved) {
 // hidden (its area withdrawn), leaves the open panels and hears nothing more.
 TEST_F(RootLayerPanels, AFloatingPanelHandedInLaterIsShownAndWithdrawnWhole) {
     test_support::BridgeRecorder bridge;
-    auto* panel = new RecordingLayerPanel;
-    panel->init();
-    panel->setContentSize(CCSize(200, 300));
+    auto* panel = new RecordingLayerPanel(root->getDrawView());
     panel->setPanelDelegate(root);
     ASSERT_TRUE(root->handInPanel(kPanelKindLayerPanel, panel));
     panel->setParentLayer(root);
@@ -181,7 +180,10 @@ TEST_F(RootLayerPanels, AFloatingPanelHandedInLaterIsShownAndWithdrawnWhole) {
     panel->calls.clear();
     bridge.clear();
     root->removePanel(kPanelKindLayerPanel);
-    EXPECT_EQ(bridge.described(), std::vector<std::string>{"removeMouseTrackingArea LayerPanel"});
+    // Its area goes, and its buttons' tooltips with it.
+    EXPECT_EQ(bridge.described().back(), "removeMouseTrackingArea LayerPanel");
+    EXPECT_EQ(bridge.callsTo("refreshToolTipArea").size(), 3u);
+    for (const test_support::BridgeCall& tip : bridge.callsTo("refreshToolTipArea")) EXPECT_FALSE(tip.enable);
     EXPECT_EQ(panel->getParent(), nullptr);
     post(kNotificationScrollWheel, wheel);
     post(kNotificationSetBackgroundCell, CCString::create("paper.png"));
