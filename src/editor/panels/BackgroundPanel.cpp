@@ -94,7 +94,8 @@ void BackgroundPanel::makeGrid() {
     m_pGrid->setAnchorPoint(CCPointZero);
     for (size_t i = 0; i < m_vecImageNames.size(); ++i) {
         const std::string picture = m_vecImageNames[i] + ".png";
-        CCControlButton* button = ButtonOf(picture.c_str());
+        const bool found = !CCFileUtils::sharedFileUtils()->fullPathForFilename(picture.c_str()).empty();
+        CCControlButton* button = found ? ButtonOf(picture.c_str()) : nullptr;
         if (!button) button = ButtonOf(kMissingPicture);
         if (!button) continue; // not even the backdrop: the name's place stays empty
         button->setPreferredSize(CCSize(kButtonSide, kButtonSide));
