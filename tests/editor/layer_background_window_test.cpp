@@ -7,6 +7,7 @@
 #include "support/resource_override.h"
 #include "support/scene_window.h"
 #include "support/temp_dir.h"
+#include "window_test.h"
 
 #include "editor/host/editor_notifications.h"
 #include "editor/kit/CIScrollView.h"
@@ -46,24 +47,10 @@ const QColor kKnobOrange(255, 150, 0);
 const QColor kGrid[] = {QColor(200, 0, 0), QColor(0, 200, 0), QColor(0, 0, 200), QColor(200, 200, 0),
                         QColor(200, 0, 200)};
 
-cv::Scalar Rgba(const QColor& c) { return cv::Scalar(c.red(), c.green(), c.blue(), 255); }
+using editor_window_test::Rgba;
 
-class PanelWindowTest : public ::testing::Test {
+class PanelWindowTest : public editor_window_test::WindowTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(window.ready()) << "the window got no GL context"; }
-    QImage Draw(const std::string& name) {
-        const QImage image = window.draw();
-        EXPECT_TRUE(SceneWindow::save(image, EDITOR_WINDOW_PICTURES, name)) << name;
-        return image;
-    }
-    static ::testing::AssertionResult Shows(const QImage& image, float x, float y, const QColor& expected) {
-        const QColor found = SceneWindow::colourAt(image, CCPoint(x, y));
-        if (SameColour(found, expected)) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "at (" << x << ", " << y << ") " << found.name().toStdString()
-                                             << " instead of " << expected.name().toStdString();
-    }
-
-    SceneWindow window{400, 300};
     test_support::TemporaryResources resources;
     test_support::CanvasServicesFake services;
 };
