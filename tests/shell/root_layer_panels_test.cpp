@@ -6,12 +6,15 @@
 #include "shell/application/MainView.h"
 
 #include "editor/host/editor_notifications.h"
+#include "editor/kit/CITableView.h"
+#include "editor/panels/BackgroundPanel.h"
 #include "editor/panels/LayerPanel.h"
 #include "editor/panels/TextBar.h"
 #include "platform/scene/CCDictionary.h"
 #include "platform/scene/CCFloat.h"
 #include "platform/scene/CCInteger.h"
 #include "platform/scene/CCNotificationCenter.h"
+#include "platform/scene/CCSprite.h"
 #include "platform/scene/CCString.h"
 #include "support/bridge_recorder.h"
 #include "support/env_guard.h"
@@ -191,6 +194,50 @@ TEST_F(RootLayerPanels, AFloatingPanelHandedInLaterIsShownAndWithdrawnWhole) {
     EXPECT_TRUE(panel->calls.empty());
     EXPECT_EQ(panel->retainCount(), 1u);
     panel->release();
+}
+
+// The layer and background panels made by their factories over the program's canvas view: through the
+// root layer's rows the layer panel shows the background the canvas took and redraws the rows it names,
+// and its list follows the canvas's changes of the stack, undo included; the background row opens the
+// background panel.
+TEST_F(RootLayerPanels, TheLayerAndBackgroundPanelsFollowTheProgramsCanvas) {
+    DrawView* canvas = root->getDrawView();
+    LayerPanel* layers = LayerPanel::create(CCSize(200, 300), CCSize(200, 50), canvas);
+    ASSERT_TRUE(root->handInPanel(kPanelKindLayerPanel, layers));
+    BackgroundPanel* backgrounds = BackgroundPanel::create();
+    backgrounds->setView(canvas);
+    backgrounds->setContentSize(CCSize(250, 300));
+    ASSERT_TRUE(root->handInPanel(kPanelKindBackgroundPanel, backgrounds));
+    backgrounds->setParentLayer(root);
+    backgrounds->enable(false);
+
+    const auto rows = [&] {
+        int shown = 0;
+        while (layers->getTableView()->cellAtIndex(static_cast<unsigned>(shown))) ++shown;
+        return shown;
+    };
+    EXPECT_EQ(rows(), 1);
+    canvas->setBackgroundImage("bg_paper.png", true, true);
+    ASSERT_NE(layers->getBackgroundThumb(), nullptr);
+    EXPECT_EQ(layers->getBackgroundThumb()->getContentSize().height, 38.0f) << "64 x 64 in a box 59 x 38";
+    EXPECT_EQ(layers->getBackgroundThumb()->getContentSize().width, 38.0f);
+
+    canvas->addLayer();
+    canvas->addLayer();
+    EXPECT_EQ(rows(), 3);
+    root->onUndo(nullptr);
+    EXPECT_EQ(rows(), 2);
+    // Touching the bottom row reloads the old and the new active rows through the root layer.
+    CCNode* before = layers->getTableView()->cellAtIndex(1);
+    canvas->tableCellTouched(layers->getTableView(), layers->getTableView()->cellAtIndex(1));
+    EXPECT_NE(layers->getTableView()->cellAtIndex(1), before) << "the row was made again";
+    EXPECT_EQ(canvas->getActiveLayerOrder(), 0);
+
+    EXPECT_EQ(root->getChildByTag(kTagBackgroundPanel), nullptr);
+    layers->onSetBackGround(nullptr, extension::CCControlEventTouchUpInside);
+    EXPECT_EQ(root->getChildByTag(kTagBackgroundPanel), backgrounds);
+    root->removePanel(kPanelKindBackgroundPanel);
+    root->removePanel(kPanelKindLayerPanel);
 }
 
 } // namespace
