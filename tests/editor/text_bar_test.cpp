@@ -249,6 +249,12 @@ TEST_F(TextBarTest, TheColourAndFontBridgesAreReplacedOnEachPressAndTheOpenButto
     EXPECT_EQ(bar->getColorPanel()->getPanel()->getColorStyle(), TextBar::kTagFontColor);
     EXPECT_EQ(panels.colorShows, 2);
     EXPECT_EQ(panels.colorTarget, bar->getColorPanel()->getPanel());
+    // A sender of another tag would aim the panel's picks at an image filter's colour: nothing opens.
+    CCNode stray;
+    stray.setTag(kColorPanelTagFilterParam);
+    bar->openColorPanel(&stray, CCControlEventTouchUpInside);
+    EXPECT_EQ(panels.colorShows, 2);
+    EXPECT_EQ(bar->getColorPanel()->getPanel()->getColorStyle(), TextBar::kTagFontColor);
 
     CCNode* fontButton = nullptr;
     for (CCNode* child : bar->getChildren())

@@ -209,3 +209,45 @@ TEST_F(TextPanelsWindowTest, TheBarAndBothPanelsShowTheirPartsWhereTheirLayoutsP
 }
 
 } // namespace
+
+namespace {
+
+// The same three with the program's own pictures, for a person to look at: the lit alignment shows its
+// own picture where the others show theirs, and the panels' backdrops stand behind their parts.
+TEST(TextPanelsOwnPicturesWindowTest, TheBarAndBothPanelsDrawWithTheProgramsPictures) {
+    SceneWindow window{kWindowWidth, kWindowHeight};
+    ASSERT_TRUE(window.ready()) << "the window got no GL context";
+    test_support::CanvasServicesFake view;
+    TextBar* bar = TextBar::create();
+    bar->SetView(&view);
+    bar->setContentSize(CCSize(kWindowWidth, kBarHeight));
+    bar->setPosition(CCPoint(0, kWindowHeight - kBarHeight));
+    window.scene()->addChild(bar);
+    PointBezierPathPanel* path = PointBezierPathPanel::create();
+    path->SetView(&view);
+    path->setContentSize(CCSize(470, 330));
+    path->setPosition(CCPoint(10, 10));
+    window.scene()->addChild(path);
+    TextAdvancedFeaturesPanel* advanced = TextAdvancedFeaturesPanel::create();
+    advanced->SetView(&view);
+    advanced->setContentSize(CCSize(260, 190));
+    advanced->setPosition(CCPoint(600, 60));
+    window.scene()->addChild(advanced);
+
+    const QImage image = window.draw();
+    EXPECT_TRUE(SceneWindow::save(image, EDITOR_WINDOW_PICTURES, "text_panels_own_pictures.png"));
+    // A corner of each alignment button: the lit one's picture has a background, the others' none.
+    const float itemY = kWindowHeight - kBarHeight + kBarHeight / 2 + 1;
+    const QColor lit = SceneWindow::colourAt(image, CCPoint(60 + 366 - 11.5f, itemY + 11.5f));
+    const QColor plain = SceneWindow::colourAt(image, CCPoint(60 + 399 - 11.5f, itemY + 11.5f));
+    EXPECT_FALSE(SameColour(lit, plain)) << lit.name().toStdString();
+    EXPECT_TRUE(SameColour(plain, SceneWindow::colourAt(image, CCPoint(60 + 432 - 11.5f, itemY + 11.5f))));
+    // Preset 1's picture is white inside its frame; the backdrop shows where the last row has no third.
+    const CCPoint first = path->getChildByTag(1)->getPosition();
+    EXPECT_TRUE(SameColour(SceneWindow::colourAt(image, CCPoint(10 + first.x - 30.5f, 10 + first.y - 10.5f)),
+                           QColor(255, 255, 255)));
+    EXPECT_FALSE(
+        SameColour(SceneWindow::colourAt(image, CCPoint(10 + 190.5f, 10 + 34.5f)), QColor(255, 255, 255)));
+}
+
+} // namespace
