@@ -7,6 +7,7 @@
 
 #include "editor/host/editor_notifications.h"
 #include "editor/kit/CITableView.h"
+#include "editor/kit/CITableViewCell.h"
 #include "editor/panels/BackgroundPanel.h"
 #include "editor/panels/LayerPanel.h"
 #include "editor/panels/TextBar.h"
@@ -16,6 +17,7 @@
 #include "platform/scene/CCNotificationCenter.h"
 #include "platform/scene/CCSprite.h"
 #include "platform/scene/CCString.h"
+#include "platform/scene/CCTextureCache.h"
 #include "support/bridge_recorder.h"
 #include "support/env_guard.h"
 #include "support/event_loop.h"
@@ -196,20 +198,23 @@ TEST_F(RootLayerPanels, AFloatingPanelHandedInLaterIsShownAndWithdrawnWhole) {
     panel->release();
 }
 
-// The layer and background panels made by their factories over the program's canvas view: through the
-// root layer's rows the layer panel shows the background the canvas took and redraws the rows it names,
-// and its list follows the canvas's changes of the stack, undo included; the background row opens the
-// background panel.
-TEST_F(RootLayerPanels, TheLayerAndBackgroundPanelsFollowTheProgramsCanvas) {
+// The layer and background panels the root layer makes over the program's canvas view: held hidden under
+// their tags, through the root layer's rows the layer panel shows the background the canvas took and
+// redraws the rows it names, its list follows the canvas's changes of the stack, undo included, and its
+// background row opens the background panel.
+TEST_F(RootLayerPanels, TheLayerAndBackgroundPanelsItMakesFollowTheProgramsCanvas) {
     DrawView* canvas = root->getDrawView();
-    LayerPanel* layers = LayerPanel::create(CCSize(200, 300), CCSize(200, 50), canvas);
-    ASSERT_TRUE(root->handInPanel(kPanelKindLayerPanel, layers));
-    BackgroundPanel* backgrounds = BackgroundPanel::create();
-    backgrounds->setView(canvas);
-    backgrounds->setContentSize(CCSize(250, 300));
-    ASSERT_TRUE(root->handInPanel(kPanelKindBackgroundPanel, backgrounds));
-    backgrounds->setParentLayer(root);
-    backgrounds->enable(false);
+    root->makeLayerPanels();
+    auto* layers = dynamic_cast<LayerPanel*>(root->heldPanel(kPanelKindLayerPanel).node);
+    auto* backgrounds = dynamic_cast<BackgroundPanel*>(root->heldPanel(kPanelKindBackgroundPanel).node);
+    ASSERT_NE(layers, nullptr);
+    ASSERT_NE(backgrounds, nullptr);
+    EXPECT_EQ(layers->getTag(), kTagLayerPanel);
+    EXPECT_EQ(layers->getParent(), nullptr) << "hidden until shown";
+    EXPECT_EQ(layers->getPanelDelegate(), root);
+    EXPECT_FALSE(backgrounds->getImageNames().empty()) << "the shipped list";
+    root->showLayerPanel(true);
+    EXPECT_EQ(root->getChildByTag(kTagLayerPanel), layers);
 
     const auto rows = [&] {
         int shown = 0;
@@ -227,17 +232,25 @@ TEST_F(RootLayerPanels, TheLayerAndBackgroundPanelsFollowTheProgramsCanvas) {
     EXPECT_EQ(rows(), 3);
     root->onUndo(nullptr);
     EXPECT_EQ(rows(), 2);
-    // Touching the bottom row reloads the old and the new active rows through the root layer.
-    CCNode* before = layers->getTableView()->cellAtIndex(1);
+    // Touching the bottom row redraws the old and the new active rows through the root layer.
+    const auto selected = [&](unsigned row) {
+        auto* cell = dynamic_cast<CITableViewCell*>(layers->getTableView()->cellAtIndex(row));
+        return cell && cell->getBackground() &&
+               cell->getBackground()->getTexture() ==
+                   CCTextureCache::sharedTextureCache()->addImage("layer_cell_selected.png");
+    };
+    EXPECT_TRUE(selected(0));
+    EXPECT_FALSE(selected(1));
     canvas->tableCellTouched(layers->getTableView(), layers->getTableView()->cellAtIndex(1));
-    EXPECT_NE(layers->getTableView()->cellAtIndex(1), before) << "the row was made again";
     EXPECT_EQ(canvas->getActiveLayerOrder(), 0);
+    EXPECT_FALSE(selected(0));
+    EXPECT_TRUE(selected(1));
 
     EXPECT_EQ(root->getChildByTag(kTagBackgroundPanel), nullptr);
     layers->onSetBackGround(nullptr, extension::CCControlEventTouchUpInside);
     EXPECT_EQ(root->getChildByTag(kTagBackgroundPanel), backgrounds);
-    root->removePanel(kPanelKindBackgroundPanel);
-    root->removePanel(kPanelKindLayerPanel);
+    root->closePanel(backgrounds);
+    EXPECT_EQ(root->getChildByTag(kTagBackgroundPanel), nullptr);
 }
 
 } // namespace
