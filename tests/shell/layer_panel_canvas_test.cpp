@@ -5,6 +5,7 @@
 #include "support/canvas_view_fixture.h"
 
 #include "editor/host/editor_notifications.h"
+#include "editor/kit/CCMyControlSlider.h"
 #include "editor/kit/CITableView.h"
 #include "editor/panels/BackgroundPanel.h"
 #include "editor/panels/LayerPanel.h"
@@ -220,6 +221,15 @@ TEST_F(LayerPanelOnCanvas, TheBackgroundPanelsPicksReachTheDocumentAndTheLayerPa
                                  cocos2d::extension::CCControlEventTouchUpInside);
     VLD_GetBackground(context, name);
     EXPECT_STREQ(name, "null");
+
+    // The slider's ratio reaches the document: a preview, then the value the release commits.
+    ASSERT_NE(backgrounds->getZoomSlider(), nullptr);
+    backgrounds->setZoomRatio(2);
+    EXPECT_FLOAT_EQ(VLD_GetBackgroundRatio(context), 2.0f);
+    backgrounds->sliderValueChanged(backgrounds->getZoomSlider(),
+                                    cocos2d::extension::CCControlEventTouchUpInside);
+    view->onUndo();
+    EXPECT_FLOAT_EQ(VLD_GetBackgroundRatio(context), 1.0f) << "the committed ratio is one logged step";
 
     backgrounds->removeFromParent();
 }
