@@ -4,6 +4,7 @@
 
 #include "editor/panels/CanvasServices.h"
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,6 +44,18 @@ public:
     // ---- text bar, text advanced features panel and text path panel ----
 
     // ---- image filter bar and filter list ----
+    // layerSetFilterParam logs the value's first four bytes as a float and as hex: "<param> <float>
+    // 0x<bits> <commit>".
+    void refreshImageFiltersBar() override { record("refreshImageFiltersBar"); }
+    void layerChangeFilter(std::string name) override { record("layerChangeFilter", name); }
+    void layerSetFilterParam(int param, VARIABLE_VALUE value, bool commit) override {
+        char bits[16];
+        std::snprintf(bits, sizeof bits, "0x%08X", static_cast<unsigned>(value.uColor));
+        record("layerSetFilterParam", param, value.fValue, bits, commit);
+    }
+    void layerGetFilterParam(std::string name, int filter) override {
+        record("layerGetFilterParam", name, filter);
+    }
 
     // ---- playback ----
 
