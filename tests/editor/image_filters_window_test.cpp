@@ -40,19 +40,9 @@ const QColor kChosenBlue(0, 0, 255);
 cv::Scalar Rgba(const QColor& c) { return cv::Scalar(c.red(), c.green(), c.blue(), 255); }
 
 // A window of 800 x 200 points: the director's visible width 800 gives columns of (800 - 239) / 9.
-class ImageFiltersWindowTest : public ::testing::Test {
+class ImageFiltersWindow : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(window.ready()) << "the window got no GL context";
-        resources.addPicture("property_bg.png", 10, 20, Rgba(kBarNavy));
-        resources.addPicture("tool_image.png", 20, 20, Rgba(kWhite));
-        resources.addPicture("image_combox_bg.png", 20, 24, Rgba(kComboYellow));
-        resources.addPicture("image_combox_btn.png", 25, 24, Rgba(kComboButtonCyan));
-        resources.addPicture("property_sliderTrack.png", 50, 10, Rgba(kTrackGreen));
-        resources.addPicture("property_sliderThumb.png", 10, 20, Rgba(kThumbMagenta));
-        resources.addPicture("text_fontColor.png", 20, 20, Rgba(kWhite));
-        resources.addPicture("cipanel_content.png", 16, 16, Rgba(kWhite));
-    }
+    void SetUp() override { ASSERT_TRUE(window.ready()) << "the window got no GL context"; }
     QImage Draw(const std::string& name) {
         const QImage image = window.draw();
         EXPECT_TRUE(SceneWindow::save(image, EDITOR_WINDOW_PICTURES, name)) << name;
@@ -66,6 +56,23 @@ protected:
     }
 
     SceneWindow window{800, 200};
+};
+
+// Pictures of one colour each under the names the bar and the list load.
+class ImageFiltersWindowTest : public ImageFiltersWindow {
+protected:
+    void SetUp() override {
+        ImageFiltersWindow::SetUp();
+        resources.addPicture("property_bg.png", 10, 20, Rgba(kBarNavy));
+        resources.addPicture("tool_image.png", 20, 20, Rgba(kWhite));
+        resources.addPicture("image_combox_bg.png", 20, 24, Rgba(kComboYellow));
+        resources.addPicture("image_combox_btn.png", 25, 24, Rgba(kComboButtonCyan));
+        resources.addPicture("property_sliderTrack.png", 50, 10, Rgba(kTrackGreen));
+        resources.addPicture("property_sliderThumb.png", 10, 20, Rgba(kThumbMagenta));
+        resources.addPicture("text_fontColor.png", 20, 20, Rgba(kWhite));
+        resources.addPicture("cipanel_content.png", 16, 16, Rgba(kWhite));
+    }
+
     test_support::TemporaryResources resources;
 };
 
@@ -150,6 +157,33 @@ TEST_F(ImageFiltersWindowTest, TheChosenRowIsBlueUntilTheListClosesItself) {
     EXPECT_TRUE(Shows(closed, 690.5f, rowY(2), kBlack));
     EXPECT_TRUE(Shows(closed, 690.5f, rowY(1), kBlack));
     list->release();
+}
+
+// With the program's own pictures, for a person to look at: the white inside of the colour button takes
+// the posted colour, the combo box is white around the filter's name.
+TEST_F(ImageFiltersWindow, TheBarAndTheListDrawWithTheProgramsPictures) {
+    ImageFiltersBar* bar = ImageFiltersBar::create();
+    bar->setContentSize(CCSize(800, 50));
+    bar->setPosition(CCPoint(0, 150));
+    window.scene()->addChild(bar);
+    int mono = -1;
+    VLD_GetAlgorithmFromName("MonoChrome", mono);
+    auto* values = CCDictionary::create();
+    values->setObject(CCInteger::create(mono), "index");
+    values->setObject(CCFloat::create(0.5f), "paramIndex0");
+    values->setObject(CCInteger::create(255), "paramIndex1Red");
+    values->setObject(CCInteger::create(128), "paramIndex1Green");
+    values->setObject(CCInteger::create(0), "paramIndex1Blue");
+    bar->setImageFiltersBar(values);
+    ImageFiltersNamePanel* list = ImageFiltersNamePanel::create();
+    list->setContentSize(CCSize(200, 23 + 4 * 30));
+    list->setPosition(CCPoint(560, 0)); // its shadow, 77 points wide, stays clear of the bar's parts
+    window.scene()->addChild(list, 1, 108);
+    const QImage image = Draw("image_filters_own_pictures.png");
+    const float buttonX = 239 + 1.5f * (800 - 239) / 9.0f;
+    EXPECT_TRUE(Shows(image, buttonX + 10.5f, 177.5f, kPostedOrange));
+    EXPECT_TRUE(Shows(image, 195.5f, 176.5f, kWhite));
+    EXPECT_TRUE(Shows(image, 710.5f, 120 - 45 + 0.5f, kWhite));
 }
 
 } // namespace
