@@ -9,11 +9,14 @@
 #include "editor/kit/CITableView.h"
 #include "editor/kit/CITableViewCell.h"
 #include "editor/panels/BackgroundPanel.h"
+#include "editor/panels/ImageFiltersBar.h"
+#include "editor/panels/ImageFiltersNamePanel.h"
 #include "editor/panels/LayerPanel.h"
 #include "editor/panels/TextBar.h"
 #include "platform/scene/CCDictionary.h"
 #include "platform/scene/CCFloat.h"
 #include "platform/scene/CCInteger.h"
+#include "platform/scene/CCLabelTTF.h"
 #include "platform/scene/CCNotificationCenter.h"
 #include "platform/scene/CCSprite.h"
 #include "platform/scene/CCString.h"
@@ -251,6 +254,51 @@ TEST_F(RootLayerPanels, TheLayerAndBackgroundPanelsItMakesFollowTheProgramsCanva
     EXPECT_EQ(root->getChildByTag(kTagBackgroundPanel), backgrounds);
     root->closePanel(backgrounds);
     EXPECT_EQ(root->getChildByTag(kTagBackgroundPanel), nullptr);
+}
+
+// The image filter bar and list as the root layer's factory makes them over the running canvas view: the
+// image tool's bar under its tag, the list shown by the bar's request and hidden by a touch on the canvas,
+// and a filter chosen in the list shown by the bar through the canvas view's answer.
+TEST_F(RootLayerPanels, TheImageFilterPanelsFromTheFactoryFollowTheCanvasView) {
+    ASSERT_TRUE(root->makeImageFilterPanels());
+    auto* bar = dynamic_cast<ImageFiltersBar*>(root->heldPanel(kPanelKindImageFiltersBar).node);
+    auto* list = dynamic_cast<ImageFiltersNamePanel*>(root->heldPanel(kPanelKindImageFiltersNamePanel).node);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(bar->getTag(), kTagImageFiltersBar);
+    EXPECT_EQ(list->getTag(), kTagImageFiltersNamePanel);
+    EXPECT_EQ(list->getParent(), nullptr) << "the list starts hidden";
+    auto name = [&] {
+        return std::string(dynamic_cast<CCLabelTTF*>(bar->getChildByTag(kTagImageFiltersName))->getString());
+    };
+
+    root->showPropertyPanel(true);
+    post(kNotificationStateImage);
+    post(kNotificationBarImageAppear);
+    EXPECT_EQ(root->getChildByTag(kTagImageFiltersBar), bar);
+    EXPECT_EQ(name(), "Null");
+    EXPECT_EQ(bar->getFilterIndex(), -1);
+
+    post(kNotificationOpenImageFiltersPanel);
+    ASSERT_EQ(root->getChildByTag(kTagImageFiltersNamePanel), list);
+    cocos2d::extension::CCTableViewCell* row = nullptr;
+    for (unsigned idx = 0; idx < list->numberOfCellsInTableView(list->getTableView()) && !row; ++idx) {
+        cocos2d::extension::CCTableViewCell* cell = list->getTableView()->cellAtIndex(idx);
+        auto* label =
+            cell ? dynamic_cast<CCLabelTTF*>(cell->getChildByTag(kTagImageFiltersRowName)) : nullptr;
+        if (label && std::string(label->getString()) == "Gamma") row = cell;
+    }
+    ASSERT_NE(row, nullptr);
+    list->tableCellTouched(list->getTableView(), row);
+    EXPECT_EQ(name(), "Gamma");
+    EXPECT_NE(bar->getContainer()->getChildByTag(kTagImageFiltersParamSlider), nullptr);
+
+    // A touch on the canvas hides the open list before its own close.
+    post(kNotificationPopUpPanelDisappear);
+    EXPECT_EQ(list->getParent(), nullptr);
+    EXPECT_FALSE(list->isClosePending());
+    root->removePanel(kPanelKindImageFiltersNamePanel);
+    root->removePanel(kPanelKindImageFiltersBar);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "editor/kit/CITableView.h"
 #include "editor/kit/CITableViewCell.h"
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -135,6 +136,18 @@ public:
     void editBoxLostFocus() override { record("editBoxLostFocus"); }
 
     // ---- image filter bar and filter list ----
+    // layerSetFilterParam logs the value's first four bytes as a float and as hex: "<param> <float>
+    // 0x<bits> <commit>".
+    void refreshImageFiltersBar() override { record("refreshImageFiltersBar"); }
+    void layerChangeFilter(std::string name) override { record("layerChangeFilter", name); }
+    void layerSetFilterParam(int param, VARIABLE_VALUE value, bool commit) override {
+        char bits[16];
+        std::snprintf(bits, sizeof bits, "0x%08X", static_cast<unsigned>(value.uColor));
+        record("layerSetFilterParam", param, value.fValue, bits, commit);
+    }
+    void layerGetFilterParam(std::string name, int filter) override {
+        record("layerGetFilterParam", name, filter);
+    }
 
     // ---- playback ----
 

@@ -6,6 +6,8 @@
 
 #include "paintdoc/vld.h"
 
+#include <string>
+
 namespace cocos2d {
 class CCString;
 }
@@ -66,6 +68,17 @@ public:
     virtual void editBoxLostFocus() = 0;
 
     // ---- image filter bar and filter list ----
+    // Posts the active layer's last filter with its values ("notificationSetImageFilterBar"), or "index"
+    // -1 when the layer has none; that filter becomes the one layerSetFilterParam changes.
+    virtual void refreshImageFiltersBar() = 0;
+    // "Null" removes the active layer's last filter, a name the layer has selects that filter, any other
+    // catalogue name replaces the last one; the values to show are posted as refreshImageFiltersBar does.
+    virtual void layerChangeFilter(std::string name) = 0;
+    // Parameter `param` of the current filter becomes `value` (a float in fValue, a colour 0x00BBGGRR in
+    // uColor); `commit` records one undoable change, without it the change is a preview.
+    virtual void layerSetFilterParam(int param, VARIABLE_VALUE value, bool commit) = 0;
+    // Posts the values of the active layer's filter `filter`, read as the catalogue's filter `name`.
+    virtual void layerGetFilterParam(std::string name, int filter) = 0;
 
     // ---- playback ----
 

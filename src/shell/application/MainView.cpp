@@ -56,6 +56,10 @@ constexpr float kAddBrushPanelX = 400.0f;
 constexpr float kPanelSlideSeconds = 0.5f;
 constexpr float kTableCellWidth = 200.0f;
 constexpr float kTableCellHeight = 50.0f;
+// The filter list hangs under the filter bar's combo box, tall enough for most of the catalogue.
+constexpr float kFilterListX = 75.0f;
+constexpr float kFilterListWidth = 200.0f;
+constexpr float kFilterListHeight = 330.0f;
 
 CCNotificationCenter* centre() { return CCNotificationCenter::sharedNotificationCenter(); }
 
@@ -293,6 +297,28 @@ void MainView::removePanel(tagPanelKind kind) {
     std::erase_if(m_mapOpenPanels, [node](const auto& open) { return open.second == node; });
     m_panels[kind].node = nullptr;
     node->release();
+}
+
+// ---- image filter bar and filter list -------------------------------------------------------------------
+
+bool MainView::makeImageFilterPanels() {
+    if (!m_pDrawView) return false;
+    const CCSize visible = CCDirector::sharedDirector()->getVisibleSize();
+    ImageFiltersBar* bar = ImageFiltersBar::create();
+    bar->setContentSize(CCSize(visible.width, kPropertyBarHeight));
+    bar->setPosition(CCPoint(0, visible.height - kPropertyBarHeight));
+    bar->SetView(m_pDrawView);
+    ImageFiltersNamePanel* list = ImageFiltersNamePanel::create();
+    list->setContentSize(CCSize(kFilterListWidth, kFilterListHeight));
+    list->setPosition(CCPoint(kFilterListX, visible.height - kPropertyBarHeight - kFilterListHeight));
+    list->SetView(m_pDrawView);
+    list->setPanelDelegate(this);
+    if (!handInPanel(kPanelKindImageFiltersBar, bar) || !handInPanel(kPanelKindImageFiltersNamePanel, list))
+        return false;
+    // Known to the root layer as its parent, so that hiding it (enable(false)) takes it out again.
+    list->setParentLayer(this);
+    list->enable(false);
+    return true;
 }
 
 // ---- forwarded to the canvas view -----------------------------------------------------------------------

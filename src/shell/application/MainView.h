@@ -116,6 +116,12 @@ public:
     void removePanel(tagPanelKind kind);
     const HeldPanel& heldPanel(tagPanelKind kind) const { return m_panels[kind]; }
 
+    // ---- image filter bar and filter list ----
+    // Makes the image filter bar (the property strip's size) and the filter list over the canvas view
+    // and hands them in; the list starts hidden, with the root layer as its parent and delegate. False
+    // when either cannot be held.
+    bool makeImageFilterPanels();
+
     // ---- forwarded to the canvas view (nothing, false or null without it) ----
     void saveImage(unsigned char* buffer, int* width, int* height, const char** path);
     void newImage();

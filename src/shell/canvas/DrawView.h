@@ -230,10 +230,10 @@ public:
     void setTextBarInitialDrawingFormat();
 
     // Filters of the active layer.
-    void refreshImageFiltersBar();
-    void layerChangeFilter(std::string name);
-    void layerSetFilterParam(int param, VARIABLE_VALUE value, bool commit);
-    void layerGetFilterParam(std::string name, int filter);
+    void refreshImageFiltersBar() override;
+    void layerChangeFilter(std::string name) override;
+    void layerSetFilterParam(int param, VARIABLE_VALUE value, bool commit) override;
+    void layerGetFilterParam(std::string name, int filter) override;
 
     // Background, import, colour and brush.
     void setBackgroundImage(const char* name, bool fromResources, bool tiled) override;

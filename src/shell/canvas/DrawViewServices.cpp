@@ -10,6 +10,7 @@
 #include "editor/host/editor_notifications.h"
 #include "editor/kit/BrushConfig.h"
 #include "editor/kit/CITableViewCell.h"
+#include "editor/panels/ImageFilterCatalogue.h"
 #include "platform/scene/CCBool.h"
 #include "platform/scene/CCControlButton.h"
 #include "platform/scene/CCDictionary.h"
@@ -50,7 +51,6 @@ constexpr const char* kTextIconPicture = "layer_cell_thumbNali_text.png";
 constexpr int kEyeTouchPriority = -10;
 
 constexpr int kFilterNameSize = 512;
-constexpr const char* kNoFilter = "Null";
 
 void post(const char* name, cocos2d::CCObject* object = nullptr) {
     cocos2d::CCNotificationCenter::sharedNotificationCenter()->postNotification(name, object);
@@ -500,7 +500,7 @@ void DrawView::layerChangeFilter(std::string name) {
     const int layer = ServiceSteps::active(*this);
     const int count = VLD_Layer_GetImageFiltersCount(m_pContext, layer);
     m_nCurrentFilterIndex = count - 1;
-    if (name == kNoFilter) {
+    if (name == kImageFilterNone) {
         if (count <= 0) return;
         VLD_Layer_RemoveImageFilter(m_pContext, layer, count - 1);
         ServiceSteps::refreshActive(*this);
