@@ -39,6 +39,7 @@ public:
     // ---- background panel ----
 
     // ---- brush and eraser bars ----
+    // (none: their calls are recorded by support/brush_delegate_recorder.h)
 
     // ---- text bar, text advanced features panel and text path panel ----
 

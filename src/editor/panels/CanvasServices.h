@@ -27,6 +27,8 @@ public:
     // ---- background panel ----
 
     // ---- brush and eraser bars ----
+    // (none: they set the canvas's brush and its values through BrushDelegate, which the canvas view also
+    // implements)
 
     // ---- text bar, text advanced features panel and text path panel ----
 
