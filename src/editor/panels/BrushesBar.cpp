@@ -35,8 +35,8 @@ constexpr float kWriteDelaySeconds = 0.9f;
 } // namespace
 
 BrushesBar* BrushesBar::create() {
+    // Not init(): a layer's init sizes it to the window, and the owner sizes a bar once, as it needs it.
     auto* bar = new BrushesBar;
-    bar->init();
     bar->autorelease();
     return bar;
 }

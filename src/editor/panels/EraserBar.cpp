@@ -18,8 +18,8 @@ constexpr int kControlPriority = -10;
 } // namespace
 
 EraserBar* EraserBar::create() {
+    // Not init(): a layer's init sizes it to the window, and the owner sizes a bar once, as it needs it.
     auto* bar = new EraserBar;
-    bar->init();
     bar->autorelease();
     return bar;
 }

@@ -30,6 +30,8 @@
 namespace cocos2d {
 class CCSprite;
 }
+class BrushesBar;
+class EraserBar;
 
 // The tags of the root layer's children. The tool, colour and layer panels get tags of their own too, so
 // that each floating panel finds itself among the root layer's children when it is shown.
@@ -112,6 +114,16 @@ public:
     // Nothing when none is held.
     void removePanel(tagPanelKind kind);
     const HeldPanel& heldPanel(tagPanelKind kind) const { return m_panels[kind]; }
+
+    // ---- factories: brush and eraser bars ----
+    // Makes the brush bar, respectively the eraser bar, over the root layer's canvas view and hands it in
+    // (the bar shows once the drawing, respectively eraser, tool is chosen). False when none was made.
+    bool makeBrushesBar();
+    bool makeEraserBar();
+    // The bars as the root layer makes them: sized for the property strip along the top of the visible
+    // area, standing on it, with `canvas` as their brush delegate. Autoreleased.
+    static BrushesBar* createBrushesBar(BrushDelegate* canvas);
+    static EraserBar* createEraserBar(BrushDelegate* canvas);
 
     // ---- forwarded to the canvas view (nothing, false or null without it) ----
     void saveImage(unsigned char* buffer, int* width, int* height, const char** path);
