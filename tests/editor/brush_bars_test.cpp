@@ -391,16 +391,27 @@ TEST_F(BrushBarsTest, DraggingTheCurrentFavouriteReordersTheFileAfterTheDrop) {
     EXPECT_FLOAT_EQ(at(4), Slot(4).x);
 }
 
-// A touch right on a slot's centre takes that slot (not the first one).
-TEST_F(BrushBarsTest, ADropRightOnASlotCentreTakesThatSlot) {
-    BrushesBar* bar = MakeBrushesBar("brush_1\npen_1\nPen_Fine\nCrayon\nBrush_Soft\n");
-    Press(1, Slot(0).x, Slot(0).y);
-    Drag(1, Slot(0, 5).x, Slot(0).y);
-    Drag(1, Slot(3).x, Slot(0).y);
-    Release(1, Slot(3).x, Slot(0).y);
-    EXPECT_FLOAT_EQ(bar->getBrushButtons()[0]->getPosition().x, Slot(3).x);
-    SceneClock::runFor(1.0f);
-    EXPECT_EQ(ReadAll(favourites()), "pen_1\nPen_Fine\nCrayon\nbrush_1\nBrush_Soft\n");
+// A touch right on a slot's centre takes that slot (not the first one), and a bar whose slot centres fall
+// between whole points finds its buttons on them all the same.
+TEST_F(BrushBarsTest, ADropRightOnASlotCentreTakesThatSlotAtAnyBarHeight) {
+    for (float height : {kBarHeight, kBarHeight + 0.5f}) {
+        SCOPED_TRACE(height);
+        BrushesBar* bar = MakeBrushesBar("brush_1\npen_1\nPen_Fine\nCrayon\nBrush_Soft\n");
+        bar->setContentSize(CCSize(600, height));
+        const auto slot = [bar](int i) { return bar->convertToWorldSpace(bar->getSlotPositions()[i]); };
+        Press(1, slot(0).x, slot(0).y);
+        Drag(1, slot(0).x + 5, slot(0).y);
+        Drag(1, slot(3).x, slot(0).y);
+        SceneClock::runFor(0.3f);
+        for (int i = 1; i <= 3; ++i)
+            EXPECT_FLOAT_EQ(bar->getBrushButtons()[i]->getPosition().x, bar->getSlotPositions()[i - 1].x)
+                << i;
+        Release(1, slot(3).x, slot(0).y);
+        EXPECT_FLOAT_EQ(bar->getBrushButtons()[0]->getPosition().x, bar->getSlotPositions()[3].x);
+        SceneClock::runFor(1.0f);
+        EXPECT_EQ(ReadAll(favourites()), "pen_1\nPen_Fine\nCrayon\nbrush_1\nBrush_Soft\n");
+        bar->removeFromParent();
+    }
 }
 
 TEST_F(BrushBarsTest, TheEighthFavouriteIsReplacedThroughTheSelectorAndCurrentAfterARefresh) {

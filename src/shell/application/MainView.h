@@ -117,7 +117,7 @@ public:
 
     // ---- factories: brush and eraser bars ----
     // Makes the brush bar, respectively the eraser bar, over the root layer's canvas view and hands it in
-    // (the bar shows once the drawing, respectively eraser, tool is chosen). False when none was made.
+    // (the property strip shows it for the drawing, respectively eraser, tool). False when none was made.
     bool makeBrushesBar();
     bool makeEraserBar();
     // The bars as the root layer makes them: sized for the property strip along the top of the visible
