@@ -414,6 +414,31 @@ TEST_F(BrushBarsTest, ADropRightOnASlotCentreTakesThatSlotAtAnyBarHeight) {
     }
 }
 
+// A drag cut short, by a cancelled touch or by a refresh of the favourites, leaves every favourite shown
+// and no copy behind; the cancelled one stays where it was dropped.
+TEST_F(BrushBarsTest, ADragCutShortLeavesNoHiddenFavouriteNorCopy) {
+    for (bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "refreshed");
+        BrushesBar* bar = MakeBrushesBar("brush_1\npen_1\nPen_Fine\nCrayon\n");
+        Press(1, Slot(0).x, Slot(0).y);
+        Drag(1, Slot(0, 5).x, Slot(0).y);
+        Drag(1, Slot(2, 5).x, Slot(0).y);
+        ASSERT_NE(bar->getDragSprite(), nullptr);
+        if (cancel)
+            Cancel(1, Slot(2, 5).x, Slot(0).y);
+        else
+            bar->refreshBrushes();
+        Drag(1, Slot(3).x, Slot(0).y);
+        Release(1, Slot(3).x, Slot(0).y);
+        EXPECT_EQ(bar->getDragSprite(), nullptr);
+        for (CCControlButton* button : bar->getBrushButtons()) EXPECT_TRUE(button->isVisible());
+        SceneClock::runFor(1.0f);
+        EXPECT_EQ(ReadAll(favourites()),
+                  cancel ? "pen_1\nPen_Fine\nbrush_1\nCrayon\n" : "brush_1\npen_1\nPen_Fine\nCrayon\n");
+        bar->removeFromParent();
+    }
+}
+
 TEST_F(BrushBarsTest, TheEighthFavouriteIsReplacedThroughTheSelectorAndCurrentAfterARefresh) {
     const std::string eight = "brush_1 pen_1 Pen_Fine Crayon Brush_Soft Pencil_HB Blur_Soft Brush_Airbrush";
     BrushesBar* bar = MakeBrushesBar(eight);

@@ -52,6 +52,11 @@ CCControlButton* BrushButton(const std::string& name, float side) {
     return button;
 }
 
+const std::string* NameAt(const std::vector<std::string>& names, int index) {
+    if (index < 0 || static_cast<size_t>(index) >= names.size()) return nullptr;
+    return &names[index];
+}
+
 BrushSliders::BrushSliders()
     : m_rows{{{kBrushPropertyRadius, -2, 5},
               {kBrushPropertyOpaque, 0, 2},
@@ -104,11 +109,17 @@ void BrushSliders::place(float fromX, float y) {
     }
 }
 
-void BrushSliders::restore(const std::string& name) {
+void BrushSliders::choose(const std::string* name, BrushDelegate* delegate) {
+    if (!name) return;
+    if (delegate) delegate->setBrush(name->c_str());
+    restore(name);
+}
+
+void BrushSliders::restore(const std::string* name) {
     const BrushConfig* config = BrushConfig::sharedBrushConfig();
-    if (!config->doesHaveRecord(name.c_str())) return;
+    if (!name || !config->doesHaveRecord(name->c_str())) return;
     float radius = 0, opaque = 0, pressure = 0, hardness = 0;
-    config->readBrushParam(name.c_str(), &radius, &opaque, &pressure, &hardness);
+    config->readBrushParam(name->c_str(), &radius, &opaque, &pressure, &hardness);
     // The same order as the rows: radius, opacity, pressure, hardness.
     const float values[] = {radius, opaque, pressure, hardness};
     for (size_t i = 0; i < m_rows.size(); ++i)

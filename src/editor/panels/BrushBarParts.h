@@ -14,6 +14,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace cocos2d {
 class CCLabelTTF;
@@ -32,6 +33,8 @@ class BrushDelegate;
 cocos2d::extension::CCScale9Sprite* BrushPicture(const std::string& name);
 // A button of `side` x `side` over the brush's picture, at touch priority -10; autoreleased.
 cocos2d::extension::CCControlButton* BrushButton(const std::string& name, float side);
+// The name at `index`, or null when the index names none (an empty or short list).
+const std::string* NameAt(const std::vector<std::string>& names, int index);
 
 class BrushSliders {
 public:
@@ -50,8 +53,12 @@ public:
     void place(float fromX, float y);
 
     // Sets the sliders, in the order radius, opacity, pressure, hardness, to the values recorded for
-    // `name`; each set is clamped to the slider's range and sends value changed. Nothing without a record.
-    void restore(const std::string& name);
+    // `name`; each set is clamped to the slider's range and sends value changed. Nothing without a record
+    // or without a name.
+    void restore(const std::string* name);
+    // Makes `name` the delegate's brush (when there is a delegate), then restores its values; nothing
+    // without a name.
+    void choose(const std::string* name, BrushDelegate* delegate);
     // What a value change of `sender` (one of the four sliders) writes: its label, the delegate's
     // setBrushProperty (when there is a delegate), and the record of `currentName` (when given and
     // recorded).

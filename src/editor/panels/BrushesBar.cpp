@@ -66,8 +66,7 @@ void BrushesBar::setContentSize(const CCSize& size) {
     if (!m_pToolIcon && (m_pToolIcon = CCSprite::create("tool_brush.png"))) addChild(m_pToolIcon);
     if (m_pToolIcon) m_pToolIcon->setPosition(CCPoint(getToolIconPositionX(), y));
 
-    for (CCControlButton* button : m_vecBrushButtons) button->removeFromParentAndCleanup(true);
-    m_vecBrushButtons.clear();
+    forgetButtons();
     m_vecSlotPositions.clear();
     const float step = size.height - 10;
     for (size_t i = 0; i < brush_lists::kFavouriteCount && i < m_vecBrushNames.size(); ++i) {
@@ -124,21 +123,11 @@ CCControlButton* BrushesBar::makeFavourite(int index, const CCPoint& position) {
 
 // ---- the current favourite ----
 
-const std::string* BrushesBar::currentName() const {
-    if (m_nCurrentBrush < 0 || static_cast<size_t>(m_nCurrentBrush) >= m_vecBrushNames.size()) return nullptr;
-    return &m_vecBrushNames[m_nCurrentBrush];
-}
+const std::string* BrushesBar::currentName() const { return NameAt(m_vecBrushNames, m_nCurrentBrush); }
 
-void BrushesBar::setCurrentBrush() {
-    const std::string* name = currentName();
-    if (!name) return;
-    if (m_pBrushDelegate) m_pBrushDelegate->setBrush(name->c_str());
-    setSliderValueFromRecord();
-}
+void BrushesBar::setCurrentBrush() { m_sliders.choose(currentName(), m_pBrushDelegate); }
 
-void BrushesBar::setSliderValueFromRecord() {
-    if (const std::string* name = currentName()) m_sliders.restore(*name);
-}
+void BrushesBar::setSliderValueFromRecord() { m_sliders.restore(currentName()); }
 
 void BrushesBar::sliderValueChanged(CCObject* sender, CCControlEvent) {
     m_sliders.changed(sender, m_pBrushDelegate, currentName());
@@ -182,14 +171,7 @@ void BrushesBar::addBrush(const std::string& name) {
 }
 
 void BrushesBar::refreshBrushes() {
-    for (CCControlButton* button : m_vecBrushButtons) button->removeFromParentAndCleanup(true);
-    m_vecBrushButtons.clear();
-    m_pTouchedButton = nullptr; // a touch under way loses its button, and a drag its copy
-    m_nDragFromSlot = m_nDragToSlot = -1;
-    if (m_pDragSprite) {
-        m_pDragSprite->removeFromParentAndCleanup(true);
-        m_pDragSprite = nullptr;
-    }
+    forgetButtons();
     readBrushNameFromFile(m_sFavouriteFile);
     // Only the slots laid out when the bar was sized exist: names past them get no button.
     for (size_t i = 0; i < m_vecBrushNames.size() && i < m_vecSlotPositions.size(); ++i)
@@ -198,6 +180,17 @@ void BrushesBar::refreshBrushes() {
         selectBrush(m_vecBrushButtons[kEighthSlot], CCControlEventTouchUpInside);
     else if (!m_vecBrushButtons.empty())
         selectBrush(m_vecBrushButtons[0], CCControlEventTouchUpInside);
+}
+
+void BrushesBar::forgetButtons() {
+    for (CCControlButton* button : m_vecBrushButtons) button->removeFromParentAndCleanup(true);
+    m_vecBrushButtons.clear();
+    m_pTouchedButton = nullptr; // a touch under way loses its button, and a drag its copy
+    m_nDragFromSlot = m_nDragToSlot = -1;
+    if (m_pDragSprite) {
+        m_pDragSprite->removeFromParentAndCleanup(true);
+        m_pDragSprite = nullptr;
+    }
 }
 
 int BrushesBar::isBrushInVector(const std::string& name) const {

@@ -94,6 +94,8 @@ private:
     // A favourite button of name `index` on `position`, tag `index`, with the favourites' actions.
     cocos2d::extension::CCControlButton* makeFavourite(int index, const cocos2d::CCPoint& position);
     void placeFixedItems(int buttons);
+    // Removes the favourite buttons, and the touch or drag under way with them.
+    void forgetButtons();
     const std::string* currentName() const;
     void finishTouch(cocos2d::CCTouch* touch, cocos2d::CCEvent* event, bool cancelled);
     void startDrag(cocos2d::extension::CCControlButton* button);

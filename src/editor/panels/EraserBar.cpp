@@ -77,22 +77,11 @@ void EraserBar::initUI(float, float height) {
     m_sliders.place(separatorX, y);
 }
 
-const std::string* EraserBar::currentName() const {
-    if (m_nCurrentEraser < 0 || static_cast<size_t>(m_nCurrentEraser) >= m_vecEraserNames.size())
-        return nullptr;
-    return &m_vecEraserNames[m_nCurrentEraser];
-}
+const std::string* EraserBar::currentName() const { return NameAt(m_vecEraserNames, m_nCurrentEraser); }
 
-void EraserBar::setCurrentEraser() {
-    const std::string* name = currentName();
-    if (!name) return;
-    if (m_pBrushDelegate) m_pBrushDelegate->setBrush(name->c_str());
-    setSliderValueFromRecord();
-}
+void EraserBar::setCurrentEraser() { m_sliders.choose(currentName(), m_pBrushDelegate); }
 
-void EraserBar::setSliderValueFromRecord() {
-    if (const std::string* name = currentName()) m_sliders.restore(*name);
-}
+void EraserBar::setSliderValueFromRecord() { m_sliders.restore(currentName()); }
 
 void EraserBar::selectEraser(CCObject* sender, CCControlEvent) {
     auto* button = dynamic_cast<CCControlButton*>(sender);
