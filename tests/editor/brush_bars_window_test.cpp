@@ -7,6 +7,7 @@
 #include "editor/panels/EraserBar.h"
 
 #include "editor/kit/BrushConfig.h"
+#include "platform/base/resource_directory.h"
 #include "platform/scene/CCControlButton.h"
 #include "platform/scene/CCControlSlider.h"
 #include "platform/scene/CCLabelTTF.h"
@@ -47,23 +48,12 @@ cv::Scalar Rgba(const QColor& c) { return cv::Scalar(c.red(), c.green(), c.blue(
 constexpr float kBarHeight = 50;
 constexpr float kBarY = 40; // the bars' bottom edge in the window
 
-class BrushBarsWindowTest : public ::testing::Test {
+// A window 1000 x 120 points big, the documents folder in a temporary folder, a recording delegate.
+class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(window.ready()) << "the window got no GL context";
         bridge.documents = documents.Path();
-        resources.addPicture("property_bg.png", 10, 20, Rgba(kBackground));
-        resources.addPicture("property_separator.png", 2, 30, Rgba(kSeparator));
-        resources.addPicture("tool_brush.png", 20, 20, Rgba(kBlue));
-        resources.addPicture("tool_eraser.png", 20, 20, Rgba(kGreen));
-        resources.addPicture("property_brush_replace.png", 30, 30, Rgba(kReplaceOrange));
-        resources.addPicture("property_sliderTrack.png", 90, 6, Rgba(kTrackCyan));
-        resources.addPicture("property_sliderThumb.png", 12, 20, Rgba(kThumbMagenta));
-        resources.addPicture("red_prev.png", 60, 60, Rgba(kRed));
-        resources.addPicture("green_prev.png", 60, 60, Rgba(kGreen));
-        resources.addPicture("blue_prev.png", 60, 60, Rgba(kBlue));
-        recorder.own["red"] = {"red", 1.5f, 0.5f, 0.25f, 1.0f};
-        recorder.own["green"] = {"green", -2.0f, 2.0f, 1.0f, 0.0f};
     }
     void TearDown() override { BrushConfig::purgeSharedBrushConfig(); }
 
@@ -114,11 +104,32 @@ protected:
     }
 
     SceneWindow window{1000, 120};
-    test_support::TemporaryResources resources;
     test_support::TempDir documents{"brush_bars_window"};
     test_support::BridgeRecorder bridge;
     std::vector<std::string> log;
     test_support::BrushDelegateRecorder recorder{&log};
+};
+
+// Pictures of one colour each under the names the bars load.
+class BrushBarsWindowTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        resources.addPicture("property_bg.png", 10, 20, Rgba(kBackground));
+        resources.addPicture("property_separator.png", 2, 30, Rgba(kSeparator));
+        resources.addPicture("tool_brush.png", 20, 20, Rgba(kBlue));
+        resources.addPicture("tool_eraser.png", 20, 20, Rgba(kGreen));
+        resources.addPicture("property_brush_replace.png", 30, 30, Rgba(kReplaceOrange));
+        resources.addPicture("property_sliderTrack.png", 90, 6, Rgba(kTrackCyan));
+        resources.addPicture("property_sliderThumb.png", 12, 20, Rgba(kThumbMagenta));
+        resources.addPicture("red_prev.png", 60, 60, Rgba(kRed));
+        resources.addPicture("green_prev.png", 60, 60, Rgba(kGreen));
+        resources.addPicture("blue_prev.png", 60, 60, Rgba(kBlue));
+        recorder.own["red"] = {"red", 1.5f, 0.5f, 0.25f, 1.0f};
+        recorder.own["green"] = {"green", -2.0f, 2.0f, 1.0f, 0.0f};
+    }
+
+    test_support::TemporaryResources resources;
 };
 
 TEST_F(BrushBarsWindowTest, TheBrushBarShowsItsFavouritesTheCurrentGreyAndTheSlidersAtItsValues) {
@@ -188,6 +199,48 @@ TEST_F(BrushBarsWindowTest, TheEraserBarShowsItsErasersTheCurrentGreyAndTheSlide
     EXPECT_TRUE(Shows(chosen, On(bar, 140, y), kChosenRed));
     ExpectSliderAt(chosen, bar->sliders().slider(kBrushPropertyRadius), 1.5f);
     ExpectSliderAt(chosen, bar->sliders().slider(kBrushPropertyHardness), 1.0f);
+}
+
+// The program's own pictures, from its resource folder: every picture the bars name for the shipped
+// favourites and eraser list loads, and the bars draw them where their layout says (the current
+// favourite's picture tinted grey, a slider's thumb at its value).
+TEST_F(WindowTest, TheProgramsOwnPicturesDrawTheBars) {
+    const auto picture = [](const std::string& name) {
+        return QImage(QString::fromStdString(platform::findResourceFile(name)));
+    };
+    const auto centre = [&picture](const std::string& name) {
+        const QImage image = picture(name);
+        return image.pixelColor(image.width() / 2, image.height() / 2);
+    };
+    std::ofstream(documents.File("favouritebrushconfig.txt"))
+        << std::ifstream(platform::findResourceFile("favouritebrushconfig.txt")).rdbuf();
+    BrushesBar* brushes = BrushesBar::create();
+    brushes->setContentSize(CCSize(1000, kBarHeight));
+    brushes->setPosition(CCPoint(0, 65));
+    window.scene()->addChild(brushes);
+    EraserBar* erasers = EraserBar::create();
+    erasers->setContentSize(CCSize(1000, kBarHeight));
+    erasers->setPosition(CCPoint(0, 5));
+    window.scene()->addChild(erasers);
+    ASSERT_EQ(brushes->getBrushButtons().size(), 8u) << "the shipped favourites";
+    ASSERT_FALSE(erasers->getEraserNames().empty()) << "the shipped eraser list";
+    std::vector<std::string> names = {"tool_brush.png", "tool_eraser.png", "property_brush_replace.png",
+                                      "property_sliderTrack.png", "property_sliderThumb.png"};
+    for (const std::string& name : brushes->getBrushNames()) names.push_back(name + "_prev.png");
+    for (const std::string& name : erasers->getEraserNames()) names.push_back(name + "_prev.png");
+    for (const std::string& name : names) EXPECT_FALSE(picture(name).isNull()) << name;
+
+    brushes->sliders().slider(kBrushPropertyRadius)->setValue(1.5f);
+    const QImage image = Draw("brush_and_eraser_bars_own_pictures.png");
+    const float y = kBarHeight / 2 + 1;
+    // Each picture drawn whole, 30 points big: its centre pixel at the button's centre.
+    const QColor first = centre(brushes->getBrushNames()[0] + "_prev.png");
+    EXPECT_TRUE(Shows(image, On(brushes, 100, y),
+                      QColor(first.red() * 166 / 255, first.green() * 166 / 255, first.blue() * 166 / 255)));
+    EXPECT_TRUE(Shows(image, On(brushes, 140, y), centre(brushes->getBrushNames()[1] + "_prev.png")));
+    EXPECT_TRUE(Shows(image, On(erasers, 140, y), centre(erasers->getEraserNames()[1] + "_prev.png")));
+    EXPECT_TRUE(Shows(image, Thumb(brushes->sliders().slider(kBrushPropertyRadius)),
+                      centre("property_sliderThumb.png")));
 }
 
 } // namespace
