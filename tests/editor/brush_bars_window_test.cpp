@@ -1,8 +1,8 @@
 // The brush and eraser bars drawn in a real window and read back where their layout puts each part:
 // pictures of one distinctive colour each under the names the bars load, so that a background alone
 // cannot pass (the current favourite's grey tint, the other favourites in their own colours, the replace
-// button, each slider's thumb at the value restored for the brush). The pictures are kept in the build
-// folder (EDITOR_WINDOW_PICTURES) for a person to look at.
+// button, each slider's thumb at the value restored for the brush), and once with the program's own
+// pictures. The pictures are kept in the build folder (EDITOR_WINDOW_PICTURES) for a person to look at.
 #include "editor/panels/BrushesBar.h"
 #include "editor/panels/EraserBar.h"
 
@@ -62,9 +62,11 @@ protected:
         EXPECT_TRUE(SceneWindow::save(image, EDITOR_WINDOW_PICTURES, name)) << name;
         return image;
     }
-    static ::testing::AssertionResult Shows(const QImage& image, const CCPoint& at, const QColor& expected) {
+    // Whether the window shows `expected` at `at` (within `tolerance` on each channel).
+    static ::testing::AssertionResult Shows(const QImage& image, const CCPoint& at, const QColor& expected,
+                                            int tolerance = 8) {
         const QColor found = SceneWindow::colourAt(image, at);
-        if (SameColour(found, expected)) return ::testing::AssertionSuccess();
+        if (SameColour(found, expected, tolerance)) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure()
                << "at (" << at.x << ", " << at.y << ") " << found.name().toStdString() << " instead of "
                << expected.name().toStdString();
@@ -233,12 +235,17 @@ TEST_F(WindowTest, TheProgramsOwnPicturesDrawTheBars) {
     brushes->sliders().slider(kBrushPropertyRadius)->setValue(1.5f);
     const QImage image = Draw("brush_and_eraser_bars_own_pictures.png");
     const float y = kBarHeight / 2 + 1;
-    // Each picture drawn whole, 30 points big: its centre pixel at the button's centre.
+    // Each picture drawn whole, 30 points big: its centre pixel at the button's centre (give or take the
+    // blend of its neighbours as it is scaled down; the grey tint takes a third off).
+    constexpr int kScaled = 40;
     const QColor first = centre(brushes->getBrushNames()[0] + "_prev.png");
     EXPECT_TRUE(Shows(image, On(brushes, 100, y),
-                      QColor(first.red() * 166 / 255, first.green() * 166 / 255, first.blue() * 166 / 255)));
-    EXPECT_TRUE(Shows(image, On(brushes, 140, y), centre(brushes->getBrushNames()[1] + "_prev.png")));
-    EXPECT_TRUE(Shows(image, On(erasers, 140, y), centre(erasers->getEraserNames()[1] + "_prev.png")));
+                      QColor(first.red() * 166 / 255, first.green() * 166 / 255, first.blue() * 166 / 255),
+                      kScaled));
+    EXPECT_TRUE(
+        Shows(image, On(brushes, 140, y), centre(brushes->getBrushNames()[1] + "_prev.png"), kScaled));
+    EXPECT_TRUE(
+        Shows(image, On(erasers, 140, y), centre(erasers->getEraserNames()[1] + "_prev.png"), kScaled));
     EXPECT_TRUE(Shows(image, Thumb(brushes->sliders().slider(kBrushPropertyRadius)),
                       centre("property_sliderThumb.png")));
 }
