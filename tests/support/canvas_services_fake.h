@@ -105,6 +105,7 @@ public:
     }
 
     // ---- brush and eraser bars ----
+    // (none: their calls are recorded by support/brush_delegate_recorder.h)
 
     // ---- text bar, text advanced features panel and text path panel ----
     VL_RECT viewPos{-1024, -1024, 2048, 2048}; // getPos's answer

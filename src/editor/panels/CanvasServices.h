@@ -53,6 +53,8 @@ public:
     virtual float getBackgroundRatio() = 0;
 
     // ---- brush and eraser bars ----
+    // (none: they set the canvas's brush and its values through BrushDelegate, which the canvas view also
+    // implements)
 
     // ---- text bar, text advanced features panel and text path panel ----
     // The visible canvas rectangle (canvas px: origin, width, height); the engine's result.

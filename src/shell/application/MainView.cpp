@@ -321,6 +321,39 @@ bool MainView::makeImageFilterPanels() {
     return true;
 }
 
+// ---- factories: brush and eraser bars --------------------------------------------------------------------
+
+namespace {
+
+// The property strip: the bars' size and place, along the top of the visible area.
+template <class Bar> Bar* sizedForTheStrip(Bar* bar, BrushDelegate* canvas) {
+    CCDirector* director = CCDirector::sharedDirector();
+    const CCSize visible = director->getVisibleSize();
+    const CCPoint origin = director->getVisibleOrigin();
+    bar->setContentSize(CCSize(visible.width, kPropertyBarHeight));
+    bar->setPosition(CCPoint(origin.x, origin.y + visible.height - kPropertyBarHeight));
+    bar->setBrushDelegate(canvas);
+    return bar;
+}
+
+} // namespace
+
+BrushesBar* MainView::createBrushesBar(BrushDelegate* canvas) {
+    return sizedForTheStrip(BrushesBar::create(), canvas);
+}
+
+EraserBar* MainView::createEraserBar(BrushDelegate* canvas) {
+    return sizedForTheStrip(EraserBar::create(), canvas);
+}
+
+bool MainView::makeBrushesBar() {
+    return m_pDrawView && handInPanel(kPanelKindBrushesBar, createBrushesBar(m_pDrawView));
+}
+
+bool MainView::makeEraserBar() {
+    return m_pDrawView && handInPanel(kPanelKindEraserBar, createEraserBar(m_pDrawView));
+}
+
 // ---- forwarded to the canvas view -----------------------------------------------------------------------
 
 void MainView::saveImage(unsigned char* buffer, int* width, int* height, const char** path) {

@@ -30,6 +30,8 @@
 namespace cocos2d {
 class CCSprite;
 }
+class BrushesBar;
+class EraserBar;
 
 // The tags of the root layer's children. The tool, colour and layer panels get tags of their own too, so
 // that each floating panel finds itself among the root layer's children when it is shown.
@@ -121,6 +123,15 @@ public:
     // and hands them in; the list starts hidden, with the root layer as its parent and delegate. False
     // when either cannot be held.
     bool makeImageFilterPanels();
+    // ---- factories: brush and eraser bars ----
+    // Makes the brush bar, respectively the eraser bar, over the root layer's canvas view and hands it in
+    // (the property strip shows it for the drawing, respectively eraser, tool). False when none was made.
+    bool makeBrushesBar();
+    bool makeEraserBar();
+    // The bars as the root layer makes them: sized for the property strip along the top of the visible
+    // area, standing on it, with `canvas` as their brush delegate. Autoreleased.
+    static BrushesBar* createBrushesBar(BrushDelegate* canvas);
+    static EraserBar* createEraserBar(BrushDelegate* canvas);
 
     // ---- forwarded to the canvas view (nothing, false or null without it) ----
     void saveImage(unsigned char* buffer, int* width, int* height, const char** path);
