@@ -25,7 +25,7 @@ using namespace cocos2d;
 
 namespace {
 
-using test_support::SameColour;
+using test_support::Rgba;
 using test_support::SceneClock;
 using test_support::SceneWindow;
 
@@ -42,8 +42,6 @@ const QColor kLargeWhite(255, 255, 255);
 const QColor kFavouriteGreen(0, 120, 0);
 const QColor kSixthGreen(0, 200, 0);
 const QColor kSeventhRed(255, 0, 0);
-
-cv::Scalar Rgba(const QColor& c) { return cv::Scalar(c.red(), c.green(), c.blue(), 255); }
 
 // The panel, 300 x 480, with its bottom-left corner at (10, 10) of a 320 x 500 window: bottom strip 40
 // high, preview 300 x 120 above it, tab view 300 x 217 from y 160 with its tab strip along the top 30
@@ -97,11 +95,7 @@ protected:
         return image;
     }
     static ::testing::AssertionResult Shows(const QImage& image, const CCPoint& at, const QColor& expected) {
-        const QColor found = SceneWindow::colourAt(image, at);
-        if (SameColour(found, expected)) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure()
-               << "at (" << at.x << ", " << at.y << ") " << found.name().toStdString() << " instead of "
-               << expected.name().toStdString();
+        return test_support::ShowsColour(image, at, expected);
     }
     static int Grey(const QImage& image, const CCPoint& at) {
         const QColor c = SceneWindow::colourAt(image, at);

@@ -24,6 +24,7 @@ using namespace cocos2d::extension;
 
 namespace {
 
+using test_support::Rgba;
 using test_support::SameColour;
 using test_support::SceneWindow;
 
@@ -41,8 +42,6 @@ const QColor kTabPictureCyan(0, 255, 255);
 const QColor kBarTrackCyan(0, 200, 200);
 const QColor kBarThumbOrange(255, 128, 0);
 
-cv::Scalar Rgba(const QColor& c) { return cv::Scalar(c.red(), c.green(), c.blue(), 255); }
-
 // A window of 400 x 300 points for each test.
 class WindowTest : public ::testing::Test {
 protected:
@@ -56,10 +55,7 @@ protected:
     }
     // Whether the window shows `expected` at design point (x, y), with a message saying what it shows.
     static ::testing::AssertionResult Shows(const QImage& image, float x, float y, const QColor& expected) {
-        const QColor found = SceneWindow::colourAt(image, CCPoint(x, y));
-        if (SameColour(found, expected)) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "at (" << x << ", " << y << ") " << found.name().toStdString()
-                                             << " instead of " << expected.name().toStdString();
+        return test_support::ShowsColour(image, CCPoint(x, y), expected);
     }
 
     SceneWindow window{400, 300};
