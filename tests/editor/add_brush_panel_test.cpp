@@ -300,6 +300,7 @@ TEST_F(AddBrushPanelTest, APictureDroppedOnTheRowReplacesTheSeventhAndDoneWrites
     // Held over the row between the second and third favourites: the third on make room, the seventh
     // leaves the panel's view; taken away from the row again, all come back.
     CCControlButton* seventh = panel->getFavourites()[6].button;
+    seventh->retain(); // to see it go
     harness.touches().began(Picture(1));
     harness.touches().moved(CCPoint(Picture(1).x + 2, Picture(1).y + 2));
     ASSERT_NE(panel->getDragButton(), nullptr);
@@ -325,6 +326,8 @@ TEST_F(AddBrushPanelTest, APictureDroppedOnTheRowReplacesTheSeventhAndDoneWrites
 
     EXPECT_EQ(Row(), (Names{"Fav_0", "Fav_1", "Brush_Soft", "Fav_2", "Fav_3", "Fav_4", "Fav_5"}));
     EXPECT_EQ(seventh->getParent(), nullptr) << "the old seventh is gone for good";
+    EXPECT_EQ(seventh->retainCount(), 1u) << "nothing but the test holds it";
+    seventh->release();
     const std::vector<int> tags = RowTags();
     EXPECT_EQ(tags[2], 10006);
     EXPECT_EQ(std::set<int>(tags.begin(), tags.end()).size(), 7u);
