@@ -330,8 +330,8 @@ TEST_F(AppTest, EditorNamesReachOnlyTheCanvasAndTheBridge) {
     canvas()->getPos(&x, &y, &w, &h);
     EXPECT_EQ(std::vector<int>({x, y, w, h}), std::vector<int>({x0, y0, w0, h0})) << "nothing moved the view";
 
-    // The favourite brush panel is the one panel the root layer makes itself, on first use: it only opens,
-    // announcing its tracking area.
+    // The favourite brush panel, which the root layer makes itself on first use, only opens, announcing its
+    // tracking area.
     post("notificationActiveAddBrushPanel");
     const auto opened = bridge.received();
     ASSERT_GT(opened.size(), before);

@@ -1,8 +1,8 @@
 // The root layer's registry of panels, in the running program: a panel handed in after the start takes
 // its kind's tag and its rows of the notification table at once and hears them with their objects; once it
 // is removed it hears none of them (they go back to observers without a target) and leaves the children,
-// the open panels and the tracking areas; a node of another class is refused. The favourite brush panel is
-// the one the root layer makes itself, on first use.
+// the open panels and the tracking areas; a node of another class is refused. The favourite brush panel the
+// root layer makes itself, on first use, and keeps.
 #include "shell/application/AppController.h"
 #include "shell/application/MainView.h"
 
