@@ -25,6 +25,7 @@ using namespace cocos2d::extension;
 
 namespace {
 
+using test_support::Rgba;
 using test_support::SameColour;
 using test_support::SceneWindow;
 

@@ -6,14 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <opencv2/core.hpp>
-
 #include <string>
 
 namespace editor_window_test {
 
-// An opaque colour as the RGBA of support/resource_override.h's pictures.
-inline cv::Scalar Rgba(const QColor& c) { return cv::Scalar(c.red(), c.green(), c.blue(), 255); }
+using test_support::Rgba;
 
 class WindowTest : public ::testing::Test {
 protected:
@@ -27,10 +24,7 @@ protected:
     }
     // Whether the window shows `expected` at design point (x, y), with a message saying what it shows.
     static ::testing::AssertionResult Shows(const QImage& image, float x, float y, const QColor& expected) {
-        const QColor found = test_support::SceneWindow::colourAt(image, cocos2d::CCPoint(x, y));
-        if (test_support::SameColour(found, expected)) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "at (" << x << ", " << y << ") " << found.name().toStdString()
-                                             << " instead of " << expected.name().toStdString();
+        return test_support::ShowsColour(image, cocos2d::CCPoint(x, y), expected);
     }
 
     test_support::SceneWindow window{400, 300};

@@ -1,19 +1,24 @@
 // The root layer's registry of panels, in the running program: a panel handed in after the start takes
 // its kind's tag and its rows of the notification table at once and hears them with their objects; once it
 // is removed it hears none of them (they go back to observers without a target) and leaves the children,
-// the open panels and the tracking areas; a node of another class is refused.
+// the open panels and the tracking areas; a node of another class is refused. The favourite brush panel the
+// root layer makes itself, on first use, and keeps.
 #include "shell/application/AppController.h"
 #include "shell/application/MainView.h"
 
 #include "editor/host/editor_notifications.h"
+#include "editor/host/file_utils.h"
+#include "editor/kit/CIPanelBar.h"
 #include "editor/kit/CITableView.h"
 #include "editor/kit/CITableViewCell.h"
+#include "editor/panels/AddBrushPanel.h"
 #include "editor/panels/BackgroundPanel.h"
 #include "editor/panels/ImageFiltersBar.h"
 #include "editor/panels/ImageFiltersNamePanel.h"
 #include "editor/panels/LayerPanel.h"
 #include "editor/panels/TextBar.h"
 #include "platform/scene/CCDictionary.h"
+#include "platform/scene/CCDirector.h"
 #include "platform/scene/CCFloat.h"
 #include "platform/scene/CCInteger.h"
 #include "platform/scene/CCLabelTTF.h"
@@ -30,6 +35,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -299,6 +305,54 @@ TEST_F(RootLayerPanels, TheImageFilterPanelsFromTheFactoryFollowTheCanvasView) {
     EXPECT_FALSE(list->isClosePending());
     root->removePanel(kPanelKindImageFiltersNamePanel);
     root->removePanel(kPanelKindImageFiltersBar);
+}
+
+// The favourite brush panel is made by the root layer when the brushes bar first asks for it (300 x 480,
+// tag 102, its title, the root layer its delegate and parent, the shipped lists and the user's copy of the
+// favourites) and slides in below the property strip; closed, it slides out and is hidden, and the next
+// request shows the same panel again. Done rewrites the user's favourites and closes it.
+TEST_F(RootLayerPanels, TheFavouriteBrushPanelIsMadeOnFirstUseAndKept) {
+    EXPECT_EQ(root->heldPanel(kPanelKindAddBrushPanel).node, nullptr) << "none before it is asked for";
+    post(kNotificationActiveAddBrushPanel);
+    const HeldPanel& held = root->heldPanel(kPanelKindAddBrushPanel);
+    auto* panel = dynamic_cast<AddBrushPanel*>(held.node);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(held.owner, PanelOwner::RootLayer);
+    EXPECT_EQ(panel->getTag(), kTagAddBrushPanel);
+    EXPECT_EQ(root->getChildByTag(kTagAddBrushPanel), panel);
+    EXPECT_EQ(panel->getPanelDelegate(), root);
+    EXPECT_EQ(panel->getContentSize().width, 300);
+    EXPECT_EQ(panel->getContentSize().height, 480);
+    EXPECT_STREQ(panel->getPanelBar()->getTitleLabel()->getString(), "Favorite Brushes Selector");
+    ASSERT_FALSE(panel->getTabBrushes(0).empty());
+    EXPECT_EQ(panel->getTabBrushes(0).front(), "brush_1");
+    ASSERT_EQ(panel->getFavourites().size(), 7u);
+    EXPECT_EQ(panel->getFavourites().front().name, "brush_1");
+    const std::string favourites = configFavouriteBrushFile();
+    ASSERT_TRUE(std::filesystem::exists(favourites)) << "the user's copy of the shipped favourites";
+
+    const float visible = CCDirector::sharedDirector()->getVisibleSize().height;
+    const auto at = [&](float y) { return panel->getPositionX() == 400 && panel->getPositionY() == y; };
+    EXPECT_TRUE(test_support::spinUntil([&] { return at(visible - 480 - 50); })) << "slid in";
+    panel->closePanel();
+    EXPECT_TRUE(test_support::spinUntil([&] { return panel->getParent() == nullptr; })) << "slid out, hidden";
+    EXPECT_TRUE(at(visible));
+    post(kNotificationActiveAddBrushPanel);
+    EXPECT_EQ(root->heldPanel(kPanelKindAddBrushPanel).node, panel) << "the same panel, made once";
+    EXPECT_EQ(panel->getParent(), root);
+    EXPECT_TRUE(test_support::spinUntil([&] { return at(visible - 480 - 50); }));
+
+    panel->notifyTabChanged(panel->getTabView(), 0, 1); // picks the pen tab's first brush
+    ASSERT_NE(panel->getSelectedBrush(), nullptr);
+    const std::string picked = panel->getSelectedBrush();
+    panel->onDone(nullptr, 0);
+    std::ifstream file(favourites);
+    std::vector<std::string> written;
+    for (std::string name; file >> name;) written.push_back(name);
+    ASSERT_EQ(written.size(), 8u);
+    EXPECT_EQ(written[0], "brush_1");
+    EXPECT_EQ(written[7], picked);
+    EXPECT_TRUE(test_support::spinUntil([&] { return panel->getParent() == nullptr; })) << "closed";
 }
 
 } // namespace
