@@ -28,12 +28,9 @@ constexpr int kSliderOffset = 420;
 
 LayerPosBar::~LayerPosBar() { removeAllChildren(); }
 
+// Not through CCLayer::init, which would lay the bar out at the window's size before its owner sizes it.
 LayerPosBar* LayerPosBar::create() {
     auto* bar = new LayerPosBar;
-    if (!bar->init()) {
-        delete bar;
-        return nullptr;
-    }
     bar->autorelease();
     return bar;
 }

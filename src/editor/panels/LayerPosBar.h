@@ -35,7 +35,7 @@ class LayerPosBar : public CIBar {
 public:
     LayerPosBar() = default;
     ~LayerPosBar() override;
-    // A bar after init(), autoreleased; nullptr on failure.
+    // A new bar, autoreleased; its owner sizes it (setContentSize) once.
     static LayerPosBar* create();
 
     void SetView(CanvasServices* view) { m_pDrawView = view; }

@@ -74,12 +74,9 @@ ToolPanel::ToolPanel() { setClassName("ToolPanel"); }
 
 ToolPanel::~ToolPanel() { removeAllChildren(); }
 
+// Not through CCLayer::init, which would lay the panel out at the window's size before its owner sizes it.
 ToolPanel* ToolPanel::create() {
     auto* panel = new ToolPanel;
-    if (!panel->init()) {
-        delete panel;
-        return nullptr;
-    }
     panel->autorelease();
     return panel;
 }

@@ -55,7 +55,7 @@ public:
 
     ToolPanel();
     ~ToolPanel() override;
-    // A panel after init(), autoreleased; nullptr on failure.
+    // A new panel, autoreleased; its owner sizes it (setContentSize) once.
     static ToolPanel* create();
 
     void setContentSize(const cocos2d::CCSize& size) override;

@@ -42,12 +42,9 @@ std::string OneDecimal(float value) {
 
 TransformBar::~TransformBar() { removeAllChildren(); }
 
+// Not through CCLayer::init, which would lay the bar out at the window's size before its owner sizes it.
 TransformBar* TransformBar::create() {
     auto* bar = new TransformBar;
-    if (!bar->init()) {
-        delete bar;
-        return nullptr;
-    }
     bar->autorelease();
     return bar;
 }

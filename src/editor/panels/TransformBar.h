@@ -41,7 +41,7 @@ class TransformBar : public CIBar, public cocos2d::extension::CCEditBoxDelegate 
 public:
     TransformBar() = default;
     ~TransformBar() override;
-    // A bar after init(), autoreleased; nullptr on failure.
+    // A new bar, autoreleased; its owner sizes it (setContentSize) once.
     static TransformBar* create();
 
     void SetView(CanvasServices* view) { m_pDrawView = view; }

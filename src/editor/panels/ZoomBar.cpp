@@ -28,12 +28,9 @@ constexpr int kButtonPriority = -10;
 
 ZoomBar::~ZoomBar() { removeAllChildren(); }
 
+// Not through CCLayer::init, which would lay the bar out at the window's size before its owner sizes it.
 ZoomBar* ZoomBar::create() {
     auto* bar = new ZoomBar;
-    if (!bar->init()) {
-        delete bar;
-        return nullptr;
-    }
     bar->autorelease();
     return bar;
 }

@@ -36,7 +36,7 @@ public:
 
     ZoomBar() = default;
     ~ZoomBar() override;
-    // A bar after init(), autoreleased; nullptr on failure.
+    // A new bar, autoreleased; its owner sizes it (setContentSize) once.
     static ZoomBar* create();
 
     void setContentSize(const cocos2d::CCSize& size) override;
