@@ -56,10 +56,7 @@ protected:
     }
     // Whether the window shows `expected` at design point (x, y), with a message saying what it shows.
     static ::testing::AssertionResult Shows(const QImage& image, float x, float y, const QColor& expected) {
-        const QColor found = SceneWindow::colourAt(image, CCPoint(x, y));
-        if (SameColour(found, expected)) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "at (" << x << ", " << y << ") " << found.name().toStdString()
-                                             << " instead of " << expected.name().toStdString();
+        return test_support::ShowsColour(image, CCPoint(x, y), expected);
     }
 
     SceneWindow window{400, 300};

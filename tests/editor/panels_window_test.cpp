@@ -27,6 +27,7 @@ namespace {
 
 using test_support::SameColour;
 using test_support::SceneWindow;
+using test_support::ShowsColour;
 
 const QColor kBarBlue(0, 0, 255);
 const QColor kToolGrey(128, 128, 128);
@@ -61,13 +62,6 @@ protected:
         resources.addPicture("text_editbox.png", 10, 10, Rgba(kButtonWhite));
     }
 
-    static ::testing::AssertionResult Shows(const QImage& image, const CCPoint& at, const QColor& expected) {
-        const QColor found = SceneWindow::colourAt(image, at);
-        if (SameColour(found, expected)) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure()
-               << "at (" << at.x << ", " << at.y << ") " << found.name().toStdString() << " instead of "
-               << expected.name().toStdString();
-    }
     // The drawn extent along x of the colour `colour` or the thumb's on the row at `y`, within [from, to].
     static std::pair<float, float> TrackExtent(const QImage& image, float y, float from, float to,
                                                const QColor& colour) {
@@ -119,41 +113,41 @@ TEST_F(PanelsWindowTest, TheChosenToolTheThumbsAndTheSwitchShowWhereTheLayoutsPu
 
     // The tool panel: the brush's highlighted picture, every other tool its normal one.
     const float s = 20, g = 4;
-    EXPECT_TRUE(Shows(image, CCPoint(15.5f, 6.5f * s + 9 * g + 4), kChosenYellow)) << "brush";
-    EXPECT_TRUE(Shows(image, CCPoint(15.5f, 5.5f * s + 8 * g + 4), kToolGrey)) << "eraser";
-    EXPECT_TRUE(Shows(image, CCPoint(15.5f, 9.5f * s + 12 * g + 4), kToolGrey)) << "selection";
+    EXPECT_TRUE(ShowsColour(image, CCPoint(15.5f, 6.5f * s + 9 * g + 4), kChosenYellow)) << "brush";
+    EXPECT_TRUE(ShowsColour(image, CCPoint(15.5f, 5.5f * s + 8 * g + 4), kToolGrey)) << "eraser";
+    EXPECT_TRUE(ShowsColour(image, CCPoint(15.5f, 9.5f * s + 12 * g + 4), kToolGrey)) << "selection";
 
     // The zoom bar: buttons 20 x 20 at x1 = 60 + 20 + 10 = 90 and x2 = 110; the separator at
     // x3 = 110 + 20 + 10 = 140; the track (40 wide) centred at x4 = 140 + 20 + 10 = 170; the thumb at
     // (2 - 0.2) / 3.8 of the drawn track.
     const float zoomY = 240 + 23.5f;
-    EXPECT_TRUE(Shows(image, CCPoint(40 + 90.5f, zoomY), kButtonWhite));
-    EXPECT_TRUE(Shows(image, CCPoint(40 + 110.5f, zoomY), kButtonWhite));
+    EXPECT_TRUE(ShowsColour(image, CCPoint(40 + 90.5f, zoomY), kButtonWhite));
+    EXPECT_TRUE(ShowsColour(image, CCPoint(40 + 110.5f, zoomY), kButtonWhite));
     const auto [zoomLeft, zoomRight] = TrackExtent(image, zoomY, 40 + 142, 40 + 210, kTrackGreen);
     EXPECT_NEAR(zoomLeft, 40 + 150, 3);
     EXPECT_NEAR(zoomRight, 40 + 190, 3);
     const float zoomThumb = zoomLeft + (2 - 0.2f) / 3.8f * 40;
-    EXPECT_TRUE(Shows(image, CCPoint(zoomThumb, zoomY), kThumbMagenta));
-    EXPECT_TRUE(Shows(image, CCPoint(zoomLeft + (1 - 0.2f) / 3.8f * 40, zoomY), kTrackGreen))
+    EXPECT_TRUE(ShowsColour(image, CCPoint(zoomThumb, zoomY), kThumbMagenta));
+    EXPECT_TRUE(ShowsColour(image, CCPoint(zoomLeft + (1 - 0.2f) / 3.8f * 40, zoomY), kTrackGreen))
         << "not at 100 %";
 
     // The transform bar: its slider from x = 300, the thumb at 270 / 360 of the stretched track (60 wide);
     // apply at 760 and cancel at 800.
     const float transformY = 180 + 23.5f;
     const float angleThumb = 40 + 300 + 0.75f * 60;
-    EXPECT_TRUE(Shows(image, CCPoint(angleThumb, transformY), kThumbMagenta));
-    EXPECT_FALSE(Shows(image, CCPoint(40 + 300 + 0.25f * 60, transformY), kThumbMagenta));
-    EXPECT_TRUE(Shows(image, CCPoint(40 + 760.5f, transformY), kApplyCyan));
-    EXPECT_TRUE(Shows(image, CCPoint(40 + 800.5f, transformY), kCancelOrange));
+    EXPECT_TRUE(ShowsColour(image, CCPoint(angleThumb, transformY), kThumbMagenta));
+    EXPECT_FALSE(ShowsColour(image, CCPoint(40 + 300 + 0.25f * 60, transformY), kThumbMagenta));
+    EXPECT_TRUE(ShowsColour(image, CCPoint(40 + 760.5f, transformY), kApplyCyan));
+    EXPECT_TRUE(ShowsColour(image, CCPoint(40 + 800.5f, transformY), kCancelOrange));
 
     // The layer position bar: the switch on (its highlighted picture from x = 160), the thumb a quarter
     // along the stretched track whose slider is centred at 480.
     const float layersY = 120 + 23.5f;
-    EXPECT_TRUE(Shows(image, CCPoint(40 + 175.5f, layersY), kChosenYellow));
+    EXPECT_TRUE(ShowsColour(image, CCPoint(40 + 175.5f, layersY), kChosenYellow));
     CCMyControlSlider* alpha = layers->getAlphaSlider();
     const float alphaLeft = 40 + 480 - alpha->getContentSize().width / 2;
-    EXPECT_TRUE(Shows(image, CCPoint(alphaLeft + 0.25f * 60, layersY), kThumbMagenta));
-    EXPECT_FALSE(Shows(image, CCPoint(alphaLeft + 0.75f * 60, layersY), kThumbMagenta));
+    EXPECT_TRUE(ShowsColour(image, CCPoint(alphaLeft + 0.25f * 60, layersY), kThumbMagenta));
+    EXPECT_FALSE(ShowsColour(image, CCPoint(alphaLeft + 0.75f * 60, layersY), kThumbMagenta));
 }
 
 } // namespace

@@ -1,13 +1,18 @@
-// The tool panel and the zoom bar handed to the root layer of the running program, over the real canvas
-// view: a tool chosen on the panel sets the canvas view's tool state (and shows its bar), the zoom bar's
-// ratio zooms the canvas view, the wheel moves the ratio, and the canvas view's new document brings the
-// bar back to 100 %.
+// The tool panel and the bars handed to the root layer of the running program, over the real canvas view:
+// a tool chosen on the panel sets the canvas view's tool state (and shows its bar), the zoom bar's ratio
+// zooms the canvas view, the wheel moves the ratio, and the canvas view's new document brings the bar back
+// to 100 %; the layer position bar sets the active layer's alpha and shows the one the canvas view
+// announces, and the transform bar goes back to 0 when the canvas view shows its controller.
 #include "shell/application/MainView.h"
 
 #include "editor/host/editor_notifications.h"
+#include "editor/kit/CCMyControlSlider.h"
+#include "editor/panels/LayerPosBar.h"
 #include "editor/panels/ToolPanel.h"
+#include "editor/panels/TransformBar.h"
 #include "editor/panels/ZoomBar.h"
 #include "platform/scene/CCControlButton.h"
+#include "platform/scene/CCControlSlider.h"
 #include "platform/scene/CCDictionary.h"
 #include "platform/scene/CCFloat.h"
 #include "platform/scene/CCLabelTTF.h"
@@ -106,6 +111,39 @@ TEST_F(RootLayerTools, TheZoomBarAndTheCanvasViewFollowEachOther) {
     EXPECT_EQ(std::string(zoom->getRatioLabel()->getString()), "100%");
     EXPECT_FLOAT_EQ(zoom->getZoomRatio(), 1);
     EXPECT_EQ(viewWidth(), full);
+}
+
+TEST_F(RootLayerTools, TheMoveAndTransformBarsActOnTheCanvasViewAndHearItsAnnouncements) {
+    LayerPosBar* layers = LayerPosBar::create();
+    layers->SetView(canvas());
+    layers->setContentSize(CCSize(800, kPropertyBarHeight));
+    ASSERT_TRUE(root->handInPanel(kPanelKindLayerPosBar, layers));
+    TransformBar* transform = TransformBar::create();
+    transform->SetView(canvas());
+    transform->setContentSize(CCSize(800, kPropertyBarHeight));
+    ASSERT_TRUE(root->handInPanel(kPanelKindTransformBar, transform));
+    ASSERT_GE(canvas()->LayerPos_GetAlpha(), 0) << "the new document has an active layer";
+
+    // A drag of the alpha slider released at the middle: the layer's alpha is committed.
+    CCMyControlSlider* alpha = layers->getAlphaSlider();
+    alpha->setValue(0.5f);
+    alpha->sendActionsForControlEvents(CCControlEventTouchUpInside);
+    EXPECT_EQ(canvas()->LayerPos_GetAlpha(), 127);
+
+    // The move tool: the canvas view announces the active layer's alpha, and the bar shows it.
+    canvas()->LayerPos_SetAlpha(200, true);
+    tools->getToolButton(ToolPanel::kToolMove)->sendActionsForControlEvents(CCControlEventTouchUpInside);
+    ASSERT_EQ(canvas()->getDaubworkState(), kDaubworkStateLayerPos);
+    EXPECT_FLOAT_EQ(alpha->getValue(), 200 / 255.0f);
+    EXPECT_EQ(canvas()->LayerPos_GetAlpha(), 200) << "shown back unchanged";
+
+    // The transform tool: the canvas view shows its controller, and the bar's angle goes back to 0.
+    transform->getAngleSlider()->setValue(45);
+    ASSERT_EQ(std::string(transform->getAngleEditBox()->getText()), "45.0");
+    tools->getToolButton(ToolPanel::kToolTransform)->sendActionsForControlEvents(CCControlEventTouchUpInside);
+    ASSERT_EQ(canvas()->getDaubworkState(), kDaubworkStateTransform);
+    EXPECT_FLOAT_EQ(transform->getAngleSlider()->getValue(), 0);
+    EXPECT_EQ(std::string(transform->getAngleEditBox()->getText()), "0.0");
 }
 
 } // namespace

@@ -130,4 +130,13 @@ bool SameColour(const QColor& a, const QColor& b, int tolerance) {
            std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
+::testing::AssertionResult ShowsColour(const QImage& image, const cocos2d::CCPoint& point,
+                                       const QColor& expected) {
+    const QColor found = SceneWindow::colourAt(image, point);
+    if (SameColour(found, expected)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "at (" << point.x << ", " << point.y << ") " << found.name().toStdString() << " instead of "
+           << expected.name().toStdString();
+}
+
 } // namespace test_support

@@ -14,6 +14,8 @@
 
 #include "platform/scene/ccTypes.h"
 
+#include <gtest/gtest.h>
+
 #include <QColor>
 #include <QImage>
 
@@ -57,5 +59,9 @@ private:
 
 // Whether two colours differ by at most `tolerance` in each of red, green and blue.
 bool SameColour(const QColor& a, const QColor& b, int tolerance = 8);
+// Whether `image` (from SceneWindow::draw) shows `expected` at a design point; the failure says what it
+// shows there instead.
+::testing::AssertionResult ShowsColour(const QImage& image, const cocos2d::CCPoint& point,
+                                       const QColor& expected);
 
 } // namespace test_support

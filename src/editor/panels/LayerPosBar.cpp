@@ -2,6 +2,7 @@
 #include "LayerPosBar.h"
 
 #include "CanvasServices.h"
+#include "panel_create.h"
 #include "panel_pictures.h"
 
 #include "editor/kit/CCMyControlSlider.h"
@@ -28,12 +29,7 @@ constexpr int kSliderOffset = 420;
 
 LayerPosBar::~LayerPosBar() { removeAllChildren(); }
 
-// Not through CCLayer::init, which would lay the bar out at the window's size before its owner sizes it.
-LayerPosBar* LayerPosBar::create() {
-    auto* bar = new LayerPosBar;
-    bar->autorelease();
-    return bar;
-}
+LayerPosBar* LayerPosBar::create() { return NewPanel<LayerPosBar>(); }
 
 void LayerPosBar::setContentSize(const CCSize& size) {
     CIBar::setContentSize(size);

@@ -1,6 +1,7 @@
 // The tool panel.
 #include "ToolPanel.h"
 
+#include "panel_create.h"
 #include "panel_pictures.h"
 
 #include "editor/host/bridge.h"
@@ -74,12 +75,7 @@ ToolPanel::ToolPanel() { setClassName("ToolPanel"); }
 
 ToolPanel::~ToolPanel() { removeAllChildren(); }
 
-// Not through CCLayer::init, which would lay the panel out at the window's size before its owner sizes it.
-ToolPanel* ToolPanel::create() {
-    auto* panel = new ToolPanel;
-    panel->autorelease();
-    return panel;
-}
+ToolPanel* ToolPanel::create() { return NewPanel<ToolPanel>(); }
 
 CCControlButton*& ToolPanel::buttonOf(int slot) {
     CCControlButton** buttons[kToolCount] = {

@@ -2,6 +2,7 @@
 #include "TransformBar.h"
 
 #include "CanvasServices.h"
+#include "panel_create.h"
 #include "panel_pictures.h"
 
 #include "platform/scene/CCControlButton.h"
@@ -42,12 +43,7 @@ std::string OneDecimal(float value) {
 
 TransformBar::~TransformBar() { removeAllChildren(); }
 
-// Not through CCLayer::init, which would lay the bar out at the window's size before its owner sizes it.
-TransformBar* TransformBar::create() {
-    auto* bar = new TransformBar;
-    bar->autorelease();
-    return bar;
-}
+TransformBar* TransformBar::create() { return NewPanel<TransformBar>(); }
 
 void TransformBar::setContentSize(const CCSize& size) {
     CIBar::setContentSize(size);

@@ -1,6 +1,7 @@
 // The zoom bar.
 #include "ZoomBar.h"
 
+#include "panel_create.h"
 #include "panel_pictures.h"
 
 #include "editor/host/editor_notifications.h"
@@ -28,12 +29,7 @@ constexpr int kButtonPriority = -10;
 
 ZoomBar::~ZoomBar() { removeAllChildren(); }
 
-// Not through CCLayer::init, which would lay the bar out at the window's size before its owner sizes it.
-ZoomBar* ZoomBar::create() {
-    auto* bar = new ZoomBar;
-    bar->autorelease();
-    return bar;
-}
+ZoomBar* ZoomBar::create() { return NewPanel<ZoomBar>(); }
 
 void ZoomBar::setContentSize(const CCSize& size) {
     CIBar::setContentSize(size);
