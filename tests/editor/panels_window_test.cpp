@@ -111,6 +111,13 @@ TEST_F(PanelsWindowTest, TheChosenToolTheThumbsAndTheSwitchShowWhereTheLayoutsPu
     const QImage image = window.draw();
     EXPECT_TRUE(SceneWindow::save(image, EDITOR_WINDOW_PICTURES, "tool_and_property_bars.png"));
 
+    // Each bar's background covers the bar and 1.5 points past its edges, nothing more: black between the
+    // bars and above the top one.
+    const QColor kBlack(0, 0, 0);
+    for (const float y : {287.5f, 230.5f, 170.5f, 116.5f})
+        EXPECT_TRUE(ShowsColour(image, CCPoint(600.5f, y), kBlack)) << y;
+    EXPECT_TRUE(ShowsColour(image, CCPoint(600.5f, 284.5f), kBarBlue));
+
     // The tool panel: the brush's highlighted picture, every other tool its normal one.
     const float s = 20, g = 4;
     EXPECT_TRUE(ShowsColour(image, CCPoint(15.5f, 6.5f * s + 9 * g + 4), kChosenYellow)) << "brush";
