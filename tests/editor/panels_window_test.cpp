@@ -15,6 +15,7 @@
 #include "support/canvas_services_fake.h"
 #include "support/resource_override.h"
 #include "support/scene_window.h"
+#include "window_test.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@ using namespace cocos2d::extension;
 
 namespace {
 
+using editor_window_test::Rgba;
 using test_support::SameColour;
 using test_support::SceneWindow;
 using test_support::ShowsColour;
@@ -38,8 +40,6 @@ const QColor kButtonWhite(255, 255, 255);
 const QColor kApplyCyan(0, 255, 255);
 const QColor kCancelOrange(255, 128, 0);
 const QColor kSwitchOff(90, 60, 30);
-
-cv::Scalar Rgba(const QColor& c) { return cv::Scalar(c.red(), c.green(), c.blue(), 255); }
 
 class PanelsWindowTest : public ::testing::Test {
 protected:

@@ -6,13 +6,18 @@
 #include "shell/application/MainView.h"
 
 #include "editor/host/editor_notifications.h"
+#include "editor/kit/CITableView.h"
+#include "editor/kit/CITableViewCell.h"
+#include "editor/panels/BackgroundPanel.h"
 #include "editor/panels/LayerPanel.h"
 #include "editor/panels/TextBar.h"
 #include "platform/scene/CCDictionary.h"
 #include "platform/scene/CCFloat.h"
 #include "platform/scene/CCInteger.h"
 #include "platform/scene/CCNotificationCenter.h"
+#include "platform/scene/CCSprite.h"
 #include "platform/scene/CCString.h"
+#include "platform/scene/CCTextureCache.h"
 #include "root_layer_fixture.h"
 #include "support/bridge_recorder.h"
 #include "support/env_guard.h"
@@ -52,7 +57,8 @@ public:
 
 class RecordingLayerPanel : public LayerPanel {
 public:
-    RecordingLayerPanel() { setClassName("LayerPanel"); }
+    explicit RecordingLayerPanel(CanvasServices* view)
+        : LayerPanel(CCSize(200, 300), CCSize(200, 50), view) {}
     void scrollWheel(float dx, float dy) override {
         calls.push_back("scrollWheel " + std::to_string(int(dx)) + " " + std::to_string(int(dy)));
     }
@@ -126,9 +132,7 @@ TEST_F(RootLayerPanels, ABarHandedInLaterHearsItsRowsUntilItIsRemoved) {
 // hidden (its area withdrawn), leaves the open panels and hears nothing more.
 TEST_F(RootLayerPanels, AFloatingPanelHandedInLaterIsShownAndWithdrawnWhole) {
     test_support::BridgeRecorder bridge;
-    auto* panel = new RecordingLayerPanel;
-    panel->init();
-    panel->setContentSize(CCSize(200, 300));
+    auto* panel = new RecordingLayerPanel(root->getDrawView());
     panel->setPanelDelegate(root);
     ASSERT_TRUE(root->handInPanel(kPanelKindLayerPanel, panel));
     panel->setParentLayer(root);
@@ -153,7 +157,10 @@ TEST_F(RootLayerPanels, AFloatingPanelHandedInLaterIsShownAndWithdrawnWhole) {
     panel->calls.clear();
     bridge.clear();
     root->removePanel(kPanelKindLayerPanel);
-    EXPECT_EQ(bridge.described(), std::vector<std::string>{"removeMouseTrackingArea LayerPanel"});
+    // Its area goes, and its buttons' tooltips with it.
+    EXPECT_EQ(bridge.described().back(), "removeMouseTrackingArea LayerPanel");
+    EXPECT_EQ(bridge.callsTo("refreshToolTipArea").size(), 3u);
+    for (const test_support::BridgeCall& tip : bridge.callsTo("refreshToolTipArea")) EXPECT_FALSE(tip.enable);
     EXPECT_EQ(panel->getParent(), nullptr);
     post(kNotificationScrollWheel, wheel);
     post(kNotificationSetBackgroundCell, CCString::create("paper.png"));
@@ -161,6 +168,61 @@ TEST_F(RootLayerPanels, AFloatingPanelHandedInLaterIsShownAndWithdrawnWhole) {
     EXPECT_TRUE(panel->calls.empty());
     EXPECT_EQ(panel->retainCount(), 1u);
     panel->release();
+}
+
+// The layer and background panels the root layer makes over the program's canvas view: held hidden under
+// their tags, through the root layer's rows the layer panel shows the background the canvas took and
+// redraws the rows it names, its list follows the canvas's changes of the stack, undo included, and its
+// background row opens the background panel.
+TEST_F(RootLayerPanels, TheLayerAndBackgroundPanelsItMakesFollowTheProgramsCanvas) {
+    DrawView* canvas = root->getDrawView();
+    root->makeLayerPanels();
+    auto* layers = dynamic_cast<LayerPanel*>(root->heldPanel(kPanelKindLayerPanel).node);
+    auto* backgrounds = dynamic_cast<BackgroundPanel*>(root->heldPanel(kPanelKindBackgroundPanel).node);
+    ASSERT_NE(layers, nullptr);
+    ASSERT_NE(backgrounds, nullptr);
+    EXPECT_EQ(layers->getTag(), kTagLayerPanel);
+    EXPECT_EQ(layers->getParent(), nullptr) << "hidden until shown";
+    EXPECT_EQ(layers->getPanelDelegate(), root);
+    EXPECT_FALSE(backgrounds->getImageNames().empty()) << "the shipped list";
+    root->showLayerPanel(true);
+    EXPECT_EQ(root->getChildByTag(kTagLayerPanel), layers);
+
+    const auto rows = [&] {
+        int shown = 0;
+        while (layers->getTableView()->cellAtIndex(static_cast<unsigned>(shown))) ++shown;
+        return shown;
+    };
+    EXPECT_EQ(rows(), 1);
+    canvas->setBackgroundImage("bg_paper.png", true, true);
+    ASSERT_NE(layers->getBackgroundThumb(), nullptr);
+    EXPECT_EQ(layers->getBackgroundThumb()->getContentSize().height, 38.0f) << "64 x 64 in a box 59 x 38";
+    EXPECT_EQ(layers->getBackgroundThumb()->getContentSize().width, 38.0f);
+
+    canvas->addLayer();
+    canvas->addLayer();
+    EXPECT_EQ(rows(), 3);
+    root->onUndo(nullptr);
+    EXPECT_EQ(rows(), 2);
+    // Touching the bottom row redraws the old and the new active rows through the root layer.
+    const auto selected = [&](unsigned row) {
+        auto* cell = dynamic_cast<CITableViewCell*>(layers->getTableView()->cellAtIndex(row));
+        return cell && cell->getBackground() &&
+               cell->getBackground()->getTexture() ==
+                   CCTextureCache::sharedTextureCache()->addImage("layer_cell_selected.png");
+    };
+    EXPECT_TRUE(selected(0));
+    EXPECT_FALSE(selected(1));
+    canvas->tableCellTouched(layers->getTableView(), layers->getTableView()->cellAtIndex(1));
+    EXPECT_EQ(canvas->getActiveLayerOrder(), 0);
+    EXPECT_FALSE(selected(0));
+    EXPECT_TRUE(selected(1));
+
+    EXPECT_EQ(root->getChildByTag(kTagBackgroundPanel), nullptr);
+    layers->onSetBackGround(nullptr, extension::CCControlEventTouchUpInside);
+    EXPECT_EQ(root->getChildByTag(kTagBackgroundPanel), backgrounds);
+    root->closePanel(backgrounds);
+    EXPECT_EQ(root->getChildByTag(kTagBackgroundPanel), nullptr);
 }
 
 } // namespace

@@ -7,6 +7,9 @@
 #include "platform/scene/CCNotificationCenter.h"
 #include "platform/scene/CCString.h"
 
+#include "editor/kit/CITableView.h"
+#include "editor/kit/CITableViewCell.h"
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,8 +44,69 @@ public:
     void Transform_Apply() override { record("Transform_Apply"); }
 
     // ---- layer panel ----
+    // The layer list: `layerCount` plain rows of `layerRowSize`, each with its grip, tagged with its row,
+    // `activeLayerRow` highlighted;
+    // a touched row and a dropped row are logged ("tableCellTouched 2", "tableCellMoved 0 -1"). The two
+    // accessors are not logged.
+    class LayerRows : public CITableViewDataSource, public CITableViewDelegate {
+    public:
+        explicit LayerRows(CanvasServicesFake* owner) : m_owner(owner) {}
+        cocos2d::CCSize cellSizeForTable(cocos2d::extension::CCTableView*) override {
+            return m_owner->layerRowSize;
+        }
+        cocos2d::extension::CCTableViewCell* tableCellAtIndex(cocos2d::extension::CCTableView* table,
+                                                              unsigned row) override {
+            cocos2d::extension::CCTableViewCell* cell = table ? table->dequeueCell() : nullptr;
+            if (!cell) {
+                CITableViewCell* made = CITableViewCell::create();
+                made->setCellDragEnabled(true);
+                made->setContentSize(m_owner->layerRowSize);
+                cell = made;
+            }
+            cell->setTag(static_cast<int>(row));
+            if (auto* layerRow = dynamic_cast<CITableViewCell*>(cell))
+                layerRow->setHighlight(static_cast<int>(row) == m_owner->activeLayerRow);
+            return cell;
+        }
+        unsigned numberOfCellsInTableView(cocos2d::extension::CCTableView*) override {
+            return m_owner->layerCount < 0 ? 0u : static_cast<unsigned>(m_owner->layerCount);
+        }
+        void tableCellTouched(cocos2d::extension::CCTableView*,
+                              cocos2d::extension::CCTableViewCell* cell) override {
+            m_owner->record("tableCellTouched", cell ? cell->getTag() : -1);
+        }
+        void tableCellMoved(int from, int to) override { m_owner->record("tableCellMoved", from, to); }
+        void scrollViewDidScroll(cocos2d::extension::CCScrollView*) override {}
+        void scrollViewDidZoom(cocos2d::extension::CCScrollView*) override {}
+
+    private:
+        CanvasServicesFake* m_owner;
+    };
+    int layerCount = 3;      // getLayerCount's answer and the rows
+    int activeLayerRow = -1; // the highlighted row
+    cocos2d::CCSize layerRowSize{200, 50};
+    LayerRows layerRows{this};
+    CITableViewDataSource* layerListDataSource() override { return &layerRows; }
+    CITableViewDelegate* layerListDelegate() override { return &layerRows; }
+    void addLayer() override { record("addLayer"); }
+    void deleteLayer() override { record("deleteLayer"); }
+    int getLayerCount() override {
+        record("getLayerCount");
+        return layerCount;
+    }
 
     // ---- background panel ----
+    float backgroundRatio = 1.0f; // getBackgroundRatio's answer
+    void setBackgroundImage(const char* name, bool fromResources, bool tiled) override {
+        record("setBackgroundImage", name ? name : "(null)", fromResources, tiled);
+    }
+    void setBackgroundRatio(float ratio, bool commit) override {
+        record("setBackgroundRatio", ratio, commit);
+    }
+    float getBackgroundRatio() override {
+        record("getBackgroundRatio");
+        return backgroundRatio;
+    }
 
     // ---- brush and eraser bars ----
 

@@ -10,6 +10,9 @@ namespace cocos2d {
 class CCString;
 }
 
+class CITableViewDataSource;
+class CITableViewDelegate;
+
 class CanvasServices {
 public:
     // ---- layer position bar ----
@@ -29,8 +32,23 @@ public:
     virtual void Transform_Apply() = 0;
 
     // ---- layer panel ----
+    // The layer list's rows (one per layer, the top layer first, each with its thumbnail or text icon and
+    // its eye button) and what touching a row, its eye or dragging its grip does to the document.
+    virtual CITableViewDataSource* layerListDataSource() = 0;
+    virtual CITableViewDelegate* layerListDelegate() = 0;
+    // Adds a paint layer above the active one and makes it active.
+    virtual void addLayer() = 0;
+    // Deletes the active layer, unless it is the only one.
+    virtual void deleteLayer() = 0;
+    virtual int getLayerCount() = 0;
 
     // ---- background panel ----
+    // The canvas background becomes the picture `name` (a resource name when `fromResources`, else a
+    // file path; "null" for none), tiled or once; the layer panel hears of it.
+    virtual void setBackgroundImage(const char* name, bool fromResources, bool tiled) = 0;
+    // The background picture's scale (1 = one picture pixel per canvas pixel); without `commit` a preview.
+    virtual void setBackgroundRatio(float ratio, bool commit) = 0;
+    virtual float getBackgroundRatio() = 0;
 
     // ---- brush and eraser bars ----
 

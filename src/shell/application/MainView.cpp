@@ -848,3 +848,26 @@ bool MainView::makeTextPanels() {
     }
     return made;
 }
+
+// ---- the layer panel and the background panel ------------------------------------------------------------
+
+void MainView::makeLayerPanels() {
+    const CCSize visible = CCDirector::sharedDirector()->getVisibleSize();
+    const float below = visible.height - kPropertyBarHeight;
+    const auto floating = [this](tagPanelKind kind, CIPanel* panel, const CCPoint& at) {
+        handInPanel(kind, panel);
+        panel->setPosition(at);
+        panel->setPanelDelegate(this);
+        panel->setParentLayer(this);
+        panel->enable(false);
+    };
+    const CCPoint layersAt(visible.width - kLayerPanelSize.width, below - kLayerPanelSize.height);
+    floating(kPanelKindLayerPanel,
+             LayerPanel::create(kLayerPanelSize, CCSize(kTableCellWidth, kTableCellHeight), m_pDrawView),
+             layersAt);
+    BackgroundPanel* backgrounds = BackgroundPanel::create();
+    backgrounds->setView(m_pDrawView);
+    backgrounds->setContentSize(kBackgroundPanelSize);
+    floating(kPanelKindBackgroundPanel, backgrounds,
+             CCPoint(layersAt.x - kBackgroundPanelSize.width, below - kBackgroundPanelSize.height));
+}

@@ -96,6 +96,9 @@ struct HeldPanel {
 // The mouse tracking area of the property bar strip along the top of the view.
 inline constexpr const char* kPropertyBarArea = "PropertyBar";
 inline constexpr float kPropertyBarHeight = 50.0f;
+// The sizes of the layer panel and the background panel that makeLayerPanels makes.
+inline const cocos2d::CCSize kLayerPanelSize{200.0f, 300.0f};
+inline const cocos2d::CCSize kBackgroundPanelSize{250.0f, 320.0f};
 // The longest path an import copy may have, in bytes with its terminator.
 inline constexpr size_t kImportCopyPathLimit = 1024;
 
@@ -231,6 +234,13 @@ public:
     // layer as its parent layer and delegate, below the strip at the right edge (path panel) and under the
     // bar's advanced button (advanced features panel). False when one cannot be made; the others are kept.
     bool makeTextPanels();
+
+    // ---- the layer panel and the background panel ----
+    // Makes the two for the canvas view and hands them in (the program itself makes none), each hidden with
+    // the root layer as its parent layer and delegate: the layer panel kLayerPanelSize at the visible
+    // area's right edge below the strip, its rows of the canvas view's cell size (showLayerPanel shows it);
+    // the background panel kBackgroundPanelSize to its left (its background row opens it).
+    void makeLayerPanels();
 
 private:
     static std::array<HeldPanel, kPanelKindCount> emptyRegistry();
