@@ -26,6 +26,7 @@
 #include "platform/scene/CCSprite.h"
 #include "platform/scene/CCString.h"
 #include "platform/scene/CCTextureCache.h"
+#include "root_layer_fixture.h"
 #include "support/bridge_recorder.h"
 #include "support/env_guard.h"
 #include "support/event_loop.h"
@@ -73,35 +74,6 @@ public:
     void setBackgroundCell(CCObject* object) override { calls.push_back(Heard("setBackgroundCell", object)); }
     void updateCell(CCObject* object) override { calls.push_back(Heard("updateCell", object)); }
     std::vector<std::string> calls;
-};
-
-class RootLayerPanels : public ::testing::Test {
-protected:
-    void SetUp() override {
-        app = std::make_unique<AppController>(AppController::PluginSource{});
-        ASSERT_TRUE(app->applicationDidFinishLaunching({0, 0, 800, 600}))
-            << app->startupError().toStdString();
-        root = app->application().getMainView();
-        // The document opens on the director's ticks; it is there before the program is taken down.
-        const std::string live = app->application().getTempFilePath();
-        ASSERT_TRUE(test_support::spinUntil([&] { return std::filesystem::exists(live); }, 10));
-    }
-    void TearDown() override {
-        if (app) app->shutdown();
-    }
-    static void post(const char* name, CCObject* object = nullptr) {
-        CCNotificationCenter::sharedNotificationCenter()->postNotification(name, object);
-    }
-    static int observers(const char* name) {
-        return CCNotificationCenter::sharedNotificationCenter()->observerCount(name);
-    }
-
-    test_support::TempDir home{"root-layer-panels"};
-    test_support::EnvGuard homeVar{"HOME", home.Path().c_str()};
-    test_support::EnvGuard caches{"XDG_CACHE_HOME", home.File("cache").c_str()};
-    bool cacheMade = std::filesystem::create_directories(home.File("cache"));
-    std::unique_ptr<AppController> app;
-    MainView* root = nullptr;
 };
 
 // The text bar's rows of the table, each posted with a text.

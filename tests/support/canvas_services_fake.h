@@ -2,7 +2,9 @@
 // made, and what a service returns is a scripted answer the test sets beforehand.
 #pragma once
 
+#include "editor/host/editor_notifications.h"
 #include "editor/panels/CanvasServices.h"
+#include "platform/scene/CCNotificationCenter.h"
 #include "platform/scene/CCString.h"
 
 #include "editor/kit/CITableView.h"
@@ -31,8 +33,11 @@ public:
     }
 
     // ---- transform bar ----
+    // Posts "notificationSetTransformBar", as the canvas view does.
     void Transform_EnableShowController(bool show) override {
         record("Transform_EnableShowController", show);
+        cocos2d::CCNotificationCenter::sharedNotificationCenter()->postNotification(
+            kNotificationSetTransformBar);
     }
     void Transform_Rotate(float degrees, bool commit) override {
         record("Transform_Rotate", degrees, commit);

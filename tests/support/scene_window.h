@@ -14,6 +14,8 @@
 
 #include "platform/scene/ccTypes.h"
 
+#include <gtest/gtest.h>
+
 #include <QColor>
 #include <QImage>
 

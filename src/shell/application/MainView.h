@@ -11,6 +11,13 @@
 // favourite-brush panel is) takes its kind's tag and its rows of the table at once, and gives them back
 // to targetless observers when it goes.
 //
+// Who owns each panel:
+// - the tool panel, the zoom bar, the transform bar and the layer position bar: whoever made them (each
+//   kind's create(), autoreleased) hands them in; the root layer then holds one reference of its own until
+//   removePanel or its end. A bar that acts on the canvas is given the services (SetView) by its maker.
+// - the favourite-brush panel and the playback view: made by the root layer on first use (owner
+//   RootLayer), which keeps the reference create() gave it.
+//
 // Ownership: create() hands the caller the first reference (not autoreleased). The root layer owns one
 // reference to the canvas view and one to each panel it holds. Its destructor removes its observers, then
 // its children, then releases the canvas view (which stops and unregisters the cut-out plug-in and closes
