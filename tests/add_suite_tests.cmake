@@ -1,6 +1,7 @@
 # Run after a test executable is built (cmake -P): writes TESTS_FILE, which registers one CTest test per
 # GoogleTest suite of EXECUTABLE, named "<executable>:<suite>" and running the suite's tests in one
-# process, with the test properties PROPERTIES. One process per suite instead of one per test: starting a
+# process, with the test properties PROPERTIES. The suites named in SINGLE_THREADED start no thread of ours:
+# they are labelled "unit" whatever PROPERTIES say. One process per suite instead of one per test: starting a
 # test program (its libraries, a GL context, an X server) costs more than most of its tests.
 execute_process(
     COMMAND "${EXECUTABLE}" --gtest_list_tests
@@ -35,6 +36,9 @@ foreach(line IN LISTS lines)
         string(APPEND script " [==[${property}]==]")
     endforeach()
     string(APPEND script ")\n")
+    if(suite IN_LIST SINGLE_THREADED)
+        string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES LABELS unit)\n")
+    endif()
     if(suite MATCHES "^DISABLED_")
         string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES DISABLED TRUE)\n")
     endif()
