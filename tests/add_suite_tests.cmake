@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.25)
 # Run after a test executable is built (cmake -P): writes TESTS_FILE, which registers one CTest test per
 # GoogleTest suite of EXECUTABLE, named "<executable>:<suite>" and running the suite's tests in one
 # process, with the test properties PROPERTIES. The suites named in SINGLE_THREADED start no thread of ours:
