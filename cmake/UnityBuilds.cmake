@@ -6,10 +6,10 @@
 #
 # Only targets that are no longer growing take part. The panels, the canvas view and the application layer
 # (src/editor/panels, src/shell/canvas, src/shell/application), the editor's kit, and the test programs of
-# the editor, the shell, the workspace and the cut-out engine compile file by file, so that a new file
-# there whose file-local helper is named like another file's builds as it is. In the targets below, a file
-# whose file-local names clash with a neighbour's in its batch is compiled on its own (UNITY_ALONE); a new
-# file that clashes shows in the first unity build, and joins that list or renames its helper.
+# the editor, the shell and the cut-out engine compile file by file, so that a new file there whose
+# file-local helper is named like another file's builds as it is. In the targets below, a file whose
+# file-local names clash with a neighbour's in its batch is compiled on its own (UNITY_ALONE); a new file
+# that clashes shows in the first unity build, and joins that list or renames its helper.
 option(UNITY_BUILD "Compile the settled libraries in batches of source files (CI)" OFF)
 
 set(UNITY_LIBRARIES platform_gl platform_ui platform_scene platform_imaging cutout brush paintdoc workspace
@@ -17,7 +17,7 @@ set(UNITY_LIBRARIES platform_gl platform_ui platform_scene platform_imaging cuto
     # The test programs of those libraries and the test support libraries.
     test_support test_support_scene test_support_qt test_support_scene_window test_support_bridge
     test_support_xvfb platform_gl_tests platform_ui_tests platform_scene_tests
-    platform_imaging_tests brush_tests paintdoc_tests)
+    platform_imaging_tests brush_tests paintdoc_tests workspace_tests)
 # Files whose file-local names (anonymous namespaces, statics) clash with another file of their library.
 set(UNITY_ALONE
     src/platform/scene/CCTextureCache.cpp # g_cache, as in CCShaderCache.cpp
@@ -59,4 +59,11 @@ function(unity_build_settled_libraries)
                      PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
     endforeach()
     set_target_properties(${targets} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+    # A batch includes its files like headers, and GCC then warns of every fixture in an anonymous namespace
+    # that a test derives from: a warning about headers shared between files, which these are not.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        foreach(target ${targets})
+            target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+        endforeach()
+    endif()
 endfunction()
