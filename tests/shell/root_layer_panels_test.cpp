@@ -6,13 +6,21 @@
 #include "shell/application/MainView.h"
 
 #include "editor/host/editor_notifications.h"
+#include "editor/kit/CITableView.h"
+#include "editor/kit/CITableViewCell.h"
+#include "editor/panels/BackgroundPanel.h"
+#include "editor/panels/ImageFiltersBar.h"
+#include "editor/panels/ImageFiltersNamePanel.h"
 #include "editor/panels/LayerPanel.h"
 #include "editor/panels/TextBar.h"
 #include "platform/scene/CCDictionary.h"
 #include "platform/scene/CCFloat.h"
 #include "platform/scene/CCInteger.h"
+#include "platform/scene/CCLabelTTF.h"
 #include "platform/scene/CCNotificationCenter.h"
+#include "platform/scene/CCSprite.h"
 #include "platform/scene/CCString.h"
+#include "platform/scene/CCTextureCache.h"
 #include "support/bridge_recorder.h"
 #include "support/env_guard.h"
 #include "support/event_loop.h"
@@ -51,7 +59,8 @@ public:
 
 class RecordingLayerPanel : public LayerPanel {
 public:
-    RecordingLayerPanel() { setClassName("LayerPanel"); }
+    explicit RecordingLayerPanel(CanvasServices* view)
+        : LayerPanel(CCSize(200, 300), CCSize(200, 50), view) {}
     void scrollWheel(float dx, float dy) override {
         calls.push_back("scrollWheel " + std::to_string(int(dx)) + " " + std::to_string(int(dy)));
     }
@@ -154,9 +163,7 @@ TEST_F(RootLayerPanels, ABarHandedInLaterHearsItsRowsUntilItIsRemoved) {
 // hidden (its area withdrawn), leaves the open panels and hears nothing more.
 TEST_F(RootLayerPanels, AFloatingPanelHandedInLaterIsShownAndWithdrawnWhole) {
     test_support::BridgeRecorder bridge;
-    auto* panel = new RecordingLayerPanel;
-    panel->init();
-    panel->setContentSize(CCSize(200, 300));
+    auto* panel = new RecordingLayerPanel(root->getDrawView());
     panel->setPanelDelegate(root);
     ASSERT_TRUE(root->handInPanel(kPanelKindLayerPanel, panel));
     panel->setParentLayer(root);
@@ -181,7 +188,10 @@ TEST_F(RootLayerPanels, AFloatingPanelHandedInLaterIsShownAndWithdrawnWhole) {
     panel->calls.clear();
     bridge.clear();
     root->removePanel(kPanelKindLayerPanel);
-    EXPECT_EQ(bridge.described(), std::vector<std::string>{"removeMouseTrackingArea LayerPanel"});
+    // Its area goes, and its buttons' tooltips with it.
+    EXPECT_EQ(bridge.described().back(), "removeMouseTrackingArea LayerPanel");
+    EXPECT_EQ(bridge.callsTo("refreshToolTipArea").size(), 3u);
+    for (const test_support::BridgeCall& tip : bridge.callsTo("refreshToolTipArea")) EXPECT_FALSE(tip.enable);
     EXPECT_EQ(panel->getParent(), nullptr);
     post(kNotificationScrollWheel, wheel);
     post(kNotificationSetBackgroundCell, CCString::create("paper.png"));
@@ -189,6 +199,106 @@ TEST_F(RootLayerPanels, AFloatingPanelHandedInLaterIsShownAndWithdrawnWhole) {
     EXPECT_TRUE(panel->calls.empty());
     EXPECT_EQ(panel->retainCount(), 1u);
     panel->release();
+}
+
+// The layer and background panels the root layer makes over the program's canvas view: held hidden under
+// their tags, through the root layer's rows the layer panel shows the background the canvas took and
+// redraws the rows it names, its list follows the canvas's changes of the stack, undo included, and its
+// background row opens the background panel.
+TEST_F(RootLayerPanels, TheLayerAndBackgroundPanelsItMakesFollowTheProgramsCanvas) {
+    DrawView* canvas = root->getDrawView();
+    root->makeLayerPanels();
+    auto* layers = dynamic_cast<LayerPanel*>(root->heldPanel(kPanelKindLayerPanel).node);
+    auto* backgrounds = dynamic_cast<BackgroundPanel*>(root->heldPanel(kPanelKindBackgroundPanel).node);
+    ASSERT_NE(layers, nullptr);
+    ASSERT_NE(backgrounds, nullptr);
+    EXPECT_EQ(layers->getTag(), kTagLayerPanel);
+    EXPECT_EQ(layers->getParent(), nullptr) << "hidden until shown";
+    EXPECT_EQ(layers->getPanelDelegate(), root);
+    EXPECT_FALSE(backgrounds->getImageNames().empty()) << "the shipped list";
+    root->showLayerPanel(true);
+    EXPECT_EQ(root->getChildByTag(kTagLayerPanel), layers);
+
+    const auto rows = [&] {
+        int shown = 0;
+        while (layers->getTableView()->cellAtIndex(static_cast<unsigned>(shown))) ++shown;
+        return shown;
+    };
+    EXPECT_EQ(rows(), 1);
+    canvas->setBackgroundImage("bg_paper.png", true, true);
+    ASSERT_NE(layers->getBackgroundThumb(), nullptr);
+    EXPECT_EQ(layers->getBackgroundThumb()->getContentSize().height, 38.0f) << "64 x 64 in a box 59 x 38";
+    EXPECT_EQ(layers->getBackgroundThumb()->getContentSize().width, 38.0f);
+
+    canvas->addLayer();
+    canvas->addLayer();
+    EXPECT_EQ(rows(), 3);
+    root->onUndo(nullptr);
+    EXPECT_EQ(rows(), 2);
+    // Touching the bottom row redraws the old and the new active rows through the root layer.
+    const auto selected = [&](unsigned row) {
+        auto* cell = dynamic_cast<CITableViewCell*>(layers->getTableView()->cellAtIndex(row));
+        return cell && cell->getBackground() &&
+               cell->getBackground()->getTexture() ==
+                   CCTextureCache::sharedTextureCache()->addImage("layer_cell_selected.png");
+    };
+    EXPECT_TRUE(selected(0));
+    EXPECT_FALSE(selected(1));
+    canvas->tableCellTouched(layers->getTableView(), layers->getTableView()->cellAtIndex(1));
+    EXPECT_EQ(canvas->getActiveLayerOrder(), 0);
+    EXPECT_FALSE(selected(0));
+    EXPECT_TRUE(selected(1));
+
+    EXPECT_EQ(root->getChildByTag(kTagBackgroundPanel), nullptr);
+    layers->onSetBackGround(nullptr, extension::CCControlEventTouchUpInside);
+    EXPECT_EQ(root->getChildByTag(kTagBackgroundPanel), backgrounds);
+    root->closePanel(backgrounds);
+    EXPECT_EQ(root->getChildByTag(kTagBackgroundPanel), nullptr);
+}
+
+// The image filter bar and list as the root layer's factory makes them over the running canvas view: the
+// image tool's bar under its tag, the list shown by the bar's request and hidden by a touch on the canvas,
+// and a filter chosen in the list shown by the bar through the canvas view's answer.
+TEST_F(RootLayerPanels, TheImageFilterPanelsFromTheFactoryFollowTheCanvasView) {
+    ASSERT_TRUE(root->makeImageFilterPanels());
+    auto* bar = dynamic_cast<ImageFiltersBar*>(root->heldPanel(kPanelKindImageFiltersBar).node);
+    auto* list = dynamic_cast<ImageFiltersNamePanel*>(root->heldPanel(kPanelKindImageFiltersNamePanel).node);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(bar->getTag(), kTagImageFiltersBar);
+    EXPECT_EQ(list->getTag(), kTagImageFiltersNamePanel);
+    EXPECT_EQ(list->getParent(), nullptr) << "the list starts hidden";
+    auto name = [&] {
+        return std::string(dynamic_cast<CCLabelTTF*>(bar->getChildByTag(kTagImageFiltersName))->getString());
+    };
+
+    root->showPropertyPanel(true);
+    post(kNotificationStateImage);
+    post(kNotificationBarImageAppear);
+    EXPECT_EQ(root->getChildByTag(kTagImageFiltersBar), bar);
+    EXPECT_EQ(name(), "Null");
+    EXPECT_EQ(bar->getFilterIndex(), -1);
+
+    post(kNotificationOpenImageFiltersPanel);
+    ASSERT_EQ(root->getChildByTag(kTagImageFiltersNamePanel), list);
+    cocos2d::extension::CCTableViewCell* row = nullptr;
+    for (unsigned idx = 0; idx < list->numberOfCellsInTableView(list->getTableView()) && !row; ++idx) {
+        cocos2d::extension::CCTableViewCell* cell = list->getTableView()->cellAtIndex(idx);
+        auto* label =
+            cell ? dynamic_cast<CCLabelTTF*>(cell->getChildByTag(kTagImageFiltersRowName)) : nullptr;
+        if (label && std::string(label->getString()) == "Gamma") row = cell;
+    }
+    ASSERT_NE(row, nullptr);
+    list->tableCellTouched(list->getTableView(), row);
+    EXPECT_EQ(name(), "Gamma");
+    EXPECT_NE(bar->getContainer()->getChildByTag(kTagImageFiltersParamSlider), nullptr);
+
+    // A touch on the canvas hides the open list before its own close.
+    post(kNotificationPopUpPanelDisappear);
+    EXPECT_EQ(list->getParent(), nullptr);
+    EXPECT_FALSE(list->isClosePending());
+    root->removePanel(kPanelKindImageFiltersNamePanel);
+    root->removePanel(kPanelKindImageFiltersBar);
 }
 
 } // namespace

@@ -56,6 +56,10 @@ constexpr float kAddBrushPanelX = 400.0f;
 constexpr float kPanelSlideSeconds = 0.5f;
 constexpr float kTableCellWidth = 200.0f;
 constexpr float kTableCellHeight = 50.0f;
+// The filter list hangs under the filter bar's combo box, tall enough for most of the catalogue.
+constexpr float kFilterListX = 75.0f;
+constexpr float kFilterListWidth = 200.0f;
+constexpr float kFilterListHeight = 330.0f;
 
 CCNotificationCenter* centre() { return CCNotificationCenter::sharedNotificationCenter(); }
 
@@ -293,6 +297,28 @@ void MainView::removePanel(tagPanelKind kind) {
     std::erase_if(m_mapOpenPanels, [node](const auto& open) { return open.second == node; });
     m_panels[kind].node = nullptr;
     node->release();
+}
+
+// ---- image filter bar and filter list -------------------------------------------------------------------
+
+bool MainView::makeImageFilterPanels() {
+    if (!m_pDrawView) return false;
+    const CCSize visible = CCDirector::sharedDirector()->getVisibleSize();
+    ImageFiltersBar* bar = ImageFiltersBar::create();
+    bar->setContentSize(CCSize(visible.width, kPropertyBarHeight));
+    bar->setPosition(CCPoint(0, visible.height - kPropertyBarHeight));
+    bar->SetView(m_pDrawView);
+    ImageFiltersNamePanel* list = ImageFiltersNamePanel::create();
+    list->setContentSize(CCSize(kFilterListWidth, kFilterListHeight));
+    list->setPosition(CCPoint(kFilterListX, visible.height - kPropertyBarHeight - kFilterListHeight));
+    list->SetView(m_pDrawView);
+    list->setPanelDelegate(this);
+    if (!handInPanel(kPanelKindImageFiltersBar, bar) || !handInPanel(kPanelKindImageFiltersNamePanel, list))
+        return false;
+    // Known to the root layer as its parent, so that hiding it (enable(false)) takes it out again.
+    list->setParentLayer(this);
+    list->enable(false);
+    return true;
 }
 
 // ---- forwarded to the canvas view -----------------------------------------------------------------------
@@ -790,4 +816,84 @@ std::string MainView::copyForImport(const char* path) {
         return {};
     }
     return copy;
+}
+
+// ---- the text bar, the text advanced features panel and the text path panel ------------------------------
+
+namespace {
+
+constexpr float kTextPathPanelWidth = 470.0f;
+constexpr float kTextPathPanelHeight = 330.0f;
+constexpr float kTextAdvancedPanelWidth = 260.0f;
+constexpr float kTextAdvancedPanelHeight = 190.0f;
+// The bar's advanced features button lies this far from its left edge.
+constexpr float kTextAdvancedButtonX = 655.0f;
+
+} // namespace
+
+bool MainView::makeTextPanels() {
+    const CCSize visible = CCDirector::sharedDirector()->getVisibleSize();
+    const float below = visible.height - kPropertyBarHeight;
+    bool made = true;
+    if (TextBar* bar = TextBar::create()) {
+        handInPanel(kPanelKindTextBar, bar);
+        bar->SetView(m_pDrawView);
+        bar->setPosition(CCPoint(0, below));
+        bar->setContentSize(CCSize(visible.width, kPropertyBarHeight));
+    } else {
+        made = false;
+    }
+    const auto floating = [this, &made](tagPanelKind kind, CIPanel* panel, const CCSize& size,
+                                        const CCPoint& at) {
+        if (!panel) {
+            made = false;
+            return;
+        }
+        handInPanel(kind, panel);
+        panel->setContentSize(size);
+        panel->setPosition(at);
+        panel->setPanelDelegate(this);
+        panel->setParentLayer(this);
+        panel->enable(false);
+    };
+    if (PointBezierPathPanel* path = PointBezierPathPanel::create()) {
+        path->SetView(m_pDrawView);
+        floating(kPanelKindPointBezierPathPanel, path, CCSize(kTextPathPanelWidth, kTextPathPanelHeight),
+                 CCPoint(visible.width - kTextPathPanelWidth, below - kTextPathPanelHeight));
+    } else {
+        made = false;
+    }
+    if (TextAdvancedFeaturesPanel* advanced = TextAdvancedFeaturesPanel::create()) {
+        advanced->SetView(m_pDrawView);
+        floating(
+            kPanelKindTextAdvancedFeaturesPanel, advanced,
+            CCSize(kTextAdvancedPanelWidth, kTextAdvancedPanelHeight),
+            CCPoint(kTextAdvancedButtonX - kTextAdvancedPanelWidth / 2, below - kTextAdvancedPanelHeight));
+    } else {
+        made = false;
+    }
+    return made;
+}
+
+// ---- the layer panel and the background panel ------------------------------------------------------------
+
+void MainView::makeLayerPanels() {
+    const CCSize visible = CCDirector::sharedDirector()->getVisibleSize();
+    const float below = visible.height - kPropertyBarHeight;
+    const auto floating = [this](tagPanelKind kind, CIPanel* panel, const CCPoint& at) {
+        handInPanel(kind, panel);
+        panel->setPosition(at);
+        panel->setPanelDelegate(this);
+        panel->setParentLayer(this);
+        panel->enable(false);
+    };
+    const CCPoint layersAt(visible.width - kLayerPanelSize.width, below - kLayerPanelSize.height);
+    floating(kPanelKindLayerPanel,
+             LayerPanel::create(kLayerPanelSize, CCSize(kTableCellWidth, kTableCellHeight), m_pDrawView),
+             layersAt);
+    BackgroundPanel* backgrounds = BackgroundPanel::create();
+    backgrounds->setView(m_pDrawView);
+    backgrounds->setContentSize(kBackgroundPanelSize);
+    floating(kPanelKindBackgroundPanel, backgrounds,
+             CCPoint(layersAt.x - kBackgroundPanelSize.width, below - kBackgroundPanelSize.height));
 }

@@ -89,6 +89,9 @@ struct HeldPanel {
 // The mouse tracking area of the property bar strip along the top of the view.
 inline constexpr const char* kPropertyBarArea = "PropertyBar";
 inline constexpr float kPropertyBarHeight = 50.0f;
+// The sizes of the layer panel and the background panel that makeLayerPanels makes.
+inline const cocos2d::CCSize kLayerPanelSize{200.0f, 300.0f};
+inline const cocos2d::CCSize kBackgroundPanelSize{250.0f, 320.0f};
 // The longest path an import copy may have, in bytes with its terminator.
 inline constexpr size_t kImportCopyPathLimit = 1024;
 
@@ -112,6 +115,12 @@ public:
     // Nothing when none is held.
     void removePanel(tagPanelKind kind);
     const HeldPanel& heldPanel(tagPanelKind kind) const { return m_panels[kind]; }
+
+    // ---- image filter bar and filter list ----
+    // Makes the image filter bar (the property strip's size) and the filter list over the canvas view
+    // and hands them in; the list starts hidden, with the root layer as its parent and delegate. False
+    // when either cannot be held.
+    bool makeImageFilterPanels();
 
     // ---- forwarded to the canvas view (nothing, false or null without it) ----
     void saveImage(unsigned char* buffer, int* width, int* height, const char** path);
@@ -217,6 +226,20 @@ public:
     // The import copy's path: documents + "/" + `now` with six decimals + the extension (from the last "."
     // of `path`, unless a "/" follows it). "" when it would not be shorter than kImportCopyPathLimit.
     static std::string importCopyPath(const std::string& documents, double now, const std::string& path);
+
+    // ---- the text bar, the text advanced features panel and the text path panel ----
+    // Makes the three for the canvas view and hands them in (the program itself makes none): the bar
+    // kPropertyBarHeight high across the visible width for the top strip, each panel hidden, with the root
+    // layer as its parent layer and delegate, below the strip at the right edge (path panel) and under the
+    // bar's advanced button (advanced features panel). False when one cannot be made; the others are kept.
+    bool makeTextPanels();
+
+    // ---- the layer panel and the background panel ----
+    // Makes the two for the canvas view and hands them in (the program itself makes none), each hidden with
+    // the root layer as its parent layer and delegate: the layer panel kLayerPanelSize at the visible
+    // area's right edge below the strip, its rows of the canvas view's cell size (showLayerPanel shows it);
+    // the background panel kBackgroundPanelSize to its left (its background row opens it).
+    void makeLayerPanels();
 
 private:
     static std::array<HeldPanel, kPanelKindCount> emptyRegistry();
