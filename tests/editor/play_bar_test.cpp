@@ -9,6 +9,7 @@
 #include "platform/scene/CCMessageBox.h"
 #include "platform/scene/CCNotificationCenter.h"
 #include "platform/scene/CCProgressTimer.h"
+#include "platform/scene/CCScale9Sprite.h"
 #include "platform/scene/CCScene.h"
 #include "platform/scene/CCSprite.h"
 #include "support/resource_override.h"
@@ -46,6 +47,8 @@ protected:
         resources.addPicture("property_play_track.png", kTrackWidth, 6, cv::Scalar(40, 40, 40, 255));
         resources.addPicture("property_play_process.png", kTrackWidth, 6, cv::Scalar(0, 0, 255, 255));
         resources.addPicture("tool_play.png", 16, 16, cv::Scalar(255, 255, 255, 255));
+        resources.addPicture("property_bg.png", 10, 20, cv::Scalar(200, 200, 200, 255));
+        resources.addPicture("property_separator.png", 2, 30, cv::Scalar(90, 90, 90, 255));
         g_boxes = &boxes;
         previousBox = CCSetMessageBoxHandler(RecordBox);
         recorder.onPosted = [this](const test_support::NotificationRecorder::Entry& entry) {
