@@ -1,8 +1,9 @@
 // The playback through the root layer of the running program, over the canvas view's live document
-// (pen strokes and an imported picture): "play" makes the playback view over the canvas, which replays
-// the live document's copy to 100 %; "edit" reopens the canvas view on the replayed document, which
-// exports the picture the live document had, and the view goes with its temporary files; "exit" removes
-// a second view and leaves the canvas's document as it was.
+// (a picture imported, moved and filtered, and a text layer; the canvas view paints no strokes itself):
+// "play" makes the playback view over the canvas, which replays the live document's copy to 100 %; "edit"
+// reopens the canvas view on the replayed document, which exports the picture the live document had, and the
+// view goes with its temporary files; "exit" removes a second view and leaves the canvas's document as it
+// was.
 #include "shell/application/AppController.h"
 #include "shell/application/MainView.h"
 #include "shell/canvas/DrawView.h"
@@ -11,8 +12,7 @@
 #include "editor/host/file_utils.h"
 #include "editor/panels/PlayView.h"
 #include "platform/scene/CCNotificationCenter.h"
-#include "platform/scene/CCSet.h"
-#include "platform/scene/CCTouch.h"
+#include "platform/scene/CCString.h"
 #include "support/env_guard.h"
 #include "support/event_loop.h"
 #include "support/temp_dir.h"
@@ -53,20 +53,6 @@ protected:
         CCNotificationCenter::sharedNotificationCenter()->postNotification(name);
     }
 
-    // A pen stroke across the canvas view at `y` points from the top, through its touch handlers.
-    void Stroke(float y) {
-        auto* touch = new CCTouch;
-        touch->setTouchInfo(0, 300, y);
-        CCSet* touches = CCSet::create();
-        touches->addObject(touch);
-        touch->release();
-        canvas->ccTouchesBegan(touches, nullptr);
-        for (float x = 310; x <= 500; x += 10) {
-            touch->setTouchInfo(0, x, y);
-            canvas->ccTouchesMoved(touches, nullptr);
-        }
-        canvas->ccTouchesEnded(touches, nullptr);
-    }
     std::vector<unsigned char> Exported() {
         std::vector<unsigned char> pixels(static_cast<size_t>(kExportSide) * kExportSide * 4, 0);
         int width = kExportSide, height = kExportSide;
@@ -92,14 +78,19 @@ protected:
 };
 
 TEST_F(RootLayerPlayback, PlayEditAndExitReachTheViewAndTheCanvas) {
-    canvas->setBrush("pen_1");
-    Stroke(250);
-    Stroke(300);
+    // A picture imported, moved and filtered, and a text layer, through the canvas view's services.
     QImage picture(40, 30, QImage::Format_RGBA8888);
-    picture.fill(QColor(30, 90, 200));
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) picture.setPixelColor(x, y, QColor(x * 6, y * 8, 200));
     const std::string picturePath = home.File("picture.png");
     ASSERT_TRUE(picture.save(QString::fromStdString(picturePath)));
     ASSERT_EQ(canvas->importImage(picturePath.c_str(), false), 0);
+    canvas->setLayerOffset(30, 20);
+    char filter[128] = {};
+    ASSERT_EQ(VLD_GetAlgorithmName(1, filter), 0);
+    canvas->layerChangeFilter(filter);
+    canvas->addLayer2();
+    canvas->setLayerText(CCString::create("Replayed"));
     const std::vector<unsigned char> original = Exported();
     ASSERT_TRUE(std::any_of(original.begin(), original.end(), [](unsigned char c) { return c != 0; }));
 
@@ -109,6 +100,7 @@ TEST_F(RootLayerPlayback, PlayEditAndExitReachTheViewAndTheCanvas) {
     EXPECT_EQ(view->getParent(), root);
     const PlaybackSession& session = view->session();
     ASSERT_NE(session.GetHandle(), nullptr);
+    EXPECT_GE(session.GetMaxEventIndex(), 5);
     EXPECT_EQ(std::filesystem::path(session.GetSourcePath()).parent_path(),
               std::filesystem::path(getTempPath()).parent_path())
         << "a copy in the program's temporary folder";
@@ -121,7 +113,10 @@ TEST_F(RootLayerPlayback, PlayEditAndExitReachTheViewAndTheCanvas) {
     EXPECT_EQ(Held(), nullptr);
     EXPECT_FALSE(std::filesystem::exists(copy));
     EXPECT_FALSE(std::filesystem::exists(working)) << "copied into the live document, then removed";
-    EXPECT_LE(LargestDifference(original, Exported()), 2) << "the canvas shows every replayed event";
+    // A text layer knows its bounds once it is drawn: the canvas view draws the reopened document first.
+    std::vector<unsigned char> edited;
+    test_support::spinUntil([&] { return (edited = Exported()).size() == original.size(); }, 10);
+    EXPECT_LE(LargestDifference(original, edited), 2) << "the canvas shows every replayed event";
 
     // Exit: the second view goes, the canvas's document stays as it was.
     post(kNotificationPlay);
