@@ -6,6 +6,7 @@
 
 #include "paintdoc/vld.h"
 #include "platform/base/resource_directory.h"
+#include "support/document_export.h"
 
 #include <gtest/gtest.h>
 
@@ -23,22 +24,9 @@ constexpr int kSize = 256;
 constexpr int kRedY = -60, kGreenY = 0, kStrokeFrom = -100, kStrokeTo = 60;
 // The image layer's picture at its top-left corner.
 constexpr VL_RECT kImage{-110, 70, 48, 40};
-constexpr int kExportSide = 2048;
 
-struct Export {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> pixels;
-};
-
-inline Export ExportAll(void* handle) {
-    Export e;
-    e.width = e.height = kExportSide;
-    e.pixels.assign(static_cast<size_t>(kExportSide) * kExportSide * 4, 0);
-    EXPECT_EQ(VLD_ExportAllToImageBuf(handle, e.pixels.data(), &e.width, &e.height), 0);
-    e.pixels.resize(static_cast<size_t>(e.width) * e.height * 4);
-    return e;
-}
+using Export = test_support::DocumentExport;
+using test_support::ExportAll;
 
 // The largest channel difference of two exports (255 when their sizes differ).
 inline int LargestDifference(const Export& a, const Export& b) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "canvas_paint_support.h"
+#include "support/document_export.h"
 #include "text/CRenderFont.h"
 
 namespace playback_test {
@@ -22,9 +23,6 @@ using gpu_test::Rgba;
 
 constexpr VL_RECT kView{-128, -128, 256, 256};
 constexpr int kSize = 256;
-// Whole-painting exports go into squares of this side (a multiple of every canvas size the tests use).
-constexpr int kExportSide = 2048;
-
 // The image layer's picture: 48 x 40 pixels at (-110, -120), a gradient, opaque.
 constexpr VL_RECT kImage{-110, -120, 48, 40};
 
@@ -74,20 +72,8 @@ inline Bytes ImagePixels() {
 }
 
 // A whole-painting export: the block and its size.
-struct Export {
-    int width = 0;
-    int height = 0;
-    Bytes pixels;
-};
-
-inline Export ExportAll(void* handle) {
-    Export e;
-    e.width = e.height = kExportSide;
-    e.pixels.assign(static_cast<size_t>(kExportSide) * kExportSide * 4, 0);
-    EXPECT_EQ(VLD_ExportAllToImageBuf(handle, e.pixels.data(), &e.width, &e.height), 0);
-    e.pixels.resize(static_cast<size_t>(e.width) * e.height * 4);
-    return e;
-}
+using Export = test_support::DocumentExport;
+using test_support::ExportAll;
 
 inline Difference Compare(const Export& a, const Export& b) {
     EXPECT_EQ(std::make_pair(a.width, a.height), std::make_pair(b.width, b.height));
