@@ -1,8 +1,8 @@
 // Fixtures of the playback tests: a source document recorded through the interface with everything a
 // replay must bring back (strokes in several layers, a layer painted, cleared and deleted, a filter, a
-// background, a picture imported into a paint layer, an image layer, a text layer, a layer copy moved and
-// painted, brush settings changed, layers reordered, made half transparent and hidden), its picture and
-// export, and the comparison of pictures.
+// background, a picture imported into a paint layer, an image layer, a text layer and its conversion into
+// a paint layer, a layer copy moved and painted, brush settings changed, layers reordered, made half
+// transparent and hidden), its picture and export, and the comparison of pictures.
 #pragma once
 
 #include <algorithm>
@@ -135,6 +135,9 @@ struct SourceDocument {
         format.FontColor = 0xffff0000u;
         ASSERT_EQ(0, VLD_LayerText_SetDrawingTextFormat(h, text, &format, true));
         ASSERT_EQ(0, VLD_LayerText_SetFont(h, text, FallbackFontFile().c_str(), 40, 0));
+        // Converted before it was ever drawn (its bounds still its control points' box), as a replay that
+        // is not shown converts it.
+        ASSERT_EQ(0, VLD_Layer_Convert(h, text, PAINT_LAYER));
         // A copy of layer 1, moved down and painted blue.
         ASSERT_EQ(0, VLD_Layer_SetActive(h, 1));
         ASSERT_EQ(0, VLD_Layer_Copy(h, 1));
