@@ -1,8 +1,8 @@
 // Fixtures of the playback tests: a source document recorded through the interface with everything a
 // replay must bring back (strokes in several layers, a layer painted, cleared and deleted, a filter, a
 // background, a picture imported into a paint layer, an image layer, a text layer and its conversion into
-// a paint layer, a layer copy moved and painted, brush settings changed, layers reordered, made half
-// transparent and hidden), its picture and export, and the comparison of pictures.
+// a paint layer, a layer copy moved and painted, brush settings changed (a jitter among them), layers
+// reordered, made half transparent and hidden), its picture and export, and the comparison of pictures.
 #pragma once
 
 #include <algorithm>
@@ -94,6 +94,8 @@ struct SourceDocument {
     // A setting kept for editing (below 5) and one only set on the brush (its dabs per radius).
     static constexpr int kOpacitySetting = 0;
     static constexpr int kUnkeptSetting = 6;
+    // The dabs' random offset.
+    static constexpr int kJitterSetting = 13;
 
     // Records the document at `path`. Call with ASSERT_NO_FATAL_FAILURE.
     void Record(const std::string& path) {
@@ -149,6 +151,8 @@ struct SourceDocument {
         // nothing.
         VLD_SetBrushParam(h, brush, kOpacitySetting, opacity);
         VLD_SetBrushParam(h, brush, kUnkeptSetting, 2.0f);
+        // Dabs thrown about at random: a replay point by point must draw the same throws.
+        VLD_SetBrushParam(h, brush, kJitterSetting, 1.5f);
         const int wide = VLD_Layer_Add(h, 5);
         ASSERT_GT(wide, 0);
         ASSERT_GT(PaintStroke(h, brush, 0x00ffff, Line(-100, 100, 20)), -1);
