@@ -3,6 +3,7 @@
 #pragma once
 
 #include "editor/panels/CanvasServices.h"
+#include "platform/scene/CCString.h"
 
 #include <sstream>
 #include <string>
@@ -41,6 +42,33 @@ public:
     // ---- brush and eraser bars ----
 
     // ---- text bar, text advanced features panel and text path panel ----
+    VL_RECT viewPos{-1024, -1024, 2048, 2048}; // getPos's answer
+    // The active text layer's record, which getLayerTextDrawingFormat answers and each write replaces
+    // (a new text layer's values to start with).
+    DRAWING_TEXT_FORMAT textFormat{0xff208060u, 0xff208060u, 0, 1.0f, 0,    100,  50, 100, 700,  100,
+                                   800,         100,         0, 0,    1.0f, 2.0f, 0,  400, 1.0f, 0};
+    std::vector<DRAWING_TEXT_FORMAT> writtenFormats; // every record written, in order
+    int getPos(int* x, int* y, int* w, int* h) override {
+        record("getPos");
+        *x = viewPos.x;
+        *y = viewPos.y;
+        *w = viewPos.width;
+        *h = viewPos.height;
+        return 0;
+    }
+    void setLayerText(cocos2d::CCString* text) override {
+        record("setLayerText", text ? std::string(text->getCString()) : std::string("(null)"));
+    }
+    void setLayerTextDrawingFormat(DRAWING_TEXT_FORMAT* format, bool commit) override {
+        record("setLayerTextDrawingFormat", commit);
+        textFormat = *format;
+        writtenFormats.push_back(*format);
+    }
+    DRAWING_TEXT_FORMAT getLayerTextDrawingFormat(int layer) override {
+        record("getLayerTextDrawingFormat", layer);
+        return textFormat;
+    }
+    void editBoxLostFocus() override { record("editBoxLostFocus"); }
 
     // ---- image filter bar and filter list ----
 

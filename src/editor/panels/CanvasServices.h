@@ -4,6 +4,12 @@
 // Thread: main only.
 #pragma once
 
+#include "paintdoc/vld.h"
+
+namespace cocos2d {
+class CCString;
+}
+
 class CanvasServices {
 public:
     // ---- layer position bar ----
@@ -29,6 +35,17 @@ public:
     // ---- brush and eraser bars ----
 
     // ---- text bar, text advanced features panel and text path panel ----
+    // The visible canvas rectangle (canvas px: origin, width, height); the engine's result.
+    virtual int getPos(int* x, int* y, int* w, int* h) = 0;
+    // The whole text typed so far: with the canvas caret shown a new text layer at the caret, else the
+    // active text layer's text.
+    virtual void setLayerText(cocos2d::CCString* text) = 0;
+    // The active text layer's whole format; `commit` records an undoable change (without: a preview).
+    virtual void setLayerTextDrawingFormat(DRAWING_TEXT_FORMAT* format, bool commit) = 0;
+    // The format of a text layer (-1: the active one).
+    virtual DRAWING_TEXT_FORMAT getLayerTextDrawingFormat(int layer) = 0;
+    // The text box lost the keyboard: the caret goes and the active text layer's values are posted again.
+    virtual void editBoxLostFocus() = 0;
 
     // ---- image filter bar and filter list ----
 

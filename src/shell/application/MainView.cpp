@@ -793,3 +793,60 @@ std::string MainView::copyForImport(const char* path) {
     }
     return copy;
 }
+
+// ---- the text bar, the text advanced features panel and the text path panel ------------------------------
+
+namespace {
+
+constexpr float kTextPathPanelWidth = 470.0f;
+constexpr float kTextPathPanelHeight = 330.0f;
+constexpr float kTextAdvancedPanelWidth = 260.0f;
+constexpr float kTextAdvancedPanelHeight = 190.0f;
+// The bar's advanced features button lies this far from its left edge.
+constexpr float kTextAdvancedButtonX = 655.0f;
+
+} // namespace
+
+bool MainView::makeTextPanels() {
+    const CCSize visible = CCDirector::sharedDirector()->getVisibleSize();
+    const float below = visible.height - kPropertyBarHeight;
+    bool made = true;
+    if (TextBar* bar = TextBar::create()) {
+        handInPanel(kPanelKindTextBar, bar);
+        bar->SetView(m_pDrawView);
+        bar->setPosition(CCPoint(0, below));
+        bar->setContentSize(CCSize(visible.width, kPropertyBarHeight));
+    } else {
+        made = false;
+    }
+    const auto floating = [this, &made](tagPanelKind kind, CIPanel* panel, const CCSize& size,
+                                        const CCPoint& at) {
+        if (!panel) {
+            made = false;
+            return;
+        }
+        handInPanel(kind, panel);
+        panel->setContentSize(size);
+        panel->setPosition(at);
+        panel->setPanelDelegate(this);
+        panel->setParentLayer(this);
+        panel->enable(false);
+    };
+    if (PointBezierPathPanel* path = PointBezierPathPanel::create()) {
+        path->SetView(m_pDrawView);
+        floating(kPanelKindPointBezierPathPanel, path, CCSize(kTextPathPanelWidth, kTextPathPanelHeight),
+                 CCPoint(visible.width - kTextPathPanelWidth, below - kTextPathPanelHeight));
+    } else {
+        made = false;
+    }
+    if (TextAdvancedFeaturesPanel* advanced = TextAdvancedFeaturesPanel::create()) {
+        advanced->SetView(m_pDrawView);
+        floating(
+            kPanelKindTextAdvancedFeaturesPanel, advanced,
+            CCSize(kTextAdvancedPanelWidth, kTextAdvancedPanelHeight),
+            CCPoint(kTextAdvancedButtonX - kTextAdvancedPanelWidth / 2, below - kTextAdvancedPanelHeight));
+    } else {
+        made = false;
+    }
+    return made;
+}

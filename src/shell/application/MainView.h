@@ -218,6 +218,13 @@ public:
     // of `path`, unless a "/" follows it). "" when it would not be shorter than kImportCopyPathLimit.
     static std::string importCopyPath(const std::string& documents, double now, const std::string& path);
 
+    // ---- the text bar, the text advanced features panel and the text path panel ----
+    // Makes the three for the canvas view and hands them in (the program itself makes none): the bar
+    // kPropertyBarHeight high across the visible width for the top strip, each panel hidden, with the root
+    // layer as its parent layer and delegate, below the strip at the right edge (path panel) and under the
+    // bar's advanced button (advanced features panel). False when one cannot be made; the others are kept.
+    bool makeTextPanels();
+
 private:
     static std::array<HeldPanel, kPanelKindCount> emptyRegistry();
     static bool validKind(tagPanelKind kind) { return int(kind) >= 0 && int(kind) < kPanelKindCount; }

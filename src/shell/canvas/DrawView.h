@@ -184,7 +184,7 @@ public:
 
     // ---- layer, text, filter and background services (DrawViewServices.cpp) ----
 
-    int getPos(int* x, int* y, int* w, int* h);
+    int getPos(int* x, int* y, int* w, int* h) override;
     int getBoundsRect(int* x, int* y, int* w, int* h);
     int getLayerCount();
     int getActiveLayerOrder();
@@ -213,14 +213,14 @@ public:
     void onLayerVisible(cocos2d::CCObject* sender, cocos2d::extension::CCControlEvent event);
 
     // Text layers.
-    void setLayerText(cocos2d::CCString* text);
+    void setLayerText(cocos2d::CCString* text) override;
     // Observer of "notificationTextFontChanged" (a CCDictionary).
     void setLayerTextFont(cocos2d::CCObject* dictionary);
-    void setLayerTextDrawingFormat(DRAWING_TEXT_FORMAT* format, bool commit);
+    void setLayerTextDrawingFormat(DRAWING_TEXT_FORMAT* format, bool commit) override;
     // The text layer's format; -1 for the active layer.
-    DRAWING_TEXT_FORMAT getLayerTextDrawingFormat(int layer);
+    DRAWING_TEXT_FORMAT getLayerTextDrawingFormat(int layer) override;
     void setLayerTextShowBezier(bool show);
-    void editBoxLostFocus();
+    void editBoxLostFocus() override;
     void getAndSetTextUIInfo(int layer);
     void getAndSetTextBPathUI(int layer);
     void setTextBarInitialDrawingFormat();
