@@ -14,6 +14,7 @@
 #include "platform/scene/CCSprite.h"
 #include "support/resource_override.h"
 #include "support/scene_window.h"
+#include "window_test.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@ using namespace cocos2d::extension;
 
 namespace {
 
+using test_support::Rgba;
 using test_support::SameColour;
 using test_support::SceneWindow;
 
@@ -41,29 +43,8 @@ const QColor kTabPictureCyan(0, 255, 255);
 const QColor kBarTrackCyan(0, 200, 200);
 const QColor kBarThumbOrange(255, 128, 0);
 
-cv::Scalar Rgba(const QColor& c) { return cv::Scalar(c.red(), c.green(), c.blue(), 255); }
-
-// A window of 400 x 300 points for each test.
-class WindowTest : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(window.ready()) << "the window got no GL context"; }
-
-    // Draws the scene, keeps the picture and returns it.
-    QImage Draw(const std::string& name) {
-        const QImage image = window.draw();
-        EXPECT_TRUE(SceneWindow::save(image, EDITOR_WINDOW_PICTURES, name)) << name;
-        return image;
-    }
-    // Whether the window shows `expected` at design point (x, y), with a message saying what it shows.
-    static ::testing::AssertionResult Shows(const QImage& image, float x, float y, const QColor& expected) {
-        const QColor found = SceneWindow::colourAt(image, CCPoint(x, y));
-        if (SameColour(found, expected)) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "at (" << x << ", " << y << ") " << found.name().toStdString()
-                                             << " instead of " << expected.name().toStdString();
-    }
-
-    SceneWindow window{400, 300};
-};
+using editor_window_test::Rgba;
+using editor_window_test::WindowTest;
 
 // Pictures of one colour each under the names the widgets load.
 class KitWindowTest : public WindowTest {

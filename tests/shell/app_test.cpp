@@ -230,7 +230,8 @@ TEST_F(AppTest, FailedSaveKeepsEverything) {
 }
 
 // Each of the editor's 52 engine names, posted with a fitting object, does only what the canvas view and
-// the bridge do: the absent panels' rows have no target and are never called.
+// the bridge do: the absent panels' rows have no target and are never called, and the favourite brush
+// panel, which the root layer makes itself, opens.
 TEST_F(AppTest, EditorNamesReachOnlyTheCanvasAndTheBridge) {
     launch();
     test_support::NotificationCapture bridge({shell::kSetDaubworkState, shell::kAddMouseTrackingArea,
@@ -282,7 +283,6 @@ TEST_F(AppTest, EditorNamesReachOnlyTheCanvasAndTheBridge) {
     const Row others[] = {
         {"notificationColorPickerValueChanged", nullptr},
         {"notificationBackgroundPanelOpen", nullptr},
-        {"notificationActiveAddBrushPanel", nullptr},
         {"notificationBarTextAppear", nullptr},
         {"notificationBarImageAppear", nullptr},
         {"notificationBarLayerPosAppear", nullptr},
@@ -327,6 +327,17 @@ TEST_F(AppTest, EditorNamesReachOnlyTheCanvasAndTheBridge) {
     int x = 0, y = 0, w = 0, h = 0;
     canvas()->getPos(&x, &y, &w, &h);
     EXPECT_EQ(std::vector<int>({x, y, w, h}), std::vector<int>({x0, y0, w0, h0})) << "nothing moved the view";
+
+    // The favourite brush panel, which the root layer makes itself on first use, only opens, announcing its
+    // tracking area.
+    post("notificationActiveAddBrushPanel");
+    const auto opened = bridge.received();
+    ASSERT_GT(opened.size(), before);
+    for (size_t i = before; i < opened.size(); ++i) {
+        EXPECT_EQ(opened[i].name, shell::kAddMouseTrackingArea);
+        EXPECT_EQ(opened[i].value.toMap().value("key").toString(), "AddBrushPanel");
+    }
+    EXPECT_NE(app->application().getMainView()->getChildByTag(kTagAddBrushPanel), nullptr);
 
     // The canvas's own rows: zoom, pressure, and the right-button pan (absolute from its start).
     post("notificationZoomValue", CCInteger::create(200));

@@ -130,4 +130,15 @@ bool SameColour(const QColor& a, const QColor& b, int tolerance) {
            std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
+::testing::AssertionResult ShowsColour(const QImage& image, const cocos2d::CCPoint& at,
+                                       const QColor& expected) {
+    const QColor found = SceneWindow::colourAt(image, at);
+    if (SameColour(found, expected)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "at (" << at.x << ", " << at.y << ") " << found.name().toStdString() << " instead of "
+           << expected.name().toStdString();
+}
+
+cv::Scalar Rgba(const QColor& colour) { return cv::Scalar(colour.red(), colour.green(), colour.blue(), 255); }
+
 } // namespace test_support

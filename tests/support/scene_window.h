@@ -14,8 +14,13 @@
 
 #include "platform/scene/ccTypes.h"
 
+#include <gtest/gtest.h>
+
 #include <QColor>
 #include <QImage>
+
+#include <gtest/gtest.h>
+#include <opencv2/core.hpp>
 
 #include <memory>
 #include <string>
@@ -57,5 +62,11 @@ private:
 
 // Whether two colours differ by at most `tolerance` in each of red, green and blue.
 bool SameColour(const QColor& a, const QColor& b, int tolerance = 8);
+// Whether `image` (from draw()) shows `expected` at design point `at` (SameColour), saying what it shows
+// instead.
+::testing::AssertionResult ShowsColour(const QImage& image, const cocos2d::CCPoint& at,
+                                       const QColor& expected);
+// An opaque colour as the RGBA scalar that pictures are made of (support/resource_override.h).
+cv::Scalar Rgba(const QColor& colour);
 
 } // namespace test_support

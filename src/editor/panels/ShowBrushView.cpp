@@ -73,7 +73,9 @@ void* ShowBrushView::createBrush(const std::string& entry) {
 bool ShowBrushView::isPainting() const { return m_bStroke; }
 
 void ShowBrushView::showBrush(const char* name) {
-    if (m_pContext == nullptr || name == nullptr) return;
+    if (name == nullptr) return;
+    m_sShownBrush = name;
+    if (m_pContext == nullptr) return;
     // The running stroke ends before its brush goes: every stroke begun must be ended.
     if (m_bStroke) {
         unschedule(schedule_selector(ShowBrushView::drawTest));

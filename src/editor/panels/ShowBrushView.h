@@ -38,6 +38,8 @@ public:
     void* brush() const { return m_pBrush; }
     int step() const { return m_nStep; }
     bool isPainting() const;
+    // The name showBrush was last given (also without a document to paint it in); empty before.
+    const std::string& shownBrush() const { return m_sShownBrush; }
 
 private:
     ShowBrushView() = default;
@@ -59,5 +61,6 @@ private:
     int m_nScale = 2;       // document pixels per view point
     bool m_bStroke = false; // a stroke began and has not ended
     std::string m_sDocumentPath;
+    std::string m_sShownBrush;
     unsigned long long m_uShownStamp = 0;
 };

@@ -56,6 +56,10 @@ constexpr float kAddBrushPanelX = 400.0f;
 constexpr float kPanelSlideSeconds = 0.5f;
 constexpr float kTableCellWidth = 200.0f;
 constexpr float kTableCellHeight = 50.0f;
+// The filter list hangs under the filter bar's combo box, tall enough for most of the catalogue.
+constexpr float kFilterListX = 75.0f;
+constexpr float kFilterListWidth = 200.0f;
+constexpr float kFilterListHeight = 330.0f;
 
 CCNotificationCenter* centre() { return CCNotificationCenter::sharedNotificationCenter(); }
 
@@ -293,6 +297,61 @@ void MainView::removePanel(tagPanelKind kind) {
     std::erase_if(m_mapOpenPanels, [node](const auto& open) { return open.second == node; });
     m_panels[kind].node = nullptr;
     node->release();
+}
+
+// ---- image filter bar and filter list -------------------------------------------------------------------
+
+bool MainView::makeImageFilterPanels() {
+    if (!m_pDrawView) return false;
+    const CCSize visible = CCDirector::sharedDirector()->getVisibleSize();
+    ImageFiltersBar* bar = ImageFiltersBar::create();
+    bar->setContentSize(CCSize(visible.width, kPropertyBarHeight));
+    bar->setPosition(CCPoint(0, visible.height - kPropertyBarHeight));
+    bar->SetView(m_pDrawView);
+    ImageFiltersNamePanel* list = ImageFiltersNamePanel::create();
+    list->setContentSize(CCSize(kFilterListWidth, kFilterListHeight));
+    list->setPosition(CCPoint(kFilterListX, visible.height - kPropertyBarHeight - kFilterListHeight));
+    list->SetView(m_pDrawView);
+    list->setPanelDelegate(this);
+    if (!handInPanel(kPanelKindImageFiltersBar, bar) || !handInPanel(kPanelKindImageFiltersNamePanel, list))
+        return false;
+    // Known to the root layer as its parent, so that hiding it (enable(false)) takes it out again.
+    list->setParentLayer(this);
+    list->enable(false);
+    return true;
+}
+
+// ---- factories: brush and eraser bars --------------------------------------------------------------------
+
+namespace {
+
+// The property strip: the bars' size and place, along the top of the visible area.
+template <class Bar> Bar* sizedForTheStrip(Bar* bar, BrushDelegate* canvas) {
+    CCDirector* director = CCDirector::sharedDirector();
+    const CCSize visible = director->getVisibleSize();
+    const CCPoint origin = director->getVisibleOrigin();
+    bar->setContentSize(CCSize(visible.width, kPropertyBarHeight));
+    bar->setPosition(CCPoint(origin.x, origin.y + visible.height - kPropertyBarHeight));
+    bar->setBrushDelegate(canvas);
+    return bar;
+}
+
+} // namespace
+
+BrushesBar* MainView::createBrushesBar(BrushDelegate* canvas) {
+    return sizedForTheStrip(BrushesBar::create(), canvas);
+}
+
+EraserBar* MainView::createEraserBar(BrushDelegate* canvas) {
+    return sizedForTheStrip(EraserBar::create(), canvas);
+}
+
+bool MainView::makeBrushesBar() {
+    return m_pDrawView && handInPanel(kPanelKindBrushesBar, createBrushesBar(m_pDrawView));
+}
+
+bool MainView::makeEraserBar() {
+    return m_pDrawView && handInPanel(kPanelKindEraserBar, createEraserBar(m_pDrawView));
 }
 
 // ---- forwarded to the canvas view -----------------------------------------------------------------------
@@ -849,4 +908,27 @@ bool MainView::makeTextPanels() {
         made = false;
     }
     return made;
+}
+
+// ---- the layer panel and the background panel ------------------------------------------------------------
+
+void MainView::makeLayerPanels() {
+    const CCSize visible = CCDirector::sharedDirector()->getVisibleSize();
+    const float below = visible.height - kPropertyBarHeight;
+    const auto floating = [this](tagPanelKind kind, CIPanel* panel, const CCPoint& at) {
+        handInPanel(kind, panel);
+        panel->setPosition(at);
+        panel->setPanelDelegate(this);
+        panel->setParentLayer(this);
+        panel->enable(false);
+    };
+    const CCPoint layersAt(visible.width - kLayerPanelSize.width, below - kLayerPanelSize.height);
+    floating(kPanelKindLayerPanel,
+             LayerPanel::create(kLayerPanelSize, CCSize(kTableCellWidth, kTableCellHeight), m_pDrawView),
+             layersAt);
+    BackgroundPanel* backgrounds = BackgroundPanel::create();
+    backgrounds->setView(m_pDrawView);
+    backgrounds->setContentSize(kBackgroundPanelSize);
+    floating(kPanelKindBackgroundPanel, backgrounds,
+             CCPoint(layersAt.x - kBackgroundPanelSize.width, below - kBackgroundPanelSize.height));
 }

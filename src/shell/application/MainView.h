@@ -11,6 +11,13 @@
 // favourite-brush panel is) takes its kind's tag and its rows of the table at once, and gives them back
 // to targetless observers when it goes.
 //
+// Who owns each panel:
+// - the tool panel, the zoom bar, the transform bar and the layer position bar: whoever made them (each
+//   kind's create(), autoreleased) hands them in; the root layer then holds one reference of its own until
+//   removePanel or its end. A bar that acts on the canvas is given the services (SetView) by its maker.
+// - the favourite-brush panel and the playback view: made by the root layer on first use (owner
+//   RootLayer), which keeps the reference create() gave it.
+//
 // Ownership: create() hands the caller the first reference (not autoreleased). The root layer owns one
 // reference to the canvas view and one to each panel it holds. Its destructor removes its observers, then
 // its children, then releases the canvas view (which stops and unregisters the cut-out plug-in and closes
@@ -30,6 +37,8 @@
 namespace cocos2d {
 class CCSprite;
 }
+class BrushesBar;
+class EraserBar;
 
 // The tags of the root layer's children. The tool, colour and layer panels get tags of their own too, so
 // that each floating panel finds itself among the root layer's children when it is shown.
@@ -89,6 +98,9 @@ struct HeldPanel {
 // The mouse tracking area of the property bar strip along the top of the view.
 inline constexpr const char* kPropertyBarArea = "PropertyBar";
 inline constexpr float kPropertyBarHeight = 50.0f;
+// The sizes of the layer panel and the background panel that makeLayerPanels makes.
+inline const cocos2d::CCSize kLayerPanelSize{200.0f, 300.0f};
+inline const cocos2d::CCSize kBackgroundPanelSize{250.0f, 320.0f};
 // The longest path an import copy may have, in bytes with its terminator.
 inline constexpr size_t kImportCopyPathLimit = 1024;
 
@@ -112,6 +124,21 @@ public:
     // Nothing when none is held.
     void removePanel(tagPanelKind kind);
     const HeldPanel& heldPanel(tagPanelKind kind) const { return m_panels[kind]; }
+
+    // ---- image filter bar and filter list ----
+    // Makes the image filter bar (the property strip's size) and the filter list over the canvas view
+    // and hands them in; the list starts hidden, with the root layer as its parent and delegate. False
+    // when either cannot be held.
+    bool makeImageFilterPanels();
+    // ---- factories: brush and eraser bars ----
+    // Makes the brush bar, respectively the eraser bar, over the root layer's canvas view and hands it in
+    // (the property strip shows it for the drawing, respectively eraser, tool). False when none was made.
+    bool makeBrushesBar();
+    bool makeEraserBar();
+    // The bars as the root layer makes them: sized for the property strip along the top of the visible
+    // area, standing on it, with `canvas` as their brush delegate. Autoreleased.
+    static BrushesBar* createBrushesBar(BrushDelegate* canvas);
+    static EraserBar* createEraserBar(BrushDelegate* canvas);
 
     // ---- forwarded to the canvas view (nothing, false or null without it) ----
     void saveImage(unsigned char* buffer, int* width, int* height, const char** path);
@@ -224,6 +251,13 @@ public:
     // layer as its parent layer and delegate, below the strip at the right edge (path panel) and under the
     // bar's advanced button (advanced features panel). False when one cannot be made; the others are kept.
     bool makeTextPanels();
+
+    // ---- the layer panel and the background panel ----
+    // Makes the two for the canvas view and hands them in (the program itself makes none), each hidden with
+    // the root layer as its parent layer and delegate: the layer panel kLayerPanelSize at the visible
+    // area's right edge below the strip, its rows of the canvas view's cell size (showLayerPanel shows it);
+    // the background panel kBackgroundPanelSize to its left (its background row opens it).
+    void makeLayerPanels();
 
 private:
     static std::array<HeldPanel, kPanelKindCount> emptyRegistry();

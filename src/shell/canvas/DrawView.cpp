@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include <unistd.h>
 
@@ -63,6 +64,9 @@ struct DrawView::DocumentSteps {
     // The tail of every reopen path.
     static void announceReopened(DrawView& view);
     static void stepLog(DrawView& view, int (*step)(void*));
+    // What the layer list shows of the stack: each layer's id, kind and visibility bottom up, then the
+    // active layer (pure reads: none of them ends an undo state).
+    static std::vector<int> layerRows(const DrawView& view);
     static void reportStartupError(DrawView& view, const std::string& sentence);
 };
 
@@ -152,6 +156,7 @@ void DrawView::DocumentSteps::finishOpen(DrawView& view) {
     view.m_nInitViewHeight = h;
     view.m_sBackgroundName = "null";
     view.Transform_EnableShowController(false);
+    post(kNotificationTableViewReload); // a document of other layers
 }
 
 void DrawView::initData(const char* path) {
@@ -242,10 +247,24 @@ void DrawView::announceBackground() {
     post(kNotificationSetBackgroundCell, cocos2d::CCString::create(m_sBackgroundName));
 }
 
+std::vector<int> DrawView::DocumentSteps::layerRows(const DrawView& view) {
+    std::vector<int> rows;
+    const int count = VLD_Layer_GetCount(view.m_pContext);
+    for (int position = 0; position < count; ++position) {
+        const int id = VLD_Layer_GetIDWithOrder(view.m_pContext, position);
+        rows.insert(rows.end(),
+                    {id, VLD_Layer_GetType(view.m_pContext, id), VLD_Layer_IsVisible(view.m_pContext, id)});
+    }
+    rows.push_back(VLD_Layer_GetActive(view.m_pContext));
+    return rows;
+}
+
 void DrawView::DocumentSteps::stepLog(DrawView& view, int (*step)(void*)) {
+    const std::vector<int> before = layerRows(view);
     step(view.m_pContext);
     view.refreshLayerCaches();
     if (backgroundName(view.m_pContext) != view.m_sBackgroundName) view.announceBackground();
+    if (layerRows(view) != before) post(kNotificationTableViewReload);
 }
 
 void DrawView::onUndo() { DocumentSteps::stepLog(*this, VLD_UndoStroke); }

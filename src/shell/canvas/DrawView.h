@@ -186,11 +186,11 @@ public:
 
     int getPos(int* x, int* y, int* w, int* h) override;
     int getBoundsRect(int* x, int* y, int* w, int* h);
-    int getLayerCount();
+    int getLayerCount() override;
     int getActiveLayerOrder();
-    void addLayer();
+    void addLayer() override;
     void addLayer2();
-    void deleteLayer();
+    void deleteLayer() override;
     void clearLayer();
     int setLayerPreviewOffset(int dx, int dy);
     void setLayerOffset(int x, int y);
@@ -199,7 +199,11 @@ public:
     int LayerPos_GetAlpha() override;
     void LayerPos_refreshBarInfo(int layer);
 
-    // The layer list.
+    // The layer list: the view is its rows' source and its delegate. "notificationTableViewReload" follows
+    // every change of the stack (add, delete, reorder, a step of undo or redo that changes the rows, open,
+    // new, import and the return from playback). A row dropped past the last row goes to the bottom.
+    CITableViewDataSource* layerListDataSource() override { return this; }
+    CITableViewDelegate* layerListDelegate() override { return this; }
     void setTableViewCellSize(const cocos2d::CCSize& size);
     cocos2d::CCSize cellSizeForTable(cocos2d::extension::CCTableView* table) override;
     cocos2d::extension::CCTableViewCell* tableCellAtIndex(cocos2d::extension::CCTableView* table,
@@ -226,15 +230,15 @@ public:
     void setTextBarInitialDrawingFormat();
 
     // Filters of the active layer.
-    void refreshImageFiltersBar();
-    void layerChangeFilter(std::string name);
-    void layerSetFilterParam(int param, VARIABLE_VALUE value, bool commit);
-    void layerGetFilterParam(std::string name, int filter);
+    void refreshImageFiltersBar() override;
+    void layerChangeFilter(std::string name) override;
+    void layerSetFilterParam(int param, VARIABLE_VALUE value, bool commit) override;
+    void layerGetFilterParam(std::string name, int filter) override;
 
     // Background, import, colour and brush.
-    void setBackgroundImage(const char* name, bool fromResources, bool tiled);
-    void setBackgroundRatio(float ratio, bool commit);
-    float getBackgroundRatio();
+    void setBackgroundImage(const char* name, bool fromResources, bool tiled) override;
+    void setBackgroundRatio(float ratio, bool commit) override;
+    float getBackgroundRatio() override;
     // Adds the picture as an image layer: 0, or -1 when it cannot be read (no layer is added).
     int importImage(const char* path, bool fromResources);
     void setCurrentColor(int r, int g, int b);

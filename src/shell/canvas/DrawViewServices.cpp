@@ -10,6 +10,7 @@
 #include "editor/host/editor_notifications.h"
 #include "editor/kit/BrushConfig.h"
 #include "editor/kit/CITableViewCell.h"
+#include "editor/panels/ImageFilterCatalogue.h"
 #include "platform/scene/CCBool.h"
 #include "platform/scene/CCControlButton.h"
 #include "platform/scene/CCDictionary.h"
@@ -50,7 +51,6 @@ constexpr const char* kTextIconPicture = "layer_cell_thumbNali_text.png";
 constexpr int kEyeTouchPriority = -10;
 
 constexpr int kFilterNameSize = 512;
-constexpr const char* kNoFilter = "Null";
 
 void post(const char* name, cocos2d::CCObject* object = nullptr) {
     cocos2d::CCNotificationCenter::sharedNotificationCenter()->postNotification(name, object);
@@ -132,21 +132,25 @@ void DrawView::addLayer() {
     }
     VLD_Layer_Add(m_pContext, getActiveLayerOrder() + 1);
     cbLayerswitched();
+    post(kNotificationTableViewReload);
 }
 
 void DrawView::addLayer2() {
     post(kNotificationTableViewAddLayer);
     VLD_Layer_Add2(m_pContext, getActiveLayerOrder() + 1, TEXT_LAYER);
     refreshLayerCaches();
+    post(kNotificationTableViewReload);
 }
 
 void DrawView::deleteLayer() {
     m_nLayerCount = VLD_Layer_GetCount(m_pContext);
-    if (m_nLayerCount > 1) {
+    const bool deleting = m_nLayerCount > 1;
+    if (deleting) {
         VLD_Layer_Delete(m_pContext, ServiceSteps::active(*this), false);
         refreshLayerCaches();
     }
     cbLayerswitched();
+    if (deleting) post(kNotificationTableViewReload);
 }
 
 void DrawView::clearLayer() {
@@ -339,9 +343,12 @@ void DrawView::tableCellTouched(CCTableView*, CCTableViewCell* cell) {
 void DrawView::tableCellMoved(int from, int to) {
     std::printf("%d,%d\n", from, to);
     m_nLayerCount = VLD_Layer_GetCount(m_pContext);
+    // The table reports a drop below the last row as -1: the row goes to the bottom of the list.
+    if (to < 0) to = m_nLayerCount - 1;
     const int layer = VLD_Layer_GetIDWithOrder(m_pContext, ServiceSteps::positionOfRow(*this, from));
     VLD_Layer_ChangeOrder(m_pContext, layer, ServiceSteps::positionOfRow(*this, to));
     VLD_StartRefreshing(m_pContext);
+    post(kNotificationTableViewReload);
 }
 
 void DrawView::onLayerVisible(cocos2d::CCObject* sender, cocos2d::extension::CCControlEvent) {
@@ -493,7 +500,7 @@ void DrawView::layerChangeFilter(std::string name) {
     const int layer = ServiceSteps::active(*this);
     const int count = VLD_Layer_GetImageFiltersCount(m_pContext, layer);
     m_nCurrentFilterIndex = count - 1;
-    if (name == kNoFilter) {
+    if (name == kImageFilterNone) {
         if (count <= 0) return;
         VLD_Layer_RemoveImageFilter(m_pContext, layer, count - 1);
         ServiceSteps::refreshActive(*this);
@@ -601,6 +608,7 @@ int DrawView::importImage(const char* path, bool fromResources) {
         return -1;
     }
     post(kNotificationTableViewAddLayer);
+    post(kNotificationTableViewReload);
     return 0;
 }
 

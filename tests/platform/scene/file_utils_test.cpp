@@ -77,9 +77,10 @@ TEST(FileUtils, ATemporaryResourceFolderStandsInForTheProgramsWhileItLives) {
         test_support::TemporaryResources resources;
         EXPECT_EQ(files->getResourceDirectory(), resources.folder());
         EXPECT_EQ(files->fullPathForFilename("Icon.png"), ""); // only what the test put there
-        const std::string picture = resources.addPicture("tool_move.png", 6, 4, cv::Scalar(255, 0, 0, 255));
-        EXPECT_EQ(files->fullPathForFilename("tool_move.png"), picture);
-        CCSprite* sprite = CCSprite::create("tool_move.png");
+        const std::string picture =
+            resources.addPicture("scratch_picture.png", 6, 4, cv::Scalar(255, 0, 0, 255));
+        EXPECT_EQ(files->fullPathForFilename("scratch_picture.png"), picture);
+        CCSprite* sprite = CCSprite::create("scratch_picture.png");
         ASSERT_NE(sprite, nullptr);
         EXPECT_EQ(sprite->getContentSize().width, 6.0f);
         resources.addFile("eraser.txt", "eraser_1\neraser_2\n");
@@ -89,7 +90,7 @@ TEST(FileUtils, ATemporaryResourceFolderStandsInForTheProgramsWhileItLives) {
     }
     EXPECT_EQ(files->getResourceDirectory(), programs);
     EXPECT_NE(files->fullPathForFilename("Icon.png"), "");
-    EXPECT_EQ(files->fullPathForFilename("tool_move.png"), "");
+    EXPECT_EQ(files->fullPathForFilename("scratch_picture.png"), "");
 }
 
 } // namespace
