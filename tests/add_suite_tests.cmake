@@ -1,6 +1,8 @@
+cmake_minimum_required(VERSION 3.25)
 # Run after a test executable is built (cmake -P): writes TESTS_FILE, which registers one CTest test per
 # GoogleTest suite of EXECUTABLE, named "<executable>:<suite>" and running the suite's tests in one
-# process, with the test properties PROPERTIES. One process per suite instead of one per test: starting a
+# process, with the test properties PROPERTIES. The suites named in SINGLE_THREADED start no thread of ours:
+# they are labelled "unit" whatever PROPERTIES say. One process per suite instead of one per test: starting a
 # test program (its libraries, a GL context, an X server) costs more than most of its tests.
 execute_process(
     COMMAND "${EXECUTABLE}" --gtest_list_tests
@@ -31,7 +33,13 @@ foreach(line IN LISTS lines)
         "add_test([==[${name}]==] [==[${EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
         "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==]"
         " SKIP_REGULAR_EXPRESSION [==[${all_skipped}]==]")
+    # CTest adds labels set again to the ones a test has: the label is replaced where it is first given.
+    set(after_labels FALSE)
     foreach(property IN LISTS PROPERTIES)
+        if(after_labels AND property STREQUAL "threads" AND suite IN_LIST SINGLE_THREADED)
+            set(property unit)
+        endif()
+        string(COMPARE EQUAL "${property}" LABELS after_labels)
         string(APPEND script " [==[${property}]==]")
     endforeach()
     string(APPEND script ")\n")

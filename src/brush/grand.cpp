@@ -17,6 +17,8 @@ void g_rand_set_seed(GRand*, unsigned) {}
 
 void g_rand_set_seed_array(GRand*, const unsigned*, int) {}
 
+void g_rand_seed_shared(unsigned seed) { std::srand(seed); }
+
 double g_rand_double(GRand*) { return std::rand() / 2147483647.0; }
 
 unsigned g_rand_int(GRand*) {

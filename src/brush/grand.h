@@ -17,6 +17,9 @@ void g_rand_free(GRand* rand);
 void g_rand_set_seed(GRand* rand, unsigned seed);
 void g_rand_set_seed_array(GRand* rand, const unsigned* seeds, int count);
 
+// Reseeds the process-wide generator that every source draws from.
+void g_rand_seed_shared(unsigned seed);
+
 // Uniform in 0..1.
 double g_rand_double(GRand* rand);
 // 32 bits made of four draws, each scaled to a byte, the first in the low byte.

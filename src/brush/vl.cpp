@@ -154,6 +154,8 @@ void VL_StrokeTo(void* canvas, void* brush, unsigned int colour, int x, int y, f
         false);
 }
 
+void VL_SeedRandom(unsigned int seed) { brush::g_rand_seed_shared(seed); }
+
 void VL_AddEventForSetBackGround(void* canvas, const char* path) {
     PAINT_CANVAS* c = canvas_of(canvas);
     AddHistoryLine(c, format_c_locale("SetBackGround canvas = %u file = %s\n\r", c->CanvasID, path), true);

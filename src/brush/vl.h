@@ -74,6 +74,9 @@ void VL_DestroyBursh(void* canvas, void* brush);
 // sample without a new point. Records, without printing, "StrokeTo canvas = <id>, color=<colour>, x= <x>,
 // y= <y>, pressure = <pressure>, interval=<dtime>\n\r".
 void VL_StrokeTo(void* canvas, void* brush, unsigned int colour, int x, int y, float pressure, float dtime);
+// The brushes' random draws (jitter, radius and tracking noise, random inputs) start again from `seed`: a
+// stroke begun with the same seed draws the same sequence, so painting its points again paints it alike.
+void VL_SeedRandom(unsigned int seed);
 
 // History: each line at most 299 characters and ending in "\n\r". VL_GetEvent copies line `index`
 // (0..count-1, anything else is a programming error) with its zero into `line`, which holds 300 bytes,

@@ -5,8 +5,8 @@
 // without events and documents that cannot be played.
 #include "playback_support.h"
 
-#include "PlaybackSession.h"
 #include "canvas/CPlayBackPaintCanvas.h"
+#include "editor/panels/PlaybackSession.h"
 #include "platform/scene/CCScheduler.h"
 
 #include <gtest/gtest.h>
@@ -248,15 +248,17 @@ TEST_F(Session, APlaybackThatCannotOpenDoesNothing) {
         const char* name;
         PlaybackSession::CopyDocument copy;
         std::string document;
+        std::string tempFolder;
     } cases[] = {
         {"a copy that fails", [](const std::string&, const std::string&) { return false; },
-         Path("source.dwdb")},
-        {"a document that does not exist", nullptr, Path("missing.dwdb")},
-        {"a file that is no document", nullptr, PEN_BRUSH_FILE},
+         Path("source.dwdb"), temp.File("")},
+        {"a document that does not exist", nullptr, Path("missing.dwdb"), temp.File("")},
+        {"a file that is no document", nullptr, PEN_BRUSH_FILE, temp.File("")},
+        {"no temporary folder", CopyClosedDocument, Path("source.dwdb"), ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PlaybackSession session(temp.File(""), c.copy);
+        PlaybackSession session(c.tempFolder, c.copy);
         EXPECT_FALSE(session.Open(c.document.c_str()));
         EXPECT_EQ(nullptr, session.GetHandle());
         EXPECT_FALSE(session.Open(nullptr));

@@ -1,8 +1,8 @@
 // Fixtures of the playback tests: a source document recorded through the interface with everything a
 // replay must bring back (strokes in several layers, a layer painted, cleared and deleted, a filter, a
-// background, a picture imported into a paint layer, an image layer, a text layer, a layer copy moved and
-// painted, brush settings changed, layers reordered, made half transparent and hidden), its picture and
-// export, and the comparison of pictures.
+// background, a picture imported into a paint layer, an image layer, a text layer and its conversion into
+// a paint layer, a layer copy moved and painted, brush settings changed (a jitter among them), layers
+// reordered, made half transparent and hidden), its picture and export, and the comparison of pictures.
 #pragma once
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "canvas_paint_support.h"
+#include "support/document_export.h"
 #include "text/CRenderFont.h"
 
 namespace playback_test {
@@ -22,9 +23,6 @@ using gpu_test::Rgba;
 
 constexpr VL_RECT kView{-128, -128, 256, 256};
 constexpr int kSize = 256;
-// Whole-painting exports go into squares of this side (a multiple of every canvas size the tests use).
-constexpr int kExportSide = 2048;
-
 // The image layer's picture: 48 x 40 pixels at (-110, -120), a gradient, opaque.
 constexpr VL_RECT kImage{-110, -120, 48, 40};
 
@@ -74,20 +72,8 @@ inline Bytes ImagePixels() {
 }
 
 // A whole-painting export: the block and its size.
-struct Export {
-    int width = 0;
-    int height = 0;
-    Bytes pixels;
-};
-
-inline Export ExportAll(void* handle) {
-    Export e;
-    e.width = e.height = kExportSide;
-    e.pixels.assign(static_cast<size_t>(kExportSide) * kExportSide * 4, 0);
-    EXPECT_EQ(VLD_ExportAllToImageBuf(handle, e.pixels.data(), &e.width, &e.height), 0);
-    e.pixels.resize(static_cast<size_t>(e.width) * e.height * 4);
-    return e;
-}
+using Export = test_support::DocumentExport;
+using test_support::ExportAll;
 
 inline Difference Compare(const Export& a, const Export& b) {
     EXPECT_EQ(std::make_pair(a.width, a.height), std::make_pair(b.width, b.height));
@@ -108,6 +94,8 @@ struct SourceDocument {
     // A setting kept for editing (below 5) and one only set on the brush (its dabs per radius).
     static constexpr int kOpacitySetting = 0;
     static constexpr int kUnkeptSetting = 6;
+    // The dabs' random offset.
+    static constexpr int kJitterSetting = 13;
 
     // Records the document at `path`. Call with ASSERT_NO_FATAL_FAILURE.
     void Record(const std::string& path) {
@@ -149,6 +137,9 @@ struct SourceDocument {
         format.FontColor = 0xffff0000u;
         ASSERT_EQ(0, VLD_LayerText_SetDrawingTextFormat(h, text, &format, true));
         ASSERT_EQ(0, VLD_LayerText_SetFont(h, text, FallbackFontFile().c_str(), 40, 0));
+        // Converted before it was ever drawn (its bounds still its control points' box), as a replay that
+        // is not shown converts it.
+        ASSERT_EQ(0, VLD_Layer_Convert(h, text, PAINT_LAYER));
         // A copy of layer 1, moved down and painted blue.
         ASSERT_EQ(0, VLD_Layer_SetActive(h, 1));
         ASSERT_EQ(0, VLD_Layer_Copy(h, 1));
@@ -160,6 +151,8 @@ struct SourceDocument {
         // nothing.
         VLD_SetBrushParam(h, brush, kOpacitySetting, opacity);
         VLD_SetBrushParam(h, brush, kUnkeptSetting, 2.0f);
+        // Dabs thrown about at random: a replay point by point must draw the same throws.
+        VLD_SetBrushParam(h, brush, kJitterSetting, 1.5f);
         const int wide = VLD_Layer_Add(h, 5);
         ASSERT_GT(wide, 0);
         ASSERT_GT(PaintStroke(h, brush, 0x00ffff, Line(-100, 100, 20)), -1);

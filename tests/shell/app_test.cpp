@@ -266,7 +266,8 @@ TEST_F(AppTest, EditorNamesReachOnlyTheCanvasAndTheBridge) {
         EXPECT_EQ(received.back().value.toString(), row.bridgeName);
     }
 
-    // The rest: none reaches the bridge; the canvas's own observers act on the canvas.
+    // The rest: none reaches the bridge; the canvas's own observers act on the canvas. (The playback's
+    // "play", "edit" and "exit" reach a real view and the canvas: RootLayerPlayback.)
     CCDictionary* font = CCDictionary::create();
     font->setObject(CCString::create("/no/such/font.ttf"), "fontName");
     font->setObject(CCFloat::create(12), "fontSize");
@@ -296,10 +297,7 @@ TEST_F(AppTest, EditorNamesReachOnlyTheCanvasAndTheBridge) {
         {"notificationTextFontChanged", font},
         {"notificationTextEdgeColorChanged", colour},
         {"notificationTextFontColorChanged", colour},
-        {"notificationPlay", nullptr},
         {"notificationBarPlayAppear", nullptr},
-        {"notificationPlayEdit", nullptr},
-        {"notificationPlayExit", nullptr},
         {"notificationTextOpenAdvancedFeaturesPanel", nullptr},
         {"notificationSetTextBarFont", colour},
         {"notificationSetTextBarEditbox", CCString::create("text")},

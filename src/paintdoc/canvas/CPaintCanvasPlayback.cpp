@@ -4,6 +4,8 @@
 // event: no step reads past it. What the working document holds is said in the header.
 #include "canvas/CPlayBackPaintCanvas.h"
 
+#include "brush/vl.h"
+
 #include <chrono>
 #include <cstring>
 #include <limits>
@@ -149,6 +151,8 @@ void CPlayBackPaintCanvas::Replay(const myeventinfo& e, bool pointByPoint) {
         if (m_bStrokeOpen) EndOneStroke();
         m_bStrokeOpen = StrokeLayer() != nullptr;
         BeginOneStroke();
+        // The source's stroke number, not the working one: its points draw the source's jitter again.
+        VL_SeedRandom(static_cast<unsigned>(e.StrokeID));
         return;
     case EVENT_STROKE_END:
         if (!m_bStrokeOpen) return;

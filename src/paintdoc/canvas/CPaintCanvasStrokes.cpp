@@ -101,6 +101,9 @@ void CPaintCanvas::BeginOneStroke() {
     // Painting status first: leaving an undo state gives the stroke a new number.
     BeginChange();
     layer->BeginOneStroke(m_nStroke);
+    // The brush's jitter and noise follow from the stroke's number (the one its events carry), so that a
+    // replay, which seeds its stroke with that number too, paints the stroke as it was painted.
+    VL_SeedRandom(static_cast<unsigned>(m_nStroke));
     myeventinfo event;
     event.EventClass = EVENT_STROKE_BEGIN;
     event.Para1 = static_cast<float>(layer->GetLayerID());

@@ -150,10 +150,12 @@ int CPaintCanvas::RenderTextLayerToCells(int layerID, int newID, int stroke) {
     int code = 0;
     CTextLayer* layer = FindTextLayer(*this, layerID, code);
     if (!layer) return code;
-    const VL_RECT rect = layer->GetBoundRect();
-    if (rect.width == 0 || rect.height == 0) return -3;
     // A target of the tile's own size: the canvas's scratch target may be smaller than a tile.
     CDisplayTexture tile(TEXT_TILE_SIZE, TEXT_TILE_SIZE);
+    // The cells cover the text itself, whether the layer was drawn before or not (a document just opened,
+    // a replay that is not shown): a conversion gives the same layer every time it is made.
+    const VL_RECT rect = layer->MeasureBound(tile);
+    if (rect.width == 0 || rect.height == 0) return -3;
     return layer->RenderTiles(rect, tile,
                               [&](int x, int y, const unsigned char* pixels) {
                                   m_pDatabase->PasteImageDataToLayer(x, y, newID, pixels, TEXT_TILE_SIZE,

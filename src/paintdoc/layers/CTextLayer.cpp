@@ -153,6 +153,20 @@ int CTextLayer::SetDrawingTextFormat(const DRAWING_TEXT_FORMAT* format, bool sav
     return 0;
 }
 
+VL_RECT CTextLayer::MeasureBound(CDisplayTexture& target) {
+    const VL_RECT view = GetViewPos();
+    VL_RECT bound;
+    {
+        std::lock_guard<std::mutex> lock(m_mutexBound);
+        bound = m_rectBound;
+    }
+    SetViewPos({bound.x, bound.y, TEXT_TILE_SIZE, TEXT_TILE_SIZE});
+    target.ClearFBO(0, 0, 0, 0);
+    UpdateInfoToTexture(&target, true);
+    SetViewPos(view);
+    return GetBoundRect();
+}
+
 int CTextLayer::RenderTiles(VL_RECT rect, CDisplayTexture& target,
                             const std::function<void(int x, int y, const unsigned char* pixels)>& paste) {
     if (rect.width <= 0 || rect.height <= 0) return -1;

@@ -80,6 +80,10 @@ public:
     // afterwards; its refresh is due. 0; -1 for an empty rectangle or a target of another size.
     int RenderTiles(VL_RECT rect, CDisplayTexture& target,
                     const std::function<void(int x, int y, const unsigned char* pixels)>& paste);
+    // Until the layer is drawn its bounds are its control points' box: drawn once into `target` (as for
+    // RenderTiles), a visible layer's bounds become those of its text. GetBoundRect afterwards; the view
+    // is as it was and a refresh is due.
+    VL_RECT MeasureBound(CDisplayTexture& target);
     // Draw the path's guide curve at the next refreshes. Returns 0.
     int SetShowBezier(bool show);
     bool GetShowBezier() const { return m_bShowBezier; }

@@ -726,9 +726,11 @@ void MainView::playEdit(CCObject*) {
     const char* path = nullptr;
     VL_RECT view{};
     playback->playEdit(&path, &view, nullptr);
-    if (m_pDrawView) m_pDrawView->playEdit(path, &view);
+    // A playback that never opened has nothing to hand over: the canvas keeps the live document.
+    const bool handedOver = m_pDrawView && path && *path;
+    if (handedOver) m_pDrawView->playEdit(path, &view);
     playExit(nullptr);
-    setWindowTitle("Untitled");
+    if (handedOver) setWindowTitle("Untitled");
 }
 
 void MainView::playExit(CCObject*) {

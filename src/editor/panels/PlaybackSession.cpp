@@ -40,6 +40,12 @@ PlaybackSession::~PlaybackSession() {
 
 bool PlaybackSession::Open(const char* path) {
     Close();
+    m_nEventCursor = 0;
+    m_nMaxEventIndex = 0;
+    m_fProgress = 0;
+    m_bPaused = false;
+    // Without a temporary folder the names would be relative to whatever the current folder is.
+    if (m_sTempFolder.empty()) return false;
     // New names are chosen while the old files still count, so a restart never reuses the name it frees.
     if (path) {
         const std::string document(path); // `path` may be one of the session's own strings
@@ -52,10 +58,6 @@ bool PlaybackSession::Open(const char* path) {
     std::string working = NewTempPath();
     RemoveWorkingDocument();
     m_sPlayFilePath = std::move(working);
-    m_nEventCursor = 0;
-    m_nMaxEventIndex = 0;
-    m_fProgress = 0;
-    m_bPaused = false;
     if (m_sSourceFilePath.empty()) return false;
     const int origin = -kCanvasSide / 2;
     m_pPlayContext =
@@ -79,8 +81,7 @@ int PlaybackSession::Step() {
         m_fProgress = 1.0f;
         return 100;
     }
-    const int cursor = VLD_PB_PlayBackNextEvent(m_pPlayContext, true);
-    if (cursor >= 0) m_nEventCursor = cursor;
+    const int cursor = PlayEvent(true);
     // The end of the log finishes the playback whatever the cursor says (a source read in place may have
     // grown since it was opened).
     m_fProgress =
@@ -88,6 +89,13 @@ int PlaybackSession::Step() {
             ? 1.0f
             : std::min(1.0f, static_cast<float>(m_nEventCursor) / static_cast<float>(m_nMaxEventIndex));
     return static_cast<int>(m_fProgress * 100);
+}
+
+int PlaybackSession::PlayEvent(bool pointByPoint) {
+    if (!m_pPlayContext) return -1;
+    const int cursor = VLD_PB_PlayBackNextEvent(m_pPlayContext, pointByPoint);
+    if (cursor >= 0) m_nEventCursor = cursor;
+    return cursor;
 }
 
 void PlaybackSession::SetSpeed(int speed) {

@@ -15,7 +15,7 @@
 #include <functional>
 #include <string>
 
-#include "vld.h"
+#include "paintdoc/vld.h"
 
 class PlaybackSession {
 public:
@@ -39,8 +39,8 @@ public:
 
     // (Re)starts the playback of the document at `path`, or with null of the same document again, in a new
     // working document (the one before is removed): the view (-1024, -1024, 2048, 2048), the cursor and
-    // the progress 0, not paused; the speed stays. False when it could not open (the document cannot be
-    // copied or read): then no step replays anything and nothing is drawn.
+    // the progress 0, not paused; the speed stays. False when it could not open (no temporary folder, the
+    // document cannot be copied or read): then no step replays anything and nothing is drawn.
     bool Open(const char* path);
     // Closes the playback; everything it wrote is then in the working document. Steps and drawing do
     // nothing afterwards.
@@ -51,6 +51,9 @@ public:
     // returned for the caller to show; the last event gives 100 and finishes the playback. A history
     // without events finishes at its first step, which replays nothing and gives 100.
     int Step();
+    // Replays the next event (a stroke point by point, or whole) whatever the pause and the progress, and
+    // keeps the cursor; the engine's answer (-1 at the end of the log or without a playback).
+    int PlayEvent(bool pointByPoint);
 
     // Speeds below 1 are ignored. The interval follows the speed.
     void SetSpeed(int speed);
