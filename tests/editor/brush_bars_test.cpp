@@ -46,9 +46,10 @@ std::string ReadAll(const std::string& path) {
     return text.str();
 }
 
-std::string Property(int id, float value) {
+// The recorder's line of a value the delegate is given, committed or (`commit` false) a preview.
+std::string Property(int id, float value, bool commit = true) {
     char line[64];
-    std::snprintf(line, sizeof line, "setBrushProperty %d %g", id, value);
+    std::snprintf(line, sizeof line, "setBrushProperty %d %g%s", id, value, commit ? "" : " preview");
     return line;
 }
 
@@ -219,32 +220,44 @@ TEST_F(BrushBarsTest, AChosenBrushGetsItsValuesBackWithinARunAndItsOwnValuesAfte
     EXPECT_EQ(Delegate(), ChoiceOf("brush_1", recorder.own["brush_1"]));
 }
 
-TEST_F(BrushBarsTest, ADraggedSliderWritesEveryStepAndTheReleaseWritesTheValueItStopsAt) {
-    BrushesBar* bar = MakeBrushesBar("brush_1\npen_1\n");
-    bar->setPosition(CCPoint(-150, kBarY)); // the slider in the scene's 400 points
-    bar->setCurrentBrush();
-    log.clear();
-    CCControlSlider* slider = bar->sliders().slider(kBrushPropertyRadius);
-    const CCRect box = slider->boundingBox();
-    const CCPoint left = bar->convertToWorldSpace(CCPoint(box.getMinX() + 20, box.getMidY()));
-    ASSERT_LT(box.getMaxX() - 150, kWidth) << "the slider lies in the scene";
+// A drag previews every step to the delegate and commits once, the value it stops at, when the touch ends
+// on the slider (touch up inside) or off it (outside); a cancelled touch commits nothing.
+TEST_F(BrushBarsTest, ADraggedSliderPreviewsEveryStepAndCommitsOnlyTheValueItStopsAt) {
+    enum class End { Inside, Outside, Cancelled };
+    for (End end : {End::Inside, End::Outside, End::Cancelled}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        BrushesBar* bar = MakeBrushesBar("brush_1\npen_1\n");
+        bar->setPosition(CCPoint(-150, kBarY)); // the slider in the scene's 400 points
+        bar->setCurrentBrush();
+        log.clear();
+        CCControlSlider* slider = bar->sliders().slider(kBrushPropertyRadius);
+        const CCRect box = slider->boundingBox();
+        const CCPoint left = bar->convertToWorldSpace(CCPoint(box.getMinX() + 20, box.getMidY()));
+        ASSERT_LT(box.getMaxX() - 150, kWidth) << "the slider lies in the scene";
 
-    Press(1, left.x, left.y);
-    std::vector<float> seen{slider->getValue()};
-    for (float dx : {10.0f, 20.0f, 35.0f}) {
-        Drag(1, left.x + dx, left.y);
-        seen.push_back(slider->getValue());
-        EXPECT_EQ(Recorded("brush_1").radius, slider->getValue()) << "each step is kept at once";
+        Press(1, left.x, left.y);
+        std::vector<float> seen{slider->getValue()};
+        for (float dx : {10.0f, 20.0f, 35.0f}) {
+            Drag(1, left.x + dx, left.y);
+            seen.push_back(slider->getValue());
+            EXPECT_EQ(Recorded("brush_1").radius, slider->getValue()) << "each step is kept at once";
+        }
+        Names expected;
+        for (float v : seen) expected.push_back(Property(kBrushPropertyRadius, v, false));
+        if (end == End::Cancelled) {
+            Cancel(1, left.x + 35, left.y);
+        } else {
+            Release(1, left.x + 35, left.y + (end == End::Inside ? 0 : box.size.height + 40));
+            expected.push_back(Property(kBrushPropertyRadius, slider->getValue(), false)); // the release
+            expected.push_back(Property(kBrushPropertyRadius, slider->getValue()));        // and its end
+        }
+        EXPECT_EQ(Delegate(), expected);
+        EXPECT_GT(seen.back(), seen.front()) << "the thumb followed the touch";
+        EXPECT_EQ(Recorded("brush_1").radius, slider->getValue());
+        EXPECT_EQ(bar->sliders().label(kBrushPropertyRadius)->getString(),
+                  BrushSliders::labelText(kBrushPropertyRadius, slider->getValue()));
+        root->removeChild(bar, true);
     }
-    Release(1, left.x + 35, left.y);
-    Names expected;
-    for (float v : seen) expected.push_back(Property(kBrushPropertyRadius, v));
-    expected.push_back(Property(kBrushPropertyRadius, slider->getValue())); // the release, once more
-    EXPECT_EQ(Delegate(), expected);
-    EXPECT_GT(seen.back(), seen.front()) << "the thumb followed the touch";
-    EXPECT_EQ(Recorded("brush_1").radius, slider->getValue());
-    EXPECT_EQ(bar->sliders().label(kBrushPropertyRadius)->getString(),
-              BrushSliders::labelText(kBrushPropertyRadius, slider->getValue()));
 }
 
 TEST_F(BrushBarsTest, ASliderMovedWithoutARecordWritesTheLabelAndTheDelegateOnly) {

@@ -42,9 +42,10 @@ protected:
     // from x 100 to 300 of the active layer, measured down the column x 200.
     int StrokeHeightAt(int y) {
         const int layer = active();
+        void* brush = view->brushForStroke();
         VLD_BeginOneStroke(context);
         for (int x = 100; x <= 300; x += 4)
-            VLD_StrokeTo(context, view->m_pBrush, 0x000000, x, y, 1.0f, x == 100 ? 5.1f : 0.01f);
+            VLD_StrokeTo(context, brush, 0x000000, x, y, 1.0f, x == 100 ? 5.1f : 0.01f);
         VLD_EndOneStroke(context);
         VLD_WaitRefreshed2(context);
         constexpr int kSpan = 120;
@@ -89,6 +90,57 @@ TEST_F(BrushBarCanvas, ASizeChosenOnTheBarChangesTheNextStroke) {
     bar->selectBrush(bar->getBrushButtons()[0], cocos2d::extension::CCControlEventTouchUpInside);
     EXPECT_FLOAT_EQ(VLD_GetBrushParam(context, view->m_pBrush, kBrushPropertyRadius), 2.5f);
     EXPECT_EQ(StrokeHeightAt(700), thick);
+}
+
+// The brush settings in the document's history after event `from`.
+int BrushSettingsLoggedAfter(CPaintCanvas* canvas, int from) {
+    int settings = 0;
+    for (int index = from + 1; index <= canvas->GetEventIndex(); ++index)
+        settings += canvas->GetDatabase()->GetEventClassFromEventIndex(index) == EVENT_BRUSH_PARAM ? 1 : 0;
+    return settings;
+}
+
+// A drag of the radius slider puts one brush setting into the document's history, not one per step; a
+// drag whose touch is cancelled still sizes the next stroke, as the bar shows it.
+TEST_F(BrushBarCanvas, ADraggedSliderLogsOneSettingAndACancelledDragStillSizesTheNextStroke) {
+    BrushesBar* bar = MainView::createBrushesBar(view);
+    ASSERT_NE(bar, nullptr);
+    root->addChild(bar, 1, kTagBrushesBar);
+    bar->setCurrentBrush();
+    ASSERT_NE(view->m_pBrush, nullptr);
+    auto* radius = bar->sliders().slider(kBrushPropertyRadius);
+    const CCRect box = radius->boundingBox();
+    const CCPoint left = bar->convertToWorldSpace(CCPoint(box.getMinX() + 4, box.getMidY()));
+    const auto slide = [&](float distance, bool cancelled) {
+        std::unique_ptr<CCTouch> touch = touchAt(left);
+        ASSERT_TRUE(radius->ccTouchBegan(touch.get(), nullptr));
+        constexpr int kSteps = 8;
+        for (int step = 1; step <= kSteps; ++step) {
+            touch = touchAt(CCPoint(left.x + distance * step / kSteps, left.y));
+            radius->ccTouchMoved(touch.get(), nullptr);
+        }
+        if (cancelled)
+            radius->ccTouchCancelled(touch.get(), nullptr);
+        else
+            radius->ccTouchEnded(touch.get(), nullptr);
+    };
+    const float before = VLD_GetBrushParam(context, view->m_pBrush, kBrushPropertyRadius);
+
+    int from = canvas()->GetEventIndex();
+    slide(box.size.width / 4, false);
+    EXPECT_EQ(BrushSettingsLoggedAfter(canvas(), from), 1);
+    EXPECT_NE(radius->getValue(), before) << "the drag moved the slider";
+    EXPECT_FLOAT_EQ(VLD_GetBrushParam(context, view->m_pBrush, kBrushPropertyRadius), radius->getValue());
+    const int thin = StrokeHeightAt(300);
+
+    from = canvas()->GetEventIndex();
+    slide(box.size.width / 2, true);
+    EXPECT_EQ(BrushSettingsLoggedAfter(canvas(), from), 0) << "nothing until a stroke needs it";
+    const int thick = StrokeHeightAt(500);
+    EXPECT_FLOAT_EQ(VLD_GetBrushParam(context, view->m_pBrush, kBrushPropertyRadius), radius->getValue());
+    EXPECT_EQ(BrushSettingsLoggedAfter(canvas(), from), 1);
+    EXPECT_GT(thin, 0) << "the stroke was drawn";
+    EXPECT_GT(thick, thin) << "the cancelled drag's larger radius";
 }
 
 // The root layer of the program, whose canvas view opens at once rather than on the scene's ticks.

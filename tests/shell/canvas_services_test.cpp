@@ -525,7 +525,8 @@ TEST_F(Services, TheTextBarGetsTheLayerValuesUnderTheirKeys) {
 
 TEST_F(Services, ABrushIsRecordedOnceAndAMissingOneKeepsTheCurrent) {
     BrushConfig* config = BrushConfig::sharedBrushConfig();
-    view->setBrushProperty(kBrushPropertyPressure, 0.8f); // the view's own value: the brush is untouched
+    // The view's own value, in effect even while its slider moves: the brush is untouched.
+    view->setBrushProperty(kBrushPropertyPressure, 0.8f, false);
     EXPECT_EQ(view->m_fPressure, 0.8f);
     view->setBrush("brush_1");
     ASSERT_NE(view->m_pBrush, nullptr);
@@ -541,7 +542,7 @@ TEST_F(Services, ABrushIsRecordedOnceAndAMissingOneKeepsTheCurrent) {
     config->readBrushParam("brush_1", &radius, &opaque, &pressure, &hardness);
     EXPECT_EQ(radius, 4.5f);
 
-    view->setBrushProperty(kBrushPropertyRadius, 2.25f);
+    view->setBrushProperty(kBrushPropertyRadius, 2.25f, true);
     EXPECT_EQ(VLD_GetBrushParam(context, view->m_pBrush, kBrushPropertyRadius), 2.25f);
 
     void* current = view->m_pBrush;
@@ -549,6 +550,23 @@ TEST_F(Services, ABrushIsRecordedOnceAndAMissingOneKeepsTheCurrent) {
     EXPECT_EQ(view->m_pBrush, current);
     EXPECT_EQ(VLD_GetBrushParam(context, view->m_pBrush, kBrushPropertyRadius), 2.25f);
     EXPECT_FALSE(config->doesHaveRecord("no_such_brush"));
+}
+
+// A value still moving waits for the next stroke; one left for a brush that went is not put on the next.
+TEST_F(Services, ABrushSettingNotCommittedWaitsForTheStrokeAndGoesWithItsBrush) {
+    view->setBrush("brush_1");
+    ASSERT_NE(view->m_pBrush, nullptr);
+    const float own = VLD_GetBrushParam(context, view->m_pBrush, kBrushPropertyRadius);
+    view->setBrushProperty(kBrushPropertyRadius, own + 1, false);
+    EXPECT_EQ(VLD_GetBrushParam(context, view->m_pBrush, kBrushPropertyRadius), own) << "not written yet";
+    EXPECT_EQ(VLD_GetBrushParam(context, view->brushForStroke(), kBrushPropertyRadius), own + 1);
+
+    view->setBrushProperty(kBrushPropertyHardness, 0.25f, false);
+    view->setBrush("pen_1");
+    const float penOwn = VLD_GetBrushParam(context, view->m_pBrush, kBrushPropertyHardness);
+    ASSERT_NE(penOwn, 0.25f);
+    EXPECT_EQ(VLD_GetBrushParam(context, view->brushForStroke(), kBrushPropertyHardness), penOwn)
+        << "the value belonged to the brush before";
 }
 
 TEST_F(Services, OnlyTheLatestPressureIsKept) {

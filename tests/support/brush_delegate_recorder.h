@@ -1,8 +1,8 @@
 // A recorder of the brush delegate's calls (F4) for the brush and eraser bars' tests: each call is logged
-// as "setBrush <name>" or "setBrushProperty <id> <value>" (the value as %g) in the log it is given. Like
-// the canvas, it records a brush's own values in the brush configuration the first time the brush is
-// set, from the values the test scripts for that name (none scripted: nothing is recorded). Header only.
-// Thread: main only.
+// as "setBrush <name>" or "setBrushProperty <id> <value>" (the value as %g; " preview" appended when not
+// committed) in the log it is given. Like the canvas, it records a brush's own values in the brush
+// configuration the first time the brush is set, from the values the test scripts for that name (none
+// scripted: nothing is recorded). Header only. Thread: main only.
 #pragma once
 
 #include "editor/kit/BrushConfig.h"
@@ -31,9 +31,10 @@ public:
         const BRUSH_PARAM& p = found->second;
         config->recordBrushParam(name, p.radius, p.opaque, p.pressure, p.hardness);
     }
-    void setBrushProperty(int property, float value) override {
+    void setBrushProperty(int property, float value, bool commit) override {
         char line[64];
-        std::snprintf(line, sizeof line, "setBrushProperty %d %g", property, value);
+        std::snprintf(line, sizeof line, "setBrushProperty %d %g%s", property, value,
+                      commit ? "" : " preview");
         m_log->push_back(line);
     }
 

@@ -8,7 +8,10 @@ public:
     // has no record of it yet, records the brush's own values; the record exists when this returns.
     virtual void setBrush(const char* name) = 0;
     // Property 0, 3 or 4 sets that setting of the current brush; 5 sets the canvas's pressure factor.
-    virtual void setBrushProperty(int property, float value) = 0;
+    // A slider still moving sends `commit` false: the value shows what the next stroke will use but is
+    // not yet written into the document's history; the value it stops at comes once with `commit` true.
+    // The pressure factor is no brush setting and takes effect either way.
+    virtual void setBrushProperty(int property, float value, bool commit) = 0;
 
 protected:
     ~BrushDelegate() = default;

@@ -3,6 +3,7 @@
 
 #include "editor/kit/BrushConfig.h"
 #include "editor/kit/BrushDelegate.h"
+#include "editor/kit/CCMyControlSlider.h"
 #include "editor/kit/kit_pictures.h"
 #include "platform/scene/CCControlButton.h"
 #include "platform/scene/CCControlSlider.h"
@@ -80,15 +81,17 @@ void BrushSliders::make(CCNode* bar, CCObject* target, SEL_CCControlHandler acti
             row.label->setColor(ccBLACK);
             bar->addChild(row.label, 1);
         }
-        row.slider = CCControlSlider::create("property_sliderTrack.png", "property_sliderTrack.png",
-                                             "property_sliderThumb.png");
+        row.slider = CCMyControlSlider::create("property_sliderTrack.png", "property_sliderTrack.png",
+                                               "property_sliderThumb.png");
         if (!row.slider) continue;
         row.slider->setMinimumValue(row.minimum);
         row.slider->setMaximumValue(row.maximum);
         row.slider->setValue(0);
         row.slider->setTag(row.property);
         row.slider->setTouchPriority(priority);
-        row.slider->addTargetWithActionForControlEvents(target, action, CCControlEventValueChanged);
+        row.slider->addTargetWithActionForControlEvents(
+            target, action,
+            CCControlEventValueChanged | CCControlEventTouchUpInside | CCControlEventTouchUpOutside);
         bar->addChild(row.slider, 1);
     }
 }
@@ -126,13 +129,17 @@ void BrushSliders::restore(const std::string* name) {
         if (m_rows[i].slider) m_rows[i].slider->setValue(values[i]);
 }
 
-void BrushSliders::changed(CCObject* sender, BrushDelegate* delegate, const std::string* currentName) {
+void BrushSliders::changed(CCObject* sender, CCControlEvent event, BrushDelegate* delegate,
+                           const std::string* currentName) {
     auto* slider = dynamic_cast<CCControlSlider*>(sender);
     const Row* row = slider ? rowOf(slider->getTag()) : nullptr;
     if (!row || row->slider != slider) return;
     const float value = slider->getValue();
     if (row->label) row->label->setString(labelText(row->property, value).c_str());
-    if (delegate) delegate->setBrushProperty(row->property, value);
+    // A value set while no touch holds the slider (a restore) is as final as the one a release ends on.
+    const bool commit = event == CCControlEventTouchUpInside || event == CCControlEventTouchUpOutside ||
+                        !slider->isSelected();
+    if (delegate) delegate->setBrushProperty(row->property, value, commit);
     BrushConfig* config = BrushConfig::sharedBrushConfig();
     if (currentName && config->doesHaveRecord(currentName->c_str()))
         config->modifyBrushParam(currentName->c_str(), row->property, value);

@@ -43,8 +43,8 @@ public:
     // Makes the four pairs on the first call, as children of `bar` at z 1: labels "Arial" 12 in black
     // with their placeholder texts, sliders from "property_sliderTrack.png" (track and progress) and
     // "property_sliderThumb.png" at 0, touch priority `priority`, calling `action` of `target` on value
-    // changes only. A slider whose pictures are missing is left out (its label stays). Later calls do
-    // nothing.
+    // changes and on the touch up inside and outside that end a drag. A slider whose pictures are missing is
+    // left out (its label stays). Later calls do nothing.
     void make(cocos2d::CCNode* bar, cocos2d::CCObject* target,
               cocos2d::extension::SEL_CCControlHandler action, int priority);
     // Places the pairs in the order radius, opacity, pressure, hardness, centred on `y`: the first label's
@@ -59,10 +59,12 @@ public:
     // Makes `name` the delegate's brush (when there is a delegate), then restores its values; nothing
     // without a name.
     void choose(const std::string* name, BrushDelegate* delegate);
-    // What a value change of `sender` (one of the four sliders) writes: its label, the delegate's
-    // setBrushProperty (when there is a delegate), and the record of `currentName` (when given and
-    // recorded).
-    void changed(cocos2d::CCObject* sender, BrushDelegate* delegate, const std::string* currentName);
+    // What a value change or touch up `event` of `sender` (one of the four sliders) writes: its label, the
+    // delegate's setBrushProperty (when there is a delegate; committed on a touch up and for a value set
+    // while no touch holds the slider, a preview while a drag moves it), and the record of `currentName`
+    // (when given and recorded).
+    void changed(cocos2d::CCObject* sender, cocos2d::extension::CCControlEvent event, BrushDelegate* delegate,
+                 const std::string* currentName);
 
     // The slider and label of a property id, or null.
     cocos2d::extension::CCControlSlider* slider(int property) const;

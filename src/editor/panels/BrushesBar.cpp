@@ -129,8 +129,8 @@ void BrushesBar::setCurrentBrush() { m_sliders.choose(currentName(), m_pBrushDel
 
 void BrushesBar::setSliderValueFromRecord() { m_sliders.restore(currentName()); }
 
-void BrushesBar::sliderValueChanged(CCObject* sender, CCControlEvent) {
-    m_sliders.changed(sender, m_pBrushDelegate, currentName());
+void BrushesBar::sliderValueChanged(CCObject* sender, CCControlEvent event) {
+    m_sliders.changed(sender, event, m_pBrushDelegate, currentName());
 }
 
 void BrushesBar::selectBrush(CCObject* sender, CCControlEvent event) {

@@ -93,6 +93,6 @@ void EraserBar::selectEraser(CCObject* sender, CCControlEvent) {
     setCurrentEraser();
 }
 
-void EraserBar::sliderValueChanged(CCObject* sender, CCControlEvent) {
-    m_sliders.changed(sender, m_pBrushDelegate, currentName());
+void EraserBar::sliderValueChanged(CCObject* sender, CCControlEvent event) {
+    m_sliders.changed(sender, event, m_pBrushDelegate, currentName());
 }

@@ -216,6 +216,7 @@ void DrawView::releaseData() {
     // The handle is freed: a tick before the next open must find no handle rather than a dangling one.
     m_pContext = nullptr;
     m_pBrush = nullptr;
+    m_mPendingBrushParams.clear();
     VL_Exit();
 }
 

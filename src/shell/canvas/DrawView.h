@@ -28,6 +28,7 @@
 #include "platform/scene/CCControl.h"
 #include "platform/scene/CCLayer.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -243,7 +244,13 @@ public:
     int importImage(const char* path, bool fromResources);
     void setCurrentColor(int r, int g, int b);
     void setBrush(const char* name) override;
-    void setBrushProperty(int property, float value) override;
+    // A setting not committed is held back from the document (a slider drag writes one history entry,
+    // not one per step) until it is committed, the next stroke begins (brushForStroke) or the brush
+    // changes (dropped).
+    void setBrushProperty(int property, float value, bool commit) override;
+    // The brush a stroke about to begin draws with, after writing the settings still held back, so that
+    // the stroke uses what the bar shows even when the drag that set it was cancelled.
+    void* brushForStroke();
     // Observer of "notificationTabletPressure" (a CCFloat).
     void pushPressure(cocos2d::CCObject* pressure);
 
@@ -294,6 +301,7 @@ protected:
     float m_fPendingAngle = 0.0f;
     bool m_bTransformPending = false;
     void* m_pBrush = nullptr;
+    std::map<int, float> m_mPendingBrushParams; // property id to value not yet written
     float m_fPressure = 0.5f;
     cocos2d::CCPoint m_ptDragTouch;
     cocos2d::CCPoint m_ptDragStart;

@@ -631,6 +631,7 @@ void DrawView::setBrush(const char* name) {
     }
     VL_DestroyBursh(nullptr, trial);
     VLD_DestroyBursh(m_pContext, m_pBrush);
+    m_mPendingBrushParams.clear(); // they belonged to the brush that went
     m_pBrush = VLD_CreateBrushFromPackage(m_pContext, entry.c_str());
     if (!m_pBrush) return;
     BrushConfig* config = BrushConfig::sharedBrushConfig();
@@ -640,12 +641,24 @@ void DrawView::setBrush(const char* name) {
                              VLD_GetBrushParam(m_pContext, m_pBrush, kBrushPropertyHardness));
 }
 
-void DrawView::setBrushProperty(int property, float value) {
+void DrawView::setBrushProperty(int property, float value, bool commit) {
     if (property == kBrushPropertyPressure) {
         m_fPressure = value;
         return;
     }
+    if (!commit) {
+        m_mPendingBrushParams[property] = value;
+        return;
+    }
+    m_mPendingBrushParams.erase(property);
     VLD_SetBrushParam(m_pContext, m_pBrush, property, value);
+}
+
+void* DrawView::brushForStroke() {
+    for (const auto& [property, value] : m_mPendingBrushParams)
+        VLD_SetBrushParam(m_pContext, m_pBrush, property, value);
+    m_mPendingBrushParams.clear();
+    return m_pBrush;
 }
 
 // Nothing reads the pressures yet, so only the latest is kept: a tablet sends one per motion event.
