@@ -2,6 +2,8 @@
 // each part, with pictures of one distinctive colour each under the names they load: the combo box and
 // its button, the slider's thumb at its value, a colour button in the colour the canvas view posted; the
 // list's chosen row in blue between plain white rows, and nothing there once the list closed itself.
+#include "window_test.h"
+
 #include "editor/panels/ImageFiltersBar.h"
 #include "editor/panels/ImageFiltersNamePanel.h"
 #include "platform/scene/CCControlButton.h"
@@ -37,26 +39,10 @@ const QColor kThumbMagenta(255, 0, 255);
 const QColor kPostedOrange(255, 128, 0);
 const QColor kChosenBlue(0, 0, 255);
 
-cv::Scalar Rgba(const QColor& c) { return cv::Scalar(c.red(), c.green(), c.blue(), 255); }
+using test_support::Rgba;
 
 // A window of 800 x 200 points: the director's visible width 800 gives columns of (800 - 239) / 9.
-class ImageFiltersWindow : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(window.ready()) << "the window got no GL context"; }
-    QImage Draw(const std::string& name) {
-        const QImage image = window.draw();
-        EXPECT_TRUE(SceneWindow::save(image, EDITOR_WINDOW_PICTURES, name)) << name;
-        return image;
-    }
-    static ::testing::AssertionResult Shows(const QImage& image, float x, float y, const QColor& expected) {
-        const QColor found = SceneWindow::colourAt(image, CCPoint(x, y));
-        if (SameColour(found, expected)) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "at (" << x << ", " << y << ") " << found.name().toStdString()
-                                             << " instead of " << expected.name().toStdString();
-    }
-
-    SceneWindow window{800, 200};
-};
+class ImageFiltersWindow : public editor_window_test::SizedWindowTest<800, 200> {};
 
 // Pictures of one colour each under the names the bar and the list load.
 class ImageFiltersWindowTest : public ImageFiltersWindow {

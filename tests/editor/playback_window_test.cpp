@@ -4,6 +4,7 @@
 // on while its last is not yet there, then the whole stroke and the imported picture at the end). The
 // pictures are kept in the build folder (EDITOR_WINDOW_PICTURES).
 #include "playback_document.h"
+#include "window_test.h"
 
 #include "editor/host/editor_notifications.h"
 #include "editor/panels/PlayBar.h"
@@ -39,21 +40,8 @@ const QColor kTrack(40, 40, 44);
 const QColor kKey(70, 74, 82);
 const QColor kSymbol(255, 255, 255);
 
-class PlaybackWindowTest : public ::testing::Test {
+class PlaybackWindowTest : public editor_window_test::SizedWindowTest<kWindowWidth, kWindowHeight> {
 protected:
-    void SetUp() override { ASSERT_TRUE(window.ready()) << "the window got no GL context"; }
-
-    QImage Draw(const std::string& name) {
-        const QImage image = window.draw();
-        EXPECT_TRUE(SceneWindow::save(image, EDITOR_WINDOW_PICTURES, name)) << name;
-        return image;
-    }
-    static ::testing::AssertionResult Shows(const QImage& image, float x, float y, const QColor& expected) {
-        const QColor found = SceneWindow::colourAt(image, CCPoint(x, y));
-        if (test_support::SameColour(found, expected)) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "at (" << x << ", " << y << ") " << found.name().toStdString()
-                                             << " instead of " << expected.name().toStdString();
-    }
     // Whether a strongly red pixel lies within 3 points of (x, y).
     static bool RedNear(const QImage& image, float x, float y) {
         for (int dy = -3; dy <= 3; ++dy)
@@ -68,8 +56,6 @@ protected:
     static CCPoint Screen(int cx, int cy) {
         return CCPoint(cx + kWindowWidth / 2.0f + 0.5f, kWindowHeight / 2.0f - cy - 0.5f);
     }
-
-    SceneWindow window{kWindowWidth, kWindowHeight};
 };
 
 TEST_F(PlaybackWindowTest, TheBarShowsItsProgressAndThePlayOrPausePicture) {

@@ -1,4 +1,5 @@
-// The editor's drawing tests' fixture: a real window of 400 x 300 points for each test, a picture of what
+// The editor's drawing tests' fixture: a real window of Width x Height points (400 x 300 unless a test
+// needs another) for each test, a picture of what
 // it shows kept in the build folder (EDITOR_WINDOW_PICTURES), and a check of the colour at a design point.
 #pragma once
 
@@ -12,7 +13,7 @@ namespace editor_window_test {
 
 using test_support::Rgba;
 
-class WindowTest : public ::testing::Test {
+template <int Width, int Height> class SizedWindowTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(window.ready()) << "the window got no GL context"; }
 
@@ -27,7 +28,9 @@ protected:
         return test_support::ShowsColour(image, cocos2d::CCPoint(x, y), expected);
     }
 
-    test_support::SceneWindow window{400, 300};
+    test_support::SceneWindow window{Width, Height};
 };
+
+using WindowTest = SizedWindowTest<400, 300>;
 
 } // namespace editor_window_test

@@ -4,8 +4,8 @@
 // reopens the canvas view on the replayed document, which exports the picture the live document had, and the
 // view goes with its temporary files; "exit" removes a second view and leaves the canvas's document as it
 // was.
-#include "shell/application/AppController.h"
-#include "shell/application/MainView.h"
+#include "root_layer_fixture.h"
+
 #include "shell/canvas/DrawView.h"
 
 #include "editor/host/editor_notifications.h"
@@ -34,23 +34,13 @@ namespace {
 
 constexpr int kExportSide = 2048; // the canvas view's canvas size
 
-class RootLayerPlayback : public ::testing::Test {
+class RootLayerPlayback : public RootLayerPanels {
 protected:
     void SetUp() override {
-        app = std::make_unique<AppController>(AppController::PluginSource{});
-        ASSERT_TRUE(app->applicationDidFinishLaunching({0, 0, 800, 600}))
-            << app->startupError().toStdString();
-        root = app->application().getMainView();
-        const std::string live = app->application().getTempFilePath();
-        ASSERT_TRUE(test_support::spinUntil([&] { return std::filesystem::exists(live); }, 10));
+        RootLayerPanels::SetUp();
+        if (HasFatalFailure()) return;
         canvas = root->getDrawView();
         ASSERT_NE(canvas, nullptr);
-    }
-    void TearDown() override {
-        if (app) app->shutdown();
-    }
-    static void post(const char* name) {
-        CCNotificationCenter::sharedNotificationCenter()->postNotification(name);
     }
 
     std::vector<unsigned char> Exported() {
@@ -68,12 +58,6 @@ protected:
     }
     PlayView* Held() const { return dynamic_cast<PlayView*>(root->heldPanel(kPanelKindPlayView).node); }
 
-    test_support::TempDir home{"root-layer-playback"};
-    test_support::EnvGuard homeVar{"HOME", home.Path().c_str()};
-    test_support::EnvGuard caches{"XDG_CACHE_HOME", home.File("cache").c_str()};
-    bool cacheMade = std::filesystem::create_directories(home.File("cache"));
-    std::unique_ptr<AppController> app;
-    MainView* root = nullptr;
     DrawView* canvas = nullptr;
 };
 
