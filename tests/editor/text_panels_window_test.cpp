@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 using namespace cocos2d;
 using namespace cocos2d::extension;
@@ -52,6 +53,28 @@ CCDictionary* Ints(std::initializer_list<std::pair<const char*, int>> values) {
     CCDictionary* dictionary = CCDictionary::create();
     for (const auto& [key, value] : values) dictionary->setObject(CCInteger::create(value), key);
     return dictionary;
+}
+
+// The bar along the top of the window, the path panel at the lower left and the advanced panel at the right,
+// each over `view`.
+std::tuple<TextBar*, PointBezierPathPanel*, TextAdvancedFeaturesPanel*>
+PlaceTextPanels(SceneWindow& window, test_support::CanvasServicesFake& view) {
+    TextBar* bar = TextBar::create();
+    bar->SetView(&view);
+    bar->setContentSize(CCSize(kWindowWidth, kBarHeight));
+    bar->setPosition(CCPoint(0, kWindowHeight - kBarHeight));
+    window.scene()->addChild(bar);
+    PointBezierPathPanel* path = PointBezierPathPanel::create();
+    path->SetView(&view);
+    path->setContentSize(CCSize(470, 330));
+    path->setPosition(CCPoint(10, 10));
+    window.scene()->addChild(path);
+    TextAdvancedFeaturesPanel* advanced = TextAdvancedFeaturesPanel::create();
+    advanced->SetView(&view);
+    advanced->setContentSize(CCSize(260, 190));
+    advanced->setPosition(CCPoint(600, 60));
+    window.scene()->addChild(advanced);
+    return {bar, path, advanced};
 }
 
 class TextPanelsWindowTest : public ::testing::Test {
@@ -119,21 +142,7 @@ protected:
 };
 
 TEST_F(TextPanelsWindowTest, TheBarAndBothPanelsShowTheirPartsWhereTheirLayoutsPutThem) {
-    TextBar* bar = TextBar::create();
-    bar->SetView(&view);
-    bar->setContentSize(CCSize(kWindowWidth, kBarHeight));
-    bar->setPosition(CCPoint(0, kWindowHeight - kBarHeight));
-    window.scene()->addChild(bar);
-    PointBezierPathPanel* path = PointBezierPathPanel::create();
-    path->SetView(&view);
-    path->setContentSize(CCSize(470, 330));
-    path->setPosition(CCPoint(10, 10));
-    window.scene()->addChild(path);
-    TextAdvancedFeaturesPanel* advanced = TextAdvancedFeaturesPanel::create();
-    advanced->SetView(&view);
-    advanced->setContentSize(CCSize(260, 190));
-    advanced->setPosition(CCPoint(600, 60));
-    window.scene()->addChild(advanced);
+    const auto [bar, path, advanced] = PlaceTextPanels(window, view);
 
     const float itemY = kWindowHeight - kBarHeight + kBarHeight / 2 + 1;
     const QImage image = Draw("text_panels.png");
@@ -218,21 +227,7 @@ TEST(TextPanelsOwnPicturesWindowTest, TheBarAndBothPanelsDrawWithTheProgramsPict
     SceneWindow window{kWindowWidth, kWindowHeight};
     ASSERT_TRUE(window.ready()) << "the window got no GL context";
     test_support::CanvasServicesFake view;
-    TextBar* bar = TextBar::create();
-    bar->SetView(&view);
-    bar->setContentSize(CCSize(kWindowWidth, kBarHeight));
-    bar->setPosition(CCPoint(0, kWindowHeight - kBarHeight));
-    window.scene()->addChild(bar);
-    PointBezierPathPanel* path = PointBezierPathPanel::create();
-    path->SetView(&view);
-    path->setContentSize(CCSize(470, 330));
-    path->setPosition(CCPoint(10, 10));
-    window.scene()->addChild(path);
-    TextAdvancedFeaturesPanel* advanced = TextAdvancedFeaturesPanel::create();
-    advanced->SetView(&view);
-    advanced->setContentSize(CCSize(260, 190));
-    advanced->setPosition(CCPoint(600, 60));
-    window.scene()->addChild(advanced);
+    const auto [bar, path, advanced] = PlaceTextPanels(window, view);
 
     const QImage image = window.draw();
     EXPECT_TRUE(SceneWindow::save(image, EDITOR_WINDOW_PICTURES, "text_panels_own_pictures.png"));
