@@ -187,7 +187,8 @@ TEST_F(ViewTest, APreparationNotAdoptedLeavesTheOpenPhotosWorkingCopyAlone) {
     const cv::Mat red = cv::imread(copy, cv::IMREAD_COLOR);
     ASSERT_FALSE(red.empty());
     EXPECT_EQ(red.at<cv::Vec3b>(red.rows / 2, red.cols / 2), cv::Vec3b(0, 0, 255));
-    EXPECT_EQ(copies(), std::vector<std::string>{"same.png"});
+    // The superseded prefetch's run may end only now; its copy goes with it.
+    EXPECT_TRUE(test_support::spinUntil([&] { return copies() == std::vector<std::string>{"same.png"}; }));
     ASSERT_TRUE(settle());
 }
 
