@@ -153,6 +153,45 @@ TEST_F(ViewTest, TheDefaultTargetIsTheMiddleTwoThirdsOfTheWorkingSize) {
     EXPECT_TRUE(view->getImageFilePath().endsWith("/PhotoImage_Resize/large.jpg"));
 }
 
+// A photo whose preparation fails after its working copy was written (here the engine refuses it), or that
+// a newer prefetch supersedes, leaves the open photo's working copy as it was, though both bear one name;
+// their own copies go. Only the photo that is put in place takes the name.
+TEST_F(ViewTest, APreparationNotAdoptedLeavesTheOpenPhotosWorkingCopyAlone) {
+    control.loadWidth = 1472, control.loadHeight = 920;
+    ASSERT_EQ(view->importImage(QString::fromStdString(writePhoto("same.png", 1600, 1000))), 0);
+    const std::string copy = view->getImageFilePath().toStdString();
+    ASSERT_TRUE(view->getImageFilePath().endsWith("/PhotoImage_Resize/same.png")) << copy;
+    const cv::Mat kept = cv::imread(copy, cv::IMREAD_UNCHANGED);
+    ASSERT_FALSE(kept.empty());
+    const auto copies = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(workspace::photoImageResizeFolder()))
+            names.push_back(entry.path().filename().string());
+        return names;
+    };
+
+    test_support::TempDir other("other-photos");
+    const std::string twin = other.File("same.png");
+    ASSERT_TRUE(cv::imwrite(twin, cv::Mat(1000, 1600, CV_8UC3, cv::Scalar(0, 0, 255))));
+    control.failLoads = true;
+    EXPECT_EQ(view->importImage(QString::fromStdString(twin)), -1);
+    control.failLoads = false;
+    view->prefetchImport(QString::fromStdString(twin));
+    view->prefetchImport(QString::fromStdString(writePhoto("small.png", 30, 20)));
+    ASSERT_TRUE(test_support::spinUntil([&] { return copies() == std::vector<std::string>{"same.png"}; }));
+    EXPECT_EQ(cv::norm(cv::imread(copy, cv::IMREAD_UNCHANGED), kept, cv::NORM_INF), 0.0);
+    EXPECT_EQ(view->getImageFilePath().toStdString(), copy);
+
+    ASSERT_TRUE(test_support::spinUntil([&] { return !view->isPrefetching(); }));
+    ASSERT_EQ(view->importImage(QString::fromStdString(twin)), 0);
+    const cv::Mat red = cv::imread(copy, cv::IMREAD_COLOR);
+    ASSERT_FALSE(red.empty());
+    EXPECT_EQ(red.at<cv::Vec3b>(red.rows / 2, red.cols / 2), cv::Vec3b(0, 0, 255));
+    // The superseded prefetch's run may end only now; its copy goes with it.
+    EXPECT_TRUE(test_support::spinUntil([&] { return copies() == std::vector<std::string>{"same.png"}; }));
+    ASSERT_TRUE(settle());
+}
+
 // What a failed import must leave as it was: the open photo's layers with their cells, the strokes, the
 // view and the pane, and the history.
 struct OpenWork {

@@ -226,6 +226,17 @@ int ScribbleView::adoptPreparedPhoto(bool waitForJob) {
     if (m_jobs->cancelCutOutImageThread() != 0) return kImportBusy;
     const std::unique_ptr<workspace::PreparedPhoto> photo = std::move(m_preparedPhoto);
     m_importError.clear();
+    // The prepared files take their names only now: until here the open photo's own stayed as they were.
+    for (workspace::StagedFile& file : photo->files) {
+        std::string error;
+        if (!file.place(&error)) {
+            m_importError = QStringLiteral("%1: its working copy could not be kept: %2.")
+                                .arg(QFileInfo(QString::fromStdString(photo->path)).fileName(),
+                                     QString::fromStdString(error));
+            m_importCopyFailed = true;
+            return -1;
+        }
+    }
     return dealImportImage(*photo);
 }
 

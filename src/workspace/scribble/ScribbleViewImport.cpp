@@ -13,14 +13,18 @@
 #include "platform/ui/folders.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <new>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace workspace {
 
@@ -75,7 +79,8 @@ PreparedPhoto prepareDecoded(PreparedPhoto photo, const cv::Mat& stored, cv::Siz
         if (reduced) {
             photo.originalPath = photo.path;
             photo.imagePath = workingCopyPath(photo.path);
-            writer = std::jthread([&rgba, target = photo.imagePath, &copied, &copyError] {
+            photo.files.emplace_back(photo.imagePath);
+            writer = std::jthread([&rgba, target = photo.files.back().staged(), &copied, &copyError] {
                 copied = writePngCopy(rgba, target, &copyError);
             });
         }
@@ -144,6 +149,45 @@ cv::Mat decodePastedPicture(const ClipboardPicture& picture, std::string& reason
 }
 
 } // namespace
+
+StagedFile::StagedFile(std::string target) : m_target(std::move(target)) {
+    static std::atomic<unsigned> made{0};
+    // A name of its own, short whatever the target's: the target's name may already be at the limit.
+    m_staged = (std::filesystem::path(m_target).parent_path() /
+                (".staged-" + std::to_string(::getpid()) + "-" + std::to_string(++made)))
+                   .string();
+}
+
+StagedFile::~StagedFile() { discard(); }
+
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : m_staged(std::exchange(other.m_staged, {})), m_target(std::move(other.m_target)) {}
+
+StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
+    if (this != &other) {
+        discard();
+        m_staged = std::exchange(other.m_staged, {});
+        m_target = std::move(other.m_target);
+    }
+    return *this;
+}
+
+void StagedFile::discard() {
+    if (m_staged.empty()) return;
+    std::error_code ignored; // the copies' folder may have gone with the view
+    std::filesystem::remove(m_staged, ignored);
+    m_staged.clear();
+}
+
+bool StagedFile::place(std::string* error) {
+    if (m_staged.empty()) return true;
+    if (::rename(m_staged.c_str(), m_target.c_str()) != 0) {
+        if (error) *error = std::strerror(errno);
+        return false;
+    }
+    m_staged.clear();
+    return true;
+}
 
 FileStamp fileStamp(const std::string& path) {
     struct stat st {};
@@ -253,12 +297,12 @@ PreparedPhoto preparePastedPhoto(const ClipboardPicture& picture, const std::str
         if (!imaging::toPremultipliedRGBA(stored, stored.cols, stored.rows, imaging::RowOrder::TopFirst,
                                           rgba.data))
             return refuse(std::move(photo), name, imaging::DecodeError::OutOfMemory);
-        std::error_code removed;
-        std::filesystem::remove(pastedPath, removed);
-        if (!writePngCopy(rgba, pastedPath, &reason)) {
+        StagedFile pasted(pastedPath);
+        if (!writePngCopy(rgba, pasted.staged(), &reason)) {
             photo.notKept = true;
             return refuse(std::move(photo), name, "it could not be kept: " + reason);
         }
+        photo.files.push_back(std::move(pasted));
         rgba.release();
         return prepareDecoded(std::move(photo), stored, stored.size(), jobs, cancelled);
     } catch (const std::bad_alloc&) {

@@ -59,6 +59,33 @@ struct FileStamp {
 };
 FileStamp fileStamp(const std::string& path);
 
+// A file the preparation wrote under a name of its own, to be moved to `target` once the photo is put in
+// place: the open photo's working copy or pasted picture may have that very name, and a preparation that
+// fails or gives way to a newer one must leave them as they are. The staged file goes with this object
+// unless it was placed.
+class StagedFile {
+public:
+    StagedFile() = default;
+    // A new staged name beside `target` (hidden, unique within the run).
+    explicit StagedFile(std::string target);
+    ~StagedFile();
+    StagedFile(StagedFile&& other) noexcept;
+    StagedFile& operator=(StagedFile&& other) noexcept;
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    const std::string& staged() const { return m_staged; }
+    const std::string& target() const { return m_target; }
+    // Renames the staged file to the target, replacing what is there; false, with the reason in `error`,
+    // when that fails (the staged file then still goes with this object).
+    bool place(std::string* error);
+
+private:
+    void discard();
+    std::string m_staged;
+    std::string m_target;
+};
+
 // A photo made ready to replace the open one. Nothing of the open photo changes while it is made.
 struct PreparedPhoto {
     std::string path;         // the photo's file ("pasted.png" for a pasted picture)
@@ -75,6 +102,7 @@ struct PreparedPhoto {
     PhotoEngines engines; // loaded with the working-size photo
     std::string error;    // why the photo cannot be opened (a sentence); "" when it is ready
     bool notKept = false; // the error is the program's own copy that could not be written, not the photo
+    std::vector<StagedFile> files; // the working copy and the pasted picture, placed when it is adopted
 };
 
 // What a paste found on the clipboard, read on the main thread; its decoding is left to the preparation.
