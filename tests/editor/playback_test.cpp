@@ -192,7 +192,10 @@ TEST_F(PlaybackTest, ViewAnswersPauseSpeedAndPlayAgain) {
     Ticks(6);
     ASSERT_FALSE(posts.empty());
     EXPECT_EQ(posts[0].percent, static_cast<int>(2.0f / session.GetMaxEventIndex() * 100));
-    EXPECT_EQ(TempFiles(), (std::set<std::string>{copy, session.GetWorkingPath()}));
+    // SQLite's rollback journal comes and goes while the replay writes the working document.
+    std::set<std::string> documents = TempFiles();
+    std::erase_if(documents, [](const std::string& file) { return file.ends_with("-journal"); });
+    EXPECT_EQ(documents, (std::set<std::string>{copy, session.GetWorkingPath()}));
     view->removeFromParent(); // the last reference: the view goes with its files
     EXPECT_TRUE(TempFiles().empty());
 }
