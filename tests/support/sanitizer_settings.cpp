@@ -6,9 +6,6 @@
 //   orders inside GDAL (reached by OpenCV's codecs, never with our locks held) are its own affair. Death
 //   tests start a fresh copy of the test program (the process has threads: the save thread, the GL
 //   driver's), and a forked child of a test may start threads of its own.
-// - Under ThreadSanitizer the copies that Mesa's software renderer makes of textures and framebuffers (on
-//   the calling thread, which owns the GL context) are not checked byte range by byte range: they cost
-//   most of a drawing test's time there. Our side of every hand-over to GL stays checked.
 // - Under ThreadSanitizer Qt's own thread pool (large image conversions, scaling and blending split into
 //   parts) hands its work over and back through Qt's uninstrumented atomics: races reported with a frame
 //   inside Qt are not ours to see.
@@ -38,8 +35,7 @@ extern "C" const char* __tsan_default_options() {
 // Qt's threads and the glib main loop under its event dispatcher are not instrumented: races reported
 // with every frame inside them are theirs (glib's allocator freeing a block another Qt thread allocated).
 extern "C" const char* __tsan_default_suppressions() {
-    return "deadlock:libgdal.so\nrace:libQt6Core.so\nrace:libQt6Gui.so\nrace:libglib-2.0.so\n"
-           "called_from_lib:swrast_dri.so\n";
+    return "deadlock:libgdal.so\nrace:libQt6Core.so\nrace:libQt6Gui.so\nrace:libglib-2.0.so\n";
 }
 #endif
 
