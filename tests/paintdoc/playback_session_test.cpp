@@ -77,7 +77,7 @@ struct Session : CanvasFixture {
 
     void SetUp() override {
         CanvasFixture::SetUp();
-        ASSERT_NO_FATAL_FAILURE(source.Record(Path("source.dwdb")));
+        ASSERT_NO_FATAL_FAILURE(CopyRecordedSource(source, Path("source.dwdb")));
     }
     // The files of the temporary folder.
     std::set<std::string> TempFiles() const {

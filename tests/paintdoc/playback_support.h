@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -176,5 +177,24 @@ struct SourceDocument {
         ASSERT_GT(Inked(picture), 500);
     }
 };
+
+// The source document recorded once per test program into a folder of its own (recording it takes
+// seconds, and every test only reads it): `source` becomes it and its closed file is copied to `path`.
+// Call with ASSERT_NO_FATAL_FAILURE; a failed recording is tried again by the next test.
+inline void CopyRecordedSource(SourceDocument& source, const std::string& path) {
+    static test_support::TempDir folder{"playback-source"};
+    static SourceDocument recorded;
+    static bool done = false;
+    const std::string file = folder.File("source.dwdb");
+    if (!done) {
+        std::filesystem::remove(file);
+        ASSERT_NO_FATAL_FAILURE(recorded.Record(file));
+        done = true;
+    }
+    // The replays create the source's brush from the package, which another test may have closed.
+    ASSERT_TRUE(paint_test::OpenBrushPackage());
+    source = recorded;
+    ASSERT_TRUE(std::filesystem::copy_file(file, path));
+}
 
 } // namespace playback_test

@@ -23,7 +23,7 @@ struct Playback : CanvasFixture {
 
     void SetUp() override {
         CanvasFixture::SetUp();
-        ASSERT_NO_FATAL_FAILURE(source.Record(Path("source.dwdb")));
+        ASSERT_NO_FATAL_FAILURE(CopyRecordedSource(source, Path("source.dwdb")));
     }
 
     void* OpenPlayback(const std::string& work = "work.dwdb", const std::string& from = "source.dwdb") {

@@ -230,10 +230,11 @@ ui::RgbaImage fullCutOut(cv::Size size) {
 }
 
 TEST_F(ExportTest, FullSizeOverABlurredPhotoMatchesOnePassAtEverySeam) {
-    const cv::Size full(6000, 4000);
+    // The smallest 3:2 photo with a seam between tiles at 2048 and at 4096 pixels across and at 2048 up.
+    const cv::Size full(4200, 2800);
     const std::string photo = dir.File("large.jpg");
     writeLargePhoto(photo, full);
-    openPhoto(981, 4000, QString::fromStdString(dir.File("large_working.png")));
+    openPhoto(981, full.height, QString::fromStdString(dir.File("large_working.png")));
     scribble->imageFileOriginalPath = QString::fromStdString(photo);
     // The cut-out over the whole background, as the pane fits a 3:2 photo into its 600 x 450 points.
     showCutOut(halfCutOut(1472, 981), ViewRect{0, 25, 600, 400});
@@ -247,6 +248,8 @@ TEST_F(ExportTest, FullSizeOverABlurredPhotoMatchesOnePassAtEverySeam) {
     const int gaussian = filter("Gaussian Blur");
     snapshot.backgroundChain.push_back(FilterChainEntry{gaussian, GetFilterParaCount(gaussian), {12}});
     ASSERT_GT(workspace::filterTileOverlap(snapshot.backgroundChain), 50);
+    ASSERT_EQ(workspace::filterTiles(full, workspace::filterTileOverlap(snapshot.backgroundChain)).size(), 6u)
+        << "three columns of tiles in two rows";
 
     const ui::RgbaImage cutOut = fullCutOut(full);
     const std::string path = dir.File("full.png");
@@ -262,8 +265,8 @@ TEST_F(ExportTest, FullSizeOverABlurredPhotoMatchesOnePassAtEverySeam) {
         const ViewRect all{0, 0, double(full.width), double(full.height)};
         drawImageWithFiltersInContex(expected, all, imaging::FilterImage(source), all,
                                      snapshot.backgroundChain);
-        imaging::drawImage(expected, imaging::FilterImage(cutOut.pixels()), {0, 0, 6000, 4000},
-                           {0, 0, 6000, 4000});
+        const imaging::RectF whole{0, 0, double(full.width), double(full.height)};
+        imaging::drawImage(expected, imaging::FilterImage(cutOut.pixels()), whole, whole);
     }
     for (const int x : {2048, 4096}) {
         const cv::Rect band(x - 100, 0, 200, full.height);
