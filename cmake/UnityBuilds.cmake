@@ -1,23 +1,13 @@
-# Unity builds of the settled libraries and their test programs: a clean build spends most of its time
-# parsing the same headers (the standard library, Qt, OpenCV, GoogleTest) once per source file. Compiled in
-# batches of sixteen files, a target parses them once per batch and builds in about a third of the time. CI
-# turns this on (.ci/run); a developer's build folder compiles file by file unless configured with
-# -DUNITY_BUILD=ON.
+# Unity builds of the project's libraries and test programs: a clean build spends most of its time parsing the
+# same headers (the standard library, Qt, OpenCV, GoogleTest) once per source file. Compiled in batches of
+# sixteen files, a target parses them once per batch and builds in about a third of the time. CI turns this
+# on (.ci/run); a developer's build folder compiles file by file unless configured with -DUNITY_BUILD=ON.
 #
-# Only targets that are no longer growing take part. The panels, the canvas view and the application layer
-# (src/editor/panels, src/shell/canvas, src/shell/application), the editor's kit, and the test programs of
-# the editor, the shell and the cut-out engine compile file by file, so that a new file there whose
-# file-local helper is named like another file's builds as it is. In the targets below, a file whose
-# file-local names clash with a neighbour's in its batch is compiled on its own (UNITY_ALONE); a new file
-# that clashes shows in the first unity build, and joins that list or renames its helper.
-option(UNITY_BUILD "Compile the settled libraries in batches of source files (CI)" OFF)
+# Every target of the source tree takes part. A file whose file-local names clash with a neighbour's in its
+# batch is compiled on its own (UNITY_ALONE) where renaming the helper would not make the code read better;
+# a new file that clashes shows in the first unity build, and renames its helper or joins that list.
+option(UNITY_BUILD "Compile the libraries and test programs in batches of source files (CI)" OFF)
 
-set(UNITY_LIBRARIES platform_gl platform_ui platform_scene platform_imaging cutout brush paintdoc workspace
-    shell editor_host
-    # The test programs of those libraries and the test support libraries.
-    test_support test_support_scene test_support_qt test_support_scene_window test_support_bridge
-    test_support_xvfb platform_gl_tests platform_ui_tests platform_scene_tests
-    platform_imaging_tests brush_tests paintdoc_tests workspace_tests)
 # Files whose file-local names (anonymous namespaces, statics) clash with another file of their library.
 set(UNITY_ALONE
     src/platform/scene/CCTextureCache.cpp # g_cache, as in CCShaderCache.cpp
@@ -40,20 +30,39 @@ set(UNITY_ALONE
     tests/paintdoc/playback_test.cpp
     tests/paintdoc/selection_layer_test.cpp
     tests/paintdoc/text_render_test.cpp
-    tests/brush/shipped_brushes_test.cpp)
+    tests/brush/shipped_brushes_test.cpp
+    # The window tests' colours of their own test pictures: the same names, other colours.
+    tests/editor/kit_window_test.cpp
+    tests/editor/panels_window_test.cpp
+    tests/editor/layer_background_window_test.cpp
+    # The screen test's own photo and colour tests, named like the end-to-end test's.
+    tests/shell/screen_test.cpp)
 
-# unity_build_settled_libraries(): batches for the targets of UNITY_LIBRARIES, every file of UNITY_ALONE on
-# its own.
-function(unity_build_settled_libraries)
-    if(NOT UNITY_BUILD)
-        return()
-    endif()
+# unity_targets_below(DIR OUT): the targets that compile sources, defined in DIR and the folders below it.
+function(unity_targets_below dir out)
+    get_property(defined DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
     set(targets)
-    foreach(target ${UNITY_LIBRARIES})
-        if(TARGET ${target})
+    foreach(target ${defined})
+        get_target_property(type ${target} TYPE)
+        if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
             list(APPEND targets ${target})
         endif()
     endforeach()
+    get_property(subdirectories DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(subdirectory ${subdirectories})
+        unity_targets_below(${subdirectory} below)
+        list(APPEND targets ${below})
+    endforeach()
+    set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# unity_build_all_targets(): batches for every target of the project, every file of UNITY_ALONE on its own.
+# Called at the end of the top-level CMakeLists.txt, when every target is defined.
+function(unity_build_all_targets)
+    if(NOT UNITY_BUILD)
+        return()
+    endif()
+    unity_targets_below(${PROJECT_SOURCE_DIR} targets)
     foreach(file ${UNITY_ALONE})
         set_property(SOURCE ${PROJECT_SOURCE_DIR}/${file} TARGET_DIRECTORY ${targets}
                      PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)

@@ -24,12 +24,12 @@ struct Shown {
 };
 Shown shown;
 
-void recordDisplay(IplImage* image) {
+void recordShownMatte(IplImage* image) {
     ++shown.calls;
     shown.image = cv::cvarrToMat(image, true);
 }
 
-SharedMatting makeEngine() { return SharedMatting(recordDisplay, nullptr, nullptr, nullptr); }
+SharedMatting makeShowingEngine() { return SharedMatting(recordShownMatte, nullptr, nullptr, nullptr); }
 
 // Loads `bgr` as the engine's photo (a working engine, no source photo).
 void loadPhoto(SharedMatting& engine, const cv::Mat& bgr) {
@@ -65,7 +65,7 @@ TEST(SetMatteImage, ComposesPremultipliedFromMattePhotoAndForeground) {
         {"whatever the matte", 100, 0, p, f, {0, 0, 0, 0}},
     };
     const int n = static_cast<int>(std::size(cases));
-    SharedMatting engine = makeEngine();
+    SharedMatting engine = makeShowingEngine();
     loadPhotoRow(engine, cases);
     for (int i = 0; i < n; ++i) {
         Access::alphaImage(engine).at<uchar>(0, i) = static_cast<uchar>(cases[i].matte);
@@ -103,7 +103,7 @@ TEST(ComForegroundImg, InvertsTheCompositingEquationWhereMixed) {
         {"matte 6 overflows", 6, {255, 255, 255}, {0, 0, 0}, {255, 255, 255}},
     };
     const int n = static_cast<int>(std::size(cases));
-    SharedMatting engine = makeEngine();
+    SharedMatting engine = makeShowingEngine();
     loadPhotoRow(engine, cases);
     Access::backgroundImage(engine) = cv::Mat(1, n, CV_8UC3);
     for (int i = 0; i < n; ++i) {
@@ -130,19 +130,19 @@ TEST(SmoothAlpha, KernelGrowsWithTheImage) {
     };
     const Case cases[] = {{320, 240, 1},  {640, 480, 3},   {800, 600, 5},    {1000, 800, 7},
                           {1200, 900, 7}, {1472, 1104, 9}, {1472, 1472, 11}, {1, 1, 1}};
-    SharedMatting engine = makeEngine();
+    SharedMatting engine = makeShowingEngine();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
         EXPECT_EQ(Access::smoothingKernelSize(engine, c.width, c.height), c.kernel);
     }
-    SharedMatting preview = makeEngine();
+    SharedMatting preview = makeShowingEngine();
     const cv::Mat photo(400, 300, CV_8UC3, cv::Scalar(0));
     ASSERT_EQ(preview.loadSmallImageWithBuffer(photo.data, 1472, 80, 1), 0) << "a buffer of 1472 x 80 bytes";
     EXPECT_EQ(Access::smoothingKernelSize(preview, 320, 17), 3);
 }
 
 TEST(SmoothAlpha, ReplicatesTheBorder) {
-    SharedMatting engine = makeEngine();
+    SharedMatting engine = makeShowingEngine();
     loadPhoto(engine, cv::Mat(480, 640, CV_8UC3, cv::Scalar(0))); // kernel 3
     Access::alphaImage(engine).col(0).setTo(cv::Scalar(255));
     engine.smoothAlpha();
@@ -155,7 +155,7 @@ TEST(SetMatteImage, PreviewEngineComposesAtWorkingSize) {
     cv::Mat working(300, 400, CV_8UC3, cv::Scalar(30, 60, 90));
     cv::Mat bottomUp;
     cv::flip(working, bottomUp, 0);
-    SharedMatting preview = makeEngine();
+    SharedMatting preview = makeShowingEngine();
     ASSERT_EQ(preview.loadSmallImageWithBuffer(bottomUp.data, 400, 300, 3), 0);
     ASSERT_EQ(Access::photo(preview).size(), cv::Size(320, 240));
     Access::alphaImage(preview).setTo(cv::Scalar(255));
@@ -196,7 +196,7 @@ struct FullSizeScene {
 TEST(MatteWithAlphaAndBackground, RecomputesTheForegroundAtFullSize) {
     const FullSizeScene scene;
     ASSERT_EQ(scene.fullMatte.at<uchar>(5, 3), 6);
-    SharedMatting engine = makeEngine();
+    SharedMatting engine = makeShowingEngine();
     loadPhoto(engine, scene.fullPhoto);
     IplImage alpha = cvIplImage(scene.workingMatte);
     IplImage background = cvIplImage(scene.workingBackground);
@@ -242,7 +242,7 @@ TEST(MatteWithAlphaAndBackground, ComposesAsForegroundThenComposition) {
     cv::randu(alphaOfPhoto, 0, 256);
     for (const bool ownAlpha : {false, true}) {
         SCOPED_TRACE(ownAlpha ? "own alpha" : "opaque");
-        SharedMatting stepwise = makeEngine();
+        SharedMatting stepwise = makeShowingEngine();
         loadPhoto(stepwise, scene.fullPhoto);
         cv::Mat withAlpha;
         cv::cvtColor(scene.fullPhoto, withAlpha, cv::COLOR_BGR2BGRA);
@@ -255,7 +255,7 @@ TEST(MatteWithAlphaAndBackground, ComposesAsForegroundThenComposition) {
         stepwise.comForegroundImg();
         stepwise.setMatteImage();
 
-        SharedMatting fused = makeEngine();
+        SharedMatting fused = makeShowingEngine();
         loadPhoto(fused, scene.fullPhoto);
         Access::photoWithAlpha(fused) = withAlpha;
         IplImage alpha = cvIplImage(scene.workingMatte);
@@ -277,9 +277,9 @@ TEST(MatteWithAlphaAndBackground, RefusesUnusableInputsWithoutCallback) {
     IplImage small = cvIplImage(smallBackground);
     IplImage grey = cvIplImage(greyBackground);
 
-    SharedMatting engine = makeEngine();
+    SharedMatting engine = makeShowingEngine();
     loadPhoto(engine, scene.fullPhoto);
-    SharedMatting unloaded = makeEngine();
+    SharedMatting unloaded = makeShowingEngine();
     shown = Shown();
     EXPECT_EQ(engine.matteWithAlphaAndBackground(nullptr, &background), -1);
     EXPECT_EQ(engine.matteWithAlphaAndBackground(&alpha, nullptr), -1);
@@ -301,7 +301,7 @@ TEST(MatteWithAlphaAndBackground, AStopAtAnyPollShowsNothing) {
     const FullSizeScene scene;
     IplImage alpha = cvIplImage(scene.workingMatte);
     IplImage background = cvIplImage(scene.workingBackground);
-    SharedMatting engine = makeEngine();
+    SharedMatting engine = makeShowingEngine();
     loadPhoto(engine, scene.fullPhoto);
     std::map<StopPlace, int> polls;
     Access::setStopProbe(engine, [&](StopPlace p) { ++polls[p]; });
@@ -338,7 +338,7 @@ TEST(MatteWithAlphaAndForeground, ScalesTheGivenForeground) {
     cv::Mat workingForeground(80, 100, CV_8UC3, cv::Scalar(200, 40, 90));
     IplImage alpha = cvIplImage(scene.workingMatte);
     IplImage foreground = cvIplImage(workingForeground);
-    SharedMatting engine = makeEngine();
+    SharedMatting engine = makeShowingEngine();
     loadPhoto(engine, scene.fullPhoto);
     shown = Shown();
     EXPECT_EQ(engine.matteWithAlphaAndForeground(&alpha, &foreground), 0);

@@ -27,14 +27,14 @@ int displayCount = 0;
 void countDisplay(IplImage*) { ++displayCount; }
 
 std::vector<std::string> handedTrimaps;
-void keepTrimap(const char* data, int width, int height) {
+void keepRunTrimap(const char* data, int width, int height) {
     handedTrimaps.emplace_back(data, static_cast<std::size_t>(width) * height);
     std::free(const_cast<char*>(data));
 }
 
 struct MattingRun : ::testing::Test {
     void SetUp() override { displayCount = 0; }
-    SharedMatting engine{countDisplay, nullptr, keepTrimap, nullptr};
+    SharedMatting engine{countDisplay, nullptr, keepRunTrimap, nullptr};
 
     void loadWith(const KnownMatte& m) {
         matting_fixtures::load(engine, m.photo);

@@ -13,11 +13,11 @@ namespace {
 
 using Access = SharedMattingTestAccess;
 
-void ignoreDisplay(IplImage*) {}
+void ignoreSampledDisplay(IplImage*) {}
 
 // An engine on a flat grey photo of width x height whose trimap values are all `fill`.
 struct SmallEngine {
-    SharedMatting engine{ignoreDisplay, nullptr, nullptr, nullptr};
+    SharedMatting engine{ignoreSampledDisplay, nullptr, nullptr, nullptr};
     cv::Mat photo;
 
     SmallEngine(int width, int height, int fill) : photo(height, width, CV_8UC3, cv::Scalar(90, 90, 90)) {

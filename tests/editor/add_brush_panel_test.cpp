@@ -8,6 +8,7 @@
 #include "editor/kit/CITabView.h"
 #include "editor/panels/AddBrushPanel.h"
 #include "editor/panels/ShowBrushView.h"
+#include "editor_test_text.h"
 #include "platform/scene/CCControlButton.h"
 #include "platform/scene/CCLayer.h"
 #include "platform/scene/CCMessageBox.h"
@@ -38,14 +39,9 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using editor_test::ReadAll;
 
-std::string Pt(const CCPoint& p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
+using editor_test::Pt;
 
 // What the message box said, while a test listens.
 std::vector<std::string> g_messages;

@@ -10,6 +10,7 @@
 #include "editor/kit/CIScrollView.h"
 #include "editor/kit/CIToolTip.h"
 #include "editor/panels/BackgroundPanel.h"
+#include "editor_test_text.h"
 #include "platform/scene/CCControlButton.h"
 #include "platform/scene/CCLabelTTF.h"
 #include "platform/scene/CCScale9Sprite.h"
@@ -26,7 +27,7 @@ namespace {
 
 using test_support::CanvasServicesFake;
 
-std::string Pt(const CCPoint& p) { return std::to_string(int(p.x)) + "," + std::to_string(int(p.y)); }
+using editor_test::IntPt;
 
 // A panel 250 x 200 at the origin with a 23-point title bar: the grid's view is 250 x 142 at y 36..178.
 class BackgroundPanelTest : public test_support::PanelFixture {
@@ -113,7 +114,7 @@ TEST_F(BackgroundPanelTest, ButtonsStandInRowsOfSixteenPointMarginsAndANarrowPan
     for (const auto& b : buttons) {
         extension::CCControlButton* button = panel->getGridButton(b.tag);
         ASSERT_NE(button, nullptr);
-        EXPECT_EQ(Pt(button->getPosition()), b.at) << b.tag;
+        EXPECT_EQ(IntPt(button->getPosition()), b.at) << b.tag;
         EXPECT_EQ(button->getContentSize().width, 60.0f);
         EXPECT_EQ(button->getTag(), b.tag);
     }
@@ -123,7 +124,7 @@ TEST_F(BackgroundPanelTest, ButtonsStandInRowsOfSixteenPointMarginsAndANarrowPan
     EXPECT_EQ(BackgroundPanel::columnsFor(80), 1); // (80 - 16) / 76 would give none
     EXPECT_EQ(BackgroundPanel::columnsFor(10), 1);
     panel = MakePanel("a b c", 60);
-    EXPECT_EQ(Pt(panel->getGridButton(3)->getPosition()), "46,46");
+    EXPECT_EQ(IntPt(panel->getGridButton(3)->getPosition()), "46,46");
     EXPECT_EQ(panel->getScrollView()->getContentSize().height, 76 * 3 + 16);
 }
 
@@ -131,7 +132,7 @@ TEST_F(BackgroundPanelTest, AButtonPicksItsPictureTheFirstClearsAndAMissingPictu
     const std::string longName(251, 'q'); // the longest a name may be, picked whole
     BackgroundPanel* panel = MakePanel(("a b c zz " + longName).c_str());
     // Grid 168 high, offset -26: row 0 shows at world y 36 + 122 - 26 = 132.
-    EXPECT_EQ(Pt(ButtonAt(panel, 1)), "46,132");
+    EXPECT_EQ(IntPt(ButtonAt(panel, 1)), "46,132");
     Tap(46, 132);
     Tap(198, 132);
     EXPECT_EQ(services.calls, (std::vector<std::string>{"setBackgroundImage null true true",
@@ -140,7 +141,7 @@ TEST_F(BackgroundPanelTest, AButtonPicksItsPictureTheFirstClearsAndAMissingPictu
 
     // "zz" has no picture: its button shows the backdrop, in its place, and still sends its name.
     ASSERT_NE(panel->getGridButton(4), nullptr);
-    EXPECT_EQ(Pt(panel->getGridButton(4)->getPosition()), "46,46");
+    EXPECT_EQ(IntPt(panel->getGridButton(4)->getPosition()), "46,46");
     services.calls.clear();
     panel->onBackgroundBtn(panel->getGridButton(4), extension::CCControlEventTouchUpInside);
     panel->onBackgroundBtn(panel->getGridButton(5), extension::CCControlEventTouchUpInside);
@@ -191,7 +192,7 @@ TEST_F(BackgroundPanelTest, TheSliderPreviewsWhileMovingAndCommitsOnceOnRelease)
     EXPECT_EQ(slider->getMaximumValue(), 5.0f);
     EXPECT_EQ(slider->getValue(), 1.0f);
     EXPECT_STREQ(panel->getZoomLabel()->getString(), "100%");
-    EXPECT_EQ(Pt(slider->getPosition()), "150,17");
+    EXPECT_EQ(IntPt(slider->getPosition()), "150,17");
 
     // The thumb's centre lies at (value - 0.2) / 4.8 of the 100-point track.
     const auto world = [&](float value) {
@@ -248,7 +249,7 @@ TEST_F(BackgroundPanelTest, TheBottomBarsButtonImportsAndTheRestOfTheBarDoesNoth
     auto* under = test_support::TouchCatcher::create(5);
     root->addChild(under);
     ASSERT_NE(panel->getImportButton(), nullptr);
-    EXPECT_EQ(Pt(panel->getImportButton()->getPosition()), "210,17");
+    EXPECT_EQ(IntPt(panel->getImportButton()->getPosition()), "210,17");
     EXPECT_TRUE(panel->getBottomBar()->isSelected());
     EXPECT_EQ(panel->getBottomBar()->getContentSize().width, 250.0f);
     EXPECT_EQ(panel->getToolTip()->GetItemFromString("Import an image", 0), 1);

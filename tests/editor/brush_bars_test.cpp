@@ -7,6 +7,7 @@
 
 #include "editor/host/editor_notifications.h"
 #include "editor/kit/BrushConfig.h"
+#include "editor_test_text.h"
 #include "platform/scene/CCControlButton.h"
 #include "platform/scene/CCControlSlider.h"
 #include "platform/scene/CCLabelTTF.h"
@@ -39,12 +40,7 @@ constexpr float kItemY = kBarHeight / 2 + 1;
 constexpr float kStep = kBarHeight - 10; // favourite slots, 60 + (i + 1) * step
 constexpr float kEraserStep = kBarHeight - 20 + 10;
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using editor_test::ReadAll;
 
 // The recorder's line of a value the delegate is given, committed or (`commit` false) a preview.
 std::string Property(int id, float value, bool commit = true) {

@@ -2,6 +2,7 @@
 // favourites written back whole (also when the write is killed), what the favourite brush panel leaves in
 // the file when it is done, and the grid of its tabs.
 #include "editor/panels/BrushLists.h"
+#include "editor_test_text.h"
 #include "platform/imaging/atomic_file.h"
 #include "support/killed_write.h"
 #include "support/temp_dir.h"
@@ -19,12 +20,7 @@ namespace {
 using Names = std::vector<std::string>;
 using brush_lists::readBrushNames;
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using editor_test::ReadAll;
 
 void WriteAll(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;

@@ -5,6 +5,7 @@
 #include "editor/kit/CIColorItem.h"
 #include "editor/kit/CIColorPicker.h"
 #include "editor/panels/ColorPanel.h"
+#include "editor_test_text.h"
 #include "platform/scene/CCControlButton.h"
 #include "platform/scene/CCSprite.h"
 #include "platform/scene/scene_graph.h"
@@ -22,12 +23,9 @@ namespace {
 
 constexpr const char* kChanged = "notificationColorPickerValueChanged";
 
-std::string Pt(const CCPoint& p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
+using editor_test::Pt;
 std::string Pt(const CCSize& s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }
-std::string Rgb(int r, int g, int b) {
-    return std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b);
-}
-std::string Rgb(const ccColor3B& c) { return Rgb(c.r, c.g, c.b); }
+using editor_test::Rgb;
 
 // A panel 240 x 300 with a 23-point title bar at the scene's origin: the slots' gap is (240 - 140) / 8
 // = 12.5, the picker is 240 x (300 - 23 - 90) = 187 at (0, 60), the swatch centred at (120, 262).

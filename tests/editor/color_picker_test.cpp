@@ -6,6 +6,7 @@
 #include "editor/kit/CIColorPicker.h"
 #include "editor/kit/CIColorPickerDelegate.h"
 #include "editor/kit/CIControlSlider.h"
+#include "editor_test_text.h"
 #include "platform/scene/CCLayerColor.h"
 #include "platform/scene/CCScene.h"
 #include "platform/scene/CCSprite.h"
@@ -22,11 +23,8 @@ using namespace cocos2d;
 
 namespace {
 
-std::string Pt(const CCPoint& p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
-std::string Rgb(int r, int g, int b) {
-    return std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b);
-}
-std::string Rgb(const ccColor3B& c) { return Rgb(c.r, c.g, c.b); }
+using editor_test::Pt;
+using editor_test::Rgb;
 
 struct ColourLog : CIColorPickerDelegate {
     void colorPickerValueChanged(int r, int g, int b) override { heard.push_back(Rgb(r, g, b)); }

@@ -7,6 +7,7 @@
 #include "editor/kit/ColorPanelMac.h"
 #include "editor/panels/ImageFiltersBar.h"
 #include "editor/panels/ImageFiltersNamePanel.h"
+#include "editor_test_text.h"
 #include "platform/scene/CCControlButton.h"
 #include "platform/scene/CCControlSlider.h"
 #include "platform/scene/CCDictionary.h"
@@ -37,10 +38,8 @@ namespace {
 
 using test_support::SceneClock;
 
-std::string Pt(const CCPoint& p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
-std::string Rgb(const ccColor3B& c) {
-    return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
-}
+using editor_test::Pt;
+using editor_test::Rgb;
 
 int EngineIndex(const char* name) {
     int index = -1;

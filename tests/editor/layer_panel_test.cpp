@@ -10,6 +10,7 @@
 #include "editor/kit/CITableView.h"
 #include "editor/kit/CIToolTip.h"
 #include "editor/panels/LayerPanel.h"
+#include "editor_test_text.h"
 #include "platform/scene/CCControlButton.h"
 #include "platform/scene/CCInteger.h"
 #include "platform/scene/CCNotificationCenter.h"
@@ -28,8 +29,10 @@ namespace {
 
 using test_support::CanvasServicesFake;
 
-std::string Pt(const CCPoint& p) { return std::to_string(int(p.x)) + "," + std::to_string(int(p.y)); }
-std::string Sz(const CCSize& s) { return std::to_string(int(s.width)) + "x" + std::to_string(int(s.height)); }
+using editor_test::IntPt;
+std::string IntSz(const CCSize& s) {
+    return std::to_string(int(s.width)) + "x" + std::to_string(int(s.height));
+}
 
 // A panel 200 x 280 at the origin with rows of 200 x 50 and a 23-point title bar: the list is 200 x 182
 // at (0, 75), the background row spans y 25..75, the strip y 0..25.
@@ -68,13 +71,13 @@ protected:
 TEST_F(LayerPanelTest, ItsPartsStandWhereTheLayoutPutsThem) {
     CITableView* table = panel->getTableView();
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(Sz(table->getViewSize()), "200x182");
-    EXPECT_EQ(Pt(table->getPosition()), "0,75");
+    EXPECT_EQ(IntSz(table->getViewSize()), "200x182");
+    EXPECT_EQ(IntPt(table->getPosition()), "0,75");
     EXPECT_EQ(table->getDataSource(), services.layerListDataSource());
     EXPECT_EQ(table->getDelegate(), services.layerListDelegate());
-    EXPECT_EQ(Pt(panel->getBackgroundCell()->getPosition()), "0,25");
-    EXPECT_EQ(Sz(panel->getBackgroundCell()->getContentSize()), "200x50");
-    EXPECT_EQ(Sz(panel->getBottomBar()->getContentSize()), "200x25");
+    EXPECT_EQ(IntPt(panel->getBackgroundCell()->getPosition()), "0,25");
+    EXPECT_EQ(IntSz(panel->getBackgroundCell()->getContentSize()), "200x50");
+    EXPECT_EQ(IntSz(panel->getBottomBar()->getContentSize()), "200x25");
     const struct {
         extension::CCControlButton* button;
         const char* at;
@@ -83,8 +86,8 @@ TEST_F(LayerPanelTest, ItsPartsStandWhereTheLayoutPutsThem) {
                    {panel->getClearButton(), "25,12"}};
     for (const auto& b : buttons) {
         ASSERT_NE(b.button, nullptr);
-        EXPECT_EQ(Pt(b.button->getPosition()), b.at);
-        EXPECT_EQ(Sz(b.button->getContentSize()), "30x20");
+        EXPECT_EQ(IntPt(b.button->getPosition()), b.at);
+        EXPECT_EQ(IntSz(b.button->getContentSize()), "30x20");
     }
     EXPECT_EQ(panel->getToolTip()->GetCount(), 3);
     EXPECT_EQ(panel->getClassName(), "LayerPanel");
@@ -204,7 +207,7 @@ TEST(LayerPanelThumbnail, APictureFitsItsBoxWithoutGrowingAndKeepsAPixelEachWay)
         {1, 1, "1x1"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Sz(LayerPanel::thumbnailSize(c.w, c.h, 40)), c.size) << c.w << "x" << c.h;
+        EXPECT_EQ(IntSz(LayerPanel::thumbnailSize(c.w, c.h, 40)), c.size) << c.w << "x" << c.h;
 }
 
 TEST_F(LayerPanelTest, TheBackgroundRowShowsAThumbnailOfThePictureAndKeepsItForAnUnreadableOne) {
@@ -212,9 +215,9 @@ TEST_F(LayerPanelTest, TheBackgroundRowShowsAThumbnailOfThePictureAndKeepsItForA
     CCSprite* thumb = panel->getBackgroundThumb();
     ASSERT_NE(thumb, nullptr);
     EXPECT_EQ(thumb->getParent(), panel->getBackgroundCell());
-    EXPECT_EQ(Sz(thumb->getContentSize()), "16x16");
+    EXPECT_EQ(IntSz(thumb->getContentSize()), "16x16");
     EXPECT_TRUE(thumb->isFlipY());
-    EXPECT_EQ(Pt(thumb->getPosition()), "60,25");
+    EXPECT_EQ(IntPt(thumb->getPosition()), "60,25");
 
     test_support::TempDir folder{"layer-panel"};
     const std::string wide = folder.File("wide.png");

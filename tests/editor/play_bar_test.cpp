@@ -26,7 +26,7 @@ using namespace cocos2d::extension;
 
 namespace {
 
-constexpr float kBarX = 0, kBarY = 250, kBarHeight = 50;
+constexpr float kPlayBarX = 0, kPlayBarY = 250, kPlayBarHeight = 50;
 // Button pictures 24 x 30 ("pause" a little wider, to tell it apart), a track 150 wide.
 constexpr float kButtonWidth = 24, kButtonHeight = 30, kTrackWidth = 150;
 
@@ -62,8 +62,8 @@ protected:
     }
     PlayBar* MakeBar(float width) {
         PlayBar* bar = PlayBar::create();
-        bar->setContentSize(CCSize(width, kBarHeight));
-        bar->setPosition(CCPoint(kBarX, kBarY));
+        bar->setContentSize(CCSize(width, kPlayBarHeight));
+        bar->setPosition(CCPoint(kPlayBarX, kPlayBarY));
         harness.scene()->addChild(bar, 1);
         return bar;
     }
@@ -149,7 +149,7 @@ TEST_F(PlayBarTest, PlayAgainPauseEditAndExitPostTheirNotifications) {
 TEST_F(PlayBarTest, TheLayoutFollowsTheMeasuredPicturesAndLabel) {
     const float lw = LabelWidth();
     ASSERT_GT(lw, 10);
-    const float x0 = 60, bw = kButtonWidth, y = kBarHeight / 2;
+    const float x0 = 60, bw = kButtonWidth, y = kPlayBarHeight / 2;
     for (const float width : {800.0f, 300.0f, 100.0f}) {
         SCOPED_TRACE(width);
         PlayBar* bar = MakeBar(width);
@@ -185,7 +185,7 @@ TEST_F(PlayBarTest, TheLayoutFollowsTheMeasuredPicturesAndLabel) {
         }
         EXPECT_FLOAT_EQ(bar->getTrack()->getScaleX(), track / kTrackWidth);
         EXPECT_FLOAT_EQ(bar->getProgressTimer()->getScaleX(), track / kTrackWidth);
-        EXPECT_TRUE(bar->getToolIcon()->getPosition().equals(CCPoint(30, kBarHeight / 2 + 1)));
+        EXPECT_TRUE(bar->getToolIcon()->getPosition().equals(CCPoint(30, kPlayBarHeight / 2 + 1)));
         EXPECT_FLOAT_EQ(bar->getSpeedLabel()->getFontSize(), 15);
         auto* button = bar->getEditButton();
         EXPECT_TRUE(button->getPreferredSize().equals(CCSize(bw, kButtonHeight)));
@@ -194,7 +194,7 @@ TEST_F(PlayBarTest, TheLayoutFollowsTheMeasuredPicturesAndLabel) {
         EXPECT_EQ(bar->getTrack()->getZOrder(), 0);
         // Laid out again, the bar keeps its children.
         const unsigned children = bar->getChildrenCount();
-        bar->initUI(width, kBarHeight);
+        bar->initUI(width, kPlayBarHeight);
         EXPECT_EQ(bar->getChildrenCount(), children);
         bar->removeFromParent();
     }

@@ -30,7 +30,7 @@ using test_support::SceneClock;
 
 namespace {
 
-constexpr float kWidth = 300, kHeight = 120; // the favourite panel's preview
+constexpr float kPreviewWidth = 300, kPreviewHeight = 120; // the favourite panel's preview
 constexpr int kCell = 64;
 constexpr int kMostTicks = 400; // far more than a stroke of 32 points, 2 ticks apart, takes
 
@@ -54,7 +54,7 @@ protected:
 
     // The preview sized as the favourite panel sizes it, its document refreshed.
     void Open() {
-        view->setContentSize(CCSize(kWidth, kHeight));
+        view->setContentSize(CCSize(kPreviewWidth, kPreviewHeight));
         ASSERT_NE(view->context(), nullptr);
         Settle();
     }
@@ -220,7 +220,7 @@ TEST_F(ShowBrushViewTest, OneDocumentReleasedOnceAndItsFileRemoved) {
     Open();
     void* document = view->context();
     void* brush = view->brush();
-    view->setContentSize(CCSize(kWidth, kHeight + 10));
+    view->setContentSize(CCSize(kPreviewWidth, kPreviewHeight + 10));
     EXPECT_EQ(view->context(), document);
     EXPECT_EQ(view->brush(), brush);
 
@@ -264,18 +264,19 @@ TEST_F(ShowBrushViewTest, DrawShowsTheStrokeAtHalfSize) {
     Open();
     view->showBrush("Brush_Round");
     Settle();
-    auto target = CCRenderTexture::create(int(kWidth), int(kHeight));
+    auto target = CCRenderTexture::create(int(kPreviewWidth), int(kPreviewHeight));
     ASSERT_NE(target, nullptr);
     target->beginWithClear(1, 1, 1, 1);
     view->draw();
-    const std::vector<unsigned char> pixels = test_support::ReadPixels(0, 0, int(kWidth), int(kHeight));
+    const std::vector<unsigned char> pixels =
+        test_support::ReadPixels(0, 0, int(kPreviewWidth), int(kPreviewHeight));
     target->end();
 
     // Rows bottom first; keep the picture for a person to look at.
-    cv::Mat picture(int(kHeight), int(kWidth), CV_8UC4);
-    for (int row = 0; row < int(kHeight); row++) {
-        for (int x = 0; x < int(kWidth); x++) {
-            const unsigned char* p = &pixels[((kHeight - 1 - row) * kWidth + x) * 4];
+    cv::Mat picture(int(kPreviewHeight), int(kPreviewWidth), CV_8UC4);
+    for (int row = 0; row < int(kPreviewHeight); row++) {
+        for (int x = 0; x < int(kPreviewWidth); x++) {
+            const unsigned char* p = &pixels[((kPreviewHeight - 1 - row) * kPreviewWidth + x) * 4];
             picture.at<cv::Vec4b>(row, x) = cv::Vec4b(p[2], p[1], p[0], p[3]);
         }
     }

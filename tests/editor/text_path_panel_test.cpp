@@ -22,7 +22,7 @@ using test_support::SceneClock;
 namespace text_panels_test {
 namespace {
 
-constexpr float kPanelWidth = 470, kPanelHeight = 330;
+constexpr float kPathPanelWidth = 470, kPathPanelHeight = 330;
 
 std::string Key(int row) { return "pointBezierPath_" + std::to_string(row / 2) + (row % 2 ? "_y" : "_x"); }
 
@@ -38,7 +38,7 @@ protected:
         panel = PointBezierPathPanel::create();
         panel->retain();
         panel->SetView(&view);
-        panel->setContentSize(CCSize(kPanelWidth, kPanelHeight));
+        panel->setContentSize(CCSize(kPathPanelWidth, kPathPanelHeight));
         scene()->addChild(panel);
         view.textFormat.BPx0 = 100.6f;
         view.textFormat.BPy0 = 200.2f;
@@ -194,7 +194,7 @@ TEST_F(TextPathPanelTest, AnIncompletePostAViewOfNoSizeAndAStrayTagChangeNothing
 }
 
 TEST_F(TextPathPanelTest, TheLayoutPlacesPresetsInThreeColumnsAndOneRowPerCoordinate) {
-    const float content = kPanelHeight - panel->getPanelBarHeight();
+    const float content = kPathPanelHeight - panel->getPanelBarHeight();
     const float k = (content - 8) / 5;
     for (int i = 0; i < 14; ++i) {
         CCControlButton* preset = Preset(i + 1);

@@ -57,7 +57,7 @@ int rowCount(const std::string& path) {
     return count;
 }
 
-std::string contents(const std::string& path) {
+std::string fileContents(const std::string& path) {
     std::ostringstream out;
     out << std::ifstream(path, std::ios::binary).rdbuf();
     return out.str();
@@ -93,7 +93,7 @@ protected:
         std::string error;
         EXPECT_FALSE(shell::copyDocument(live, target, &error)) << why;
         EXPECT_FALSE(error.empty()) << why;
-        EXPECT_EQ(contents(target), "the user's earlier save") << why;
+        EXPECT_EQ(fileContents(target), "the user's earlier save") << why;
         EXPECT_EQ(entryCount(folder), 1u) << why << ": no temporary file is left";
     }
 

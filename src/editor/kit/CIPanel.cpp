@@ -14,8 +14,6 @@ using namespace cocos2d::extension;
 
 namespace {
 
-bool HasBar(tagPanelStyle style) { return style == kPanelStyleNormal || style == kPanelStyleCompact; }
-
 // The shadow border of the background picture lies outside the panel.
 constexpr float kShadow = 77;
 
@@ -54,7 +52,7 @@ void CIPanel::setPositionY(float y) { setPosition(CCPoint(getPositionX(), y)); }
 
 void CIPanel::setContentSize(const CCSize& size) {
     CCLayer::setContentSize(size);
-    if (!HasBar(m_eStyle)) return;
+    if (!PanelStyleHasBar(m_eStyle)) return;
     const float bar = getPanelBarHeight();
     m_pPanelBar->setPosition(CCPoint(0, size.height - bar));
     m_pPanelBar->setContentSize(CCSize(size.width, bar));

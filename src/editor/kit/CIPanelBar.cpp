@@ -17,11 +17,7 @@ namespace {
 
 constexpr int kButtonTouchPriority = -10;
 
-bool HasBar(tagPanelStyle style) { return style == kPanelStyleNormal || style == kPanelStyleCompact; }
-
 CCRect BarInsets(float width, float height) { return CCRect(5, 0, width - 10, height - 5); }
-CCRect WholePicture(float width, float height) { return CCRect(0, 0, width, height); }
-
 } // namespace
 
 CIPanelBar::CIPanelBar() {
@@ -35,7 +31,7 @@ CIPanelBar::~CIPanelBar() { removeAllChildren(); }
 void CIPanelBar::setContentSize(const CCSize& size) {
     CCLayer::setContentSize(size);
     // The background is made by the first layout of a style with pictures and only placed afterwards.
-    if (HasBar(m_eStyle) && !m_pBackground) {
+    if (PanelStyleHasBar(m_eStyle) && !m_pBackground) {
         const char* picture = m_eStyle == kPanelStyleNormal ? "cipanel_bar.png" : "cipanel_bar2.png";
         m_pBackground = NineSliceFromPicture(picture, BarInsets);
         if (m_pBackground) {
@@ -70,7 +66,7 @@ void CIPanelBar::layOutButtons(const CCSize& size) {
 
 // A button over the whole picture, answering touch-up-inside, before the bar in the touch order.
 CCControlButton* CIPanelBar::makeButton(const char* picture, SEL_CCControlHandler action) {
-    CCControlButton* button = CCControlButton::create(NineSliceFromPicture(picture, WholePicture));
+    CCControlButton* button = CCControlButton::create(WholePictureNineSlice(picture));
     if (!button) return nullptr;
     addChild(button, 0);
     button->addTargetWithActionForControlEvents(this, action, CCControlEventTouchUpInside);
@@ -79,7 +75,7 @@ CCControlButton* CIPanelBar::makeButton(const char* picture, SEL_CCControlHandle
 }
 
 void CIPanelBar::setTitle(const char* text) {
-    if (!HasBar(m_eStyle)) return;
+    if (!PanelStyleHasBar(m_eStyle)) return;
     if (!m_pTitle) {
         m_pTitle = CCLabelTTF::create(text, "Arial", m_eStyle == kPanelStyleNormal ? 13 : 12);
         m_pTitle->setPosition(CCPoint(getContentSize().width / 2, getContentSize().height / 2));

@@ -28,6 +28,10 @@ enum tagPanelStyle : int {
     kPanelStyleNormal = 0,
     kPanelStyleCompact = 1,
 };
+// Whether a panel of `style` has a bar (with its pictures and title).
+inline bool PanelStyleHasBar(tagPanelStyle style) {
+    return style == kPanelStyleNormal || style == kPanelStyleCompact;
+}
 
 class CIPanelBar : public cocos2d::CCLayer {
 public:

@@ -15,9 +15,6 @@ constexpr float kStripHeight = 30.0f;
 constexpr int kTabButtonPriority = -10;
 const ccColor3B kChosenTint{166, 166, 166};
 
-// The whole picture as the centre cell: it stretches over the whole button.
-CCRect WholePicture(float width, float height) { return CCRect(0, 0, width, height); }
-
 } // namespace
 
 CITabView::CITabView(int count) : m_nTabCount(count) {}
@@ -88,7 +85,7 @@ CCControlButton* CITabView::getTabButton(int index) const {
 void CITabView::setTabImage(int index, const char* image) {
     CCControlButton* button = getTabButton(index);
     if (!button || !image) return;
-    CCScale9Sprite* background = NineSliceFromPicture(image, WholePicture);
+    CCScale9Sprite* background = WholePictureNineSlice(image);
     if (!background) return;
     button->setBackgroundSpriteForState(background, CCControlStateNormal);
     if (index == 0) {

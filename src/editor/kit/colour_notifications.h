@@ -3,17 +3,8 @@
 // payload of each is described where it is posted. Included by sources only.
 #pragma once
 
-// A colour item was touched; the object is the item.
-inline constexpr const char* kNotificationColorItemActive = "notificationColorItemActive";
-// The colour panel's current colour changed; no object (the observer reads the panel).
-inline constexpr const char* kNotificationColorPickerValueChanged = "notificationColorPickerValueChanged";
-// The platform colour panel's pick for the text fill, the text edge, or an image filter's colour
-// parameter; a dictionary of the colour's keys (and, for a filter, its parameter's keys).
-inline constexpr const char* kNotificationTextFontColorChanged = "notificationTextFontColorChanged";
-inline constexpr const char* kNotificationTextEdgeColorChanged = "notificationTextEdgeColorChanged";
-inline constexpr const char* kNotificationSetImageFilterBarColorBtn = "notificationSetImageFilterBarColorBtn";
-// The platform font panel's pick; a dictionary of the font's keys.
-inline constexpr const char* kNotificationTextFontChanged = "notificationTextFontChanged";
+// The names are declared with the editor's other notifications.
+#include "editor/host/editor_notifications.h"
 
 // A colour's keys: CCInteger 0 to 255 each.
 inline constexpr const char* kColorRedKey = "red";

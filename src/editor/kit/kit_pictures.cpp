@@ -15,6 +15,10 @@ extension::CCScale9Sprite* NineSliceFromPicture(const char* file,
                                              insets(size.width, size.height));
 }
 
+extension::CCScale9Sprite* WholePictureNineSlice(const char* file) {
+    return NineSliceFromPicture(file, [](float width, float height) { return CCRect(0, 0, width, height); });
+}
+
 CCSprite* SpriteFittedTo(const char* file, const CCSize& size) {
     CCSprite* sprite = CCSprite::create(file);
     if (!sprite) return nullptr;

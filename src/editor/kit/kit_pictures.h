@@ -9,6 +9,8 @@
 // that `insets` makes from the picture's width and height; autoreleased.
 cocos2d::extension::CCScale9Sprite*
 NineSliceFromPicture(const char* file, cocos2d::CCRect (*insets)(float width, float height));
+// A nine-slice of the whole picture `file` (the whole picture as its cap insets); autoreleased.
+cocos2d::extension::CCScale9Sprite* WholePictureNineSlice(const char* file);
 // The picture `file` scaled on each axis to `size`, centred on (size / 2); autoreleased.
 cocos2d::CCSprite* SpriteFittedTo(const char* file, const cocos2d::CCSize& size);
 // Scales `sprite` on each axis so that it is drawn `size` big (an empty picture gets scale 0).

@@ -65,8 +65,6 @@ const ccColor3B kSelectedTint{166, 166, 166};
 constexpr const char* kPlaceholderPicture = "Icon.png";
 constexpr const char* kTitle = "Favorite Brushes Selector";
 
-CCRect WholePicture(float width, float height) { return CCRect(0, 0, width, height); }
-
 } // namespace
 
 // The panel's tab view: every choice of a tab goes to the panel that holds it.
@@ -130,11 +128,11 @@ void AddBrushPanel::buildChildren(const CCSize& size) {
         strip->setPosition(CCPoint(w / 2, bottom / 2));
         addChild(strip);
     }
-    if (CCScale9Sprite* picture = NineSliceFromPicture("replacebrush_done.png", WholePicture)) {
+    if (CCScale9Sprite* picture = WholePictureNineSlice("replacebrush_done.png")) {
         const CCSize image = picture->getOriginalSize();
         m_pDoneButton = CCControlButton::create(picture);
-        m_pDoneButton->setBackgroundSpriteForState(
-            NineSliceFromPicture("replacebrush_done.png", WholePicture), CCControlStateHighlighted);
+        m_pDoneButton->setBackgroundSpriteForState(WholePictureNineSlice("replacebrush_done.png"),
+                                                   CCControlStateHighlighted);
         m_pDoneButton->setPreferredSize(image);
         m_pDoneButton->addTargetWithActionForControlEvents(this, cccontrol_selector(AddBrushPanel::onDone),
                                                            CCControlEventTouchDown);
@@ -188,8 +186,8 @@ void AddBrushPanel::makeFavourites(float rowY) {
 
 CCControlButton* AddBrushPanel::makeBrushButton(const std::string& name, float side) {
     const std::string picture = name + "_prev.png";
-    CCScale9Sprite* background = NineSliceFromPicture(picture.c_str(), WholePicture);
-    if (!background) background = NineSliceFromPicture(kPlaceholderPicture, WholePicture);
+    CCScale9Sprite* background = WholePictureNineSlice(picture.c_str());
+    if (!background) background = WholePictureNineSlice(kPlaceholderPicture);
     CCControlButton* button = background ? CCControlButton::create(background) : nullptr;
     if (!button) return nullptr;
     button->setPreferredSize(CCSize(side, side));

@@ -29,14 +29,11 @@ constexpr float kBarMiddleY = 17;
 constexpr int kGridPriority = -1;
 constexpr int kBarPriority = -10;
 constexpr float kMinimumRatio = 0.2f, kMaximumRatio = 5;
-constexpr const char* kNoBackground = "null";
 // What a grid button shows when its name's picture is missing: the panel's plain backdrop.
 constexpr const char* kMissingPicture = "cipanel_content.png";
 
-CCRect WholePicture(float width, float height) { return CCRect(0, 0, width, height); }
-
 CCControlButton* ButtonOf(const char* picture) {
-    CCScale9Sprite* background = NineSliceFromPicture(picture, WholePicture);
+    CCScale9Sprite* background = WholePictureNineSlice(picture);
     return background ? CCControlButton::create(background) : nullptr;
 }
 

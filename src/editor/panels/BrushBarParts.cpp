@@ -34,13 +34,10 @@ const char* prefixOf(int property) {
     }
 }
 
-CCRect WholePicture(float width, float height) { return CCRect(0, 0, width, height); }
-
 } // namespace
 
 CCScale9Sprite* BrushPicture(const std::string& name) {
-    if (CCScale9Sprite* picture = NineSliceFromPicture((name + "_prev.png").c_str(), WholePicture))
-        return picture;
+    if (CCScale9Sprite* picture = WholePictureNineSlice((name + "_prev.png").c_str())) return picture;
     auto* empty = new CCScale9Sprite;
     empty->autorelease();
     return empty;

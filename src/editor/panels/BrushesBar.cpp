@@ -24,7 +24,7 @@ namespace {
 
 constexpr int kBarPriority = -11;
 constexpr int kFavouritePriority = -10;
-constexpr int kControlPriority = -12;
+constexpr int kBrushControlPriority = -12;
 constexpr int kEighthSlot = static_cast<int>(brush_lists::kFavouriteCount) - 1;
 constexpr float kSlotTolerance = 0.1f;
 constexpr float kDragScale = 0.45f;
@@ -87,7 +87,7 @@ void BrushesBar::placeFixedItems(int buttons) {
         if (m_pReplaceButton) {
             m_pReplaceButton->addTargetWithActionForControlEvents(
                 this, cccontrol_selector(BrushesBar::replaceBrush), CCControlEventTouchUpInside);
-            m_pReplaceButton->setTouchPriority(kControlPriority);
+            m_pReplaceButton->setTouchPriority(kBrushControlPriority);
             addChild(m_pReplaceButton, 1);
         }
     }
@@ -102,7 +102,7 @@ void BrushesBar::placeFixedItems(int buttons) {
         m_pSeparator->setScaleY(own > 0 ? (h - 5) / own : 0.0f);
         m_pSeparator->setPosition(CCPoint(separatorX, y));
     }
-    m_sliders.make(this, this, cccontrol_selector(BrushesBar::sliderValueChanged), kControlPriority);
+    m_sliders.make(this, this, cccontrol_selector(BrushesBar::sliderValueChanged), kBrushControlPriority);
     m_sliders.place(separatorX, y);
 }
 

@@ -15,6 +15,9 @@ class CCString;
 class CITableViewDataSource;
 class CITableViewDelegate;
 
+// The background name of no background, for setBackgroundImage and the layer panel's background row.
+inline constexpr const char* kNoBackground = "null";
+
 class CanvasServices {
 public:
     // ---- layer position bar ----

@@ -25,8 +25,6 @@ constexpr float kSeparatorY = 55;
 constexpr float kSwatchDrop = 15;
 constexpr float kPickerTop = 30;
 
-CCRect WholePicture(float width, float height) { return CCRect(0, 0, width, height); }
-
 } // namespace
 
 ColorPanel::ColorPanel() {
@@ -59,7 +57,7 @@ void ColorPanel::makeChildren() {
     if ((m_pColorPicker = CIColorPicker::create())) addChild(m_pColorPicker, 1);
     if ((m_pSeparator = CCSprite::create("colorpanel_separator.png"))) addChild(m_pSeparator);
 
-    if (CCScale9Sprite* picture = NineSliceFromPicture("colorpanel_addconfigcolor.png", WholePicture)) {
+    if (CCScale9Sprite* picture = WholePictureNineSlice("colorpanel_addconfigcolor.png")) {
         m_pAddColorButton = CCControlButton::create(picture);
         m_pAddColorButton->setPreferredSize(CCSize(kButtonSize, kButtonSize));
         m_pAddColorButton->addTargetWithActionForControlEvents(

@@ -13,7 +13,7 @@ using namespace cocos2d::extension;
 
 namespace {
 
-constexpr int kControlPriority = -10;
+constexpr int kEraserControlPriority = -10;
 
 } // namespace
 
@@ -62,7 +62,7 @@ void EraserBar::initUI(float, float height) {
         if (i == 0) button->setColor(ccGRAY);
         button->addTargetWithActionForControlEvents(this, cccontrol_selector(EraserBar::selectEraser),
                                                     CCControlEventTouchUpInside);
-        button->setTouchPriority(kControlPriority);
+        button->setTouchPriority(kEraserControlPriority);
         addChild(button, 1);
         m_vecEraserButtons.push_back(button);
     }
@@ -73,7 +73,7 @@ void EraserBar::initUI(float, float height) {
         separator->setPosition(CCPoint(separatorX, y));
         addChild(separator);
     }
-    m_sliders.make(this, this, cccontrol_selector(EraserBar::sliderValueChanged), kControlPriority);
+    m_sliders.make(this, this, cccontrol_selector(EraserBar::sliderValueChanged), kEraserControlPriority);
     m_sliders.place(separatorX, y);
 }
 

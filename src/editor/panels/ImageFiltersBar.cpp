@@ -39,15 +39,11 @@ constexpr float kComboButtonWidth = 25;
 // from the director's visible width less the combo box, its button and the separator's 60.
 constexpr float kComboExtent = 179;
 constexpr float kColumnsMargin = 15 + 25 + 139;
-constexpr int kControlPriority = -10;
-const ccColor3B kBlack = {0, 0, 0};
-
-// The whole picture is the nine-slice's centre cell: it stretches evenly.
-CCRect WholePicture(float width, float height) { return CCRect(0, 0, width, height); }
+constexpr int kFilterControlPriority = -10;
 
 CCLabelTTF* Label(const char* text, const char* font, float size) {
     CCLabelTTF* label = CCLabelTTF::create(text, font, size);
-    if (label) label->setColor(kBlack);
+    if (label) label->setColor(ccBLACK);
     return label;
 }
 
@@ -89,7 +85,7 @@ void ImageFiltersBar::initUI(float w, float h) {
     const float y = h / 2 + 1;
     if (!getChildByTag(kTagImageFiltersContainer)) {
         if (CCSprite* icon = CCSprite::create(kToolPicture)) addChild(icon, 1, kTagImageFiltersToolIcon);
-        if (CCScale9Sprite* background = NineSliceFromPicture(kComboBackgroundPicture, WholePicture)) {
+        if (CCScale9Sprite* background = WholePictureNineSlice(kComboBackgroundPicture)) {
             background->setPreferredSize(CCSize(kComboWidth, background->getOriginalSize().height));
             background->setAnchorPoint(CCPoint(0, 0.5f));
             addChild(background, 1, kTagImageFiltersComboBackground);
@@ -98,11 +94,11 @@ void ImageFiltersBar::initUI(float w, float h) {
             name->setAnchorPoint(CCPoint(0, 0.5f));
             addChild(name, 1, kTagImageFiltersName);
         }
-        if (CCScale9Sprite* picture = NineSliceFromPicture(kComboButtonPicture, WholePicture)) {
+        if (CCScale9Sprite* picture = WholePictureNineSlice(kComboButtonPicture)) {
             CCControlButton* button = CCControlButton::create(picture);
             button->setAdjustBackgroundImage(false);
             button->setPreferredSize(CCSize(kComboButtonWidth, picture->getOriginalSize().height));
-            button->setTouchPriority(kControlPriority);
+            button->setTouchPriority(kFilterControlPriority);
             button->addTargetWithActionForControlEvents(
                 this, cccontrol_selector(ImageFiltersBar::onComboButton), CCControlEventTouchUpInside);
             addChild(button, 1, kTagImageFiltersComboButton);
@@ -171,7 +167,7 @@ void ImageFiltersBar::addSlider(int i, const UNI_VARIABLE& info, const CCDiction
     if (!slider) return;
     slider->setAnchorPoint(CCPoint(0, 0.5f));
     slider->setPosition(CCPoint(x, h / 3));
-    slider->setTouchPriority(kControlPriority);
+    slider->setTouchPriority(kFilterControlPriority);
     slider->setMinimumValue(info.varMin.fValue);
     slider->setMaximumValue(info.varMax.fValue);
     slider->setValue(Lookup<CCFloat>(values, "paramIndex" + std::to_string(i), info.varDefault.fValue));
@@ -189,13 +185,13 @@ void ImageFiltersBar::addColorButton(int i, const UNI_VARIABLE& info, const CCDi
         label->setPosition(CCPoint(i * d + d / 4, y));
         container->addChild(label, 0, kTagImageFiltersParamLabel + i);
     }
-    CCScale9Sprite* picture = NineSliceFromPicture(kColorButtonPicture, WholePicture);
+    CCScale9Sprite* picture = WholePictureNineSlice(kColorButtonPicture);
     if (!picture) return;
     CCControlButton* button = CCControlButton::create(picture);
     button->setAdjustBackgroundImage(false);
     button->setAnchorPoint(CCPoint(0, 0.5f));
     button->setPosition(CCPoint(i * d + d / 2, y));
-    button->setTouchPriority(kControlPriority);
+    button->setTouchPriority(kFilterControlPriority);
     const std::string key = "paramIndex" + std::to_string(i);
     const uint32_t fallback = info.varDefault.uColor;
     const int r = Lookup<CCInteger>(values, key + "Red", int(fallback & 0xFF));

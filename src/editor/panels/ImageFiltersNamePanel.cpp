@@ -24,8 +24,6 @@ const ccColor3B kWhite = {255, 255, 255};
 const ccColor3B kBlack = {0, 0, 0};
 const ccColor3B kBlue = {0, 0, 255};
 
-CCRect WholePicture(float width, float height) { return CCRect(0, 0, width, height); }
-
 } // namespace
 
 ImageFiltersNamePanel* ImageFiltersNamePanel::create() {
@@ -85,7 +83,7 @@ CCTableViewCell* ImageFiltersNamePanel::tableCellAtIndex(CCTableView* table, uns
         return cell;
     }
     cell = CCTableViewCell::create();
-    if (CCScale9Sprite* background = NineSliceFromPicture(kRowPicture, WholePicture)) {
+    if (CCScale9Sprite* background = WholePictureNineSlice(kRowPicture)) {
         background->setPreferredSize(cellSizeForTable(table));
         background->setAnchorPoint(CCPoint(0, 0));
         background->setPosition(CCPoint(0, 0));

@@ -29,13 +29,10 @@ namespace {
 
 constexpr float kBottomY = 12;
 constexpr float kButtonWidth = 30, kButtonHeight = 20;
-constexpr int kButtonPriority = -10;
+constexpr int kLayerButtonPriority = -10;
 // The background row: its thumbnail and label on either side of the middle.
 constexpr float kThumbOffsetX = -40, kLabelOffsetX = 30;
-constexpr const char* kNoBackground = "null";
 constexpr const char* kNoBackgroundPicture = "cipanel_content.png";
-
-CCRect WholePicture(float width, float height) { return CCRect(0, 0, width, height); }
 
 CCNotificationCenter* centre() { return CCNotificationCenter::sharedNotificationCenter(); }
 
@@ -124,14 +121,14 @@ void LayerPanel::makeBottomBar(float width) {
 
 CCControlButton* LayerPanel::makeButton(const char* picture, const CCPoint& centre, const char* tooltip,
                                         SEL_CCControlHandler action) {
-    CCScale9Sprite* background = NineSliceFromPicture(picture, WholePicture);
+    CCScale9Sprite* background = WholePictureNineSlice(picture);
     if (!background) return nullptr;
     CCControlButton* button = CCControlButton::create(background);
     button->setPreferredSize(CCSize(kButtonWidth, kButtonHeight));
     button->setAdjustBackgroundImage(false);
     button->setPosition(centre);
     button->addTargetWithActionForControlEvents(this, action, CCControlEventTouchUpInside);
-    button->setTouchPriority(kButtonPriority);
+    button->setTouchPriority(kLayerButtonPriority);
     m_pBottomBar->addChild(button);
     addToolTip(button, tooltip);
     return button;

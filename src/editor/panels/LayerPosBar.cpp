@@ -15,15 +15,15 @@ using namespace cocos2d::extension;
 
 namespace {
 
-constexpr float kTrackStretch = 1.5f;
+constexpr float kAlphaTrackStretch = 1.5f;
 constexpr float kAlphaScale = 255.0f;
 constexpr int kSwitchPriority = -10;
-constexpr int kSliderPriority = -12;
+constexpr int kAlphaSliderPriority = -12;
 // From the bar's first separator.
 constexpr int kAutoSelectLabelOffset = 11;
 constexpr int kSwitchOffset = 100;
 constexpr int kAlphaLabelOffset = 250;
-constexpr int kSliderOffset = 420;
+constexpr int kAlphaSliderOffset = 420;
 
 } // namespace
 
@@ -51,14 +51,14 @@ void LayerPosBar::makeChildren() {
     m_pAlphaLabel = CCLabelTTF::create("Layer Alpha", "Arial", 12);
     m_pAlphaLabel->setColor(ccc3(0, 0, 0));
     addChild(m_pAlphaLabel);
-    if ((m_pAlphaSlider = StretchedSlider<CCMyControlSlider>("property_sliderTrack.png",
-                                                             "property_sliderThumb.png", kTrackStretch))) {
+    if ((m_pAlphaSlider = StretchedSlider<CCMyControlSlider>(
+             "property_sliderTrack.png", "property_sliderThumb.png", kAlphaTrackStretch))) {
         m_pAlphaSlider->setMinimumValue(0);
         m_pAlphaSlider->setMaximumValue(1);
         m_pAlphaSlider->addTargetWithActionForControlEvents(
             this, cccontrol_selector(LayerPosBar::sliderValueChanged),
             CCControlEventValueChanged | CCControlEventTouchUpInside | CCControlEventTouchUpOutside);
-        m_pAlphaSlider->setTouchPriority(kSliderPriority);
+        m_pAlphaSlider->setTouchPriority(kAlphaSliderPriority);
         addChild(m_pAlphaSlider, 1);
     }
 }
@@ -72,7 +72,8 @@ void LayerPosBar::initUI(float, float height) {
     if (m_pAutoSelectButton)
         m_pAutoSelectButton->setPosition(CCPoint(static_cast<float>(first + kSwitchOffset), y));
     m_pAlphaLabel->setPosition(CCPoint(static_cast<float>(first + kAlphaLabelOffset), y));
-    if (m_pAlphaSlider) m_pAlphaSlider->setPosition(CCPoint(static_cast<float>(first + kSliderOffset), y));
+    if (m_pAlphaSlider)
+        m_pAlphaSlider->setPosition(CCPoint(static_cast<float>(first + kAlphaSliderOffset), y));
 }
 
 // The button took its own highlight away on touch end before this runs: the highlight set here stays

@@ -20,7 +20,7 @@ using namespace cocos2d::extension;
 namespace {
 
 constexpr int kFullSpeed = 32;
-constexpr int kButtonPriority = -10;
+constexpr int kPlayButtonPriority = -10;
 constexpr float kSmallestGap = 30;
 constexpr int kGaps = 5;
 constexpr int kButtons = 6;
@@ -28,8 +28,6 @@ constexpr int kButtons = 6;
 constexpr float kMeasuredFontSize = 14;
 constexpr float kLabelFontSize = 15;
 const char* const kFont = "Arial";
-
-CCRect WholePicture(float width, float height) { return CCRect(0, 0, width, height); }
 
 CCSize PictureSize(const char* file) {
     CCSprite* sprite = CCSprite::create(file);
@@ -64,11 +62,11 @@ void PlayBar::setContentSize(const CCSize& size) {
 }
 
 CCControlButton* PlayBar::makeButton(const char* file, SEL_CCControlHandler action) {
-    CCScale9Sprite* picture = NineSliceFromPicture(file, WholePicture);
+    CCScale9Sprite* picture = WholePictureNineSlice(file);
     if (!picture) return nullptr;
     CCControlButton* button = CCControlButton::create(picture);
     button->addTargetWithActionForControlEvents(this, action, CCControlEventTouchUpInside);
-    button->setTouchPriority(kButtonPriority);
+    button->setTouchPriority(kPlayButtonPriority);
     addChild(button, 1);
     return button;
 }
@@ -166,8 +164,8 @@ void PlayBar::onPlayAgain(CCObject*, CCControlEvent) {
 
 void PlayBar::onPlayOrPause(CCObject*, CCControlEvent) {
     if (m_pPlayPauseButton)
-        if (CCScale9Sprite* picture = NineSliceFromPicture(
-                m_bPlaying ? "property_play_pause.png" : "property_play_play.png", WholePicture))
+        if (CCScale9Sprite* picture =
+                WholePictureNineSlice(m_bPlaying ? "property_play_pause.png" : "property_play_play.png"))
             m_pPlayPauseButton->setBackgroundSpriteForState(picture, CCControlStateNormal);
     m_bPlaying = !m_bPlaying;
     post(kNotificationPlayOrPause);

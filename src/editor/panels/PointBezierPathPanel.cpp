@@ -28,7 +28,7 @@ constexpr float kBackdropInset = 2;
 constexpr float kPresetWidth = 74;
 constexpr float kPresetColumnX = 40, kPresetColumnStep = 75;
 constexpr float kLabelX = 245, kSliderX = 387;
-constexpr float kLabelSize = 14;
+constexpr float kPathLabelSize = 14;
 constexpr int kRows = 8;
 
 const char* const kInitialLabels[kRows] = {"p[0].x: 0",   "p[0].y: 0", "p[1].x: 0",   "p[1].y: 0",
@@ -111,7 +111,7 @@ void PointBezierPathPanel::initUI(float, float height) {
     const float q = content / kRows;
     for (int r = 0; r < kRows; ++r) {
         const float y = q * static_cast<float>(kRows - 1 - r) + q / 2;
-        CCLabelTTF* label = text_editing::PanelLabel(kInitialLabels[r], kLabelSize);
+        CCLabelTTF* label = text_editing::PanelLabel(kInitialLabels[r], kPathLabelSize);
         label->setColor(ccc3(0, 0, 0));
         label->setAnchorPoint(CCPoint(0, 0.5f));
         label->setPosition(CCPoint(kLabelX, y));

@@ -17,12 +17,12 @@ using namespace cocos2d::extension;
 
 namespace {
 
-constexpr float kLabelSize = 12;
+constexpr float kAdvancedLabelSize = 12;
 constexpr int kOutlineGroup[] = {204, 208, 203, 207, 201, 202, 215, 216};
 constexpr int kWrapGroup[] = {212, 210, 211, 209};
 
 CCLabelTTF* Label(const char* text, bool leftEdge) {
-    CCLabelTTF* label = text_editing::PanelLabel(text, kLabelSize);
+    CCLabelTTF* label = text_editing::PanelLabel(text, kAdvancedLabelSize);
     label->setColor(ccc3(0, 0, 0));
     if (leftEdge) label->setAnchorPoint(CCPoint(0, 0.5f));
     return label;

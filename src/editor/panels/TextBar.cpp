@@ -38,7 +38,7 @@ constexpr float kReliefX = 750;
 constexpr float kSpacingLabelX = 790;
 constexpr float kSpacingSliderX = 910;
 constexpr float kDividerX[] = {254, 335, 462, 559, 665};
-constexpr float kLabelSize = 12;
+constexpr float kTextBarLabelSize = 12;
 constexpr int kEditBoxFontSize = 13;
 constexpr float kSpacingMinimum = -0.5f, kSpacingMaximum = 2.0f, kSpacingStart = 1.0f;
 
@@ -129,7 +129,7 @@ void TextBar::initUI(float, float height) {
     place(button("text_bPath.png", nullptr, cccontrol_selector(TextBar::setTextPointBezirPath)), at(kPathX),
           kCCNodeTagInvalid);
 
-    CCLabelTTF* relief = text_editing::PanelLabel("Relief effect", kLabelSize);
+    CCLabelTTF* relief = text_editing::PanelLabel("Relief effect", kTextBarLabelSize);
     relief->setColor(ccc3(0, 0, 0));
     relief->setAnchorPoint(CCPoint(0, 0.5f));
     place(relief, at(kReliefLabelX), kCCNodeTagInvalid);
@@ -142,7 +142,7 @@ void TextBar::initUI(float, float height) {
         style->setVisible(tag == kTagReliefOff);
         place(style, at(kReliefX), tag);
     }
-    CCLabelTTF* spacing = text_editing::PanelLabel("Spacing:1.0", kLabelSize);
+    CCLabelTTF* spacing = text_editing::PanelLabel("Spacing:1.0", kTextBarLabelSize);
     spacing->setColor(ccc3(0, 0, 0));
     spacing->setAnchorPoint(CCPoint(0, 0.5f));
     place(spacing, at(kSpacingLabelX), kTagSpacingLabel);

@@ -57,7 +57,7 @@ const std::array<ToolPanel::Tool, ToolPanel::kToolCount> ToolPanel::kTools = {{
 namespace {
 
 constexpr const char* kSeparatorPicture = "tool_separator.png";
-constexpr int kButtonPriority = -10;
+constexpr int kToolButtonPriority = -10;
 
 using Action = void (ToolPanel::*)(CCObject*, CCControlEvent);
 // In slot order.
@@ -95,7 +95,7 @@ void ToolPanel::makeChildren() {
         const Tool& tool = kTools[slot];
         CCControlButton* button =
             PictureButton(tool.picture, tool.highlightedPicture, this,
-                          static_cast<SEL_CCControlHandler>(kActions[slot]), kButtonPriority);
+                          static_cast<SEL_CCControlHandler>(kActions[slot]), kToolButtonPriority);
         buttonOf(slot) = button;
         if (!button) continue;
         addChild(button, 1);

@@ -5,6 +5,7 @@
 #include "panel_create.h"
 #include "panel_pictures.h"
 
+#include "editor/kit/kit_pictures.h"
 #include "platform/scene/CCControlButton.h"
 #include "platform/scene/CCControlSlider.h"
 #include "platform/scene/CCLabelTTF.h"
@@ -20,15 +21,15 @@ using namespace cocos2d::extension;
 namespace {
 
 constexpr float kMaximumAngle = 360.0f;
-constexpr float kTrackStretch = 1.5f;
+constexpr float kAngleTrackStretch = 1.5f;
 constexpr float kEditBoxWidth = 115.0f;
 constexpr int kEditBoxFontSize = 8;
-constexpr int kControlPriority = -10;
-constexpr int kSliderPriority = -12;
+constexpr int kTransformControlPriority = -10;
+constexpr int kAngleSliderPriority = -12;
 // From the bar's first separator.
 constexpr int kLabelOffset = 11;
 constexpr int kEditBoxOffset = 100;
-constexpr int kSliderOffset = 240;
+constexpr int kAngleSliderOffset = 240;
 constexpr int kApplyOffset = 700;
 constexpr int kCancelOffset = 740;
 
@@ -65,27 +66,28 @@ void TransformBar::makeChildren(float height) {
         m_pAngleEditBox->setInputMode(kEditBoxInputModeDecimal);
         m_pAngleEditBox->setReturnType(kKeyboardReturnTypeDefault);
         m_pAngleEditBox->setDelegate(this);
-        m_pAngleEditBox->setTouchPriority(kControlPriority);
+        m_pAngleEditBox->setTouchPriority(kTransformControlPriority);
         m_pAngleEditBox->setText("0.0");
         addChild(m_pAngleEditBox);
     }
     if ((m_pAngleSlider = StretchedSlider<CCControlSlider>("property_sliderTrack.png",
-                                                           "property_sliderThumb.png", kTrackStretch))) {
+                                                           "property_sliderThumb.png", kAngleTrackStretch))) {
         m_pAngleSlider->setAnchorPoint(CCPoint(0, 0.5f));
         m_pAngleSlider->setMinimumValue(0);
         m_pAngleSlider->setMaximumValue(kMaximumAngle);
         m_pAngleSlider->setValue(0);
         m_pAngleSlider->addTargetWithActionForControlEvents(
             this, cccontrol_selector(TransformBar::sliderValueChanged), CCControlEventValueChanged);
-        m_pAngleSlider->setTouchPriority(kSliderPriority);
+        m_pAngleSlider->setTouchPriority(kAngleSliderPriority);
         addChild(m_pAngleSlider, 1);
     }
-    if ((m_pApplyButton = PictureButton("transform_apply.png", nullptr, this,
-                                        cccontrol_selector(TransformBar::applyTransform), kControlPriority)))
+    if ((m_pApplyButton =
+             PictureButton("transform_apply.png", nullptr, this,
+                           cccontrol_selector(TransformBar::applyTransform), kTransformControlPriority)))
         addChild(m_pApplyButton);
     if ((m_pCancelButton =
              PictureButton("transform_cancel.png", nullptr, this,
-                           cccontrol_selector(TransformBar::cancelTransform), kControlPriority)))
+                           cccontrol_selector(TransformBar::cancelTransform), kTransformControlPriority)))
         addChild(m_pCancelButton);
 }
 
@@ -99,7 +101,8 @@ void TransformBar::initUI(float, float height) {
         m_pAngleEditBox->setPreferredSize(CCSize(kEditBoxWidth, height * 3 / 5));
         m_pAngleEditBox->setPosition(CCPoint(static_cast<float>(first + kEditBoxOffset), y));
     }
-    if (m_pAngleSlider) m_pAngleSlider->setPosition(CCPoint(static_cast<float>(first + kSliderOffset), y));
+    if (m_pAngleSlider)
+        m_pAngleSlider->setPosition(CCPoint(static_cast<float>(first + kAngleSliderOffset), y));
     if (m_pApplyButton) m_pApplyButton->setPosition(CCPoint(static_cast<float>(first + kApplyOffset), y));
     if (m_pCancelButton) m_pCancelButton->setPosition(CCPoint(static_cast<float>(first + kCancelOffset), y));
 }

@@ -23,7 +23,7 @@ namespace {
 
 constexpr float kMinimumRatio = 0.2f;
 constexpr float kMaximumRatio = 4.0f;
-constexpr int kButtonPriority = -10;
+constexpr int kZoomButtonPriority = -10;
 
 } // namespace
 
@@ -40,10 +40,10 @@ void ZoomBar::makeChildren() {
     m_bMade = true;
     if ((m_pIcon = CCSprite::create("tool_canvaszoom.png"))) addChild(m_pIcon);
     if ((m_pZoomOutButton = PictureButton("property_zoomout.png", nullptr, this,
-                                          cccontrol_selector(ZoomBar::onZoomOut), kButtonPriority)))
+                                          cccontrol_selector(ZoomBar::onZoomOut), kZoomButtonPriority)))
         addChild(m_pZoomOutButton, 1);
     if ((m_pZoomInButton = PictureButton("property_zoomin.png", nullptr, this,
-                                         cccontrol_selector(ZoomBar::onZoomIn), kButtonPriority)))
+                                         cccontrol_selector(ZoomBar::onZoomIn), kZoomButtonPriority)))
         addChild(m_pZoomInButton, 1);
     if ((m_pSeparator = CCSprite::create("property_separator.png"))) addChild(m_pSeparator);
     m_pZoomSlider = CCControlSlider::create("property_sliderTrack.png", "property_sliderTrack.png",
@@ -54,7 +54,7 @@ void ZoomBar::makeChildren() {
         m_pZoomSlider->setValue(m_nRatio / 100.0f);
         m_pZoomSlider->addTargetWithActionForControlEvents(
             this, cccontrol_selector(ZoomBar::sliderValueChanged), CCControlEventValueChanged);
-        m_pZoomSlider->setTouchPriority(kButtonPriority);
+        m_pZoomSlider->setTouchPriority(kZoomButtonPriority);
         addChild(m_pZoomSlider, 1);
     }
     m_pRatioLabel = CCLabelTTF::create("100%", "Arial", 14);

@@ -12,8 +12,6 @@ using namespace cocos2d::extension;
 
 namespace {
 
-CCRect WholePicture(float width, float height) { return CCRect(0, 0, width, height); }
-
 // The picture stretched along x: drawn `stretch` times as wide and as wide a node.
 CCSprite* StretchedTrack(const char* file, float stretch) {
     CCSprite* sprite = CCSprite::create(file);
@@ -25,8 +23,6 @@ CCSprite* StretchedTrack(const char* file, float stretch) {
 }
 
 } // namespace
-
-CCScale9Sprite* WholePictureNineSlice(const char* file) { return NineSliceFromPicture(file, WholePicture); }
 
 CCControlButton* PictureButton(const char* file, const char* highlighted, CCObject* target,
                                SEL_CCControlHandler action, int priority) {

@@ -8,11 +8,8 @@
 namespace cocos2d::extension {
 class CCControlButton;
 class CCControlSlider;
-class CCScale9Sprite;
 } // namespace cocos2d::extension
 
-// A nine-slice of the whole picture `file` (the whole picture as its cap insets); autoreleased.
-cocos2d::extension::CCScale9Sprite* WholePictureNineSlice(const char* file);
 // A button over `file` (and `highlighted`, when not null, for its highlighted state), the picture's size
 // as its preferred size, touch priority `priority`, `action` of `target` on touch up inside;
 // autoreleased.

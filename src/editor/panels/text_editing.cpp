@@ -17,11 +17,7 @@ using namespace cocos2d::extension;
 
 namespace text_editing {
 
-namespace {
-
-CCRect WholePicture(float width, float height) { return CCRect(0, 0, width, height); }
-
-} // namespace
+namespace {} // namespace
 
 std::optional<bool> SliderCommit(CCControlEvent event) {
     if (event == CCControlEventTouchUpInside || event == CCControlEventTouchUpOutside) return true;
@@ -89,11 +85,11 @@ uint32_t PackedColour(int red, int green, int blue, int alpha) {
 
 CCControlButton* PictureButton(const char* normal, const char* highlighted, CCObject* target,
                                SEL_CCControlHandler action) {
-    CCScale9Sprite* background = NineSliceFromPicture(normal, WholePicture);
+    CCScale9Sprite* background = WholePictureNineSlice(normal);
     if (!background) return nullptr;
     CCControlButton* button = CCControlButton::create(background);
     if (highlighted) {
-        if (CCScale9Sprite* lit = NineSliceFromPicture(highlighted, WholePicture))
+        if (CCScale9Sprite* lit = WholePictureNineSlice(highlighted))
             button->setBackgroundSpriteForState(lit, CCControlStateHighlighted);
     }
     button->setAdjustBackgroundImage(false);

@@ -7,6 +7,8 @@
 // application registers and runs the cut-out plug-in on the handle before the document exists.
 #include "DrawView.h"
 
+#include "post_notification.h"
+
 #include "brush/vl.h"
 #include "editor/host/editor_notifications.h"
 #include "editor/host/file_utils.h"
@@ -47,10 +49,6 @@ bool sameFile(const std::string& a, const std::string& b) {
     if (a == b) return true;
     std::error_code ec;
     return fileExists(a) && fileExists(b) && std::filesystem::equivalent(a, b, ec);
-}
-
-void post(const char* name, cocos2d::CCObject* object = nullptr) {
-    cocos2d::CCNotificationCenter::sharedNotificationCenter()->postNotification(name, object);
 }
 
 } // namespace

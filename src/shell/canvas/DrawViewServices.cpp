@@ -4,6 +4,7 @@
 #include "DrawView.h"
 
 #include "TransformGeometry.h"
+#include "post_notification.h"
 
 #include "brush/vl.h"
 #include "editor/host/bridge.h"
@@ -51,10 +52,6 @@ constexpr const char* kTextIconPicture = "layer_cell_thumbNali_text.png";
 constexpr int kEyeTouchPriority = -10;
 
 constexpr int kFilterNameSize = 512;
-
-void post(const char* name, cocos2d::CCObject* object = nullptr) {
-    cocos2d::CCNotificationCenter::sharedNotificationCenter()->postNotification(name, object);
-}
 
 cocos2d::CCInteger* boxed(int value) { return cocos2d::CCInteger::create(value); }
 cocos2d::CCFloat* boxedFloat(float value) { return cocos2d::CCFloat::create(value); }
