@@ -45,11 +45,33 @@ public:
     std::uint64_t operator()(std::uint64_t n) const {
         return m_multiplier ? (n * m_multiplier) >> m_shift : n / m_divisor;
     }
+    // out[i] = (sum[i] + rounding) / d, each quotient below 256.
+    void row(const std::uint32_t* sum, std::uint64_t rounding, std::uint8_t* out, int n) const;
+    void row(const std::uint64_t* sum, std::uint64_t rounding, std::uint8_t* out, int n) const {
+        for (int i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>((*this)(sum[i] + rounding));
+    }
 
 private:
     std::uint64_t m_divisor, m_multiplier = 0;
     int m_shift = 0;
 };
+
+// The quotients with a multiplier of 32 bits, as 32 x 32 -> 64-bit products, in wider vectors where the
+// processor has them; `n + rounding` fits in 32 bits wherever the sums do (the caller's check).
+AVX2_CLONES void divideRow32(const std::uint32_t* sum, std::uint32_t rounding, std::uint32_t multiplier,
+                             int shift, std::uint8_t* out, int n) {
+    for (int i = 0; i < n; ++i)
+        out[i] = static_cast<std::uint8_t>((std::uint64_t(sum[i] + rounding) * multiplier) >> shift);
+}
+
+void Divider::row(const std::uint32_t* sum, std::uint64_t rounding, std::uint8_t* out, int n) const {
+    if (m_multiplier != 0 && m_multiplier <= std::numeric_limits<std::uint32_t>::max() &&
+        rounding <= std::numeric_limits<std::uint32_t>::max()) {
+        divideRow32(sum, std::uint32_t(rounding), std::uint32_t(m_multiplier), m_shift, out, n);
+        return;
+    }
+    for (int i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>((*this)(sum[i] + rounding));
+}
 
 // s[i] += the four spans (r[i] - l[i]) of four rows of a disc, as one pass over the running sums.
 template <typename Sum>
@@ -101,14 +123,27 @@ void discBlurBlock(const cv::Mat& src, cv::Mat& out, const std::vector<int>& hal
     auto prefix = [&](int paddedRow) {
         return ring.data() + static_cast<std::size_t>(paddedRow % span) * stride;
     };
+    // Padded column j is source column cols.start + j - R, clamped: the columns before `inside` repeat the
+    // first, those from `beyond` on the last.
+    const int pixels = stride / 4 - 1;
+    const int inside = std::clamp(R - cols.start, 0, pixels);
+    const int beyond = std::clamp(src.cols - 1 + R - cols.start, inside, pixels);
     auto fill = [&](int paddedRow) {
         const std::uint8_t* in = src.ptr<std::uint8_t>(std::clamp(paddedRow - R, 0, src.rows - 1));
         Sum* p = prefix(paddedRow);
-        p[0] = p[1] = p[2] = p[3] = 0;
-        for (int j = 0; j < stride / 4 - 1; ++j) {
-            const std::uint8_t* pixel = in + std::clamp(cols.start + j - R, 0, src.cols - 1) * 4;
-            for (int c = 0; c < 4; ++c) p[j * 4 + 4 + c] = p[j * 4 + c] + pixel[c];
+        Sum running[4] = {0, 0, 0, 0};
+        std::copy(running, running + 4, p);
+        p += 4;
+        auto add = [&](const std::uint8_t* pixel, int from, int to) {
+            for (int j = from; j < to; ++j, p += 4)
+                for (int c = 0; c < 4; ++c) p[c] = running[c] += pixel[c];
+        };
+        add(in, 0, inside);
+        for (int j = inside; j < beyond; ++j, p += 4) {
+            const std::uint8_t* pixel = in + (cols.start + j - R) * 4;
+            for (int c = 0; c < 4; ++c) p[c] = running[c] += pixel[c];
         }
+        add(in + (src.cols - 1) * 4, beyond, pixels);
     };
     for (int p = rows.start; p < rows.start + 2 * R; ++p) fill(p);
     for (int y = rows.start; y < rows.end; ++y) {
@@ -126,8 +161,7 @@ void discBlurBlock(const cv::Mat& src, cv::Mat& out, const std::vector<int>& hal
             }
             addSpans(sum.data(), right, left, width);
         }
-        std::uint8_t* o = out.ptr<std::uint8_t>(y) + cols.start * 4;
-        for (int i = 0; i < width; ++i) o[i] = static_cast<std::uint8_t>(divide(sum[i] + rounding));
+        divide.row(sum.data(), rounding, out.ptr<std::uint8_t>(y) + cols.start * 4, width);
     }
 }
 
