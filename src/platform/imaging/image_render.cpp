@@ -219,9 +219,11 @@ void drawImage(cv::Mat& canvas, const FilterImage& image, const RectF& inRect, c
     struct Scratch {
         cv::Mat shrunk, drawn;
     };
-    // `room` holding at least `size`, its first rows as a matrix of that size.
+    // `room` holding at least `size` (with rows to spare: the bands reach a row or two more or fewer
+    // source rows), its first rows as a matrix of that size.
     auto within = [](cv::Mat& room, cv::Size size) {
-        if (room.rows < size.height || room.cols != size.width) room = largeImage(size, CV_8UC4);
+        if (room.rows < size.height || room.cols != size.width)
+            room = largeImage(cv::Size(size.width, size.height + 4), CV_8UC4);
         return room.rowRange(0, size.height);
     };
     auto drawBand = [&](int r, int n, Scratch& scratch) {
