@@ -1021,6 +1021,48 @@ TEST_F(QuillonViewTest, PastedPictureBytesAreReadByTheProgramsDecoder) {
     EXPECT_EQ(view->scribbleView()->getImageWidth(), 160);
 }
 
+// Pictures whose headers pass but whose data fail, opened one after another (as a hand-over of several
+// files does): while the first one's alert is open, the others add their reasons to it, each once.
+TEST_F(QuillonViewTest, PicturesFailingWhileTheirAlertIsOpenShareIt) {
+    setUpView();
+    std::vector<unsigned char> png;
+    cv::imencode(".png", objectPhoto(300, 200), png);
+    png.resize(png.size() / 2);
+    QStringList paths;
+    for (const char* name : {"first.png", "second.png"}) {
+        photo_fixture::writeBytes(folder.File(name), png);
+        paths << QString::fromStdString(folder.File(name));
+    }
+    const auto shownAlerts = [] {
+        int shown = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (qobject_cast<QMessageBox*>(widget) && widget->isVisible()) ++shown;
+        return shown;
+    };
+    const QString first = "first.png: the image file is damaged or incomplete.";
+    const QString both = first + "\nsecond.png: the image file is damaged or incomplete.";
+    post(workspace::kOpenImageNotification, {}, fileNames({paths[0]}));
+    ASSERT_TRUE(spinUntil([&] { return view->lastAlert() && view->lastAlert()->isVisible(); }));
+    QMessageBox* alert = view->lastAlert();
+    EXPECT_EQ(alert->detailedText(), first);
+    for (const QString& path : {paths[1], paths[0]}) {
+        post(workspace::kOpenImageNotification, {}, fileNames({path}));
+        EXPECT_EQ(view->infoLabel()->text(), "Image is being imported.");
+        // The status clears when the import's outcome is told.
+        ASSERT_TRUE(spinUntil([&] { return view->infoLabel()->text().isEmpty(); }));
+    }
+    EXPECT_EQ(view->lastAlert(), alert);
+    EXPECT_EQ(alert->detailedText().toStdString(), both.toStdString());
+    EXPECT_EQ(shownAlerts(), 1);
+    alert->button(QMessageBox::Ok)->click();
+    ASSERT_TRUE(spinUntil([&] { return view->lastAlert() == nullptr; }));
+    // Once it is closed, the next failure opens an alert of its own.
+    post(workspace::kOpenImageNotification, {}, fileNames({paths[1]}));
+    ASSERT_TRUE(spinUntil([&] { return view->lastAlert() && view->lastAlert()->isVisible(); }));
+    EXPECT_EQ(view->lastAlert()->detailedText(), "second.png: the image file is damaged or incomplete.");
+    view->lastAlert()->button(QMessageBox::Ok)->click();
+}
+
 TEST_F(QuillonViewTest, AnOpenRequestWaitsForTheSaveInProgress) {
     setUpView();
     view->saveAndCopy()->showSaveProgressWindow();

@@ -179,15 +179,23 @@ void QuillonView::adoptImport(const QString& path) {
     m_sliderZoom->setDoubleValue(s);
 }
 
-// The alert keeps its sentence for a picture that cannot be opened; the real reason is its detail.
+// The alert keeps its sentence for a picture that cannot be opened; the real reason is its detail. Pictures
+// that fail one after another while that alert is still open (several files handed over at once) add their
+// reasons to it instead of stacking an alert each.
 void QuillonView::showImportFailure() {
     const QString reason = m_scribbleView->importError();
     if (m_scribbleView->importCopyFailed()) {
         showAlert(tr("The picture could not be kept."), reason);
         return;
     }
-    showAlert(tr("Attention"), tr("The picture is likely to be damaged, please import the correct picture."),
-              reason);
+    const QString sentence = tr("The picture is likely to be damaged, please import the correct picture.");
+    if (m_alert && m_alert->isVisible() && m_alert->informativeText() == sentence) {
+        const QString shown = m_alert->detailedText();
+        if (!shown.split(QLatin1Char('\n')).contains(reason))
+            m_alert->setDetailedText(shown.isEmpty() ? reason : shown + QLatin1Char('\n') + reason);
+        return;
+    }
+    showAlert(tr("Attention"), sentence, reason);
 }
 
 bool QuillonView::setMainWindowTitle(const QString& path) {
