@@ -103,8 +103,33 @@ TEST(ExportLayout, CutOutRectangle) {
     }
 }
 
+void writeLargePhoto(const std::string& path, cv::Size size);
+
 class ExportTest : public PaneTest {
 protected:
+    // A reduced photo of `full` pixels written to `photo` and opened, its working copy `workingHeight`
+    // high, with `cutOut` shown in `where` over the photo itself, blurred by the default filter.
+    void openOverItsOwnPhoto(cv::Size full, int workingHeight, const std::string& photo,
+                             const ui::RgbaImage& cutOut, const ViewRect& where, ExportSnapshot& snapshot) {
+        writeLargePhoto(photo, full);
+        openPhoto(workingHeight, full.height, QString::fromStdString(dir.File("working.png")));
+        scribble->imageFileOriginalPath = QString::fromStdString(photo);
+        showCutOut(cutOut, where);
+        pane->onImageBackground();
+        ASSERT_TRUE(spinUntil([&] { return !pane->backgroundPreview().isNull(); }));
+        snapshot = pane->exportSnapshot();
+        ASSERT_EQ(snapshot.backgroundChain.size(), 1u);
+    }
+
+    // The full-size save of `snapshot` with `cutOut`, decoded back into `written` (premultiplied RGBA).
+    void saveFullSize(const ExportSnapshot& snapshot, const ui::RgbaImage& cutOut, cv::Mat& written) {
+        const std::string path = dir.File("full.png");
+        const ExportResult result = pane->saveOriginalImage(snapshot, cutOut, QString::fromStdString(path));
+        ASSERT_TRUE(result.ok()) << result.error;
+        written = decodePremultipliedRGBA(path);
+        ASSERT_EQ(written.size(), cv::Size(cutOut.width(), cutOut.height()));
+    }
+
     test_support::TempDir dir{"export"};
 };
 
@@ -233,16 +258,11 @@ ui::RgbaImage fullCutOut(cv::Size size) {
 TEST_F(ExportTest, FullSizeOverABlurredPhotoMatchesOnePassAtEverySeam) {
     const cv::Size full(6000, 4000);
     const std::string photo = dir.File("large.jpg");
-    writeLargePhoto(photo, full);
-    openPhoto(981, 4000, QString::fromStdString(dir.File("large_working.png")));
-    scribble->imageFileOriginalPath = QString::fromStdString(photo);
+    ExportSnapshot snapshot;
     // The cut-out over the whole background, as the pane fits a 3:2 photo into its 600 x 450 points.
-    showCutOut(halfCutOut(1472, 981), ViewRect{0, 25, 600, 400});
-    pane->onImageBackground(); // the photo itself, blurred by the default filter
-    ASSERT_TRUE(spinUntil([&] { return !pane->backgroundPreview().isNull(); }));
+    ASSERT_NO_FATAL_FAILURE(
+        openOverItsOwnPhoto(full, 981, photo, halfCutOut(1472, 981), ViewRect{0, 25, 600, 400}, snapshot));
     ASSERT_EQ(pane->scaleBgImageRect(), (ViewRect{0, 25, 600, 400}));
-    ExportSnapshot snapshot = pane->exportSnapshot();
-    ASSERT_EQ(snapshot.backgroundChain.size(), 1u);
     // A Gaussian blur on top of the default disc blur, so the tiles' margin must follow the chain's reach
     // past 50 pixels.
     const int gaussian = filter("Gaussian Blur");
@@ -250,11 +270,8 @@ TEST_F(ExportTest, FullSizeOverABlurredPhotoMatchesOnePassAtEverySeam) {
     ASSERT_GT(workspace::filterTileOverlap(snapshot.backgroundChain), 50);
 
     const ui::RgbaImage cutOut = fullCutOut(full);
-    const std::string path = dir.File("full.png");
-    const ExportResult result = pane->saveOriginalImage(snapshot, cutOut, QString::fromStdString(path));
-    ASSERT_TRUE(result.ok()) << result.error;
-    const cv::Mat written = decodePremultipliedRGBA(path);
-    ASSERT_EQ(written.size(), full);
+    cv::Mat written;
+    ASSERT_NO_FATAL_FAILURE(saveFullSize(snapshot, cutOut, written));
 
     // One pass of the same chain over the whole photo, then the cut-out.
     cv::Mat expected(full, CV_8UC4, cv::Scalar::all(0));
@@ -282,14 +299,9 @@ TEST_F(ExportTest, FullSizeOverABlurredPhotoMatchesOnePassAtEverySeam) {
 TEST_F(ExportTest, FullSizeSaveOfAShiftedAndShrunkCutOutIsTheWholeImageComposite) {
     const cv::Size full(2600, 1700);
     const std::string photo = dir.File("photo.jpg");
-    writeLargePhoto(photo, full);
-    openPhoto(566, 1700, QString::fromStdString(dir.File("photo_working.png")));
-    scribble->imageFileOriginalPath = QString::fromStdString(photo);
-    showCutOut(halfCutOut(866, 566), ViewRect{0, 29, 600, 392});
-    pane->onImageBackground(); // the photo itself, blurred by the default filter
-    ASSERT_TRUE(spinUntil([&] { return !pane->backgroundPreview().isNull(); }));
-    ExportSnapshot snapshot = pane->exportSnapshot();
-    ASSERT_EQ(snapshot.backgroundChain.size(), 1u);
+    ExportSnapshot snapshot;
+    ASSERT_NO_FATAL_FAILURE(
+        openOverItsOwnPhoto(full, 566, photo, halfCutOut(866, 566), ViewRect{0, 29, 600, 392}, snapshot));
     // 0.6 pixels to the right and 0.3 down, and 0.6 pixels shorter than the photo.
     const ViewRect& B = snapshot.scaleBgImageRect;
     const double points = B.width / full.width; // points per file pixel
@@ -301,11 +313,8 @@ TEST_F(ExportTest, FullSizeSaveOfAShiftedAndShrunkCutOutIsTheWholeImageComposite
     ASSERT_LT(in.height, full.height);
 
     const ui::RgbaImage cutOut = fullCutOut(full);
-    const std::string path = dir.File("full.png");
-    const ExportResult result = pane->saveOriginalImage(snapshot, cutOut, QString::fromStdString(path));
-    ASSERT_TRUE(result.ok()) << result.error;
-    const cv::Mat written = decodePremultipliedRGBA(path);
-    ASSERT_EQ(written.size(), full);
+    cv::Mat written;
+    ASSERT_NO_FATAL_FAILURE(saveFullSize(snapshot, cutOut, written));
 
     cv::Mat expected(full, CV_8UC4, cv::Scalar::all(0));
     const ViewRect all{0, 0, double(full.width), double(full.height)};
