@@ -1,7 +1,7 @@
-// The real program started as a child process pinned to two cores, on an Xvfb of the benchmark's own,
-// timed from the milestones the program itself writes when PHOTOCUTOUT_TRACE names a file
-// (src/platform/ui/timing_trace.h); the benchmark reads CLOCK_MONOTONIC just before it starts the child, so
-// the exec, the dynamic linking and the toolkit's start count too.
+// The real program started as a child process pinned to two cores (the first two the benchmark itself may
+// use), on an Xvfb of the benchmark's own, timed from the milestones the program itself writes when
+// PHOTOCUTOUT_TRACE names a file (src/platform/ui/timing_trace.h); the benchmark reads CLOCK_MONOTONIC just
+// before it starts the child, so the exec, the dynamic linking and the toolkit's start count too.
 //   launch/start: the normal start (the tutorial switched off by the user default), to the first frame the
 //     GL view swapped to the screen.
 //   launch/first_start: a user's first start (no settings yet), to the first frame; the tutorial's window and
@@ -174,7 +174,35 @@ private:
     fs::path m_root;
 };
 
-// Starts the program in a process group of its own, pinned to CPUs 0 and 1; returns its id.
+// The two CPUs the program runs on: the first two of the benchmark's own allowed set, so that
+// `taskset -c 4,5 launch_bench` times it there; CPUs 0 and 1 when the benchmark may run anywhere.
+cpu_set_t programCpus() {
+    cpu_set_t allowed, chosen;
+    CPU_ZERO(&chosen);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) CPU_ZERO(&allowed);
+    int taken = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
+        if (!CPU_ISSET(cpu, &allowed)) continue;
+        CPU_SET(cpu, &chosen);
+        ++taken;
+    }
+    if (taken == 0) {
+        CPU_SET(0, &chosen);
+        CPU_SET(1, &chosen);
+    }
+    return chosen;
+}
+
+std::string cpuList(const cpu_set_t& cpus) {
+    std::string list;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &cpus)) list += (list.empty() ? "" : ",") + std::to_string(cpu);
+    return list;
+}
+
+const cpu_set_t g_programCpus = programCpus();
+
+// Starts the program in a process group of its own, pinned to g_programCpus; returns its id.
 pid_t startProgram(const RunFolder& folder, const std::vector<std::string>& arguments) {
     std::vector<std::string> environment;
     for (char** e = environ; *e; ++e) {
@@ -205,11 +233,7 @@ pid_t startProgram(const RunFolder& folder, const std::vector<std::string>& argu
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::setpgid(0, 0);
-        cpu_set_t cpus;
-        CPU_ZERO(&cpus);
-        CPU_SET(0, &cpus);
-        CPU_SET(1, &cpus);
-        if (::sched_setaffinity(0, sizeof cpus, &cpus) != 0) ::_exit(126);
+        if (::sched_setaffinity(0, sizeof g_programCpus, &g_programCpus) != 0) ::_exit(126);
         const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(out, STDOUT_FILENO);
         ::dup2(out, STDERR_FILENO);
@@ -495,6 +519,7 @@ int main(int argc, char** argv) {
     g_folder = fs::temp_directory_path() / ("launch_bench_" + std::to_string(::getpid()));
     fs::create_directories(g_folder);
     makePhoto(g_folder / "photo.jpg");
+    std::printf("launch_bench: the program runs pinned to CPUs %s\n", cpuList(g_programCpus).c_str());
 
     const auto configure = [](benchmark::internal::Benchmark* b) {
         b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5);

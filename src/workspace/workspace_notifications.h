@@ -1,5 +1,6 @@
 // The names of the platform notifications that the cut-out workspace posts or observes, and the keys of
-// their dictionaries. "openImage" and "KestravWindowResize" are posted by the application shell.
+// their dictionaries. "openImage", "prepareImage" and "KestravWindowResize" are posted by the application
+// shell.
 #pragma once
 
 namespace workspace {
@@ -9,6 +10,9 @@ namespace workspace {
 inline constexpr const char* kQuillonViewReadyNotification = "quillonViewReady";
 // Files to open as the photo; user info {kFileNamesKey: list of paths}, the first one is used.
 inline constexpr const char* kOpenImageNotification = "openImage";
+// A file that an "openImage" will name a moment later (posted when the request is taken), so that the
+// workspace may prepare it meanwhile; the same user info. Heard from the workspace view's creation on.
+inline constexpr const char* kPrepareImageNotification = "prepareImage";
 // The main window was resized; no payload.
 inline constexpr const char* kWindowResizeNotification = "KestravWindowResize";
 // The tutorial window's check box; object: a boolean, true when ticked.

@@ -73,11 +73,14 @@ TEST(OpenFileRequests, TakesImagesAndMissingFilesAndPostsOneSecondLater) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test_support::NotificationCapture capture({workspace::kOpenImageNotification});
+        test_support::NotificationCapture prepared({workspace::kPrepareImageNotification});
         FakeScheduler clock;
         shell::OpenFileRequests requests(kReady, clock.scheduler());
         ui::NotificationCenter::defaultCenter().postNotification(kReady);
         const QString path = c.name.empty() ? QString() : QString::fromStdString(dir.File(c.name));
         EXPECT_EQ(requests.openFile(path), c.taken);
+        // The workspace may prepare a taken file during the delay.
+        EXPECT_EQ(openedPaths(prepared), c.taken ? QStringList{path} : QStringList{});
         ASSERT_EQ(clock.calls.size(), c.taken ? 1u : 0u);
         if (c.taken) {
             EXPECT_EQ(clock.calls[0].seconds, 1.0);
@@ -85,6 +88,7 @@ TEST(OpenFileRequests, TakesImagesAndMissingFilesAndPostsOneSecondLater) {
         EXPECT_TRUE(capture.received().empty()) << "nothing before the delay";
         clock.runAll();
         EXPECT_EQ(openedPaths(capture), c.taken ? QStringList{path} : QStringList{});
+        EXPECT_EQ(prepared.received().size(), c.taken ? 1u : 0u) << "once, when the request is taken";
     }
 }
 

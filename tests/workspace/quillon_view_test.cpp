@@ -916,6 +916,38 @@ TEST_F(QuillonViewTest, ADamagedPictureGivesTheAlertAndChangesNothing) {
     EXPECT_EQ(view->scribbleView()->getKestravMode(), 0);
 }
 
+// "prepareImage" is heard from the view's creation on: the photo is prepared ahead of its "openImage" and
+// shows nothing until that import's step, where a good photo is put in place and a damaged one alerts.
+TEST_F(QuillonViewTest, APhotoPreparedAheadOfItsOpenImageShowsOnlyAtTheImportStep) {
+    const QString good = writePhoto("ahead.png", 360, 240);
+    const QString damaged = QString::fromStdString(folder.File("ahead-damaged.png"));
+    std::ofstream(damaged.toStdString(), std::ios::binary) << "\x89PNG\r\n\x1a\n this is no picture";
+    post(workspace::kPrepareImageNotification, {}, fileNames({good}));
+    ASSERT_TRUE(view->scribbleView()->isPrefetching()) << "heard before the set-up";
+    ASSERT_TRUE(spinUntil([&] { return !view->scribbleView()->isPrefetching(); }));
+    setUpView();
+    EXPECT_FALSE(host.windowTitle().contains("ahead"));
+    EXPECT_TRUE(view->scribbleView()->getImageFilePath().isEmpty());
+    openPhoto(good);
+    EXPECT_EQ(host.windowTitle(), "Kestrav - ahead.png");
+    EXPECT_EQ(view->scribbleView()->getImageWidth(), 360);
+
+    const auto layers = document->layers.size();
+    post(workspace::kPrepareImageNotification, {}, fileNames({damaged}));
+    ASSERT_TRUE(spinUntil([&] { return !view->scribbleView()->isPrefetching(); }));
+    EXPECT_EQ(view->lastAlert(), nullptr) << "no alert before the import step";
+    post(workspace::kOpenImageNotification, {}, fileNames({damaged}));
+    EXPECT_EQ(view->lastAlert(), nullptr);
+    ASSERT_TRUE(spinUntil([&] { return view->lastAlert() && view->lastAlert()->isVisible(); }));
+    EXPECT_EQ(view->lastAlert()->detailedText(),
+              "ahead-damaged.png: the image file is damaged or incomplete.");
+    view->lastAlert()->button(QMessageBox::Ok)->click();
+    ASSERT_TRUE(spinUntil([&] { return view->lastAlert() == nullptr; }));
+    EXPECT_EQ(host.windowTitle(), "Kestrav - ahead.png");
+    EXPECT_EQ(document->layers.size(), layers);
+    EXPECT_EQ(view->scribbleView()->getImageWidth(), 360);
+}
+
 // A photo that cannot be opened while another is open leaves the work as it was: the layers with the
 // strokes, the result pane, the title, and an undo that still takes the last stroke back.
 TEST_F(QuillonViewTest, AFailedOpenKeepsTheWorkTitleAndUndo) {

@@ -361,6 +361,101 @@ TEST_F(ViewTest, AnAdoptionThatMustNotWaitIsBusyWhileACutRuns) {
     ASSERT_TRUE(settle());
 }
 
+// A photo prefetched ahead of its import is prepared once: the open photo stays as it is meanwhile, and the
+// import takes the prefetch, whether it is done or still running; an import already waiting for a prefetch
+// keeps it when a newer prefetch starts.
+TEST_F(ViewTest, AnImportTakesThePrefetchOfItsFile) {
+    importPhoto();
+    const OpenWork before = OpenWork::of(*document, *view, pane);
+    const QString done = QString::fromStdString(writePhoto("done.png", 80, 50));
+    const int loads = control.count("loadImageWithLowResolution");
+    view->prefetchImport(done);
+    view->prefetchImport(done); // the same unchanged file: not prepared again
+    ASSERT_TRUE(test_support::spinUntil([&] { return !view->isPrefetching(); }));
+    EXPECT_EQ(control.count("loadImageWithLowResolution"), loads + 1);
+    EXPECT_EQ(OpenWork::of(*document, *view, pane), before);
+    EXPECT_TRUE(view->importError().isEmpty());
+    int readyCalls = 0;
+    view->prepareImport(done, [&] { ++readyCalls; });
+    EXPECT_EQ(readyCalls, 1) << "a finished prefetch is ready at once";
+    EXPECT_FALSE(view->isPreparingImport());
+    ASSERT_EQ(view->adoptPreparedPhoto(), 0);
+    EXPECT_EQ(view->getImageWidth(), 80);
+    EXPECT_EQ(control.count("loadImageWithLowResolution"), loads + 1);
+
+    const QString running = QString::fromStdString(writePhoto("running.png", 70, 40));
+    control.holdNext("loadImageWithLowResolution", true);
+    view->prefetchImport(running);
+    ASSERT_TRUE(control.waitEntered());
+    bool ready = false;
+    view->prepareImport(running, [&] { ready = true; });
+    EXPECT_TRUE(view->isPreparingImport());
+    view->prefetchImport(QString::fromStdString(writePhoto("later.png", 50, 30)));
+    control.release();
+    ASSERT_TRUE(test_support::spinUntil([&] { return ready; }));
+    ASSERT_EQ(view->adoptPreparedPhoto(), 0);
+    EXPECT_EQ(QFileInfo(view->getImageFilePath()).fileName(), "running.png");
+    EXPECT_EQ(view->getImageWidth(), 70);
+    ASSERT_TRUE(test_support::spinUntil([&] { return !view->isPrefetching(); }));
+    ASSERT_TRUE(settle());
+}
+
+// A newer prefetch supersedes an older one, whose import then prepares its photo anew; so does a file
+// changed since its prefetch began.
+TEST_F(ViewTest, ASupersededOrStalePrefetchIsPreparedAgain) {
+    importPhoto();
+    const std::string firstFile = writePhoto("first.png", 80, 50);
+    const QString first = QString::fromStdString(firstFile);
+    const QString second = QString::fromStdString(writePhoto("second.png", 70, 40));
+    control.holdNext("loadImageWithLowResolution", true);
+    view->prefetchImport(first);
+    ASSERT_TRUE(control.waitEntered());
+    view->prefetchImport(second);
+    control.release();
+    ASSERT_TRUE(test_support::spinUntil([&] { return !view->isPrefetching(); }));
+    int loads = control.count("loadImageWithLowResolution");
+
+    bool ready = false;
+    view->prepareImport(first, [&] { ready = true; });
+    EXPECT_FALSE(ready) << "the superseded prefetch is not taken";
+    ASSERT_TRUE(test_support::spinUntil([&] { return ready; }));
+    EXPECT_EQ(control.count("loadImageWithLowResolution"), loads + 1);
+    ASSERT_EQ(view->adoptPreparedPhoto(), 0);
+    EXPECT_EQ(view->getImageWidth(), 80);
+
+    view->prefetchImport(first);
+    ASSERT_TRUE(test_support::spinUntil([&] { return !view->isPrefetching(); }));
+    cv::imwrite(firstFile, photo_fixture::quadrantPhoto(60, 30)); // changed after the prefetch
+    loads = control.count("loadImageWithLowResolution");
+    ready = false;
+    view->prepareImport(first, [&] { ready = true; });
+    ASSERT_TRUE(test_support::spinUntil([&] { return ready; }));
+    EXPECT_EQ(control.count("loadImageWithLowResolution"), loads + 1);
+    ASSERT_EQ(view->adoptPreparedPhoto(), 0);
+    EXPECT_EQ(view->getImageWidth(), 60) << "the file as it is now";
+    ASSERT_TRUE(settle());
+}
+
+// A prefetch of a file that cannot be opened says nothing and changes nothing: its import fails as before,
+// with the file's reason, and the open photo stays.
+TEST_F(ViewTest, AFailingPrefetchFailsOnlyAtItsImport) {
+    importPhoto();
+    const OpenWork before = OpenWork::of(*document, *view, pane);
+    const std::string damaged = photos.File("damaged.png");
+    std::ofstream(damaged, std::ios::binary) << "\x89PNG\r\n\x1a\n this is no picture";
+    view->prefetchImport(QString::fromStdString(damaged));
+    ASSERT_TRUE(test_support::spinUntil([&] { return !view->isPrefetching(); }));
+    EXPECT_TRUE(view->importError().isEmpty());
+    EXPECT_EQ(OpenWork::of(*document, *view, pane), before);
+    bool ready = false;
+    view->prepareImport(QString::fromStdString(damaged), [&] { ready = true; });
+    ASSERT_TRUE(ready);
+    EXPECT_EQ(view->adoptPreparedPhoto(), -1);
+    EXPECT_EQ(view->importError(), "damaged.png: the image file is damaged or incomplete.");
+    EXPECT_EQ(OpenWork::of(*document, *view, pane), before);
+    ASSERT_TRUE(settle());
+}
+
 TEST_F(ViewTest, AStrokeStartsAtTheViewCentreWithItsFixedFirstPointAndQueuesACut) {
     importPhoto();
     view->setKestravMode(1);

@@ -34,6 +34,10 @@ bool OpenFileRequests::openFile(const QString& path) {
     // A missing file goes on, so that the workspace tells it as any file it cannot open.
     if (QFileInfo::exists(path) && !imaging::hasImageFileType(path.toStdString())) return false;
     ui::traceMilestone("open-file delay start");
+    // The workspace may prepare the photo during the delay; what it shows waits for "openImage".
+    ui::NotificationCenter::defaultCenter().postNotification(
+        workspace::kPrepareImageNotification, nullptr, {},
+        {{workspace::kFileNamesKey, QVariant(QStringList{path})}});
     m_scheduler(kOpenFileDelaySeconds, [this, path] {
         ui::traceMilestone("open-file delay end");
         delayOpenFile(path);

@@ -4,10 +4,11 @@
 // A request is taken when its lower-cased name ends in one of the decoder's types (a plain suffix test),
 // or when no file is there: the workspace then tells the user that the file does not exist, as it tells
 // any other file it cannot open (nothing but the standard error would see it otherwise). "openImage"
-// follows 1.0 s after each taken request, with no object and user info
-// {"fileNames": [path]}. The workspace hears that name only after its own set-up, which may end later than
-// 1.0 s after launch (software GL is slow to start): until it announces that it is ready, due requests
-// are held, and they are posted in request order the moment it is.
+// follows 1.0 s after each taken request, with no object and user info {"fileNames": [path]}. The workspace
+// hears that name only after its own set-up, which may end later than 1.0 s after launch (software GL is
+// slow to start): until it announces that it is ready, due requests are held, and they are posted in
+// request order the moment it is. "prepareImage", with the same user info, is posted the moment a request
+// is taken, so that the workspace may prepare the photo during the wait.
 //
 // Ownership: the object observes the readiness name on the default platform centre while it lives.
 // Thread: main only.

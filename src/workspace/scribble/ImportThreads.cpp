@@ -21,10 +21,16 @@ void ImportThreads::joinFinished() {
     m_runs.erase(finished, m_runs.end());
 }
 
+void ImportThreads::cancel() {
+    for (const auto& run : m_runs) run->cancelled = true;
+    ++m_generation;
+    m_pending = false;
+}
+
 void ImportThreads::start(Prepare prepare, Deliver deliver) {
     joinFinished();
-    for (const auto& run : m_runs) run->cancelled = true;
-    const unsigned generation = ++m_generation;
+    cancel();
+    const unsigned generation = m_generation;
     m_pending = true;
     auto run = std::make_unique<Run>();
     Run* self = run.get(); // joined before it is freed

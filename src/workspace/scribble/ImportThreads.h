@@ -31,6 +31,8 @@ public:
     // Runs `prepare` on a thread of its own; `deliver` gets its result on the main thread, unless another
     // start came first or this object went.
     void start(Prepare prepare, Deliver deliver);
+    // Asks every preparation to stop and drops what they hand over.
+    void cancel();
     // True from a start until its result was delivered (or dropped for a newer start).
     bool busy() const { return m_pending; }
 

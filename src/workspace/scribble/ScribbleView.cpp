@@ -22,6 +22,7 @@
 #include <opencv2/core.hpp>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 using workspace::CanvasView;
@@ -60,7 +61,8 @@ void postSetZoom() {
 ScribbleView::ScribbleView(QWidget* parent, workspace::EngineFactory engines)
     : QWidget(parent), m_screenFrame(workspace::primaryScreenFrame),
       m_jobs(std::make_unique<workspace::CutOutJobs>(std::move(engines))),
-      m_importThreads(std::make_unique<workspace::ImportThreads>()) {
+      m_importThreads(std::make_unique<workspace::ImportThreads>()),
+      m_prefetchThreads(std::make_unique<workspace::ImportThreads>()) {
     setAttribute(Qt::WA_TranslucentBackground);
     auto& center = ui::NotificationCenter::defaultCenter();
     center.addObserver(this, workspace::kChangeTrimapNotification,
@@ -73,6 +75,8 @@ ScribbleView::ScribbleView(QWidget* parent, workspace::EngineFactory engines)
 
 ScribbleView::~ScribbleView() {
     m_importThreads.reset();
+    m_prefetchThreads.reset();
+    m_prefetch.reset();
     m_jobs.reset(); // stops and joins the worker
     ui::NotificationCenter::defaultCenter().removeObserver(this);
     if (m_document != nullptr && m_hBrush != nullptr) m_document->DestroyBursh(m_hBrush);
@@ -123,7 +127,63 @@ void ScribbleView::startPreparation(workspace::ImportThreads::Prepare prepare, s
                            });
 }
 
+struct ScribbleView::Prefetch {
+    std::string path;
+    workspace::FileStamp stamp;                      // the file when the prefetch began
+    std::unique_ptr<workspace::PreparedPhoto> photo; // delivered, not yet taken
+    bool taken = false;                              // an import waits for it
+    std::function<void()> ready;                     // that import's
+};
+
+void ScribbleView::prefetchImport(const QString& path) {
+    std::string file = path.toStdString();
+    const workspace::FileStamp stamp = workspace::fileStamp(file);
+    if (m_prefetch && m_prefetch->path == file && m_prefetch->stamp == stamp) return;
+    auto prefetch = std::make_shared<Prefetch>();
+    prefetch->path = file;
+    prefetch->stamp = stamp;
+    m_prefetch = prefetch;
+    const workspace::CutOutJobs* jobs = m_jobs.get();
+    m_prefetchThreads->start(
+        [jobs, file = std::move(file)](const std::atomic<bool>& cancelled) {
+            return workspace::preparePhoto(file, *jobs, &cancelled);
+        },
+        [this, prefetch](workspace::PreparedPhoto photo) {
+            auto prepared = std::make_unique<workspace::PreparedPhoto>(std::move(photo));
+            if (!prefetch->taken) {
+                prefetch->photo = std::move(prepared);
+                return;
+            }
+            m_preparedPhoto = std::move(prepared);
+            if (const std::function<void()> ready = std::move(prefetch->ready)) ready();
+        });
+}
+
+bool ScribbleView::isPrefetching() const { return m_prefetchThreads->busy(); }
+
+// The newest prefetch, for an import of `path`, when the file has not changed since the prefetch began.
+// Older imports give way to it as to any newer import.
+bool ScribbleView::takePrefetch(const std::string& path, std::function<void()>& ready) {
+    if (!m_prefetch || m_prefetch->path != path) return false;
+    const std::shared_ptr<Prefetch> prefetch = std::exchange(m_prefetch, nullptr);
+    if (prefetch->stamp != workspace::fileStamp(path)) {
+        m_prefetchThreads->cancel();
+        return false;
+    }
+    m_importThreads->cancel();
+    if (prefetch->photo) {
+        m_preparedPhoto = std::move(prefetch->photo);
+        if (ready) ready();
+        return true;
+    }
+    prefetch->taken = true;
+    prefetch->ready = std::move(ready);
+    std::swap(m_importThreads, m_prefetchThreads);
+    return true;
+}
+
 void ScribbleView::prepareImport(const QString& path, std::function<void()> ready) {
+    if (takePrefetch(path.toStdString(), ready)) return;
     const workspace::CutOutJobs* jobs = m_jobs.get();
     startPreparation(
         [jobs, file = path.toStdString()](const std::atomic<bool>& cancelled) {

@@ -81,8 +81,16 @@ public:
     // The same in two steps, so that the window stays responsive: the photo at `path` (or a pasted
     // picture, written to `pastedPath` first) is checked, decoded and its engines loaded on a thread of its
     // own while the open photo's work goes on; `ready` runs on the main thread once that is done, unless a
-    // newer preparation started first. Then adoptPreparedPhoto puts it in place.
+    // newer preparation started first. Then adoptPreparedPhoto puts it in place. When the newest prefetch
+    // is of the same file, unchanged since it began, the import takes it instead of starting again (`ready`
+    // then runs before this returns if the prefetch is done).
     void prepareImport(const QString& path, std::function<void()> ready);
+    // The photo at `path`, which an import will ask for a moment later (an open-file request waits 1.0 s,
+    // every import 0.1 s), prepared now on a thread of its own and held for that import. It changes nothing
+    // and tells nothing by itself: a photo that cannot be opened says so when its import adopts it. A
+    // newer prefetch replaces it; an import already waiting for it keeps it.
+    void prefetchImport(const QString& path);
+    bool isPrefetching() const;
     void preparePaste(workspace::ClipboardPicture picture, const QString& pastedPath,
                       std::function<void()> ready);
     // True while a preparation runs.
@@ -157,7 +165,9 @@ private:
     void initImageData();
     int dealImportImage(workspace::PreparedPhoto& photo);
     bool addPhotoLayers(const workspace::PreparedPhoto& photo, QPoint corner, workspace::JobPhoto& layers);
+    struct Prefetch;
     void startPreparation(workspace::ImportThreads::Prepare prepare, std::function<void()> ready);
+    bool takePrefetch(const std::string& path, std::function<void()>& ready);
     bool canStroke() const;
     int modeLayer() const;
     void prepareModeLayer(int layer);
@@ -187,6 +197,10 @@ private:
     std::unique_ptr<workspace::CutOutJobs> m_jobs; // its worker is stopped and joined first at teardown
     // The preparations read the jobs' engine factory: they are joined before the jobs go.
     std::unique_ptr<workspace::ImportThreads> m_importThreads;
+    // The prefetches' thread, and the newest prefetch until an import takes it; taking one still running
+    // swaps the two, so that the run goes on as the import and a newer prefetch leaves it alone.
+    std::unique_ptr<workspace::ImportThreads> m_prefetchThreads;
+    std::shared_ptr<Prefetch> m_prefetch;
     std::unique_ptr<workspace::PreparedPhoto> m_preparedPhoto; // delivered, not yet in place
     QString m_importError;
     bool m_importCopyFailed = false;

@@ -145,6 +145,14 @@ cv::Mat decodePastedPicture(const ClipboardPicture& picture, std::string& reason
 
 } // namespace
 
+FileStamp fileStamp(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    const auto ns = [](const timespec& t) { return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
+    return {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::int64_t(st.st_size), ns(st.st_mtim),
+            ns(st.st_ctim)};
+}
+
 bool resetImageSize(int& width, int& height) {
     const int longer = std::max(width, height);
     if (longer <= kWorkingSizeLimit) return false;

@@ -15,6 +15,7 @@
 #include <opencv2/core.hpp>
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,18 @@ bool resizeFile(const std::string& source, const std::string& target, int width,
 
 // Removes the copies' folder with everything in it (the view's teardown).
 void removePhotoImageResizeFolder();
+
+// What tells whether a file changed between two looks at it: the file it names, its size and its
+// modification and change times (all zero when the path names nothing).
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp fileStamp(const std::string& path);
 
 // A photo made ready to replace the open one. Nothing of the open photo changes while it is made.
 struct PreparedPhoto {

@@ -215,6 +215,9 @@ QuillonView::QuillonView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("QuillonView"));
     buildInterface();
     m_saveAndCopy = new SaveAndCopy(this);
+    // Heard before the set-up too: a photo named at launch is prepared while the workspace sets up.
+    ui::NotificationCenter::defaultCenter().addObserver(
+        this, workspace::kPrepareImageNotification, [this](const ui::Notification& n) { prepareImage(n); });
 }
 
 QuillonView::~QuillonView() {

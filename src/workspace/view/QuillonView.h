@@ -171,6 +171,9 @@ public:
     // Observer of "openImage": the first of {"fileNames"}, unless it is an existing file whose name ends in
     // no image type (a missing file is opened, and fails as any other file that cannot be read).
     void openImage(const ui::Notification& notification);
+    // Observer of "prepareImage", from the view's creation on: the same file, prepared ahead of its
+    // "openImage".
+    void prepareImage(const ui::Notification& notification);
     void onPaste();
     void dealOpenImage(const QString& path);
     bool setMainWindowTitle(const QString& path);

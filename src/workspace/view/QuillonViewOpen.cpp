@@ -104,14 +104,30 @@ void QuillonView::onOpen() {
     m_openPanel->open();
 }
 
-void QuillonView::openImage(const ui::Notification& notification) {
+namespace {
+
+// The file an "openImage" or "prepareImage" names: the first of its list, unless it is an existing file
+// whose name ends in no image type ("" then). A missing file is taken all the same, so that its failure is
+// told as any other's.
+QString requestedFile(const ui::Notification& notification) {
     const QStringList paths =
         notification.userInfo.value(QString::fromLatin1(workspace::kFileNamesKey)).toStringList();
-    if (paths.isEmpty()) return;
+    if (paths.isEmpty()) return {};
     const QString& path = paths.first();
-    // A missing file is opened all the same, so that its failure is told as any other's.
-    if (QFileInfo::exists(path) && !imaging::hasImageFileType(path.toStdString())) return;
-    startImport(path);
+    if (QFileInfo::exists(path) && !imaging::hasImageFileType(path.toStdString())) return {};
+    return path;
+}
+
+} // namespace
+
+void QuillonView::openImage(const ui::Notification& notification) {
+    const QString path = requestedFile(notification);
+    if (!path.isEmpty()) startImport(path);
+}
+
+void QuillonView::prepareImage(const ui::Notification& notification) {
+    const QString path = requestedFile(notification);
+    if (!path.isEmpty() && m_scribbleView) m_scribbleView->prefetchImport(path);
 }
 
 void QuillonView::onPaste() {
@@ -136,6 +152,8 @@ void QuillonView::prepareImportView() {
 
 void QuillonView::startImport(const QString& path) {
     prepareImportView();
+    // The photo is prepared during the delay; the import step then only puts it in place.
+    if (m_scribbleView) m_scribbleView->prefetchImport(path);
     ui::traceMilestone("import delay start");
     ui::performAfterDelay(this, kImportDelay, [this, path] {
         ui::traceMilestone("import delay end");
