@@ -6,6 +6,7 @@
 #include "result/FilterTiles.h"
 #include "result/ResultExporter.h"
 
+#include "support/rgba_fixture.h"
 #include "support/temp_dir.h"
 
 #include "platform/imaging/image_render.h"
@@ -102,8 +103,33 @@ TEST(ExportLayout, CutOutRectangle) {
     }
 }
 
+void writeLargePhoto(const std::string& path, cv::Size size);
+
 class ExportTest : public PaneTest {
 protected:
+    // A reduced photo of `full` pixels written to `photo` and opened, its working copy `workingHeight`
+    // high, with `cutOut` shown in `where` over the photo itself, blurred by the default filter.
+    void openOverItsOwnPhoto(cv::Size full, int workingHeight, const std::string& photo,
+                             const ui::RgbaImage& cutOut, const ViewRect& where, ExportSnapshot& snapshot) {
+        writeLargePhoto(photo, full);
+        openPhoto(workingHeight, full.height, QString::fromStdString(dir.File("working.png")));
+        scribble->imageFileOriginalPath = QString::fromStdString(photo);
+        showCutOut(cutOut, where);
+        pane->onImageBackground();
+        ASSERT_TRUE(spinUntil([&] { return !pane->backgroundPreview().isNull(); }));
+        snapshot = pane->exportSnapshot();
+        ASSERT_EQ(snapshot.backgroundChain.size(), 1u);
+    }
+
+    // The full-size save of `snapshot` with `cutOut`, decoded back into `written` (premultiplied RGBA).
+    void saveFullSize(const ExportSnapshot& snapshot, const ui::RgbaImage& cutOut, cv::Mat& written) {
+        const std::string path = dir.File("full.png");
+        const ExportResult result = pane->saveOriginalImage(snapshot, cutOut, QString::fromStdString(path));
+        ASSERT_TRUE(result.ok()) << result.error;
+        written = decodePremultipliedRGBA(path);
+        ASSERT_EQ(written.size(), cv::Size(cutOut.width(), cutOut.height()));
+    }
+
     test_support::TempDir dir{"export"};
 };
 
@@ -233,16 +259,11 @@ TEST_F(ExportTest, FullSizeOverABlurredPhotoMatchesOnePassAtEverySeam) {
     // The smallest 3:2 photo with a seam between tiles at 2048 and at 4096 pixels across and at 2048 up.
     const cv::Size full(4200, 2800);
     const std::string photo = dir.File("large.jpg");
-    writeLargePhoto(photo, full);
-    openPhoto(981, full.height, QString::fromStdString(dir.File("large_working.png")));
-    scribble->imageFileOriginalPath = QString::fromStdString(photo);
+    ExportSnapshot snapshot;
     // The cut-out over the whole background, as the pane fits a 3:2 photo into its 600 x 450 points.
-    showCutOut(halfCutOut(1472, 981), ViewRect{0, 25, 600, 400});
-    pane->onImageBackground(); // the photo itself, blurred by the default filter
-    ASSERT_TRUE(spinUntil([&] { return !pane->backgroundPreview().isNull(); }));
+    ASSERT_NO_FATAL_FAILURE(
+        openOverItsOwnPhoto(full, 981, photo, halfCutOut(1472, 981), ViewRect{0, 25, 600, 400}, snapshot));
     ASSERT_EQ(pane->scaleBgImageRect(), (ViewRect{0, 25, 600, 400}));
-    ExportSnapshot snapshot = pane->exportSnapshot();
-    ASSERT_EQ(snapshot.backgroundChain.size(), 1u);
     // A Gaussian blur on top of the default disc blur, so the tiles' margin must follow the chain's reach
     // past 50 pixels.
     const int gaussian = filter("Gaussian Blur");
@@ -252,11 +273,8 @@ TEST_F(ExportTest, FullSizeOverABlurredPhotoMatchesOnePassAtEverySeam) {
         << "three columns of tiles in two rows";
 
     const ui::RgbaImage cutOut = fullCutOut(full);
-    const std::string path = dir.File("full.png");
-    const ExportResult result = pane->saveOriginalImage(snapshot, cutOut, QString::fromStdString(path));
-    ASSERT_TRUE(result.ok()) << result.error;
-    const cv::Mat written = decodePremultipliedRGBA(path);
-    ASSERT_EQ(written.size(), full);
+    cv::Mat written;
+    ASSERT_NO_FATAL_FAILURE(saveFullSize(snapshot, cutOut, written));
 
     // One pass of the same chain over the whole photo, then the cut-out.
     cv::Mat expected(full, CV_8UC4, cv::Scalar::all(0));
@@ -275,6 +293,69 @@ TEST_F(ExportTest, FullSizeOverABlurredPhotoMatchesOnePassAtEverySeam) {
     const cv::Rect band(0, full.height - 2048 - 100, full.width, 200);
     EXPECT_LE(cv::norm(written(band), expected(band), cv::NORM_INF), 1) << "row seam";
     EXPECT_LE(cv::norm(written, expected, cv::NORM_INF), 1);
+}
+
+// The full-size save as the pane lays it out over the photo itself: the pane's rectangles round apart, so
+// the cut-out lands a little shifted and shrunk (as in a real window, a fraction of a point). The file is
+// the composite made through whole images, as the save made it before it drew in bands: the photo blurred
+// in one pass, the cut-out area-averaged by cv::resize and warped whole, then laid over it.
+TEST_F(ExportTest, FullSizeSaveOfAShiftedAndShrunkCutOutIsTheWholeImageComposite) {
+    const cv::Size full(2600, 1700);
+    const std::string photo = dir.File("photo.jpg");
+    ExportSnapshot snapshot;
+    ASSERT_NO_FATAL_FAILURE(
+        openOverItsOwnPhoto(full, 566, photo, halfCutOut(866, 566), ViewRect{0, 29, 600, 392}, snapshot));
+    // 0.6 pixels to the right and 0.3 down, and 0.6 pixels shorter than the photo.
+    const ViewRect& B = snapshot.scaleBgImageRect;
+    const double points = B.width / full.width; // points per file pixel
+    snapshot.imageRect = {B.x + 0.6 * points, B.y - 0.3 * points, B.width, B.height - 0.6 * points};
+    const ExportLayout layout = exportLayout(snapshot, full, full);
+    const double s = snapshot.backingScale;
+    const imaging::RectF in{layout.cutOut.x * s, layout.cutOut.y * s, layout.cutOut.width * s,
+                            layout.cutOut.height * s};
+    ASSERT_LT(in.height, full.height);
+
+    const ui::RgbaImage cutOut = fullCutOut(full);
+    cv::Mat written;
+    ASSERT_NO_FATAL_FAILURE(saveFullSize(snapshot, cutOut, written));
+
+    cv::Mat expected(full, CV_8UC4, cv::Scalar::all(0));
+    const ViewRect all{0, 0, double(full.width), double(full.height)};
+    drawImageWithFiltersInContex(expected, all, imaging::FilterImage(decodePremultipliedRGBA(photo)), all,
+                                 snapshot.backgroundChain);
+    {
+        // The cut-out's pixels, shrunk as a whole and sampled by one warp.
+        cv::Mat source = cutOut.pixels();
+        double sx = full.width / in.width, sy = full.height / in.height;
+        double bx = (0.5 - in.x) * sx - 0.5, by = full.height - (full.height - 0.5 - in.y) * sy - 0.5;
+        ASSERT_GT(sy, 1);
+        const cv::Size smaller(int(std::lround(full.width * std::min(1.0, 1 / sx))),
+                               int(std::lround(full.height / sy)));
+        const double fx = double(smaller.width) / full.width, fy = double(smaller.height) / full.height;
+        cv::resize(source, source, smaller, 0, 0, cv::INTER_AREA);
+        sx *= fx, bx = (bx + 0.5) * fx - 0.5;
+        sy *= fy, by = (by + 0.5) * fy - 0.5;
+        const int c0 = int(std::ceil(in.x - 0.5)), r0 = int(std::ceil(full.height - in.y - in.height - 0.5));
+        const int c1 = std::min(full.width, int(std::ceil(in.x + in.width - 0.5)));
+        const int r1 = std::min(full.height, int(std::ceil(full.height - in.y - 0.5)));
+        cv::Mat drawn;
+        cv::warpAffine(source, drawn, cv::Matx23d(sx, 0, sx * c0 + bx, 0, sy, sy * r0 + by),
+                       cv::Size(c1 - c0, r1 - r0), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
+                       cv::BORDER_REPLICATE);
+        cv::Mat under = expected(cv::Range(r0, r1), cv::Range(c0, c1));
+        for (int y = 0; y < drawn.rows; ++y)
+            for (int x = 0; x < drawn.cols; ++x) {
+                const cv::Vec4b top = drawn.at<cv::Vec4b>(y, x);
+                cv::Vec4b& d = under.at<cv::Vec4b>(y, x);
+                for (int c = 0; c < 4; ++c)
+                    d[c] = cv::saturate_cast<uchar>(top[c] + (d[c] * (255 - top[3]) + 127) / 255);
+            }
+    }
+    // Within the rounding of a warp's bands, in a handful of pixels.
+    EXPECT_LE(rgba_fixture::maxDifference(written, expected), 1);
+    cv::Mat differs;
+    cv::compare(written.reshape(1), expected.reshape(1), differs, cv::CMP_NE);
+    EXPECT_LE(cv::countNonZero(differs), int(differs.total() / 10000));
 }
 
 TEST_F(ExportTest, FullSizeWithoutABackgroundFileFails) {

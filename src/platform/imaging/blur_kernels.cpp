@@ -45,11 +45,33 @@ public:
     std::uint64_t operator()(std::uint64_t n) const {
         return m_multiplier ? (n * m_multiplier) >> m_shift : n / m_divisor;
     }
+    // out[i] = (sum[i] + rounding) / d, each quotient below 256.
+    void row(const std::uint32_t* sum, std::uint64_t rounding, std::uint8_t* out, int n) const;
+    void row(const std::uint64_t* sum, std::uint64_t rounding, std::uint8_t* out, int n) const {
+        for (int i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>((*this)(sum[i] + rounding));
+    }
 
 private:
     std::uint64_t m_divisor, m_multiplier = 0;
     int m_shift = 0;
 };
+
+// The quotients with a multiplier of 32 bits, as 32 x 32 -> 64-bit products, in wider vectors where the
+// processor has them; `n + rounding` fits in 32 bits wherever the sums do (the caller's check).
+AVX2_CLONES void divideRow32(const std::uint32_t* sum, std::uint32_t rounding, std::uint32_t multiplier,
+                             int shift, std::uint8_t* out, int n) {
+    for (int i = 0; i < n; ++i)
+        out[i] = static_cast<std::uint8_t>((std::uint64_t(sum[i] + rounding) * multiplier) >> shift);
+}
+
+void Divider::row(const std::uint32_t* sum, std::uint64_t rounding, std::uint8_t* out, int n) const {
+    if (m_multiplier != 0 && m_multiplier <= std::numeric_limits<std::uint32_t>::max() &&
+        rounding <= std::numeric_limits<std::uint32_t>::max()) {
+        divideRow32(sum, std::uint32_t(rounding), std::uint32_t(m_multiplier), m_shift, out, n);
+        return;
+    }
+    for (int i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>((*this)(sum[i] + rounding));
+}
 
 // s[i] += the four spans (r[i] - l[i]) of four rows of a disc, as one pass over the running sums.
 template <typename Sum>
@@ -74,6 +96,28 @@ AVX2_CLONES void addFourSpans32(std::uint32_t* s, const std::uint32_t* const* ri
     addFourSpans(s, right, left, n);
 }
 
+// The same over 16-bit running sums, which wrap: a span's difference is its sum modulo 2^16, exact while
+// the spans of a group hold at most 257 pixels (257 x 255 = 65535), as the caller groups them. Twice the
+// lanes of the 32-bit case in each vector.
+AVX2_CLONES void addFourSpans16(std::uint32_t* __restrict s, const std::uint16_t* const* right,
+                                const std::uint16_t* const* left, int n) {
+    const std::uint16_t* __restrict r0 = right[0];
+    const std::uint16_t* __restrict r1 = right[1];
+    const std::uint16_t* __restrict r2 = right[2];
+    const std::uint16_t* __restrict r3 = right[3];
+    const std::uint16_t* __restrict l0 = left[0];
+    const std::uint16_t* __restrict l1 = left[1];
+    const std::uint16_t* __restrict l2 = left[2];
+    const std::uint16_t* __restrict l3 = left[3];
+    for (int i = 0; i < n; ++i)
+        s[i] += static_cast<std::uint16_t>(((r0[i] - l0[i]) + (r1[i] - l1[i])) +
+                                           ((r2[i] - l2[i]) + (r3[i] - l3[i])));
+}
+
+void addSpans(std::uint32_t* s, const std::uint16_t* const* right, const std::uint16_t* const* left, int n) {
+    addFourSpans16(s, right, left, n);
+}
+
 void addSpans(std::uint32_t* s, const std::uint32_t* const* right, const std::uint32_t* const* left, int n) {
     addFourSpans32(s, right, left, n);
 }
@@ -90,44 +134,79 @@ constexpr int kDiscBlockColumns = 256;
 // prefix rows are kept in a ring. The spans are added row of the disc by row of the disc over the whole
 // output row, so the inner loop runs along memory. Sums are unsigned and wrap: a difference of two prefix
 // sums is exact as long as the span's own sum fits, and the disc's sum fits in Sum (checked by the caller).
-template <typename Sum>
-void discBlurBlock(const cv::Mat& src, cv::Mat& out, const std::vector<int>& half, const cv::Range& rows,
-                   const cv::Range& cols, const Divider& divide, std::uint64_t rounding) {
+// A group of up to four consecutive rows of the disc whose spans are added in one pass.
+struct SpanGroup {
+    int first = 0, count = 0;
+};
+
+// The disc's rows in groups of four, or (for 16-bit running sums) of up to four holding at most 257 pixels.
+std::vector<SpanGroup> spanGroups(const std::vector<int>& half, bool sixteenBits) {
+    std::vector<SpanGroup> groups;
+    int pixels = 0;
+    for (int k = 0; k < int(half.size()); ++k) {
+        const int width = 2 * half[std::size_t(k)] + 1;
+        if (groups.empty() || groups.back().count == 4 || (sixteenBits && pixels + width > 257)) {
+            groups.push_back({k, 0});
+            pixels = 0;
+        }
+        ++groups.back().count;
+        pixels += width;
+    }
+    return groups;
+}
+
+template <typename Sum, typename Prefix>
+void discBlurBlock(const cv::Mat& src, cv::Mat& out, const std::vector<int>& half,
+                   const std::vector<SpanGroup>& groups, const cv::Range& rows, const cv::Range& cols,
+                   const Divider& divide, std::uint64_t rounding) {
     const int R = static_cast<int>(half.size() / 2), span = 2 * R + 1;
     const int width = cols.size() * 4;
     const int stride = (cols.size() + 2 * R + 1) * 4;
-    std::vector<Sum> ring(static_cast<std::size_t>(span) * stride);
+    std::vector<Prefix> ring(static_cast<std::size_t>(span) * stride);
     std::vector<Sum> sum(static_cast<std::size_t>(width));
     auto prefix = [&](int paddedRow) {
         return ring.data() + static_cast<std::size_t>(paddedRow % span) * stride;
     };
+    // Padded column j is source column cols.start + j - R, clamped: the columns before `inside` repeat the
+    // first, those from `beyond` on the last.
+    const int pixels = stride / 4 - 1;
+    const int inside = std::clamp(R - cols.start, 0, pixels);
+    const int beyond = std::clamp(src.cols - 1 + R - cols.start, inside, pixels);
     auto fill = [&](int paddedRow) {
         const std::uint8_t* in = src.ptr<std::uint8_t>(std::clamp(paddedRow - R, 0, src.rows - 1));
-        Sum* p = prefix(paddedRow);
-        p[0] = p[1] = p[2] = p[3] = 0;
-        for (int j = 0; j < stride / 4 - 1; ++j) {
-            const std::uint8_t* pixel = in + std::clamp(cols.start + j - R, 0, src.cols - 1) * 4;
-            for (int c = 0; c < 4; ++c) p[j * 4 + 4 + c] = p[j * 4 + c] + pixel[c];
+        Prefix* p = prefix(paddedRow);
+        Prefix running[4] = {0, 0, 0, 0};
+        std::copy(running, running + 4, p);
+        p += 4;
+        auto add = [&](const std::uint8_t* pixel, int from, int to) {
+            for (int j = from; j < to; ++j, p += 4)
+                for (int c = 0; c < 4; ++c) p[c] = running[c] += pixel[c];
+        };
+        add(in, 0, inside);
+        for (int j = inside; j < beyond; ++j, p += 4) {
+            const std::uint8_t* pixel = in + (cols.start + j - R) * 4;
+            for (int c = 0; c < 4; ++c) p[c] = running[c] += pixel[c];
         }
+        add(in + (src.cols - 1) * 4, beyond, pixels);
     };
     for (int p = rows.start; p < rows.start + 2 * R; ++p) fill(p);
     for (int y = rows.start; y < rows.end; ++y) {
         fill(y + 2 * R);
         // The disc's rows four at a time; rows past the disc are padded with empty spans.
         std::fill(sum.begin(), sum.end(), Sum(0));
-        for (int k = 0; k < span; k += 4) {
-            const Sum* right[4];
-            const Sum* left[4];
+        for (const SpanGroup& group : groups) {
+            const Prefix* right[4];
+            const Prefix* left[4];
             for (int j = 0; j < 4; ++j) {
-                const bool inDisc = k + j < span;
-                const Sum* p = prefix(y + (inDisc ? k + j : k));
-                right[j] = inDisc ? p + (R + half[k + j] + 1) * 4 : p;
-                left[j] = inDisc ? p + (R - half[k + j]) * 4 : p;
+                const int k = group.first + j;
+                const bool inGroup = j < group.count;
+                const Prefix* p = prefix(y + (inGroup ? k : group.first));
+                right[j] = inGroup ? p + (R + half[std::size_t(k)] + 1) * 4 : p;
+                left[j] = inGroup ? p + (R - half[std::size_t(k)]) * 4 : p;
             }
             addSpans(sum.data(), right, left, width);
         }
-        std::uint8_t* o = out.ptr<std::uint8_t>(y) + cols.start * 4;
-        for (int i = 0; i < width; ++i) o[i] = static_cast<std::uint8_t>(divide(sum[i] + rounding));
+        divide.row(sum.data(), rounding, out.ptr<std::uint8_t>(y) + cols.start * 4, width);
     }
 }
 
@@ -193,16 +272,24 @@ void discBlur(const cv::Mat& src, cv::Mat& dst, float radius) {
     const int columnBlocks = (src.cols + kDiscBlockColumns - 1) / kDiscBlockColumns;
     const int rowBlocks = std::max(1, std::min(src.rows / std::max(1, 8 * R), cv::getNumThreads()));
     const bool narrow = 255 * count + count / 2 <= std::numeric_limits<std::uint32_t>::max();
+    // 16-bit running sums hold the spans of a group exactly while a single span fits in a group.
+    const bool sixteenBits = narrow && 2 * R + 1 <= 257;
+    const std::vector<SpanGroup> groups = spanGroups(half, sixteenBits);
     cv::parallel_for_(cv::Range(0, columnBlocks * rowBlocks), [&](const cv::Range& blocks) {
         for (int b = blocks.start; b < blocks.end; ++b) {
             const int column = b % columnBlocks, row = b / columnBlocks;
             const cv::Range cols(column * kDiscBlockColumns,
                                  std::min(src.cols, (column + 1) * kDiscBlockColumns));
             const cv::Range rows(src.rows * row / rowBlocks, src.rows * (row + 1) / rowBlocks);
-            if (narrow)
-                discBlurBlock<std::uint32_t>(src, out, half, rows, cols, divide, count / 2);
+            if (sixteenBits)
+                discBlurBlock<std::uint32_t, std::uint16_t>(src, out, half, groups, rows, cols, divide,
+                                                            count / 2);
+            else if (narrow)
+                discBlurBlock<std::uint32_t, std::uint32_t>(src, out, half, groups, rows, cols, divide,
+                                                            count / 2);
             else
-                discBlurBlock<std::uint64_t>(src, out, half, rows, cols, divide, count / 2);
+                discBlurBlock<std::uint64_t, std::uint64_t>(src, out, half, groups, rows, cols, divide,
+                                                            count / 2);
         }
     });
     dst = out;

@@ -2,6 +2,8 @@
 // at a scale of one on whole-pixel rectangles the samples fall on pixel centres and the copy is exact.
 #include "image_render.h"
 
+#include "large_image.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -10,6 +12,10 @@
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace imaging {
 namespace {
@@ -78,11 +84,66 @@ std::vector<AreaShrink::Weight> AreaShrink::table(int sourceLength, int length, 
     return tab;
 }
 
+// One source row averaged along the row: out[4 d + k] = the sum, in table order from 0, of source byte
+// times weight over the entries of result pixel d, as floats (the four channels side by side).
+void AreaShrink::averageAlongRow(const std::uint8_t* s, float* out) const {
+    const Weight* w = m_columns.data();
+    const Weight* end = w + m_columns.size();
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    while (w != end) {
+        const int to = w->to;
+        __m128 sum = _mm_setzero_ps();
+        for (; w != end && w->to == to; ++w) {
+            std::int32_t bytes;
+            std::memcpy(&bytes, s + w->from, 4);
+            const __m128i wide = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
+            // A product then a sum, each rounded, as the scalar code does.
+            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_cvtepi32_ps(wide), _mm_set1_ps(w->weight)));
+        }
+        _mm_storeu_ps(out + to, sum);
+    }
+#else
+    while (w != end) {
+        const int to = w->to;
+        float sum[4] = {0.f, 0.f, 0.f, 0.f};
+        for (; w != end && w->to == to; ++w)
+            for (int k = 0; k < 4; ++k) sum[k] = sum[k] + s[w->from + k] * w->weight;
+        std::copy(sum, sum + 4, out + to);
+    }
+#endif
+}
+
+namespace {
+
+// A row of rounded, saturated bytes from float sums.
+void roundRow(const float* sum, std::uint8_t* d, int width) {
+    int x = 0;
+#if defined(__SSE2__)
+    // Round to nearest even, as cvRound, and saturate through 16 bits to 8, as saturate_cast.
+    for (; x + 8 <= width; x += 8) {
+        const __m128i lo = _mm_cvtps_epi32(_mm_loadu_ps(sum + x));
+        const __m128i hi = _mm_cvtps_epi32(_mm_loadu_ps(sum + x + 4));
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(lo, hi), _mm_setzero_si128());
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + x), bytes);
+    }
+#endif
+    for (; x < width; ++x) d[x] = cv::saturate_cast<std::uint8_t>(sum[x]);
+}
+
+} // namespace
+
 cv::Mat AreaShrink::rows(int first, int last) const {
+    cv::Mat out;
+    rows(first, last, out);
+    return out;
+}
+
+void AreaShrink::rows(int first, int last, cv::Mat& out) const {
     first = std::clamp(first, 0, m_size.height);
     last = std::clamp(last, first, m_size.height);
-    cv::Mat out(last - first, m_size.width, CV_8UC4);
-    if (first == last) return out;
+    out.create(last - first, m_size.width, CV_8UC4);
+    if (first == last) return;
     const int width = m_size.width * 4;
     std::vector<float> buffer(std::size_t(width) * 2);
     float* buf = buffer.data();
@@ -90,30 +151,26 @@ cv::Mat AreaShrink::rows(int first, int last) const {
     std::fill(sum, sum + width, 0.f);
     const int jStart = m_firstOfRow[std::size_t(first)], jEnd = m_firstOfRow[std::size_t(last)];
     int previous = m_rows[std::size_t(jStart)].to;
+    int averaged = -1; // the source row whose average `buf` holds: a row shared by two results is done once
     // The sums in cv::resize's order, so that every row comes out as it does there.
     for (int j = jStart; j < jEnd; ++j) {
         const float beta = m_rows[std::size_t(j)].weight;
         const int dy = m_rows[std::size_t(j)].to;
-        const std::uint8_t* s = m_source.ptr<std::uint8_t>(m_rows[std::size_t(j)].from);
-        std::fill(buf, buf + width, 0.f);
-        for (const Weight& w : m_columns) {
-            const float alpha = w.weight;
-            for (int k = 0; k < 4; ++k) buf[w.to + k] = buf[w.to + k] + s[w.from + k] * alpha;
+        const int from = m_rows[std::size_t(j)].from;
+        if (from != averaged) {
+            std::fill(buf, buf + width, 0.f);
+            averageAlongRow(m_source.ptr<std::uint8_t>(from), buf);
+            averaged = from;
         }
         if (dy != previous) {
-            std::uint8_t* d = out.ptr<std::uint8_t>(previous - first);
-            for (int x = 0; x < width; ++x) {
-                d[x] = cv::saturate_cast<std::uint8_t>(sum[x]);
-                sum[x] = beta * buf[x];
-            }
+            roundRow(sum, out.ptr<std::uint8_t>(previous - first), width);
+            for (int x = 0; x < width; ++x) sum[x] = beta * buf[x];
             previous = dy;
         } else {
             for (int x = 0; x < width; ++x) sum[x] += beta * buf[x];
         }
     }
-    std::uint8_t* d = out.ptr<std::uint8_t>(previous - first);
-    for (int x = 0; x < width; ++x) d[x] = cv::saturate_cast<std::uint8_t>(sum[x]);
-    return out;
+    roundRow(sum, out.ptr<std::uint8_t>(previous - first), width);
 }
 
 void drawImage(cv::Mat& canvas, const FilterImage& image, const RectF& inRect, const RectF& fromRect) {
@@ -157,17 +214,34 @@ void drawImage(cv::Mat& canvas, const FilterImage& image, const RectF& inRect, c
     }
     // In bands of rows, so that a full-size layer needs no second image of its size: each band samples the
     // source rows it reaches (with a row to spare on each side), shifted to their first. Bands are
-    // independent (each writes its own rows), so they go in parallel.
-    auto drawBand = [&](int r, int n) {
+    // independent (each writes its own rows), so they go in parallel. A run of bands reuses its scratch
+    // images: fresh memory costs a fault per page on its first touch, more than the drawing of the page.
+    struct Scratch {
+        cv::Mat shrunk, drawn;
+    };
+    // `room` holding at least `size` (with rows to spare: the bands reach a row or two more or fewer
+    // source rows), its first rows as a matrix of that size.
+    auto within = [](cv::Mat& room, cv::Size size) {
+        if (room.rows < size.height || room.cols != size.width)
+            room = largeImage(cv::Size(size.width, size.height + 4), CV_8UC4);
+        return room.rowRange(0, size.height);
+    };
+    auto drawBand = [&](int r, int n, Scratch& scratch) {
         const double top = y0 + sy * r, bottom = y0 + sy * (r + n - 1);
         const int first = std::clamp(int(std::floor(std::min(top, bottom))) - 1, 0, sourceSize.height - 1);
         const int last = std::clamp(int(std::ceil(std::max(top, bottom))) + 2, first + 1, sourceSize.height);
-        const cv::Mat part = shrink ? shrink->rows(first, last) : source.rowRange(first, last);
+        cv::Mat part = source;
+        if (shrink) {
+            part = within(scratch.shrunk, cv::Size(sourceSize.width, last - first));
+            shrink->rows(first, last, part);
+        } else {
+            part = source.rowRange(first, last);
+        }
         // Rows beyond the part repeat its edge: the part reaches past every sample but at the source's
         // own edges, where that is what the whole source does.
         const cv::Matx23d map(sx, 0, x0, 0, sy, top - first);
-        cv::Mat drawn;
-        cv::warpAffine(part, drawn, map, cv::Size(cols.size(), n), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
+        cv::Mat drawn = within(scratch.drawn, cv::Size(cols.size(), n));
+        cv::warpAffine(part, drawn, map, drawn.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
                        cv::BORDER_REPLICATE);
         cv::Mat out = target.rowRange(r, r + n);
         compositeOver(out, drawn);
@@ -175,10 +249,16 @@ void drawImage(cv::Mat& canvas, const FilterImage& image, const RectF& inRect, c
     constexpr std::int64_t kBandBytes = std::int64_t(8) << 20;
     const int band = int(std::max<std::int64_t>(1, kBandBytes / (std::int64_t(cols.size()) * 4)));
     const int bands = (rows.size() + band - 1) / band;
-    cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
-        for (int b = range.start; b < range.end; ++b)
-            drawBand(b * band, std::min(band, rows.size() - b * band));
-    });
+    // Two runs per thread: a thread that the machine holds up leaves the other's second run to another.
+    const int runs = std::min(bands, 2 * std::max(1, cv::getNumThreads()));
+    cv::parallel_for_(
+        cv::Range(0, bands),
+        [&](const cv::Range& range) {
+            Scratch scratch;
+            for (int b = range.start; b < range.end; ++b)
+                drawBand(b * band, std::min(band, rows.size() - b * band), scratch);
+        },
+        runs);
 }
 
 } // namespace imaging

@@ -7,6 +7,7 @@
 #include <opencv2/core.hpp>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace imaging {
@@ -36,8 +37,10 @@ public:
                (fx != std::floor(fx) || fy != std::floor(fy));
     }
     cv::Size size() const { return m_size; }
-    // Rows [first, last) of the result.
+    // Rows [first, last) of the result; the second form writes them into `out` when it already has their
+    // size and type (a view into a scratch image, say), else into a new matrix.
     cv::Mat rows(int first, int last) const;
+    void rows(int first, int last, cv::Mat& out) const;
 
 private:
     struct Weight {
@@ -46,6 +49,7 @@ private:
         float weight = 0;
     };
     static std::vector<Weight> table(int sourceLength, int length, int channels, double scale);
+    void averageAlongRow(const std::uint8_t* source, float* out) const;
 
     cv::Mat m_source;
     cv::Size m_size;

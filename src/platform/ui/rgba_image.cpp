@@ -4,6 +4,7 @@
 #include "rgba_image.h"
 
 #include "platform/base/fatal_assert.h"
+#include "platform/imaging/large_image.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -25,6 +26,8 @@ RgbaImage RgbaImage::fromEngineBGRA(const cv::Mat& bgra) {
     if (bgra.empty()) return image;
     FATAL_ASSERT_MSG(bgra.depth() == CV_8U && (bgra.channels() == 4 || bgra.channels() == 3),
                      "engine images are 8-bit BGRA or BGR");
+    // A full-size result is the size of the photo: fresh memory in huge pages costs far fewer faults.
+    image.m_pixels.allocator = imaging::largeImageAllocator();
     cv::cvtColor(bgra, image.m_pixels, bgra.channels() == 4 ? cv::COLOR_BGRA2RGBA : cv::COLOR_BGR2RGBA);
     return image;
 }
