@@ -35,6 +35,13 @@ namespace {
 
 constexpr int kImageLayerType = 2;
 
+// The preparation of the photo at `file` on an import thread: the same for an import and a prefetch.
+workspace::ImportThreads::Prepare photoPreparation(const workspace::CutOutJobs* jobs, std::string file) {
+    return [jobs, file = std::move(file)](const std::atomic<bool>& cancelled) {
+        return workspace::preparePhoto(file, *jobs, &cancelled);
+    };
+}
+
 double secondsSince1970() { return QDateTime::currentMSecsSinceEpoch() / 1000.0; }
 
 // The jobs read the document the view holds; the view outlives its jobs' worker.
@@ -143,20 +150,16 @@ void ScribbleView::prefetchImport(const QString& path) {
     prefetch->path = file;
     prefetch->stamp = stamp;
     m_prefetch = prefetch;
-    const workspace::CutOutJobs* jobs = m_jobs.get();
-    m_prefetchThreads->start(
-        [jobs, file = std::move(file)](const std::atomic<bool>& cancelled) {
-            return workspace::preparePhoto(file, *jobs, &cancelled);
-        },
-        [this, prefetch](workspace::PreparedPhoto photo) {
-            auto prepared = std::make_unique<workspace::PreparedPhoto>(std::move(photo));
-            if (!prefetch->taken) {
-                prefetch->photo = std::move(prepared);
-                return;
-            }
-            m_preparedPhoto = std::move(prepared);
-            if (const std::function<void()> ready = std::move(prefetch->ready)) ready();
-        });
+    m_prefetchThreads->start(photoPreparation(m_jobs.get(), std::move(file)),
+                             [this, prefetch](workspace::PreparedPhoto photo) {
+                                 auto prepared = std::make_unique<workspace::PreparedPhoto>(std::move(photo));
+                                 if (!prefetch->taken) {
+                                     prefetch->photo = std::move(prepared);
+                                     return;
+                                 }
+                                 m_preparedPhoto = std::move(prepared);
+                                 if (const std::function<void()> ready = std::move(prefetch->ready)) ready();
+                             });
 }
 
 bool ScribbleView::isPrefetching() const { return m_prefetchThreads->busy(); }
@@ -184,12 +187,7 @@ bool ScribbleView::takePrefetch(const std::string& path, std::function<void()>& 
 
 void ScribbleView::prepareImport(const QString& path, std::function<void()> ready) {
     if (takePrefetch(path.toStdString(), ready)) return;
-    const workspace::CutOutJobs* jobs = m_jobs.get();
-    startPreparation(
-        [jobs, file = path.toStdString()](const std::atomic<bool>& cancelled) {
-            return workspace::preparePhoto(file, *jobs, &cancelled);
-        },
-        std::move(ready));
+    startPreparation(photoPreparation(m_jobs.get(), path.toStdString()), std::move(ready));
 }
 
 void ScribbleView::preparePaste(workspace::ClipboardPicture picture, const QString& pastedPath,
