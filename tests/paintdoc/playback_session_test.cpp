@@ -86,6 +86,13 @@ struct Session : CanvasFixture {
             files.insert(entry.path().string());
         return files;
     }
+    // The same while a session lives, without SQLite's rollback journal, which comes and goes as the
+    // working document is written.
+    std::set<std::string> DocumentFiles() const {
+        std::set<std::string> files = TempFiles();
+        std::erase_if(files, [](const std::string& file) { return file.ends_with("-journal"); });
+        return files;
+    }
 };
 
 // At full speed every tick replays the next event; the progress rises with the cursor to 100, where the
@@ -196,7 +203,7 @@ TEST_F(Session, PlayAgainUsesANewWorkingFile) {
     // Another document: its copy replaces the old copy.
     ASSERT_TRUE(session.Open(Path("source.dwdb").c_str()));
     EXPECT_FALSE(std::filesystem::exists(copy));
-    EXPECT_EQ(2u, TempFiles().size()) << "the copy and the working document";
+    EXPECT_EQ(2u, DocumentFiles().size()) << "the copy and the working document";
 }
 
 // The session's files are new names in the temporary folder, never the same twice in a row nor the
@@ -215,13 +222,13 @@ TEST_F(Session, TemporaryFilesAreNamedApartAndRemoved) {
             EXPECT_NE(inPlace, session.GetWorkingPath());
             previous = session.GetWorkingPath();
         }
-        EXPECT_EQ((std::set<std::string>{inPlace, previous}), TempFiles());
+        EXPECT_EQ((std::set<std::string>{inPlace, previous}), DocumentFiles());
     }
     EXPECT_EQ(std::set<std::string>{inPlace}, TempFiles()) << "the working document went, the document stays";
     {
         PlaybackSession session(temp.File(""), CopyClosedDocument);
         ASSERT_TRUE(session.Open(inPlace.c_str()));
-        EXPECT_EQ(3u, TempFiles().size());
+        EXPECT_EQ(3u, DocumentFiles().size());
         EXPECT_NE(session.GetSourcePath(), session.GetWorkingPath());
     }
     EXPECT_EQ(std::set<std::string>{inPlace}, TempFiles()) << "the copy and the working document went";
