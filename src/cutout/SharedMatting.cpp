@@ -16,10 +16,11 @@
 #include <new>
 #include <string>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "onecut.h"
+#include "platform/imaging/atomic_file.h"
+#include "platform/imaging/image_encoder.h"
 #include "platform/imaging/imaging.h"
 
 namespace {
@@ -380,7 +381,10 @@ int SharedMatting::save(const char* /*path*/) {
                                                              {&backgroundImage, "background.png"},
                                                              {&foregroundImage, "foreground.png"}};
     for (const auto& [image, name] : images) {
-        if (!image->empty()) written = cv::imwrite((folder / name).string(), *image) && written;
+        if (image->empty()) continue;
+        std::vector<unsigned char> png;
+        written = imaging::encodeStoredImage(*image, ".png", {}, png) &&
+                  imaging::writeFileAtomically((folder / name).string(), png) && written;
     }
     return written ? 0 : -1;
 }

@@ -12,11 +12,14 @@
 #include <vector>
 
 #include <opencv2/core/utility.hpp>
+#include <opencv2/imgcodecs.hpp>
 
 #include "bad_argument.h"
 #include "hand_over.h"
 #include "matting_fixtures.h"
 #include "shared_matting_access.h"
+#include "support/env_guard.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -119,6 +122,31 @@ TEST_F(MattingRun, AKnownTrimapGivesItselfAndThePhotosColours) {
         EXPECT_NE(out.find(text), std::string::npos) << text;
     EXPECT_TRUE(Access::unknownPixels(engine).empty());
     EXPECT_TRUE(Access::ftuples(engine).empty());
+}
+
+// The debugging dump writes the matte (grey) and the colour estimates (BGR) as they are, through the
+// imaging library's encoder.
+TEST_F(MattingRun, TheDebugDumpHoldsTheMatteAndTheEstimates) {
+    cv::Mat photo(30, 40, CV_8UC3);
+    cv::randu(photo, 0, 256);
+    cv::Mat trimap(30, 40, CV_8UC1, cv::Scalar(0));
+    trimap(cv::Rect(10, 8, 20, 12)).setTo(255);
+    matting_fixtures::load(engine, photo);
+    ASSERT_EQ(engine.loadTrimap(trimap.data, 40, 30, 1), 0);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(engine.solveAlpha(), 0);
+    testing::internal::GetCapturedStdout();
+    const test_support::TempDir dir("dump");
+    const test_support::EnvGuard tmp("TMPDIR", dir.Path().c_str());
+    ASSERT_EQ(engine.save(nullptr), 0);
+    const std::pair<const char*, cv::Mat> files[] = {{"alpha.png", Access::alphaImage(engine)},
+                                                     {"foreground.png", Access::foregroundImage(engine)},
+                                                     {"background.png", Access::backgroundImage(engine)}};
+    for (const auto& [name, image] : files) {
+        const cv::Mat written = cv::imread(dir.File("cutout-debug/") + name, cv::IMREAD_UNCHANGED);
+        ASSERT_EQ(written.type(), image.type()) << name;
+        EXPECT_EQ(cv::norm(written, image, cv::NORM_INF), 0.0) << name;
+    }
 }
 
 TEST_F(MattingRun, APixelWithoutValidSamplesIsRefinedToBlackWithNoConfidence) {

@@ -1,9 +1,11 @@
-// Encoding over OpenCV's codecs (giflib for GIF, our own PNG writer, which compresses bands of rows on
-// several threads). Formats with alpha store it straight, so the colour is divided by alpha first, in a
-// way that survives a lossless round trip through our own decoder unchanged.
+// Encoding over OpenCV's codecs, reached through the codecs module (codecs.h); giflib for GIF, and our own
+// PNG writer, which compresses bands of rows on several threads. Formats with alpha store it straight, so the
+// colour is divided by alpha first, in a way that survives a lossless round trip through our own decoder
+// unchanged.
 #include "image_encoder.h"
 
 #include "atomic_file.h"
+#include "codecs.h"
 #include "gif_encoder.h"
 #include "large_image.h"
 #include "png_encoder.h"
@@ -60,7 +62,8 @@ EncodedFormat formatForPath(const std::string& path) {
     return EncodedFormat::Png;
 }
 
-bool encodeImage(const cv::Mat& rgba, EncodedFormat format, std::vector<unsigned char>& out) {
+bool encodeImage(const cv::Mat& rgba, EncodedFormat format, std::vector<unsigned char>& out,
+                 std::string* error) {
     if (rgba.empty()) return false;
     CV_Assert(rgba.type() == CV_8UC4);
     std::vector<unsigned char> bytes;
@@ -72,23 +75,47 @@ bool encodeImage(const cv::Mat& rgba, EncodedFormat format, std::vector<unsigned
         } else if (format == EncodedFormat::Jpeg) {
             cv::Mat bgr;
             cv::cvtColor(rgba, bgr, cv::COLOR_RGBA2BGR);
-            if (!cv::imencode(".jpg", bgr, bytes, {cv::IMWRITE_JPEG_QUALITY, 90})) return false;
+            if (!encodeStoredImage(bgr, ".jpg", {cv::IMWRITE_JPEG_QUALITY, 90}, bytes, error)) return false;
         } else {
-            if (!cv::imencode(extensionFor(format), straightPixels(rgba, detail::ChannelOrder::Bgra), bytes))
+            // OpenCV's JPEG 2000 writer fails for images it cannot tile (under 32 pixels a side).
+            if (!encodeStoredImage(straightPixels(rgba, detail::ChannelOrder::Bgra), extensionFor(format), {},
+                                   bytes, error))
                 return false;
         }
     } catch (const cv::Exception&) {
-        // OpenCV's JPEG 2000 writer raises for images it cannot tile (under 32 pixels a side).
         return false;
     }
     out = std::move(bytes);
     return true;
 }
 
+bool encodeStoredImage(const cv::Mat& image, const char* extension, const std::vector<int>& params,
+                       std::vector<unsigned char>& out, std::string* error) {
+    std::vector<unsigned char> bytes;
+    switch (detail::encodeWithCodecs(extension, image, params, bytes)) {
+    case detail::CodecStatus::Done:
+        out = std::move(bytes);
+        return true;
+    case detail::CodecStatus::Missing:
+        if (error)
+            *error = std::string("the program's encoders (") + detail::kCodecsLibrary +
+                     ") cannot be loaded: " + detail::codecsFailure();
+        return false;
+    case detail::CodecStatus::OutOfMemory:
+        if (error) *error = "there is not enough memory to encode the image";
+        return false;
+    case detail::CodecStatus::Failed:
+        break;
+    }
+    return false;
+}
+
 bool writeImageFile(const std::string& path, const cv::Mat& rgba, std::string* error) {
     std::vector<unsigned char> bytes;
-    if (!encodeImage(rgba, formatForPath(path), bytes)) {
-        if (error) *error = "the image could not be encoded for \"" + path + "\"";
+    std::string why;
+    if (!encodeImage(rgba, formatForPath(path), bytes, &why)) {
+        if (error)
+            *error = "the image could not be encoded for \"" + path + "\"" + (why.empty() ? "" : ": " + why);
         return false;
     }
     return writeFileAtomically(path, bytes, error);

@@ -1,7 +1,7 @@
-// Photo decoding over OpenCV's codecs, libjpeg and giflib. The codecs are asked to ignore the
-// orientation and this file applies it itself, so that the colour load and the load of every stored
-// channel turn a photo the same way. The colour load is made from the stored one, so both accept the
-// same files. The file's bytes come from untrusted input: the format and size are read from the header
+// Photo decoding over OpenCV's codecs (in the codecs module, codecs.h), libjpeg and giflib. The codecs are
+// asked to ignore the orientation and this file applies it itself, so that the colour load and the load of
+// every stored channel turn a photo the same way. The colour load is made from the stored one, so both accept
+// the same files. The file's bytes come from untrusted input: the format and size are read from the header
 // first (image_header.cpp) and an image of an unknown format or beyond the size limits never reaches a
 // codec. Nothing here throws: every entry point turns an exception into a failure with its reason.
 #include "imaging.h"
@@ -13,6 +13,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "codecs.h"
 #include "gif_decoder.h"
 #include "image_header.h"
 #include "jpeg_decoder.h"
@@ -108,7 +109,20 @@ cv::Mat decodeStored(const std::vector<unsigned char>& encoded, const ImageHeade
         return image;
     }
     // IMREAD_UNCHANGED never rotates.
-    return cv::imdecode(encoded, cv::IMREAD_UNCHANGED);
+    cv::Mat image;
+    switch (detail::decodeWithCodecs(encoded, cv::IMREAD_UNCHANGED, image)) {
+    case detail::CodecStatus::Done:
+        return image;
+    case detail::CodecStatus::OutOfMemory:
+        why = DecodeError::OutOfMemory;
+        break;
+    case detail::CodecStatus::Missing:
+        why = DecodeError::CodecsMissing;
+        break;
+    case detail::CodecStatus::Failed:
+        break;
+    }
+    return {};
 }
 
 cv::Mat to8Bit(const cv::Mat& image) {
@@ -217,6 +231,8 @@ const char* describeDecodeError(DecodeError error) {
         return "it is not a file but a folder, a pipe or a device";
     case DecodeError::Unsupported:
         return "the image is stored in a way the program cannot read (its bit depth or channels)";
+    case DecodeError::CodecsMissing:
+        return "the program's decoders for this format (libphotocutout_codecs.so) cannot be loaded";
     }
     return "unknown error";
 }

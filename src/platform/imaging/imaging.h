@@ -41,6 +41,7 @@ enum class DecodeError {
     PermissionDenied, // the user may not read the file
     NotAFile,         // a folder, a pipe, a socket or a device, never opened for reading
     Unsupported,      // a known format in a variant the decoder does not read (a TIFF bit depth)
+    CodecsMissing,    // the program's own module with the decoders of this format cannot be loaded
 };
 
 // A short text for the reason, such as "the file does not exist".

@@ -144,9 +144,11 @@ ExportResult writeComposite(const QString& path, const cv::Mat& composite, const
     if (composite.empty()) return result;
     const std::string target = path.toStdString();
     std::vector<unsigned char> bytes;
-    if (!imaging::encodeImage(composite, imaging::formatForPath(target), bytes)) {
+    std::string why;
+    if (!imaging::encodeImage(composite, imaging::formatForPath(target), bytes, &why)) {
         result.status = ExportResult::Failed;
-        result.error = "the image could not be encoded for \"" + target + "\"";
+        result.error =
+            "the image could not be encoded for \"" + target + "\"" + (why.empty() ? "" : ": " + why);
         return result;
     }
     if (stop && stop->load()) {

@@ -10,8 +10,8 @@ class QWidget;
 
 namespace workspace {
 
-// The library's file name. The loader looks for it in the build tree's lib/ folder beside the resource
-// folder, then in lib/photocutout beside an installed program's bin/ folder.
+// The library's file name, looked for where the program's modules are (platform/base/program_module.h):
+// the build tree's lib/ folder, then lib/photocutout beside an installed program's bin/ folder.
 inline constexpr const char* kTutorialLibrary = "libphotocutout_tutorial.so";
 
 // A new web view owned by `parent`, or nullptr when the library cannot be loaded (`why` says why).
