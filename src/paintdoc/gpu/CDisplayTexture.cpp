@@ -75,6 +75,8 @@ bool CDisplayTexture::Realize() {
     return true;
 }
 
+bool CDisplayTexture::Prepare() { return !m_pRenderTexture && m_bValid && Realize(); }
+
 bool CDisplayTexture::DefinePixels() {
     if (!Realize()) return false;
     if (m_bUndefined) {

@@ -38,6 +38,9 @@ public:
 
     // This target is drawn into others through `filter` (nullptr: the default filter) at `opacity`.
     void SetImageFilter(CImageFilter* filter, float opacity);
+    // Makes the storage now if the target has none, leaving what it shows as it is (a host with time to
+    // spare prepares targets ahead of their first draw). True when it made it.
+    bool Prepare();
     // Clears the whole target to the colour (bytes, premultiplied). 0, or -1 for an invalid target.
     int ClearFBO(unsigned char r, unsigned char g, unsigned char b, unsigned char a);
     // Reads the RGBA8 pixels of `rect` (target pixels, origin bottom-left) or, with nullptr, of the whole
