@@ -42,8 +42,8 @@ TEST(DisplayTexture, ReportsPowerOfTwoAndValidSizes) {
         EXPECT_EQ(target.GetHeight(), c.ph) << c.h;
         EXPECT_EQ(target.GetValidWidth(), c.w);
         EXPECT_EQ(target.GetValidHeight(), c.h);
-        // Allocated at exactly the requested size, when first drawn into.
-        ASSERT_EQ(target.ClearFBO(1, 2, 3, 4), 0);
+        // Allocated at exactly the requested size (when first drawn into, or prepared).
+        ASSERT_TRUE(target.Prepare());
         EXPECT_EQ(target.m_pRenderTexture->getTexture()->getPixelsWide(), static_cast<unsigned>(c.w));
     }
 }
@@ -180,6 +180,47 @@ TEST(DisplayTexture, StorageIsMadeByTheFirstDrawIntoATarget) {
     ASSERT_EQ(other.UpdateTextureToFBOInRect(&target, 0, 0, 8, 4, 1, 1, true, nullptr), 0);
     EXPECT_EQ(ReadBack(other).at(0, 0), (Rgba{0, 255, 0, 255}));
     EXPECT_EQ(ReadBack(other).at(7, 0), (Rgba{0, 0, 255, 255}));
+}
+
+// A target cleared to a colour holds no storage either: it reads back that colour, shows on the screen as
+// a drawn one would, and composes as one, made then.
+TEST(DisplayTexture, ATargetOfOneColourNeedsNoStorageUntilDrawnFrom) {
+    const Rgba colour{200, 100, 50, 200};
+    CDisplayTexture plain(16, 16), drawn(16, 16);
+    ASSERT_EQ(plain.ClearFBO(colour.r, colour.g, colour.b, colour.a), 0);
+    auto solid = Solid(16, 16, colour);
+    ASSERT_EQ(drawn.UpdateTextureToFBOInRect(solid.get(), 0, 0, 16, 16, 1, 1, false), 0);
+    EXPECT_EQ(ReadBack(plain).at(15, 15), colour);
+    EXPECT_EQ(plain.m_pRenderTexture, nullptr);
+
+    DWAffineTransform moved{1, 0, 0, 1, 10, 3};
+    const std::function<void(CDisplayTexture&)> draws[] = {
+        [](CDisplayTexture& t) {
+            t.DrawInRect(VL_RECT{8, 4, 16, 16});
+        },
+        [&](CDisplayTexture& t) { t.Draw(8, 4, 16, 16, 0, 1, 0, 0.5f, &moved); },
+    };
+    for (const auto& draw : draws) {
+        std::vector<Picture> screens;
+        for (CDisplayTexture* target : {&plain, &drawn}) {
+            glClearColor(0, 0, 1, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            draw(*target);
+            screens.push_back(ReadScreen());
+        }
+        int differ = 0;
+        for (size_t i = 0; i < screens[0].bytes.size(); ++i)
+            differ += screens[0].bytes[i] != screens[1].bytes[i];
+        EXPECT_EQ(differ, 0);
+        EXPECT_NE(screens[0].at(20, 63 - 10), (Rgba{0, 0, 255, 255})) << "the quad was drawn";
+    }
+    EXPECT_EQ(plain.m_pRenderTexture, nullptr);
+
+    CDisplayTexture destination(16, 16);
+    ASSERT_EQ(destination.UpdateTextureToFBOInRect(&plain, 0, 0, 16, 16, 1, 1, true, nullptr), 0);
+    EXPECT_EQ(ReadBack(destination).at(3, 3), colour);
+    EXPECT_NE(plain.m_pRenderTexture, nullptr);
+    EXPECT_EQ(ReadBack(plain).at(3, 3), colour);
 }
 
 // A transparent target is skipped when composed, whatever its filter: that holds only while no filter makes

@@ -35,7 +35,7 @@ CDisplayTexture::CDisplayTexture(int width, int height) {
     if (!m_bValid)
         std::fprintf(stderr, "render target: %d x %d is beyond what this GL driver supports\n", width,
                      height);
-    m_nTransparentRevision = cocos2d::CCRenderTexture::takeRevision();
+    m_nUniformRevision = cocos2d::CCRenderTexture::takeRevision();
     m_pContext = CDWContextInfo::GetCDWContextInfo()->GetCurrentContext();
     SetImageFilter(nullptr, 1.0f);
 }
@@ -71,7 +71,7 @@ bool CDisplayTexture::Realize() {
         return false;
     }
     m_pRenderTexture->getTexture()->setShaderProgram(m_pFilterProgram);
-    m_bUndefined = true;
+    m_bUniform = true;
     return true;
 }
 
@@ -79,35 +79,42 @@ bool CDisplayTexture::Prepare() { return !m_pRenderTexture && m_bValid && Realiz
 
 bool CDisplayTexture::DefinePixels() {
     if (!Realize()) return false;
-    if (m_bUndefined) {
-        m_bUndefined = false;
-        m_pRenderTexture->clear(0.0f, 0.0f, 0.0f, 0.0f);
+    if (m_bUniform) {
+        m_bUniform = false;
+        m_pRenderTexture->clear(m_Uniform[0] / 255.0f, m_Uniform[1] / 255.0f, m_Uniform[2] / 255.0f,
+                                m_Uniform[3] / 255.0f);
     }
     return true;
 }
 
+bool CDisplayTexture::IsClear() const {
+    return m_bUniform && (m_Uniform[0] | m_Uniform[1] | m_Uniform[2] | m_Uniform[3]) == 0;
+}
+
 int CDisplayTexture::ClearFBO(unsigned char r, unsigned char g, unsigned char b, unsigned char a) {
-    // Checked here as well: a transparent clear does no GL work that would check it.
+    // Checked here as well: a clear does no GL work that would check it.
     ASSERT_CONTEXT_THREAD();
     if (!m_bValid) return -1;
-    if (r == 0 && g == 0 && b == 0 && a == 0) {
-        // Transparent needs no GL work: the next use that needs the pixels clears them.
-        if (!m_bUndefined) m_nTransparentRevision = cocos2d::CCRenderTexture::takeRevision();
-        m_bUndefined = true;
-        return 0;
-    }
-    if (!Realize()) return -1;
-    m_bUndefined = false;
-    m_pRenderTexture->clear(r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f);
+    // One colour everywhere needs no GL work: the next use that needs the pixels clears them to it.
+    const unsigned char colour[4] = {r, g, b, a};
+    if (!m_bUniform || std::memcmp(colour, m_Uniform, sizeof colour) != 0)
+        m_nUniformRevision = cocos2d::CCRenderTexture::takeRevision();
+    std::memcpy(m_Uniform, colour, sizeof colour);
+    m_bUniform = true;
     return 0;
 }
 
 int CDisplayTexture::GetPixelData(unsigned char* buffer, VL_RECT* rect) {
     const VL_RECT area = rect ? *rect : VL_RECT{0, 0, m_nValidWidth, m_nValidHeight};
     if (!buffer || area.width <= 0 || area.height <= 0) return -1;
-    if (!m_bValid || m_bUndefined) {
-        std::memset(buffer, 0, static_cast<size_t>(area.width) * static_cast<size_t>(area.height) * 4);
-        return m_bValid ? 0 : -1;
+    const size_t pixels = static_cast<size_t>(area.width) * static_cast<size_t>(area.height);
+    if (!m_bValid) {
+        std::memset(buffer, 0, pixels * 4);
+        return -1;
+    }
+    if (m_bUniform) {
+        for (size_t i = 0; i < pixels; ++i) std::memcpy(buffer + 4 * i, m_Uniform, 4);
+        return 0;
     }
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
@@ -123,8 +130,11 @@ void CDisplayTexture::DrawInRect(VL_RECT rect) {
 }
 
 void CDisplayTexture::DrawInRect(float x, float y, float w, float h, float maxS, float maxT) {
-    // Transparent over the screen changes nothing.
-    if (!m_bValid || m_bUndefined) return;
+    if (!m_bValid) return;
+    if (m_bUniform) {
+        DrawUniform(x, VisibleHeight() - y - h, x + w, VisibleHeight() - y, nullptr);
+        return;
+    }
     cocos2d::CCTexture2D* texture = m_pRenderTexture->getTexture();
     texture->setMaxS(maxS);
     texture->setMaxT(maxT);
@@ -141,8 +151,12 @@ void CDisplayTexture::DrawInRect(float x, float y, float w, float h, float maxS,
 
 void CDisplayTexture::Draw(float x, float y, float w, float h, float s0, float s1, float t0, float t1,
                            DWAffineTransform* transform) {
-    if (!m_bValid || m_bUndefined) return;
+    if (!m_bValid) return;
     const float bottom = VisibleHeight() - y - h;
+    if (m_bUniform) {
+        DrawUniform(x, bottom, x + w, bottom + h, transform);
+        return;
+    }
     ScopedBlendState blend;
     blend.Premultiplied();
     DrawTextureQuad(
@@ -151,13 +165,30 @@ void CDisplayTexture::Draw(float x, float y, float w, float h, float s0, float s
         transform);
 }
 
+void CDisplayTexture::DrawUniform(float x0, float y0, float x1, float y1,
+                                  const DWAffineTransform* transform) {
+    // Transparent over the screen changes nothing.
+    if (IsClear()) return;
+    dwpoint corners[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    cocos2d::CCPoint points[4];
+    for (int i = 0; i < 4; ++i) {
+        const dwpoint p = transform ? DWPointApplyAffineTransform(corners[i], *transform) : corners[i];
+        points[i] = cocos2d::CCPoint(p.x, p.y);
+    }
+    ScopedBlendState blend;
+    blend.Premultiplied();
+    cocos2d::ccDrawSolidPoly(points, 4,
+                             cocos2d::ccColor4F{m_Uniform[0] / 255.0f, m_Uniform[1] / 255.0f,
+                                                m_Uniform[2] / 255.0f, m_Uniform[3] / 255.0f});
+}
+
 int CDisplayTexture::UpdateTextureToFBOInRect(CDisplayTexture* source, float x, float y, float w, float h,
                                               float maxS, float maxT, bool /*blend*/,
                                               DWAffineTransform* transform) {
     if (!m_bValid || !source || !source->m_bValid) return -1;
     // A transparent source drawn "over" changes nothing: every filter scales its colour by the source's
     // alpha (or samples the source elsewhere), so none makes colour out of transparent pixels.
-    if (source->m_bUndefined) return 0;
+    if (source->IsClear()) return 0;
     if (!DefinePixels() || !source->DefinePixels()) return -1;
     cocos2d::CCTexture2D* texture = source->m_pRenderTexture->getTexture();
     const float bottom = float(m_nValidHeight) - y - h;

@@ -8,9 +8,9 @@
 // A target holds no GL storage until something is drawn into it: a canvas keeps several targets of its
 // full size, most of them transparent for most of their life (the layers above the active one, say), and
 // making and clearing them cost more than anything else on the way to the first picture on a software
-// renderer. A target known to be transparent (new, or cleared to transparent black) draws nothing, reads
-// back zeros and is skipped when composed into another target; the first draw into it makes and clears the
-// storage.
+// renderer. A target known to hold one colour (new: transparent black; or cleared) is drawn on the screen
+// as a plain quad of that colour, reads back that colour and, when transparent, is skipped when composed
+// into another target; the first draw into it makes the storage and clears it to the colour.
 #pragma once
 
 #include "platform/scene/CCRenderTexture.h"
@@ -88,7 +88,7 @@ public:
     // Changes whenever the target's pixels may have changed; unique among all targets' states (0: invalid).
     unsigned long long GetRevision() const {
         if (!m_bValid) return 0;
-        return m_bUndefined ? m_nTransparentRevision : m_pRenderTexture->getRevision();
+        return m_bUniform ? m_nUniformRevision : m_pRenderTexture->getRevision();
     }
 
     int m_nValidWidth = 0;
@@ -102,14 +102,20 @@ public:
 private:
     // Makes the GL storage if there is none yet; false when GL refuses it (the target is invalid from then).
     bool Realize();
-    // Makes the storage and clears it if the target counts as transparent: every draw into the target and
+    // Makes the storage and clears it to the colour if the target holds one: every draw into the target and
     // every draw from it that is not skipped calls it first. False for an invalid target.
     bool DefinePixels();
+    // The target holds transparent black alone.
+    bool IsClear() const;
+    // A one-colour target on the screen: the quad (screen pixels, y up) through `transform` when given.
+    void DrawUniform(float x0, float y0, float x1, float y1, const DWAffineTransform* transform);
 
     bool m_bValid = false;
-    // The target's pixels are transparent black, whatever its storage (none, stale or never cleared) holds.
-    bool m_bUndefined = true;
-    unsigned long long m_nTransparentRevision = 0;
+    // Every pixel of the target is m_Uniform (premultiplied bytes), whatever its storage (none, stale or
+    // never cleared) holds.
+    bool m_bUniform = true;
+    unsigned char m_Uniform[4] = {0, 0, 0, 0};
+    unsigned long long m_nUniformRevision = 0;
     // The program (its filter) this target is drawn into others through.
     cocos2d::CCGLProgram* m_pFilterProgram = nullptr;
 };
