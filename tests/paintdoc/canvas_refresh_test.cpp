@@ -178,6 +178,25 @@ TEST_F(CanvasRefresh, AFullRefreshDuringARefreshStartsAgainFromTheBottom) {
     EXPECT_EQ(At(canvas->GetCompositeTexture(), 31 * 8 + 2, 25 * 8 + 2), (Rgba{0, 0, 70, 255}));
 }
 
+// Opening makes no target's storage; idle pump steps make it one target at a time, ahead of the first draw,
+// and what the canvas shows does not change for it.
+TEST_F(CanvasRefresh, IdlePumpStepsMakeTheTargetsStorageAheadOfUse) {
+    auto canvas = Open();
+    CDisplayTexture* targets[] = {canvas->GetActiveTexture(), canvas->GetCompositeTexture()};
+    for (CDisplayTexture* target : targets) EXPECT_EQ(target->m_pRenderTexture, nullptr);
+    ASSERT_TRUE(TickUntilRefreshed(*canvas));
+    const unsigned long long shown = canvas->GetCompositeTexture()->GetRevision();
+    int steps = 0;
+    while (steps < 20 && !(targets[0]->m_pRenderTexture && targets[1]->m_pRenderTexture)) {
+        EXPECT_EQ(canvas->ContinueRefresh(), 6);
+        ++steps;
+    }
+    EXPECT_GE(steps, 2) << "one target per step";
+    EXPECT_LE(steps, 5);
+    EXPECT_EQ(canvas->GetCompositeTexture()->GetRevision(), shown);
+    EXPECT_EQ(At(canvas->GetCompositeTexture(), 3, 3), (Rgba{0, 0, 0, 0}));
+}
+
 TEST(CellRectOfView, Table) {
     struct Case {
         VL_RECT view;

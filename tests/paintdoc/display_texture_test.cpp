@@ -42,7 +42,8 @@ TEST(DisplayTexture, ReportsPowerOfTwoAndValidSizes) {
         EXPECT_EQ(target.GetHeight(), c.ph) << c.h;
         EXPECT_EQ(target.GetValidWidth(), c.w);
         EXPECT_EQ(target.GetValidHeight(), c.h);
-        // Allocated at exactly the requested size.
+        // Allocated at exactly the requested size (when first drawn into, or prepared).
+        ASSERT_TRUE(target.Prepare());
         EXPECT_EQ(target.m_pRenderTexture->getTexture()->getPixelsWide(), static_cast<unsigned>(c.w));
     }
 }
@@ -136,6 +137,114 @@ TEST(DisplayTexture, ANewTargetIsTransparentToItsFirstUse) {
     destination.ClearFBO(0, 0, 255, 255);
     destination.UpdateTextureToFBOInRect(&source, 0, 0, 2, 1, 1, 1, true, nullptr);
     EXPECT_EQ(ReadBack(destination).at(1, 0), (Rgba{0, 0, 255, 255})) << "a new source adds nothing";
+}
+
+// Storage is made by the first draw into a target, not before: a transparent target is skipped wherever it
+// would only be drawn from, and a target cleared to transparent after drawing shows nothing of what it held.
+TEST(DisplayTexture, StorageIsMadeByTheFirstDrawIntoATarget) {
+    CDisplayTexture target(8, 4), other(8, 4);
+    const unsigned long long fresh = target.GetRevision();
+    EXPECT_NE(fresh, 0u);
+    EXPECT_NE(fresh, other.GetRevision());
+    EXPECT_EQ(target.ClearFBO(0, 0, 0, 0), 0);
+    EXPECT_EQ(target.GetRevision(), fresh) << "clearing a transparent target changes nothing";
+    target.DrawInRect(VL_RECT{0, 0, 8, 4});
+    target.Draw(0, 0, 8, 4, 0, 1, 0, 1, nullptr);
+    EXPECT_EQ(other.UpdateTextureToFBOInRect(&target, 0, 0, 8, 4, 1, 1, true, nullptr), 0);
+    EXPECT_EQ(ReadBack(target).at(7, 3), (Rgba{0, 0, 0, 0}));
+    EXPECT_EQ(target.m_pRenderTexture, nullptr);
+    EXPECT_EQ(other.m_pRenderTexture, nullptr);
+
+    auto red = Solid(8, 4, Rgba{255, 0, 0, 255});
+    ASSERT_EQ(target.UpdateTextureToFBOInRect(red.get(), 0, 0, 8, 4, 1, 1, false), 0);
+    ASSERT_NE(target.m_pRenderTexture, nullptr);
+    const unsigned long long drawn = target.GetRevision();
+    EXPECT_NE(drawn, fresh);
+    EXPECT_EQ(ReadBack(target).at(0, 0), (Rgba{255, 0, 0, 255}));
+
+    // Cleared to transparent, then partly drawn again: the red left in the storage must not show.
+    EXPECT_EQ(target.ClearFBO(0, 0, 0, 0), 0);
+    EXPECT_NE(target.GetRevision(), drawn);
+    EXPECT_EQ(ReadBack(target).at(0, 0), (Rgba{0, 0, 0, 0}));
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    target.DrawInRect(VL_RECT{0, 0, 8, 4});
+    EXPECT_EQ(ReadScreen().at(1, 63 - 1), (Rgba{0, 0, 0, 0}))
+        << "a cleared target draws nothing on the screen";
+    auto blue = Solid(4, 4, Rgba{0, 0, 255, 255});
+    ASSERT_EQ(target.UpdateTextureToFBOInRect(blue.get(), 4, 0, 4, 4, 1, 1, true), 0);
+    const Picture after = ReadBack(target);
+    EXPECT_EQ(after.at(0, 0), (Rgba{0, 0, 0, 0}));
+    EXPECT_EQ(after.at(7, 0), (Rgba{0, 0, 255, 255}));
+    other.ClearFBO(0, 255, 0, 255);
+    ASSERT_EQ(other.UpdateTextureToFBOInRect(&target, 0, 0, 8, 4, 1, 1, true, nullptr), 0);
+    EXPECT_EQ(ReadBack(other).at(0, 0), (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(ReadBack(other).at(7, 0), (Rgba{0, 0, 255, 255}));
+}
+
+// A target cleared to a colour holds no storage either: it reads back that colour, shows on the screen as
+// a drawn one would, and composes as one, made then.
+TEST(DisplayTexture, ATargetOfOneColourNeedsNoStorageUntilDrawnFrom) {
+    const Rgba colour{200, 100, 50, 200};
+    CDisplayTexture plain(16, 16), drawn(16, 16);
+    ASSERT_EQ(plain.ClearFBO(colour.r, colour.g, colour.b, colour.a), 0);
+    auto solid = Solid(16, 16, colour);
+    ASSERT_EQ(drawn.UpdateTextureToFBOInRect(solid.get(), 0, 0, 16, 16, 1, 1, false), 0);
+    EXPECT_EQ(ReadBack(plain).at(15, 15), colour);
+    EXPECT_EQ(plain.m_pRenderTexture, nullptr);
+
+    DWAffineTransform moved{1, 0, 0, 1, 10, 3};
+    const std::function<void(CDisplayTexture&)> draws[] = {
+        [](CDisplayTexture& t) {
+            t.DrawInRect(VL_RECT{8, 4, 16, 16});
+        },
+        [&](CDisplayTexture& t) { t.Draw(8, 4, 16, 16, 0, 1, 0, 0.5f, &moved); },
+    };
+    for (const auto& draw : draws) {
+        std::vector<Picture> screens;
+        for (CDisplayTexture* target : {&plain, &drawn}) {
+            glClearColor(0, 0, 1, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            draw(*target);
+            screens.push_back(ReadScreen());
+        }
+        int differ = 0;
+        for (size_t i = 0; i < screens[0].bytes.size(); ++i)
+            differ += screens[0].bytes[i] != screens[1].bytes[i];
+        EXPECT_EQ(differ, 0);
+        EXPECT_NE(screens[0].at(20, 63 - 10), (Rgba{0, 0, 255, 255})) << "the quad was drawn";
+    }
+    EXPECT_EQ(plain.m_pRenderTexture, nullptr);
+
+    CDisplayTexture destination(16, 16);
+    ASSERT_EQ(destination.UpdateTextureToFBOInRect(&plain, 0, 0, 16, 16, 1, 1, true, nullptr), 0);
+    EXPECT_EQ(ReadBack(destination).at(3, 3), colour);
+    EXPECT_NE(plain.m_pRenderTexture, nullptr);
+    EXPECT_EQ(ReadBack(plain).at(3, 3), colour);
+}
+
+// A transparent target is skipped when composed, whatever its filter: that holds only while no filter makes
+// colour out of transparent pixels. Each filter, at its defaults and with every parameter at its maximum,
+// draws a transparent (but drawn) target over a colour and must leave the colour as it was.
+TEST(DisplayTexture, NoFilterMakesColourOutOfTransparentPixels) {
+    auto clear = Solid(4, 4, Rgba{0, 0, 0, 0});
+    for (int algorithm = 0; algorithm < VLD_GetAlgorithmSupportedCount(); ++algorithm) {
+        char name[256] = {};
+        ASSERT_EQ(VLD_GetAlgorithmName(algorithm, name), 0);
+        CImageFilter filter(0, std::string(name));
+        ASSERT_TRUE(filter.IsValid()) << name;
+        for (const bool atMaximum : {false, true}) {
+            if (atMaximum)
+                for (int p = 0; p < VLD_GetAlgorithmParamCount(algorithm); ++p)
+                    filter.SetValue(p + 1, VLD_GetAlgorithmParamInfo(algorithm, p).varMax);
+            CDisplayTexture source(4, 4), destination(4, 4);
+            ASSERT_EQ(source.UpdateTextureToFBOInRect(clear.get(), 0, 0, 4, 4, 1, 1, false), 0);
+            destination.ClearFBO(40, 80, 120, 160);
+            source.SetImageFilter(&filter, 1.0f);
+            ASSERT_EQ(destination.UpdateTextureToFBOInRect(&source, 0, 0, 4, 4, 1, 1, true, nullptr), 0);
+            EXPECT_EQ(ReadBack(destination).at(2, 2), (Rgba{40, 80, 120, 160})) << name << " " << atMaximum;
+        }
+    }
 }
 
 TEST(DisplayTexture, ReplaceAndOverWithPremultipliedColours) {

@@ -84,8 +84,9 @@ public:
     // refresh, then clears the active target and restarts the real active layer alone. 0; -1 without a
     // document or when the wait cannot end.
     int StartRefreshing(bool activeOnly);
-    // One step of the refresh pump; see the design note in CPaintCanvasRefresh.cpp. 6 nothing to do; 0
-    // complete now (or no real active layer); otherwise the loading layer's status.
+    // One step of the refresh pump; see the design note in CPaintCanvasRefresh.cpp. 6 nothing to do (an
+    // idle step may make one render target's storage); 0 complete now (or no real active layer); otherwise
+    // the loading layer's status.
     int ContinueRefresh();
     // Draws every visible layer but the selection layer into `target` (the active target when null),
     // refreshing each and waiting for it; the refresh status does not change. 0, or -1 when a layer's
@@ -510,6 +511,8 @@ private:
     // with `result` when the pump returns it at once.
     bool PumpLayers(int active, int& result);
     void ComposeComplete();
+    // Makes the storage of the next target that has none, in the order a refresh and a stroke use them.
+    void PrepareNextTarget();
     // Runs the pump every `pollSeconds` until the canvas is idle. 0, or -1 when it cannot end.
     int PumpUntilIdle(double pollSeconds);
     // Starts the first layer above `index` whose refresh is due.

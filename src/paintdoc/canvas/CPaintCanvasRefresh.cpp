@@ -24,6 +24,9 @@
 //  7. The refresh threads never free cells: releases they post are carried out here, at every pump step,
 //     where no cell pointer lent by a cache is held.
 //  8. Everything here runs on the main thread; the host callback (1, 0) too.
+//  9. Targets get their storage when first drawn into, which for the large ones costs the software
+//     renderer tens of milliseconds each. An idle pump step makes one target's storage ahead of use, so
+//     that the first refresh after an import or the first stroke does not wait for it.
 #include <chrono>
 #include <cstdio>
 
@@ -101,7 +104,10 @@ int CPaintCanvas::WaitRefreshedOnly() { return HasDocument() ? PumpUntilIdle(0.0
 int CPaintCanvas::ContinueRefresh() {
     for (CVirtualLayer* layer : m_vectorPaintLayer)
         if (auto* paint = dynamic_cast<CPaintLayer*>(layer)) paint->GetCellCache()->ReleaseCacheIfPosted();
-    if (m_nRefreshStatus == CANVAS_REFRESHED || m_nRefreshStatus == CANVAS_VIEW_MOVED) return 6;
+    if (m_nRefreshStatus == CANVAS_REFRESHED || m_nRefreshStatus == CANVAS_VIEW_MOVED) {
+        PrepareNextTarget();
+        return 6;
+    }
     CVirtualLayer* active = GetRealActiveLayer();
     if (!active) return 0;
     int index = 0;
@@ -172,6 +178,12 @@ void CPaintCanvas::ComposeComplete() {
         Compose(m_pCompositeTexture.get(), group);
     }
     m_pLayerTexture->ClearFBO(0, 0, 0, 0);
+}
+
+void CPaintCanvas::PrepareNextTarget() {
+    for (CDisplayTexture* target : {m_pLayerTexture.get(), m_pBelowTexture.get(), m_pCompositeTexture.get(),
+                                    m_pActiveTexture.get(), m_pAboveTexture.get()})
+        if (target && target->Prepare()) return;
 }
 
 int CPaintCanvas::WaitRefreshed(CDisplayTexture* target) {

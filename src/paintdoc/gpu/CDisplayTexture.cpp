@@ -2,12 +2,14 @@
 #include "gpu/CDisplayTexture.h"
 
 #include "gpu/CDWContextInfo.h"
+#include "gpu/CImageFilter.h"
 #include "gpu/CTexture2D.h"
 #include "platform/gl/context_host.h"
 #include "platform/scene/CCDirector.h"
 #include "platform/scene/CCDrawingPrimitives.h"
 #include "platform/scene/CCShaderCache.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -27,7 +29,13 @@ CDisplayTexture::CDisplayTexture(int width, int height) {
     InitMyProgram();
     m_nValidWidth = width;
     m_nValidHeight = height;
-    m_pRenderTexture = cocos2d::CCRenderTexture::create(width, height);
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    m_bValid = width > 0 && height > 0 && width <= maxSize && height <= maxSize;
+    if (!m_bValid)
+        std::fprintf(stderr, "render target: %d x %d is beyond what this GL driver supports\n", width,
+                     height);
+    m_nUniformRevision = cocos2d::CCRenderTexture::takeRevision();
     m_pContext = CDWContextInfo::GetCDWContextInfo()->GetCurrentContext();
     SetImageFilter(nullptr, 1.0f);
 }
@@ -50,31 +58,64 @@ int CDisplayTexture::GetHeight() const { return NextPowerOfTwo(m_nValidHeight); 
 
 void CDisplayTexture::SetImageFilter(CImageFilter* filter, float opacity) {
     if (!filter) filter = m_pDefaultFilter = DefaultFilterOf(&m_pContext);
-    cocos2d::CCGLProgram* program = UseFilterAtOpacity(filter, opacity);
-    if (m_pRenderTexture) m_pRenderTexture->getTexture()->setShaderProgram(program);
+    m_pFilterProgram = UseFilterAtOpacity(filter, opacity);
+    if (m_pRenderTexture) m_pRenderTexture->getTexture()->setShaderProgram(m_pFilterProgram);
 }
 
-void CDisplayTexture::DefinePixels() {
-    if (!m_bUndefined || !m_pRenderTexture) return;
-    m_bUndefined = false;
-    m_pRenderTexture->clear(0.0f, 0.0f, 0.0f, 0.0f);
+bool CDisplayTexture::Realize() {
+    if (m_pRenderTexture) return true;
+    if (!m_bValid) return false;
+    m_pRenderTexture = cocos2d::CCRenderTexture::create(m_nValidWidth, m_nValidHeight);
+    if (!m_pRenderTexture) {
+        m_bValid = false;
+        return false;
+    }
+    m_pRenderTexture->getTexture()->setShaderProgram(m_pFilterProgram);
+    m_bUniform = true;
+    return true;
+}
+
+bool CDisplayTexture::Prepare() { return !m_pRenderTexture && m_bValid && Realize(); }
+
+bool CDisplayTexture::DefinePixels() {
+    if (!Realize()) return false;
+    if (m_bUniform) {
+        m_bUniform = false;
+        m_pRenderTexture->clear(m_Uniform[0] / 255.0f, m_Uniform[1] / 255.0f, m_Uniform[2] / 255.0f,
+                                m_Uniform[3] / 255.0f);
+    }
+    return true;
+}
+
+bool CDisplayTexture::IsClear() const {
+    return m_bUniform && (m_Uniform[0] | m_Uniform[1] | m_Uniform[2] | m_Uniform[3]) == 0;
 }
 
 int CDisplayTexture::ClearFBO(unsigned char r, unsigned char g, unsigned char b, unsigned char a) {
-    if (!m_pRenderTexture) return -1;
-    m_bUndefined = false;
-    m_pRenderTexture->clear(r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f);
+    // Checked here as well: a clear does no GL work that would check it.
+    ASSERT_CONTEXT_THREAD();
+    if (!m_bValid) return -1;
+    // One colour everywhere needs no GL work: the next use that needs the pixels clears them to it.
+    const unsigned char colour[4] = {r, g, b, a};
+    if (!m_bUniform || std::memcmp(colour, m_Uniform, sizeof colour) != 0)
+        m_nUniformRevision = cocos2d::CCRenderTexture::takeRevision();
+    std::memcpy(m_Uniform, colour, sizeof colour);
+    m_bUniform = true;
     return 0;
 }
 
 int CDisplayTexture::GetPixelData(unsigned char* buffer, VL_RECT* rect) {
     const VL_RECT area = rect ? *rect : VL_RECT{0, 0, m_nValidWidth, m_nValidHeight};
     if (!buffer || area.width <= 0 || area.height <= 0) return -1;
-    if (!m_pRenderTexture) {
-        std::memset(buffer, 0, static_cast<size_t>(area.width) * static_cast<size_t>(area.height) * 4);
+    const size_t pixels = static_cast<size_t>(area.width) * static_cast<size_t>(area.height);
+    if (!m_bValid) {
+        std::memset(buffer, 0, pixels * 4);
         return -1;
     }
-    DefinePixels();
+    if (m_bUniform) {
+        for (size_t i = 0; i < pixels; ++i) std::memcpy(buffer + 4 * i, m_Uniform, 4);
+        return 0;
+    }
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
     glBindFramebuffer(GL_FRAMEBUFFER, m_pRenderTexture->getFramebuffer());
@@ -89,8 +130,11 @@ void CDisplayTexture::DrawInRect(VL_RECT rect) {
 }
 
 void CDisplayTexture::DrawInRect(float x, float y, float w, float h, float maxS, float maxT) {
-    if (!m_pRenderTexture) return;
-    DefinePixels();
+    if (!m_bValid) return;
+    if (m_bUniform) {
+        DrawUniform(x, VisibleHeight() - y - h, x + w, VisibleHeight() - y, nullptr);
+        return;
+    }
     cocos2d::CCTexture2D* texture = m_pRenderTexture->getTexture();
     texture->setMaxS(maxS);
     texture->setMaxT(maxT);
@@ -107,9 +151,12 @@ void CDisplayTexture::DrawInRect(float x, float y, float w, float h, float maxS,
 
 void CDisplayTexture::Draw(float x, float y, float w, float h, float s0, float s1, float t0, float t1,
                            DWAffineTransform* transform) {
-    if (!m_pRenderTexture) return;
-    DefinePixels();
+    if (!m_bValid) return;
     const float bottom = VisibleHeight() - y - h;
+    if (m_bUniform) {
+        DrawUniform(x, bottom, x + w, bottom + h, transform);
+        return;
+    }
     ScopedBlendState blend;
     blend.Premultiplied();
     DrawTextureQuad(
@@ -118,12 +165,31 @@ void CDisplayTexture::Draw(float x, float y, float w, float h, float s0, float s
         transform);
 }
 
+void CDisplayTexture::DrawUniform(float x0, float y0, float x1, float y1,
+                                  const DWAffineTransform* transform) {
+    // Transparent over the screen changes nothing.
+    if (IsClear()) return;
+    dwpoint corners[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    cocos2d::CCPoint points[4];
+    for (int i = 0; i < 4; ++i) {
+        const dwpoint p = transform ? DWPointApplyAffineTransform(corners[i], *transform) : corners[i];
+        points[i] = cocos2d::CCPoint(p.x, p.y);
+    }
+    ScopedBlendState blend;
+    blend.Premultiplied();
+    cocos2d::ccDrawSolidPoly(points, 4,
+                             cocos2d::ccColor4F{m_Uniform[0] / 255.0f, m_Uniform[1] / 255.0f,
+                                                m_Uniform[2] / 255.0f, m_Uniform[3] / 255.0f});
+}
+
 int CDisplayTexture::UpdateTextureToFBOInRect(CDisplayTexture* source, float x, float y, float w, float h,
                                               float maxS, float maxT, bool /*blend*/,
                                               DWAffineTransform* transform) {
-    if (!m_pRenderTexture || !source || !source->m_pRenderTexture) return -1;
-    DefinePixels();
-    source->DefinePixels();
+    if (!m_bValid || !source || !source->m_bValid) return -1;
+    // A transparent source drawn "over" changes nothing: every filter scales its colour by the source's
+    // alpha (or samples the source elsewhere), so none makes colour out of transparent pixels.
+    if (source->IsClear()) return 0;
+    if (!DefinePixels() || !source->DefinePixels()) return -1;
     cocos2d::CCTexture2D* texture = source->m_pRenderTexture->getTexture();
     const float bottom = float(m_nValidHeight) - y - h;
     m_pRenderTexture->begin();
@@ -139,8 +205,7 @@ int CDisplayTexture::UpdateTextureToFBOInRect(CDisplayTexture* source, float x, 
 
 int CDisplayTexture::UpdateTextureToFBOInRect(CTexture2D* source, float x, float y, float w, float h,
                                               float maxS, float maxT, bool blend) {
-    if (!m_pRenderTexture || !source) return -1;
-    DefinePixels();
+    if (!source || !DefinePixels()) return -1;
     m_pRenderTexture->begin();
     {
         ScopedBlendState state;
@@ -155,14 +220,14 @@ int CDisplayTexture::UpdateTextureToFBOInRect(CTexture2D* source, float x, float
 }
 
 int CDisplayTexture::DrawTransformController(dwpoint* points, VL_RECT view) {
-    if (!m_pRenderTexture || !points || view.width == 0 || view.height == 0) return -1;
+    if (!m_bValid || !points || view.width == 0 || view.height == 0) return -1;
     const float W = float(m_nValidWidth), H = float(m_nValidHeight);
     const float a = W / float(view.width), d = -H / float(view.height);
     const float tx = -(float(view.x) * W) / float(view.width);
     const float ty = (float(view.y) * H) / float(view.height) + H;
     cocos2d::CCPoint corners[4];
     for (int i = 0; i < 4; ++i) corners[i] = cocos2d::CCPoint(a * points[i].x + tx, d * points[i].y + ty);
-    DefinePixels();
+    if (!DefinePixels()) return -1;
     m_pRenderTexture->begin();
     cocos2d::ccDrawColor4F(1.0f, 0.5f, 0.0f, 0.8f);
     cocos2d::ccDrawPoly(corners, 4, true);

@@ -5,10 +5,12 @@
 // of two (at least 2), which the thumbnail scaling uses. Draws into a target take y from its top; its
 // pixels are read back bottom row first. Thread: the GL thread only.
 //
-// A target is made without clearing its memory: nearly every target is cleared (ClearFBO) before its first
-// draw, and the canvas's large targets would otherwise be filled twice on the way to the first picture.
-// Until it is cleared, a target counts as transparent black: the first draw into it, draw from it or
-// read-back clears it first, so every use sees what a cleared target holds.
+// A target holds no GL storage until something is drawn into it: a canvas keeps several targets of its
+// full size, most of them transparent for most of their life (the layers above the active one, say), and
+// making and clearing them cost more than anything else on the way to the first picture on a software
+// renderer. A target known to hold one colour (new: transparent black; or cleared) is drawn on the screen
+// as a plain quad of that colour, reads back that colour and, when transparent, is skipped when composed
+// into another target; the first draw into it makes the storage and clears it to the colour.
 #pragma once
 
 #include "platform/scene/CCRenderTexture.h"
@@ -23,8 +25,9 @@ class CTexture2D;
 
 class CDisplayTexture {
 public:
-    // A target of width x height, transparent black (cleared when first used), drawing through the default
-    // filter. When GL cannot hold the size the target is invalid: it draws nothing and reads back zeros.
+    // A target of width x height, transparent black, drawing through the default filter; its storage is made
+    // when first drawn into. When GL cannot hold the size the target is invalid: it draws nothing and reads
+    // back zeros.
     CDisplayTexture(int width, int height);
     virtual ~CDisplayTexture();
     CDisplayTexture(const CDisplayTexture&) = delete;
@@ -35,6 +38,9 @@ public:
 
     // This target is drawn into others through `filter` (nullptr: the default filter) at `opacity`.
     void SetImageFilter(CImageFilter* filter, float opacity);
+    // Makes the storage now if the target has none, leaving what it shows as it is (a host with time to
+    // spare prepares targets ahead of their first draw). True when it made it.
+    bool Prepare();
     // Clears the whole target to the colour (bytes, premultiplied). 0, or -1 for an invalid target.
     int ClearFBO(unsigned char r, unsigned char g, unsigned char b, unsigned char a);
     // Reads the RGBA8 pixels of `rect` (target pixels, origin bottom-left) or, with nullptr, of the whole
@@ -78,19 +84,38 @@ public:
     int GetHeight() const;
     int GetValidWidth() const { return m_nValidWidth; }
     int GetValidHeight() const { return m_nValidHeight; }
-    bool IsValid() const { return m_pRenderTexture != nullptr; }
+    bool IsValid() const { return m_bValid; }
     // Changes whenever the target's pixels may have changed; unique among all targets' states (0: invalid).
-    unsigned long long GetRevision() const { return m_pRenderTexture ? m_pRenderTexture->getRevision() : 0; }
+    unsigned long long GetRevision() const {
+        if (!m_bValid) return 0;
+        return m_bUniform ? m_nUniformRevision : m_pRenderTexture->getRevision();
+    }
 
     int m_nValidWidth = 0;
     int m_nValidHeight = 0;
+    // Made on the first draw into the target (Realize); nullptr before, and for an invalid target.
     std::unique_ptr<cocos2d::CCRenderTexture> m_pRenderTexture;
     // The default filter of the canvas this target was made under; not owned.
     CImageFilter* m_pDefaultFilter = nullptr;
     void* m_pContext = nullptr;
 
 private:
-    // Clears a target still undefined; every use of the target's pixels but ClearFBO calls it first.
-    void DefinePixels();
-    bool m_bUndefined = true;
+    // Makes the GL storage if there is none yet; false when GL refuses it (the target is invalid from then).
+    bool Realize();
+    // Makes the storage and clears it to the colour if the target holds one: every draw into the target and
+    // every draw from it that is not skipped calls it first. False for an invalid target.
+    bool DefinePixels();
+    // The target holds transparent black alone.
+    bool IsClear() const;
+    // A one-colour target on the screen: the quad (screen pixels, y up) through `transform` when given.
+    void DrawUniform(float x0, float y0, float x1, float y1, const DWAffineTransform* transform);
+
+    bool m_bValid = false;
+    // Every pixel of the target is m_Uniform (premultiplied bytes), whatever its storage (none, stale or
+    // never cleared) holds.
+    bool m_bUniform = true;
+    unsigned char m_Uniform[4] = {0, 0, 0, 0};
+    unsigned long long m_nUniformRevision = 0;
+    // The program (its filter) this target is drawn into others through.
+    cocos2d::CCGLProgram* m_pFilterProgram = nullptr;
 };

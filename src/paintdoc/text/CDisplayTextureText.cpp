@@ -148,10 +148,10 @@ int CDisplayTexture::UpdateTextToFBO(const std::string& text, const DRAWING_TEXT
                                      CRenderFont* font, VL_RECT& bound, bool /*unused*/, bool showGuide) {
     if (text.empty() || !format) return -1;
     // Without a target or a view to map through there is nothing to draw into.
-    if (!m_pRenderTexture || view.width <= 0 || view.height <= 0) return -1;
+    if (!IsValid() || view.width <= 0 || view.height <= 0) return -1;
     const DWAffineTransform T = CanvasToTarget(view, m_nValidWidth, m_nValidHeight);
     TEXT_RENDER_CONTEXT ctx{T, format->FontColor, {0, 0, 0, 0}, format->TextStyleIndex};
-    DefinePixels();
+    if (!DefinePixels()) return -1;
     m_pRenderTexture->begin();
     {
         ScopedBlendState blend;

@@ -31,7 +31,7 @@ std::unique_ptr<CCRenderTexture> CCRenderTexture::create(int width, int height,
     }
     target->m_width = width;
     target->m_height = height;
-    target->m_revision = ++g_lastRevision;
+    target->m_revision = takeRevision();
 
     GLint oldFbo = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &oldFbo);
@@ -49,6 +49,8 @@ std::unique_ptr<CCRenderTexture> CCRenderTexture::create(int width, int height,
     return target;
 }
 
+unsigned long long CCRenderTexture::takeRevision() { return ++g_lastRevision; }
+
 CCRenderTexture::~CCRenderTexture() {
     if (m_fbo) glDeleteFramebuffers(1, &m_fbo);
 }
@@ -57,7 +59,7 @@ void CCRenderTexture::begin() {
     ASSERT_CONTEXT_THREAD();
     FATAL_ASSERT_MSG(!m_begun, "render target begun twice");
     m_begun = true;
-    m_revision = ++g_lastRevision;
+    m_revision = takeRevision();
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &m_oldFbo);
     glGetIntegerv(GL_VIEWPORT, m_oldViewport);
     glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);

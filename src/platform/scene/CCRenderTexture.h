@@ -37,6 +37,9 @@ public:
     // states of any targets of the process share one, so a host can tell whether what it last showed of
     // a target is still current.
     unsigned long long getRevision() const { return m_revision; }
+    // A number no target state has had or will have, for holders of pixels kept without a target (a target
+    // known to be transparent before it is made, say). GL thread only, like the targets' own numbers.
+    static unsigned long long takeRevision();
     GLuint getFramebuffer() const { return m_fbo; }
     int getWidth() const { return m_width; }
     int getHeight() const { return m_height; }
