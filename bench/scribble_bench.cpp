@@ -267,7 +267,8 @@ void BM_Strokes(benchmark::State& state, Photo* photo) {
     // first is the photo's first stroke: its latency is kept apart.
     s.pane.shown.clear();
     const Clock::time_point firstUp = s.stroke(true, photo->keep, photo->keepHalf);
-    if (!spinUntil([&] { return s.pane.shown.size() >= 2; }, 600)) return fail("no first working matte came");
+    if (!bench::spinUntil([&] { return s.pane.shown.size() >= 2; }, 600))
+        return fail("no first working matte came");
     photo->firstPreviewSeconds = std::chrono::duration<double>(s.pane.shown[0].at - firstUp).count();
     photo->firstWorkingSeconds = std::chrono::duration<double>(s.pane.shown[1].at - firstUp).count();
     if (!s.settle()) return fail("the first cut did not end");
