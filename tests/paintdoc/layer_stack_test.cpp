@@ -569,6 +569,16 @@ TEST_F(LayerStack, ClearShowsTheLayerTransparent) {
     gpu_test::Picture composite = gpu_test::ReadBack(*canvas.GetCompositeTexture());
     EXPECT_EQ(composite.at(10, composite.height - 1 - 10), (Rgba{0, 0, 0, 0}));
     EXPECT_EQ(Pixels(1, VL_RECT{0, 0, 64, 64}), Bytes(64 * 64 * 4, 0));
+    // A layer that never held anything, cleared: nothing to redraw.
+    ASSERT_EQ(VLD_Layer_Add(handle, 2), 3);
+    ASSERT_EQ(VLD_Layer_SetActive(handle, 2), 0);
+    ASSERT_TRUE(PumpUntilRefreshed(canvas));
+    const unsigned long long shown = canvas.GetCompositeTexture()->GetRevision();
+    ReportLog::Instance().Take();
+    ASSERT_EQ(VLD_Layer_Clear(handle, 3), 0);
+    EXPECT_EQ(canvas.GetRefreshStatus(), CANVAS_REFRESHED);
+    EXPECT_EQ(canvas.GetCompositeTexture()->GetRevision(), shown);
+    EXPECT_EQ(ReportLog::Instance().Take(), std::vector<Report>{});
 }
 
 // ---- strokes on a named layer ----

@@ -530,8 +530,8 @@ private:
     // the selection layer is.
     void ActivateNeighbourOf(int position);
     // Closes a stroke that changed `layer` directly and refreshes the canvas when the layer was not the
-    // real active one and no refresh was started by the close.
-    void EndContentStroke(CVirtualLayer* layer, bool wasRealActive);
+    // real active one, its pixels `changed` and no refresh was started by the close.
+    void EndContentStroke(CVirtualLayer* layer, bool wasRealActive, bool changed = true);
     // The plug-in registered under an event's Para2; nullptr when none or for an id out of range.
     DW_PLUGIN_MODULE* PluginOfEvent(const myeventinfo* event);
 

@@ -46,9 +46,9 @@ int CPaintCanvas::LayerEndOneStroke(int id) {
     return 0;
 }
 
-void CPaintCanvas::EndContentStroke(CVirtualLayer* layer, bool wasRealActive) {
+void CPaintCanvas::EndContentStroke(CVirtualLayer* layer, bool wasRealActive, bool changed) {
     LayerEndOneStroke(layer->GetLayerID());
-    if (!wasRealActive && m_nRefreshStatus == CANVAS_REFRESHED) StartRefreshing(false);
+    if (changed && !wasRealActive && m_nRefreshStatus == CANVAS_REFRESHED) StartRefreshing(false);
 }
 
 // ---- import and clear ----
@@ -78,14 +78,17 @@ int CPaintCanvas::Layer_Clear(int id) {
     if (!dynamic_cast<CPaintLayer*>(layer)) return -1;
     const bool realActive = layer == GetRealActiveLayer();
     LayerBeginOneStroke(id);
+    int cleared;
     if (realActive) {
-        layer->Clear(m_pActiveTexture.get(), m_nStroke);
+        cleared = layer->Clear(m_pActiveTexture.get(), m_nStroke);
         NotifyRefreshCB(id, 1, 0);
     } else {
-        layer->Clear(nullptr, m_nStroke);
+        cleared = layer->Clear(nullptr, m_nStroke);
     }
     RecordParas(EVENT_LAYER_CLEAR, {AsPara(id)});
-    EndContentStroke(layer, realActive);
+    // A layer that held nothing shows as it did: redrawing every layer for it (the cut-out clears its
+    // empty scribble layer whenever the rectangle tool is taken) would only cost time.
+    EndContentStroke(layer, realActive, cleared == 0);
     return 0;
 }
 
