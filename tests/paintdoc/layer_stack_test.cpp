@@ -478,6 +478,40 @@ TEST_F(LayerStack, OpacityPreviewIsDrawnAndPutBack) {
     EXPECT_EQ(shown(), 255);
 }
 
+// Showing, hiding or dimming a paint layer without a cell changes no pixel: no refresh, and the events are
+// logged all the same. Once the layer holds a cell the same calls refresh and the picture follows.
+TEST_F(LayerStack, AnEmptyLayersVisibilityAndOpacityNeedNoRefresh) {
+    view = VL_RECT{0, 0, kSize, kSize};
+    CPaintCanvas& canvas = OpenHandle();
+    Import(canvas, 1, Solid(64, 64, {0, 200, 0, 255}), 64, 64, 0, 0);
+    ASSERT_EQ(VLD_Layer_Add(handle, 1), 2); // empty, above, not active
+    ASSERT_EQ(VLD_Layer_SetActive(handle, 1), 0);
+    ASSERT_EQ(VLD_StartRefreshing(handle), 0);
+    ASSERT_TRUE(PumpUntilRefreshed(canvas));
+    const unsigned long long shown = canvas.GetCompositeTexture()->GetRevision();
+    const size_t before = EventCount();
+    ASSERT_EQ(VLD_Layer_SetVisible(handle, 2, false), 0);
+    ASSERT_EQ(VLD_Layer_SetVisible(handle, 2, true), 0);
+    ASSERT_EQ(VLD_Layer_SetAlpha(handle, 2, 80, false), 0);
+    ASSERT_EQ(VLD_Layer_SetAlpha(handle, 2, 90, true), 0);
+    EXPECT_EQ(canvas.GetRefreshStatus(), CANVAS_REFRESHED);
+    EXPECT_EQ(canvas.GetCompositeTexture()->GetRevision(), shown);
+    EXPECT_EQ(ClassesSince(before),
+              (std::vector<int>{EVENT_LAYER_VISIBLE, EVENT_LAYER_VISIBLE, EVENT_LAYER_ALPHA}));
+
+    Import(canvas, 2, Solid(64, 64, {200, 0, 0, 255}), 64, 64, 0, 0);
+    ASSERT_TRUE(PumpUntilRefreshed(canvas));
+    ASSERT_EQ(VLD_Layer_SetVisible(handle, 2, false), 0);
+    EXPECT_NE(canvas.GetRefreshStatus(), CANVAS_REFRESHED);
+    ASSERT_TRUE(PumpUntilRefreshed(canvas));
+    gpu_test::Picture picture = gpu_test::ReadBack(*canvas.GetCompositeTexture());
+    EXPECT_EQ(picture.at(10, picture.height - 1 - 10), (Rgba{0, 200, 0, 255}));
+    ASSERT_EQ(VLD_Layer_SetVisible(handle, 2, true), 0);
+    ASSERT_TRUE(PumpUntilRefreshed(canvas));
+    picture = gpu_test::ReadBack(*canvas.GetCompositeTexture());
+    EXPECT_NEAR(picture.at(10, picture.height - 1 - 10).r, 200 * 90 / 255, 2);
+}
+
 // ---- images and imports ----
 
 TEST_F(LayerStack, AnImageAddedAsALayer) {

@@ -21,6 +21,15 @@ namespace {
 
 float AsPara(int value) { return static_cast<float>(value); }
 
+// A paint layer without a cell draws nothing, whatever its visibility or opacity: changing them needs no
+// refresh (the cut-out shows and dims its empty scribble layer as the first cut starts, and redrawing the
+// photo's layer for it took the software renderer a core for the whole cut).
+bool DrawsNothing(CVirtualLayer* layer) {
+    if (layer->GetLayerType() != PAINT_LAYER) return false;
+    auto* paint = dynamic_cast<CPaintLayer*>(layer);
+    return paint && !paint->GetCellCache()->HasCells();
+}
+
 } // namespace
 
 // ---- adding ----
@@ -246,7 +255,7 @@ int CPaintCanvas::Layer_SetVisible(int id, bool visible) {
     if (layer->bVisible() == visible) return 0;
     BeginChange();
     layer->SetVisible(visible);
-    StartRefreshing(false);
+    if (!DrawsNothing(layer)) StartRefreshing(false);
     RecordParas(EVENT_LAYER_VISIBLE, {AsPara(id), visible ? 1.0f : 0.0f});
     return 0;
 }
@@ -261,13 +270,13 @@ int CPaintCanvas::Layer_SetAlpha(int id, int alpha, bool save) {
         // layer's next row write would store it with no event.
         if (layer->GetAlpha() != saved) {
             layer->SetAlpha(saved, false);
-            StartRefreshing(realActive);
+            if (!DrawsNothing(layer)) StartRefreshing(realActive);
         }
         return -1;
     }
     BeginChange();
     layer->SetAlpha(alpha, save);
-    StartRefreshing(realActive);
+    if (!DrawsNothing(layer)) StartRefreshing(realActive);
     if (m_bRecord && save) {
         myeventinfo event;
         event.EventClass = EVENT_LAYER_ALPHA;

@@ -143,6 +143,11 @@ int CCellBufferCache::GetPixelValue(int x, int y, int stroke, unsigned int& pixe
                      [&pixel, offset](const unsigned char* cell) { std::memcpy(&pixel, cell + offset, 4); });
 }
 
+bool CCellBufferCache::HasCells() {
+    std::lock_guard<std::mutex> lock(m_mutexCache);
+    return !m_mapMaxStroke.empty();
+}
+
 int CCellBufferCache::GetMaxStrokesInfo(NewestSnapshotMap& out) {
     std::lock_guard<std::mutex> lock(m_mutexCache);
     out = m_mapMaxStroke;

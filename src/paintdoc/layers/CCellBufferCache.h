@@ -111,6 +111,8 @@ public:
     int GetPixelValue(int x, int y, int stroke, unsigned int& pixel);
     // `out` becomes a copy of the newest-snapshot map. Returns 0.
     int GetMaxStrokesInfo(NewestSnapshotMap& out);
+    // The layer has a cell at its current stroke (the newest-snapshot map is not empty).
+    bool HasCells();
     // True when `a` comes before `b` in the resident order: the larger Manhattan distance from the centre
     // first; at equal distance the larger posY, then the larger posX. Two equal positions: false.
     bool Compare(const STROKE_POSXY& a, const STROKE_POSXY& b) const;
