@@ -44,6 +44,19 @@ struct MattingRun : ::testing::Test {
         ASSERT_EQ(engine.loadTrimap(m.trimap.data, m.trimap.cols, m.trimap.rows, 1), 0);
     }
     cv::Mat matte() { return Access::alphaImage(engine).clone(); }
+    // A random photo of w x h whose trimap knows every pixel (`inside` foreground, the rest background),
+    // solved; the engine's progress lines are returned.
+    std::string SolveKnownTrimap(int w, int h, cv::Rect inside, cv::Mat& photo, cv::Mat& trimap) {
+        photo.create(h, w, CV_8UC3);
+        cv::randu(photo, 0, 256);
+        trimap = cv::Mat(h, w, CV_8UC1, cv::Scalar(0));
+        trimap(inside).setTo(255);
+        matting_fixtures::load(engine, photo);
+        EXPECT_EQ(engine.loadTrimap(trimap.data, w, h, 1), 0);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(engine.solveAlpha(), 0);
+        return testing::internal::GetCapturedStdout();
+    }
 };
 
 // A left foreground, a right background and a linear ramp between them, over a non-square photo small
@@ -105,15 +118,8 @@ TEST_F(MattingRun, SoftDiscWithStrandsOverTexture) {
 }
 
 TEST_F(MattingRun, AKnownTrimapGivesItselfAndThePhotosColours) {
-    cv::Mat photo(150, 230, CV_8UC3);
-    cv::randu(photo, 0, 256);
-    cv::Mat trimap(150, 230, CV_8UC1, cv::Scalar(0));
-    trimap(cv::Rect(40, 30, 100, 70)).setTo(255);
-    matting_fixtures::load(engine, photo);
-    ASSERT_EQ(engine.loadTrimap(trimap.data, 230, 150, 1), 0);
-    testing::internal::CaptureStdout();
-    ASSERT_EQ(engine.solveAlpha(), 0);
-    const std::string out = testing::internal::GetCapturedStdout();
+    cv::Mat photo, trimap;
+    const std::string out = SolveKnownTrimap(230, 150, cv::Rect(40, 30, 100, 70), photo, trimap);
     EXPECT_EQ(cv::norm(Access::alphaImage(engine), trimap, cv::NORM_INF), 0.0);
     EXPECT_EQ(cv::norm(Access::foregroundImage(engine), photo, cv::NORM_INF), 0.0);
     EXPECT_EQ(cv::norm(Access::backgroundImage(engine), photo, cv::NORM_INF), 0.0);
@@ -127,15 +133,8 @@ TEST_F(MattingRun, AKnownTrimapGivesItselfAndThePhotosColours) {
 // The debugging dump writes the matte (grey) and the colour estimates (BGR) as they are, through the
 // imaging library's encoder.
 TEST_F(MattingRun, TheDebugDumpHoldsTheMatteAndTheEstimates) {
-    cv::Mat photo(30, 40, CV_8UC3);
-    cv::randu(photo, 0, 256);
-    cv::Mat trimap(30, 40, CV_8UC1, cv::Scalar(0));
-    trimap(cv::Rect(10, 8, 20, 12)).setTo(255);
-    matting_fixtures::load(engine, photo);
-    ASSERT_EQ(engine.loadTrimap(trimap.data, 40, 30, 1), 0);
-    testing::internal::CaptureStdout();
-    ASSERT_EQ(engine.solveAlpha(), 0);
-    testing::internal::GetCapturedStdout();
+    cv::Mat photo, trimap;
+    SolveKnownTrimap(40, 30, cv::Rect(10, 8, 20, 12), photo, trimap);
     const test_support::TempDir dir("dump");
     const test_support::EnvGuard tmp("TMPDIR", dir.Path().c_str());
     ASSERT_EQ(engine.save(nullptr), 0);
