@@ -83,7 +83,10 @@ const workspace::ScreenFrame kScreen{0, 0, 800, 600};
 bool isDocument(const std::string& path) {
     sqlite3* db = nullptr;
     int tables = -1;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        // The program's save thread may be writing the document: wait for its lock rather than read "busy"
+        // as "no document".
+        sqlite3_busy_timeout(db, test_support::kDeadlineMilliseconds);
         sqlite3_exec(
             db, "SELECT count(*) FROM sqlite_master WHERE type = 'table'",
             [](void* out, int, char** values, char**) {
@@ -91,6 +94,7 @@ bool isDocument(const std::string& path) {
                 return 0;
             },
             &tables, nullptr);
+    }
     sqlite3_close(db);
     return tables > 0;
 }

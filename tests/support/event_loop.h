@@ -11,13 +11,17 @@
 
 namespace test_support {
 
-// Runs the event loop until `done()` holds or `seconds` have passed; returns `done()`.
+// Runs the event loop until `done()` holds or `seconds` have passed; returns whether it held.
 template <typename Done> bool spinUntil(Done done, double seconds = kDeadlineSeconds) {
     QElapsedTimer clock;
     clock.start();
-    while (!done() && clock.elapsed() < seconds * 1000)
+    // Once `done()` has held the wait has succeeded: asking again could see a passing state go (a file
+    // between two writes, say) and fail a wait that had ended.
+    while (!done()) {
+        if (clock.elapsed() >= seconds * 1000) return done();
         QEventLoop().processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    return done();
+    }
+    return true;
 }
 
 // Runs the event loop until `idle()` holds and still holds after a quiet while, three times over: for work
