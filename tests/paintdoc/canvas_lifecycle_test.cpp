@@ -293,6 +293,9 @@ TEST_F(CanvasLifecycle, CellsWrittenThroughTheInterfaceAreSavedAndReadBackFromAW
     void* handle = VLD_OpenDatabaseAndTable2(Path().c_str(), RecordingCallback, view.x, view.y, view.width,
                                              view.height, kSize, kSize);
     ASSERT_NE(handle, nullptr);
+    // The workspace writes cells once the document is open: a lent cell is written without the cache's
+    // lock, so the refresh that the open started must have stopped reading cells first.
+    WaitForRefreshThreads(*CanvasOf(handle));
     // What opening a stroke on the layer does (the cells then belong to the canvas's stroke).
     dynamic_cast<CPaintLayer*>(CanvasOf(handle)->GetLayers().front())
         ->BeginOneStroke(CanvasOf(handle)->GetStroke());
