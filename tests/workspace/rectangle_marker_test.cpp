@@ -172,6 +172,27 @@ TEST_F(RectangleMarkerTest, MoveModeMovesByWholePointsAndAsksForACutOnRelease) {
     EXPECT_TRUE(pane->received.empty());
 }
 
+TEST_F(RectangleMarkerTest, InMoveModeOnlyADragMovesTheRectangleEvenAfterAHandlesRelease) {
+    // A handle's release leaves the release's rectangle as the start of the next change.
+    dragHandle(RectangleMarkerView::kLeftTop, {{50, -30}});
+    const ViewRect resized{150, 100, 150, 120};
+    ASSERT_EQ(marker->getRectangleRect(), resized);
+    marker->setCanMove(true);
+    // The workspace view tracks the mouse over all its children for the cursor: the mouse comes to the
+    // rectangle with no button held, and nothing moves.
+    marker->setMouseTracking(true);
+    QMouseEvent hover(QEvent::MouseMove, QPointF(221, 250),
+                      marker->mapTo(marker->window(), QPointF(221, 250)),
+                      marker->mapToGlobal(QPointF(221, 250)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(marker, &hover);
+    EXPECT_EQ(marker->getRectangleRect(), resized);
+    // Then a drag moves it by the mouse's movement since its press.
+    sendMouse(marker, QEvent::MouseButtonPress, QPointF(220, 250));
+    sendMouse(marker, QEvent::MouseMove, QPointF(240, 250));
+    EXPECT_EQ(marker->getRectangleRect(), (ViewRect{170, 100, 150, 120}));
+    sendMouse(marker, QEvent::MouseButtonRelease, QPointF(240, 250));
+}
+
 TEST_F(RectangleMarkerTest, StrokeStartedOnTheLineReachesTheScribblePane) {
     // The left edge at mid-height: (100, 175) y up is (100, 225) on screen, away from the handles.
     QTest::mousePress(marker, Qt::LeftButton, {}, QPoint(100, 225));

@@ -139,7 +139,10 @@ void RectangleMarkerView::mouseMoveEvent(QMouseEvent* event) {
             return workspace::sendMouseEvent(held, *event, held->mapFrom(this, event->position()));
     }
     if (!m_bCanMove) return passToScribblePane(*event);
-    if (m_prevRectangleRect.isZero()) return;
+    // The view tracks the mouse for the cursor, so a move without the button is no drag: after a handle's
+    // release the start rectangle is set, and a hover would otherwise move it by the distance from a
+    // press that never happened.
+    if (m_prevRectangleRect.isZero() || !(event->buttons() & Qt::LeftButton)) return;
     // Whole points of movement: the rectangle moves by the truncated mouse movement since the press.
     const ViewPoint at = workspace::windowPointUp(*this, event->position());
     ViewRect moved = m_prevRectangleRect;
