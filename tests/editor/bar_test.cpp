@@ -1,8 +1,11 @@
 // The property bar base: its background and separator at each height (a low bar has no separator but a
-// covering background), the places its items take, and the touches it claims and swallows (edges
-// included), after the controls on it.
+// covering background), the line on which the bars built on it centre their items, and the touches it
+// claims and swallows (edges included), after the controls on it.
 #include "editor/kit/CCMyControlSlider.h"
 #include "editor/kit/CIBar.h"
+#include "editor/panels/BrushesBar.h"
+#include "editor/panels/EraserBar.h"
+#include "editor/panels/ZoomBar.h"
 #include "platform/scene/CCScene.h"
 #include "platform/scene/CCSprite.h"
 #include "support/control_events.h"
@@ -10,6 +13,9 @@
 #include "support/scene_harness.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <typeinfo>
 
 using namespace cocos2d;
 using namespace cocos2d::extension;
@@ -87,16 +93,52 @@ TEST_F(BarTest, EachLayoutAddsBothPicturesAgainAndAMissingPictureIsLeftOut) {
     EXPECT_EQ(plain->getContentSize().height, 40.0f);
 }
 
-TEST_F(BarTest, ItemsAreCentredOneAboveTheMiddleWithTheIconAt30AndControlsFrom60) {
-    for (const float height : {40.0f, 33.0f, 10.0f}) {
-        CIBar* bar = MakeBar(CCSize(500, height));
-        EXPECT_FLOAT_EQ(bar->getItemCentreY(), height / 2 + 1) << height;
-        EXPECT_FLOAT_EQ(bar->getToolIconPositionX(), 30.0f);
-        EXPECT_FLOAT_EQ(bar->getFirstSeparatorPositionX(), 60.0f);
-        // The separator the base draws is where the bars measure their controls from.
-        EXPECT_FLOAT_EQ(Sprite(bar, 2)->getPositionX(), bar->getFirstSeparatorPositionX());
-        EXPECT_TRUE(bar->rect().equals(CCRect(0, 0, 500, height)));
-        bar->removeFromParentAndCleanup(true);
+// The bars built on the base, each at three heights: the tool's icon (a 17 x 13 picture) centred at
+// x = 30 on the item line y = h / 2 + 1, and every item of the bar (buttons, separators, sliders, labels)
+// centred on that line; only the base's background and separator lie off it.
+TEST_F(BarTest, TheBarsOnTheBaseCentreTheirItemsOnTheLineAboveTheMiddleWithTheIconAt30) {
+    for (const char* icon : {"tool_canvaszoom.png", "tool_brush.png", "tool_eraser.png"})
+        resources.addPicture(icon, 17, 13, cv::Scalar(10, 10, 10, 255));
+    for (const char* button :
+         {"property_zoomout.png", "property_zoomin.png", "property_brush_replace.png", "eraser_1_prev.png"})
+        resources.addPicture(button, 20, 16, cv::Scalar(50, 50, 50, 255));
+    resources.addPicture("property_sliderTrack.png", 90, 6, cv::Scalar(70, 70, 70, 255));
+    resources.addPicture("property_sliderThumb.png", 12, 20, cv::Scalar(250, 250, 250, 255));
+    resources.addFile("eraser.txt", "eraser_1\n");
+    const struct {
+        const char* name;
+        CIBar* (*make)();
+    } bars[] = {
+        {"zoom", [] { return static_cast<CIBar*>(ZoomBar::create()); }},
+        {"brush", [] { return static_cast<CIBar*>(BrushesBar::create()); }},
+        {"eraser", [] { return static_cast<CIBar*>(EraserBar::create()); }},
+    };
+    const struct { float height, line; } heights[] = {{44, 23}, {33, 17.5f}, {50, 26}};
+    for (const auto& kind : bars) {
+        for (const auto& h : heights) {
+            SCOPED_TRACE(std::string(kind.name) + " bar " + std::to_string(int(h.height)) + " high");
+            CIBar* bar = kind.make();
+            bar->setContentSize(CCSize(700, h.height));
+            harness.scene()->addChild(bar);
+            int icons = 0, items = 0;
+            for (CCNode* child : bar->getChildren()) {
+                auto* sprite = dynamic_cast<CCSprite*>(child);
+                const CCSize picture = sprite ? sprite->getTextureRect().size : CCSizeZero;
+                if (picture.width == 10) continue;                               // the base's background
+                if (picture.width == 2 && child->getPositionX() == 60) continue; // the base's separator
+                ++items;
+                EXPECT_EQ(child->getAnchorPoint().y, 0.5f) << typeid(*child).name();
+                EXPECT_EQ(child->getPositionY(), h.line)
+                    << typeid(*child).name() << " at x " << child->getPositionX();
+                if (picture.width == 17 && picture.height == 13) {
+                    ++icons;
+                    EXPECT_EQ(child->getPositionX(), 30.0f);
+                }
+            }
+            EXPECT_EQ(icons, 1);
+            EXPECT_GE(items, 4) << "the icon, a button, a separator and a slider at least";
+            bar->removeFromParentAndCleanup(true);
+        }
     }
 }
 

@@ -1,11 +1,13 @@
 // The kit's bar, sliders, tab view and scroll view drawn in a real window and read back where their
 // layout puts each part: pictures of one distinctive colour each under the names the widgets load, so
 // that a background alone cannot pass (the sliders' thumbs at their values, the chosen tab's grey tint,
-// the scroll bar's thumb where the content offset says), and once with the kit's own pictures. The
-// pictures are kept in the build folder (EDITOR_WINDOW_PICTURES) for a person to look at.
+// the scroll bar's thumb where the content offset says, a panel's tints by style and state), and once with
+// the kit's own pictures. The pictures are kept in the build folder (EDITOR_WINDOW_PICTURES) for a person
+// to look at.
 #include "editor/kit/CCMyControlSlider.h"
 #include "editor/kit/CIBar.h"
 #include "editor/kit/CIControlSlider.h"
+#include "editor/kit/CIPanel.h"
 #include "editor/kit/CIScrollView.h"
 #include "editor/kit/CITabView.h"
 #include "platform/base/resource_directory.h"
@@ -221,6 +223,50 @@ TEST_F(KitWindowTest, TheScrollBarsThumbShowsWhereTheContentIs) {
     EXPECT_TRUE(Shows(touched, 208.5f, 187.5f, kBarTrackCyan));
     EXPECT_TRUE(Shows(touched, 150.5f, 110.5f, QColor(255, 0, 0)));
     EXPECT_TRUE(Shows(touched, 150.5f, 160.5f, QColor(0, 255, 0)));
+}
+
+// Two panels 100 x 80 over white bar and content pictures and a navy shadowed background: style 0 at
+// (10, 110), its bar 23 high and inactive, style 1 at (290, 110), its bar 20 high and active. The
+// backdrop shows the style's tint (199 grey for style 0, none for style 1), the bar grey 211 when
+// inactive and 192 when active, the background's border 77 points around each panel.
+TEST_F(KitWindowTest, APanelsStyleAndStateShowInItsTints) {
+    const QColor kWhite(255, 255, 255);
+    const QColor kShadowNavy(0, 0, 128);
+    for (const char* name :
+         {"cipanel_bar.png", "cipanel_bar2.png", "cipanel_content.png", "cipanel_content2.png"})
+        resources.addPicture(name, 20, 20, Rgba(kWhite));
+    for (const char* name : {"cipanel_background.png", "cipanel_background2.png"})
+        resources.addPicture(name, 160, 160, Rgba(kShadowNavy));
+    resources.addPicture("cipanel_close.png", 8, 8, Rgba(kSeparatorRed));
+    const struct {
+        tagPanelStyle style;
+        float x;
+        bool active;
+        QColor backdrop, bar;
+        float barMiddle; // y of the bar's middle in the window
+    } panels[] = {
+        {kPanelStyleNormal, 10, false, QColor(199, 199, 199), QColor(211, 211, 211), 110 + 80 - 11.5f},
+        {kPanelStyleCompact, 290, true, kWhite, QColor(192, 192, 192), 110 + 80 - 10},
+    };
+    for (const auto& p : panels) {
+        auto* panel = new CIPanel;
+        panel->autorelease();
+        panel->setStyle(p.style);
+        panel->setContentSize(CCSize(100, 80));
+        panel->removeButtonDone();
+        panel->setPosition(CCPoint(p.x, 110));
+        panel->setActive(p.active);
+        window.scene()->addChild(panel);
+    }
+    const QImage image = Draw("kit_panels.png");
+    for (const auto& p : panels) {
+        SCOPED_TRACE(p.style);
+        EXPECT_TRUE(Shows(image, p.x + 50.5f, 140.5f, p.backdrop)) << "the backdrop";
+        EXPECT_TRUE(Shows(image, p.x + 60.5f, p.barMiddle, p.bar)) << "the bar";
+        EXPECT_TRUE(Shows(image, p.x + 50.5f, 100.5f, kShadowNavy)) << "the border below";
+        EXPECT_TRUE(Shows(image, p.x + 50.5f, 34.5f, kShadowNavy)) << "76 points below";
+        EXPECT_TRUE(Shows(image, p.x + 50.5f, 31.5f, kBlack)) << "past the border";
+    }
 }
 
 // The kit's own pictures, from the program's resource folder: each loads, and each widget draws them

@@ -1,13 +1,15 @@
 // The layer panel over the recording fake of the canvas services: where its parts stand, the list's offset
 // after each reload (rows hanging from the top, one row lower after an addition, inside the limits), the
-// wheel, the buttons and the background row's touch, the grip reorder with a drop below the last row, and
-// the background thumbnail's size (never enlarged, held to its box both ways, at least one pixel a side).
+// wheel, the buttons with their tooltips and the background row's touch, a named row redrawn with the new
+// highlight, the grip reorder with a drop below the last row, and the background thumbnail's size (never
+// enlarged, held to its box both ways, at least one pixel a side).
 #include "support/canvas_services_fake.h"
 #include "support/panel_fixture.h"
 #include "support/temp_dir.h"
 
 #include "editor/host/editor_notifications.h"
 #include "editor/kit/CITableView.h"
+#include "editor/kit/CITableViewCell.h"
 #include "editor/kit/CIToolTip.h"
 #include "editor/panels/LayerPanel.h"
 #include "editor_test_text.h"
@@ -17,6 +19,7 @@
 #include "platform/scene/CCSprite.h"
 #include "platform/scene/CCString.h"
 #include "platform/scene/CCTexture2D.h"
+#include "platform/scene/CCTextureCache.h"
 #include "platform/scene/scene_graph.h"
 
 #include <opencv2/imgcodecs.hpp>
@@ -68,6 +71,18 @@ protected:
     LayerPanel* panel = nullptr;
 };
 
+// The strip's buttons in the 200-point-wide panel: their centres and their tooltips, in the order added.
+struct LayerButton {
+    extension::CCControlButton* (LayerPanel::*button)() const;
+    const char* at;
+    const char* tooltip;
+};
+const LayerButton kLayerButtons[] = {
+    {&LayerPanel::getAddButton, "145,12", "Add layer"},
+    {&LayerPanel::getDeleteButton, "175,12", "Delete layer"},
+    {&LayerPanel::getClearButton, "25,12", "Clear layer"},
+};
+
 TEST_F(LayerPanelTest, ItsPartsStandWhereTheLayoutPutsThem) {
     CITableView* table = panel->getTableView();
     ASSERT_NE(table, nullptr);
@@ -78,22 +93,38 @@ TEST_F(LayerPanelTest, ItsPartsStandWhereTheLayoutPutsThem) {
     EXPECT_EQ(IntPt(panel->getBackgroundCell()->getPosition()), "0,25");
     EXPECT_EQ(IntSz(panel->getBackgroundCell()->getContentSize()), "200x50");
     EXPECT_EQ(IntSz(panel->getBottomBar()->getContentSize()), "200x25");
-    const struct {
-        extension::CCControlButton* button;
-        const char* at;
-    } buttons[] = {{panel->getAddButton(), "145,12"},
-                   {panel->getDeleteButton(), "175,12"},
-                   {panel->getClearButton(), "25,12"}};
-    for (const auto& b : buttons) {
-        ASSERT_NE(b.button, nullptr);
-        EXPECT_EQ(IntPt(b.button->getPosition()), b.at);
-        EXPECT_EQ(IntSz(b.button->getContentSize()), "30x20");
+    for (const LayerButton& b : kLayerButtons) {
+        extension::CCControlButton* button = (panel->*b.button)();
+        ASSERT_NE(button, nullptr) << b.tooltip;
+        EXPECT_EQ(IntPt(button->getPosition()), b.at) << b.tooltip;
+        EXPECT_EQ(IntSz(button->getContentSize()), "30x20") << b.tooltip;
     }
-    EXPECT_EQ(panel->getToolTip()->GetCount(), 3);
     EXPECT_EQ(panel->getClassName(), "LayerPanel");
     EXPECT_EQ(panel->getBackgroundThumb(), nullptr);
     // Three rows hang from the top of the list.
     EXPECT_EQ(table->getContainer()->getChildrenCount(), 3u);
+}
+
+// Each button carries its tooltip: the registry ties the text to the button, and the shown panel places
+// it over the button (30 x 20 around its centre) on the screen.
+TEST_F(LayerPanelTest, EachButtonCarriesItsTooltipOverIt) {
+    CIToolTip* tips = panel->getToolTip();
+    ASSERT_EQ(tips->GetCount(), 3);
+    std::vector<std::string> shown;
+    for (const LayerButton& b : kLayerButtons) {
+        const int index = tips->GetItemFromContrle((panel->*b.button)());
+        ASSERT_GE(index, 0) << b.tooltip;
+        TOOLTIP_ITEM item;
+        ASSERT_EQ(tips->GetItemInfo(index, item), 0);
+        EXPECT_EQ(item.text, b.tooltip);
+    }
+    // With the panel's corner at (50, 10): add over x 180 .. 210, delete 210 .. 240, clear 60 .. 90, all
+    // over y 12 .. 32.
+    bridge.clear();
+    panel->setPosition(CCPoint(50, 10));
+    EXPECT_EQ(ToolTips(),
+              (std::vector<std::string>{"Add layer on 180,12 30x20", "Delete layer on 210,12 30x20",
+                                        "Clear layer on 60,12 30x20"}));
 }
 
 // Each step reloads with a layer count from an offset (and maybe after an addition); the offset after it.
@@ -182,16 +213,39 @@ TEST_F(LayerPanelTest, AGripDragReordersAndADropBelowTheLastRowReportsIt) {
     EXPECT_EQ(services.calls, std::vector<std::string>{"tableCellTouched 1"});
 }
 
+// The root layer names the rows of the old and the new active layer: a named row the list has is asked of
+// the data source again and so shows the new highlight; other rows, and rows the list does not have, are
+// left as they were.
 TEST_F(LayerPanelTest, ARowToRedrawIsRedrawnOnlyWhenTheListHasIt) {
-    CCNode* row1 = panel->getTableView()->cellAtIndex(1);
-    ASSERT_NE(row1, nullptr);
+    CCTexture2D* selected = CCTextureCache::sharedTextureCache()->addImage("layer_cell_selected.png");
+    ASSERT_NE(selected, nullptr);
+    const auto highlighted = [&] {
+        std::vector<int> rows;
+        for (unsigned row = 0; row < 3; ++row) {
+            auto* cell = dynamic_cast<CITableViewCell*>(panel->getTableView()->cellAtIndex(row));
+            if (cell && cell->getBackground() && cell->getBackground()->getTexture() == selected)
+                rows.push_back(static_cast<int>(row));
+        }
+        return rows;
+    };
+    ASSERT_EQ(highlighted(), std::vector<int>{});
+
+    services.activeLayerRow = 1;
     for (int index : {-1, 3, 1000}) {
         panel->updateCell(CCInteger::create(index));
-        EXPECT_EQ(panel->getTableView()->cellAtIndex(1), row1) << index;
+        EXPECT_EQ(highlighted(), std::vector<int>{}) << index;
     }
     panel->updateCell(CCString::create("1")); // not a row number
+    EXPECT_EQ(highlighted(), std::vector<int>{});
     panel->updateCell(CCInteger::create(1));
-    ASSERT_NE(panel->getTableView()->cellAtIndex(1), nullptr);
+    EXPECT_EQ(highlighted(), std::vector<int>{1});
+
+    // Row 0 becomes the active one: only the rows named are redrawn.
+    services.activeLayerRow = 0;
+    panel->updateCell(CCInteger::create(0));
+    EXPECT_EQ(highlighted(), (std::vector<int>{0, 1})) << "row 1 is not redrawn until it is named";
+    panel->updateCell(CCInteger::create(1));
+    EXPECT_EQ(highlighted(), std::vector<int>{0});
     EXPECT_EQ(panel->getTableView()->getContainer()->getChildrenCount(), 3u);
 }
 

@@ -5,9 +5,13 @@
 
 #include "editor/kit/CIPanel.h"
 #include "editor/kit/CIToolTip.h"
+#include "editor_test_text.h"
 #include "platform/scene/CCControlButton.h"
+#include "platform/scene/CCLabelTTF.h"
 #include "platform/scene/CCScale9Sprite.h"
 #include "platform/scene/scene_graph.h"
+#include "support/node_text.h"
+#include "support/resource_override.h"
 #include "support/scene_harness.h"
 
 using namespace cocos2d;
@@ -20,6 +24,13 @@ using test_support::PanelFixture;
 // A panel 100 x 80 with a 23-point bar, at (50, 50) in the root layer.
 class PanelTest : public PanelFixture {
 protected:
+    // The panel's nine-slice child at z-order `z` (the background -10, the backdrop -1), or null.
+    static CCScale9Sprite* ChildAt(CIPanel* panel, int z) {
+        for (CCNode* child : panel->getChildren())
+            if (child->getZOrder() == z) return dynamic_cast<CCScale9Sprite*>(child);
+        return nullptr;
+    }
+
     CIPanel* MakePanel(const char* className, int tag = 5, tagPanelStyle style = kPanelStyleNormal) {
         auto* panel = new CIPanel;
         panel->autorelease();
@@ -76,26 +87,81 @@ TEST_F(PanelTest, SettingTheSameParentAgainAddsThePanelOnce) {
     EXPECT_EQ(panel->getParent(), other);
 }
 
-TEST_F(PanelTest, TheStyleDecidesBarHeightPicturesAndTitle) {
-    CIPanel* normal = MakePanel("", 1, kPanelStyleNormal);
-    EXPECT_EQ(normal->getPanelBarHeight(), 23.0f);
-    EXPECT_EQ(normal->getPanelBar()->getPositionY(), 57.0f);
-    EXPECT_EQ(normal->getChildrenCount(), 3u); // bar, background, backdrop
-    normal->setTitle("Layers");
-    ASSERT_NE(normal->getPanelBar()->getTitleLabel(), nullptr);
-    EXPECT_EQ(normal->getPanelBar()->getTitleLabel()->getFontSize(), 13.0f);
-    // A style set after the layout changes the bar height, not what is laid out.
-    normal->setStyle(kPanelStyleCompact);
-    EXPECT_EQ(normal->getPanelBarHeight(), 20.0f);
-    EXPECT_EQ(normal->getChildrenCount(), 3u);
+// Each style's pictures, told apart by their sizes, its tints and its title, on a panel 100 x 80: the
+// bar's picture across the top, the shadowed background 77 points larger on every side (z -10), the
+// backdrop over the panel (z -1) in the style's tint, the title centred on the bar, and the bar's tint
+// grey 211 when inactive, 192 when active.
+TEST_F(PanelTest, TheStyleDecidesBarHeightPicturesTintsAndTitle) {
+    test_support::TemporaryResources resources;
+    const cv::Scalar white(255, 255, 255, 255);
+    const struct {
+        const char* name;
+        int width, height;
+    } pictures[] = {
+        {"cipanel_bar.png", 20, 10},          {"cipanel_bar2.png", 22, 12},
+        {"cipanel_background.png", 160, 161}, {"cipanel_background2.png", 170, 171},
+        {"cipanel_content.png", 12, 13},      {"cipanel_content2.png", 14, 15},
+        {"cipanel_close.png", 8, 8},          {"Icon.png", 9, 9},
+    };
+    for (const auto& picture : pictures)
+        resources.addPicture(picture.name, picture.width, picture.height, white);
+    const struct {
+        tagPanelStyle style;
+        float bar;
+        const char *barPicture, *background, *content, *contentTint;
+        float titleSize;
+    } styles[] = {
+        {kPanelStyleNormal, 23, "20x10", "160x161", "12x13", "199,199,199", 13},
+        {kPanelStyleCompact, 20, "22x12", "170x171", "14x15", "255,255,255", 12},
+    };
+    int tag = 1;
+    for (const auto& style : styles) {
+        SCOPED_TRACE(style.style);
+        CIPanel* panel = MakePanel("", tag++, style.style);
+        EXPECT_EQ(panel->getPanelBarHeight(), style.bar);
+        CIPanelBar* bar = panel->getPanelBar();
+        EXPECT_EQ(test_support::Pt(bar->getPosition()), test_support::Pt(CCPoint(0, 80 - style.bar)));
+        ASSERT_NE(bar->getBackground(), nullptr);
+        EXPECT_EQ(test_support::Sz(bar->getBackground()->getOriginalSize()), style.barPicture);
+        EXPECT_EQ(test_support::Sz(bar->getBackground()->getPreferredSize()),
+                  test_support::Sz(CCSize(100, style.bar)));
+        CCScale9Sprite* background = ChildAt(panel, -10);
+        CCScale9Sprite* backdrop = ChildAt(panel, -1);
+        ASSERT_NE(background, nullptr);
+        ASSERT_NE(backdrop, nullptr);
+        EXPECT_EQ(test_support::Sz(background->getOriginalSize()), style.background);
+        EXPECT_EQ(test_support::Sz(background->getPreferredSize()), "254x234");
+        EXPECT_EQ(test_support::Sz(backdrop->getOriginalSize()), style.content);
+        EXPECT_EQ(test_support::Sz(backdrop->getPreferredSize()), "100x80");
+        EXPECT_EQ(editor_test::Rgb(backdrop->getColor()), style.contentTint);
 
-    CIPanel* bare = MakePanel("", 2, static_cast<tagPanelStyle>(2));
+        panel->setTitle("Layers");
+        CCLabelTTF* title = bar->getTitleLabel();
+        ASSERT_NE(title, nullptr);
+        EXPECT_STREQ(title->getFontName(), "Arial");
+        EXPECT_EQ(title->getFontSize(), style.titleSize);
+        EXPECT_EQ(editor_test::Rgb(title->getColor()), "0,0,0");
+        EXPECT_EQ(test_support::Pt(title->getPosition()), test_support::Pt(CCPoint(50, style.bar / 2)));
+        panel->setActive(false);
+        EXPECT_EQ(editor_test::Rgb(bar->getBackground()->getColor()), "211,211,211");
+        panel->setActive(true);
+        EXPECT_EQ(editor_test::Rgb(bar->getBackground()->getColor()), "192,192,192");
+
+        // A style set after the layout changes the bar height, not the pictures laid out.
+        panel->setStyle(style.style == kPanelStyleNormal ? kPanelStyleCompact : kPanelStyleNormal);
+        EXPECT_EQ(panel->getPanelBarHeight(), style.bar == 23 ? 20.0f : 23.0f);
+        EXPECT_EQ(ChildAt(panel, -1), backdrop);
+        EXPECT_EQ(test_support::Sz(bar->getBackground()->getOriginalSize()), style.barPicture);
+        panel->enable(false);
+    }
+
+    // Another style: no bar height, no pictures at all, no title.
+    CIPanel* bare = MakePanel("", tag, static_cast<tagPanelStyle>(2));
     EXPECT_EQ(bare->getPanelBarHeight(), 0.0f);
     EXPECT_EQ(bare->getChildrenCount(), 1u); // the bar only, with nothing in it
     EXPECT_EQ(bare->getPanelBar()->getChildrenCount(), 0u);
     bare->setTitle("ignored");
     EXPECT_EQ(bare->getPanelBar()->getTitleLabel(), nullptr);
-    normal->enable(false);
     Press(1, 60, 60); // inside the bare panel: still claimed
     Release(1, 60, 60);
     // Below the panels (priority 1).

@@ -259,10 +259,24 @@ TEST_F(ScrollBarTest, MadeWithoutASizeOrOntoAGivenContainer) {
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->getContainer(), container);
     EXPECT_EQ(container->getParent(), view);
-    // Without a bar the thumb placement does nothing.
-    view->updateVerticalContainerPosition(CCPoint(0, 10));
+}
+
+// Before the bar is shown there is no thumb to follow: placing the content by the thumb or the thumb by the
+// content leaves the content where it was and adds nothing to the view.
+TEST_F(ScrollBarTest, WithoutABarThePlacementsMoveNothing) {
+    CIScrollView* view = MakeView(); // 400 high in a view 100 high, scrolled to offset -123
+    view->setContentOffset(CCPoint(0, -123));
+    const unsigned children = view->getChildrenCount();
+    for (const float y : {0.0f, 10.0f, 50.0f, 100.0f}) {
+        view->updateVerticalContainerPosition(CCPoint(108, y));
+        EXPECT_FLOAT_EQ(view->getContentOffset().y, -123) << y;
+    }
     view->updateVerticalSliderPosition(true);
-    EXPECT_EQ(view->getVerticalSliderThumb(), nullptr);
+    view->updateVerticalSliderPosition(false);
+    SceneClock::tick(5);
+    EXPECT_FLOAT_EQ(view->getContentOffset().y, -123);
+    EXPECT_EQ(view->getChildrenCount(), children);
+    EXPECT_EQ(view->getChildByTag(CIScrollView::kThumbTag), nullptr);
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // The tool panel: each button's press posts its fixed sequence (bar before state) and leaves its tool
 // alone highlighted (play posts, tells the application and leaves the highlight), presses from code are
-// the same as touches, and the column is laid out on the formulae, filling the panel below its title bar.
+// the same as touches, the column fills the panel below its title bar at the places worked out for one
+// size, and each button carries its tool's tooltip, shown over it.
 #include "editor/host/editor_notifications.h"
+#include "editor/kit/CIToolTip.h"
 #include "editor/panels/ToolPanel.h"
 #include "platform/scene/CCControlButton.h"
 #include "platform/scene/CCSprite.h"
@@ -161,43 +163,81 @@ TEST_F(ToolPanelTest, PressesFromCodeDoWhatTouchesDo) {
     }
 }
 
+// Each slot's tooltip and the centre of its button in the 30 x 279 panel (s = 20, g = 4): play at
+// 0.5 s + g, then 1.5 s + 3 g + 2 and on, up to selection at 9.5 s + 12 g + 4.
+const struct {
+    int slot;
+    const char* tooltip;
+    float y;
+} kToolColumn[] = {
+    {ToolPanel::kToolPlay, "Playback", 14},         {ToolPanel::kToolCanvasZoom, "Zoom & Pan", 44},
+    {ToolPanel::kToolImage, "Effect", 68},          {ToolPanel::kToolText, "Text", 92},
+    {ToolPanel::kToolPickColor, "Pick Color", 122}, {ToolPanel::kToolEraser, "Eraser", 146},
+    {ToolPanel::kToolBrush, "Brush Painting", 170}, {ToolPanel::kToolTransform, "Transform layer", 194},
+    {ToolPanel::kToolMove, "Move layer", 218},      {ToolPanel::kToolSelection, "Selection", 242},
+};
+
 TEST_F(ToolPanelTest, TheColumnFillsThePanelBelowItsTitleBar) {
-    const float s = kSide, g = kGap, b = panel->getPanelBarHeight();
-    ASSERT_FLOAT_EQ(b, 23);
-    const float centres[ToolPanel::kToolCount] = {
-        0.5f * s + g,          1.5f * s + 3 * g + 2,  2.5f * s + 4 * g + 2, 3.5f * s + 5 * g + 2,
-        4.5f * s + 7 * g + 4,  5.5f * s + 8 * g + 4,  6.5f * s + 9 * g + 4, 7.5f * s + 10 * g + 4,
-        8.5f * s + 11 * g + 4, 9.5f * s + 12 * g + 4,
-    };
-    for (int slot = 0; slot < ToolPanel::kToolCount; ++slot) {
-        CCControlButton* button = panel->getToolButton(slot);
-        ASSERT_NE(button, nullptr) << slot;
-        EXPECT_FLOAT_EQ(button->getPosition().x, s / 2 + 5) << slot;
-        EXPECT_FLOAT_EQ(button->getPosition().y, centres[slot]) << slot;
-        EXPECT_EQ(button->getPreferredSize().width, s);
-        EXPECT_EQ(button->getPreferredSize().height, s);
+    ASSERT_FLOAT_EQ(panel->getPanelBarHeight(), 23);
+    for (const auto& tool : kToolColumn) {
+        CCControlButton* button = panel->getToolButton(tool.slot);
+        ASSERT_NE(button, nullptr) << tool.tooltip;
+        EXPECT_FLOAT_EQ(button->getPosition().x, 15) << tool.tooltip;
+        EXPECT_FLOAT_EQ(button->getPosition().y, tool.y) << tool.tooltip;
+        EXPECT_EQ(button->getPreferredSize().width, kSide);
+        EXPECT_EQ(button->getPreferredSize().height, kSide);
         EXPECT_EQ(button->getTouchPriority(), -10);
         EXPECT_EQ(button->getZOrder(), 1);
     }
-    // One gap below play and one above selection: the top gap ends at the title bar.
-    EXPECT_FLOAT_EQ(centres[ToolPanel::kToolSelection] + s / 2 + g, kH - b);
-    // The separators lie in the middle of their gaps, s x 2.
-    const float gapsMiddle[2] = {(centres[0] + s / 2 + centres[1] - s / 2) / 2,
-                                 (centres[3] + s / 2 + centres[4] - s / 2) / 2};
+    // The top gap (242 + 10 .. 256) ends at the title bar, 279 - 23 = 256.
+    // The separators, s x 2, in the middle of the gaps above play (24 .. 34) and above text (102 .. 112).
+    const float separatorYs[2] = {29, 107};
     for (int i = 0; i < 2; ++i) {
         CCSprite* separator = panel->getSeparator(i);
         ASSERT_NE(separator, nullptr);
-        EXPECT_FLOAT_EQ(separator->getPosition().y, gapsMiddle[i]) << i;
-        EXPECT_FLOAT_EQ(separator->getContentSize().width * separator->getScaleX(), s);
+        EXPECT_FLOAT_EQ(separator->getPosition().x, 15) << i;
+        EXPECT_FLOAT_EQ(separator->getPosition().y, separatorYs[i]) << i;
+        EXPECT_FLOAT_EQ(separator->getContentSize().width * separator->getScaleX(), kSide);
         EXPECT_FLOAT_EQ(separator->getContentSize().height * separator->getScaleY(), 2);
     }
     EXPECT_EQ(panel->getClassName(), "ToolPanel");
 
-    // A second layout moves the same buttons.
+    // A second layout moves the same buttons: 40 x 379 gives s = 30, g = 4, the brush at 6.5 s + 9 g + 4.
     CCControlButton* brush = panel->getToolButton(ToolPanel::kToolBrush);
-    panel->setContentSize(CCSize(kW + 10, kH + 100)); // s = 30, g = 4
+    panel->setContentSize(CCSize(kW + 10, kH + 100));
     EXPECT_EQ(panel->getToolButton(ToolPanel::kToolBrush), brush);
-    EXPECT_FLOAT_EQ(brush->getPosition().y, 6.5f * 30 + 9 * 4 + 4);
+    EXPECT_FLOAT_EQ(brush->getPosition().x, 20);
+    EXPECT_FLOAT_EQ(brush->getPosition().y, 235);
+}
+
+// Every button carries its tool's tooltip: the registry ties each text to its button, and a shown panel
+// places each tooltip over its button on the screen, moves it with the panel and withdraws it on hiding.
+TEST_F(ToolPanelTest, EachButtonCarriesItsToolsTooltip) {
+    CIToolTip* tips = panel->getToolTip();
+    ASSERT_EQ(tips->GetCount(), ToolPanel::kToolCount);
+    for (const auto& tool : kToolColumn) {
+        const int index = tips->GetItemFromContrle(panel->getToolButton(tool.slot));
+        ASSERT_GE(index, 0) << tool.tooltip;
+        TOOLTIP_ITEM item;
+        ASSERT_EQ(tips->GetItemInfo(index, item), 0);
+        EXPECT_EQ(item.text, tool.tooltip);
+    }
+
+    // Shown in the root layer with its corner at (100, 10): each 20 x 20 button spans x 105 .. 125.
+    panel->setTag(3);
+    panel->setParentLayer(root);
+    bridge.clear();
+    panel->setPosition(CCPoint(100, 10));
+    std::vector<std::string> shown, hidden;
+    for (const auto& tool : kToolColumn) {
+        const std::string box = "105," + std::to_string(int(tool.y)) + " 20x20"; // 10 + y - 10
+        shown.push_back(std::string(tool.tooltip) + " on " + box);
+        hidden.push_back(std::string(tool.tooltip) + " off " + box);
+    }
+    EXPECT_EQ(ToolTips(), shown);
+    bridge.clear();
+    panel->enable(false);
+    EXPECT_EQ(ToolTips(), hidden);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "platform/scene/CCSprite.h"
 #include "support/node_text.h"
 #include "support/panel_fixture.h"
+#include "support/resource_override.h"
 
 #include <gtest/gtest.h>
 
@@ -120,19 +121,59 @@ TEST_F(ZoomBarTest, TheCanvasViewsResetBringsBackAHundred) {
     EXPECT_FLOAT_EQ(bar->getZoomSlider()->getValue(), 1);
 }
 
+// A bar 400 x 44 over pictures of known sizes: the icon 17 x 13, zoom-out 20 x 16, zoom-in 30 x 24 (drawn
+// at zoom-out's height: 20 x 16), the separator 2 x 30, the slider's track 100 wide. Every item on the
+// line y = 44 / 2 + 1 = 23, from the base's separator at 60: zoom-out at 60 + 20 + 10 = 90, zoom-in at
+// 90 + 20 = 110, the separator at 110 + 20 + 10 = 140 (39 high), the slider at 140 + 50 + 10 = 200 and
+// the label's left edge at 200 + 50 + 10 = 260.
 TEST_F(ZoomBarTest, ItsControlsStandWhereTheLayoutPutsThem) {
-    const float y = 23;
-    const CCSize out = bar->getZoomOutButton()->getBackgroundSprite()->getOriginalSize();
-    const CCSize in = bar->getZoomInButton()->getBackgroundSprite()->getOriginalSize();
-    const float inWidth = in.width * out.height / in.height;
-    const float tw = bar->getZoomSlider()->getBackgroundSprite()->getContentSize().width;
-    const float x1 = 60 + out.width + 10, x2 = x1 + inWidth, x3 = x2 + inWidth + 10, x4 = x3 + tw / 2 + 10;
-    EXPECT_EQ(Pt(bar->getZoomOutButton()->getPosition()), Pt(CCPoint(x1, y)));
-    EXPECT_EQ(Sz(bar->getZoomOutButton()->getPreferredSize()), Sz(out));
-    EXPECT_EQ(Pt(bar->getZoomInButton()->getPosition()), Pt(CCPoint(x2, y)));
-    EXPECT_EQ(Sz(bar->getZoomInButton()->getPreferredSize()), Sz(CCSize(inWidth, out.height)));
-    EXPECT_EQ(Pt(bar->getZoomSlider()->getPosition()), Pt(CCPoint(x4, y)));
-    EXPECT_EQ(Pt(bar->getRatioLabel()->getPosition()), Pt(CCPoint(x4 + tw / 2 + 10, y)));
+    test_support::TemporaryResources pictures;
+    const cv::Scalar grey(90, 90, 90, 255);
+    pictures.addPicture("property_bg.png", 10, 20, grey);
+    pictures.addPicture("tool_canvaszoom.png", 17, 13, grey);
+    pictures.addPicture("property_zoomout.png", 20, 16, grey);
+    pictures.addPicture("property_zoomin.png", 30, 24, grey);
+    pictures.addPicture("property_separator.png", 2, 30, grey);
+    pictures.addPicture("property_sliderTrack.png", 100, 6, grey);
+    pictures.addPicture("property_sliderThumb.png", 10, 20, grey);
+    bar->removeFromParentAndCleanup(true);
+    bar = ZoomBar::create();
+    bar->setContentSize(CCSize(400, 44));
+    root->addChild(bar);
+    // The bar's own sprites by picture size; the base's separator stands at 60.
+    CCSprite *icon = nullptr, *separator = nullptr;
+    for (CCNode* child : bar->getChildren()) {
+        auto* sprite = dynamic_cast<CCSprite*>(child);
+        if (!sprite) continue;
+        const CCSize picture = sprite->getTextureRect().size;
+        if (picture.equals(CCSize(17, 13))) icon = sprite;
+        if (picture.equals(CCSize(2, 30)) && sprite->getPositionX() != 60) separator = sprite;
+    }
+    ASSERT_NE(icon, nullptr);
+    ASSERT_NE(separator, nullptr);
+    const struct {
+        const char* item;
+        CCNode* node;
+        const char* centre;
+        const char* size; // drawn size
+    } items[] = {
+        {"icon", icon, "30,23", "17x13"},
+        {"zoom-out", bar->getZoomOutButton(), "90,23", "20x16"},
+        {"zoom-in", bar->getZoomInButton(), "110,23", "20x16"},
+        {"separator", separator, "140,23", "2x39"},
+        {"slider", bar->getZoomSlider(), "200,23", nullptr},
+        {"label", bar->getRatioLabel(), "260,23", nullptr},
+    };
+    for (const auto& item : items) {
+        ASSERT_NE(item.node, nullptr) << item.item;
+        EXPECT_EQ(Pt(item.node->getPosition()), item.centre) << item.item;
+        const CCSize drawn(item.node->getContentSize().width * item.node->getScaleX(),
+                           item.node->getContentSize().height * item.node->getScaleY());
+        if (item.size) {
+            EXPECT_EQ(Sz(drawn), item.size) << item.item;
+        }
+    }
+    EXPECT_EQ(Sz(bar->getZoomSlider()->getBackgroundSprite()->getContentSize()), "100x6");
     EXPECT_EQ(Pt(bar->getRatioLabel()->getAnchorPoint()), Pt(CCPoint(0, 0.5f)));
     EXPECT_EQ(Label(), "100%");
     EXPECT_FLOAT_EQ(bar->getZoomSlider()->getValue(), 1);

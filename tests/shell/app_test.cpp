@@ -763,8 +763,8 @@ TEST_F(AppTest, SaveAsOffersTheDocumentFormatAlone) {
         << "a cancelled panel changes nothing";
 }
 
-// Plug-in libraries: one that gives a table is registered with the window and kept; a Qt plug-in that
-// gives none, a damaged library and a file that is no library are passed over.
+// Plug-in libraries: one that gives a table is registered with the window, kept and logged by name and
+// path; a Qt plug-in that gives none, a damaged library and a file that is no library are passed over.
 TEST_F(AppTest, PluginLibrariesThatGiveATableAreRegistered) {
     launch();
     EXPECT_EQ(AppController::pluginFolder(), QDir::cleanPath(ui::resourceFolder() + "/../PlugIns"));
@@ -778,8 +778,15 @@ TEST_F(AppTest, PluginLibrariesThatGiveATableAreRegistered) {
     std::ofstream(folder + "/d_notes.so") << "not a library";
     std::ofstream(folder + "/e_notes.txt") << "not a library either";
 
+    testing::internal::CaptureStderr();
     const std::vector<QObject*> kept = app->loadPluginsFrom(QString::fromStdString(folder));
+    const std::string logged = testing::internal::GetCapturedStderr();
     ASSERT_EQ(kept.size(), 1u);
+    // The log names the plug-in that was loaded and where from, once; the libraries passed over get no
+    // such line.
+    const std::string loaded = " >> loading plugin Fixture from " + folder + "/b_bundle.so\n";
+    EXPECT_NE(logged.find(loaded), std::string::npos) << logged;
+    EXPECT_EQ(logged.find(" >> loading plugin"), logged.rfind(" >> loading plugin")) << logged;
     EXPECT_NE(qobject_cast<PluginBundle*>(kept[0]), nullptr);
     EXPECT_TRUE(kept[0]->property("createdWithHost").toBool());
     EXPECT_TRUE(kept[0]->property("createdWithWindow").toBool());

@@ -2,9 +2,11 @@
 // its kind's tag and its rows of the notification table at once and hears them with their objects; once it
 // is removed it hears none of them (they go back to observers without a target) and leaves the children,
 // the open panels and the tracking areas; a node of another class is refused. The favourite brush panel the
-// root layer makes itself, on first use, and keeps.
+// root layer makes itself, on first use, and keeps. The colour panel and the canvas view share the drawing
+// colour through the root layer.
 #include "shell/application/AppController.h"
 #include "shell/application/MainView.h"
+#include "shell/canvas/DrawView.h"
 
 #include "editor/host/editor_notifications.h"
 #include "editor/host/file_utils.h"
@@ -13,6 +15,7 @@
 #include "editor/kit/CITableViewCell.h"
 #include "editor/panels/AddBrushPanel.h"
 #include "editor/panels/BackgroundPanel.h"
+#include "editor/panels/ColorPanel.h"
 #include "editor/panels/ImageFiltersBar.h"
 #include "editor/panels/ImageFiltersNamePanel.h"
 #include "editor/panels/LayerPanel.h"
@@ -30,6 +33,7 @@
 #include "support/bridge_recorder.h"
 #include "support/env_guard.h"
 #include "support/event_loop.h"
+#include "support/scene_harness.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -277,6 +281,54 @@ TEST_F(RootLayerPanels, TheImageFilterPanelsFromTheFactoryFollowTheCanvasView) {
     EXPECT_FALSE(list->isClosePending());
     root->removePanel(kPanelKindImageFiltersNamePanel);
     root->removePanel(kPanelKindImageFiltersBar);
+}
+
+// The canvas view's drawing colour, 0x00BBGGRR, which only the strokes read.
+struct DrawingColour : DrawView {
+    static uint32_t of(const DrawView* view) { return view->*(&DrawingColour::m_nCurrentColor); }
+};
+uint32_t Bgr(int r, int g, int b) { return static_cast<uint32_t>(r + g * 256 + b * 65536); }
+
+// The colour panel handed to the root layer of the running program, over its canvas view, at (300, 50)
+// and 240 x 300: its add button at (520, 62), slot 0's middle at (322.5, 90). The colour the canvas view
+// picks reaches the panel through the root layer and comes back as the canvas view's drawing colour; a
+// colour added as a custom colour and touched again later on the panel becomes the drawing colour again.
+TEST_F(RootLayerPanels, TheColourPanelAndTheCanvasViewShareTheDrawingColour) {
+    auto* panel = new ColorPanel;
+    panel->setContentSize(CCSize(240, 300));
+    ASSERT_TRUE(root->handInPanel(kPanelKindColorPanel, panel));
+    panel->release();
+    EXPECT_EQ(panel->getTag(), kTagColorPanel);
+    panel->setParentLayer(root);
+    root->showColorPanel(true);
+    ASSERT_EQ(root->getChildByTag(kTagColorPanel), panel);
+    panel->setPosition(CCPoint(300, 50));
+    const DrawView* canvas = root->getDrawView();
+    const auto current = [panel] {
+        int r = -1, g = -1, b = -1;
+        panel->getRGBColor(r, g, b);
+        return Bgr(r, g, b);
+    };
+
+    // What the pick-colour tool reports to the root layer.
+    root->setColor(200, 40, 90);
+    EXPECT_EQ(current(), Bgr(200, 40, 90));
+    EXPECT_EQ(DrawingColour::of(canvas), Bgr(200, 40, 90));
+
+    ASSERT_NE(CCDirector::sharedDirector()->getOpenGLView(), nullptr);
+    test_support::TouchInjector touches(*CCDirector::sharedDirector()->getOpenGLView());
+    touches.tap(CCPoint(520, 62)); // add: slot 0 takes the colour
+    root->setColor(30, 90, 220);
+    EXPECT_EQ(DrawingColour::of(canvas), Bgr(30, 90, 220));
+    touches.tap(CCPoint(322.5f, 90)); // slot 0
+    EXPECT_EQ(current(), Bgr(200, 40, 90));
+    EXPECT_EQ(DrawingColour::of(canvas), Bgr(200, 40, 90)) << "the slot's colour is the canvas view's";
+
+    // Hidden, the panel keeps the colour; the canvas view keeps its own.
+    root->showColorPanel(false);
+    EXPECT_EQ(root->getChildByTag(kTagColorPanel), nullptr);
+    EXPECT_EQ(DrawingColour::of(canvas), Bgr(200, 40, 90));
+    root->removePanel(kPanelKindColorPanel);
 }
 
 // The favourite brush panel is made by the root layer when the brushes bar first asks for it (300 x 480,

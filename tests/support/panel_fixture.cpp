@@ -55,4 +55,12 @@ std::vector<std::string> PanelFixture::Entries(const std::string& prefix) const 
     return found;
 }
 
+std::vector<std::string> PanelFixture::ToolTips() const {
+    std::vector<std::string> tips;
+    for (const BridgeCall& tip : bridge.callsTo("refreshToolTipArea"))
+        tips.push_back(tip.text + (tip.enable ? " on " : " off ") +
+                       Rect(tip.x, tip.y, tip.width, tip.height));
+    return tips;
+}
+
 } // namespace test_support

@@ -45,6 +45,8 @@ protected:
     void Cancel(int id, float x, float y) { m_harness->touches().cancelled(cocos2d::CCPoint(x, y), id); }
     // The log entries that start with `prefix`.
     std::vector<std::string> Entries(const std::string& prefix) const;
+    // The tooltips registered and withdrawn through the bridge, in order, as "<text> on|off x,y wxh".
+    std::vector<std::string> ToolTips() const;
 
     cocos2d::CCScene* scene = nullptr;
     cocos2d::CCLayer* root = nullptr; // the widgets' parent layer
