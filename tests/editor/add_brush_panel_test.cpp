@@ -7,6 +7,7 @@
 #include "editor/kit/CIPanelDelegate.h"
 #include "editor/kit/CITabView.h"
 #include "editor/panels/AddBrushPanel.h"
+#include "editor/panels/BrushLists.h"
 #include "editor/panels/ShowBrushView.h"
 #include "editor_test_text.h"
 #include "platform/scene/CCControlButton.h"
@@ -16,6 +17,7 @@
 #include "platform/scene/CCScene.h"
 #include "platform/scene/CCSprite.h"
 #include "support/bridge_recorder.h"
+#include "support/hostile_files.h"
 #include "support/panel_fixture.h"
 #include "support/resource_override.h"
 #include "support/scene_harness.h"
@@ -25,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -454,6 +457,38 @@ TEST_F(AddBrushPanelTest, DoneThatCannotWriteSaysSoAndKeepsThePanelOpen) {
     }
     bridge.documents = documents.Path();
     EXPECT_EQ(Done(), "Fav_1\nFav_2\nFav_3\nFav_4\nFav_5\nFav_6\nFav_0\nEighth\n");
+}
+
+// A favourites file the panel cannot read whole (more names than the lists' bound, or a FIFO) is never
+// rewritten: Done says so, the panel stays open, and the file is left exactly as it was. The FIFO's
+// watchdog would let a waiting read go, and tell.
+TEST_F(AddBrushPanelTest, DoneLeavesAFavouritesFileItCannotReadWholeAsItIs) {
+    std::string longList = kFavourites;
+    for (size_t i = 0; i < brush_lists::kMaxListNames; i++) longList += "Extra_" + std::to_string(i) + "\n";
+    std::ofstream(favourites, std::ios::binary | std::ios::trunc) << longList;
+    Open();
+    EXPECT_EQ(Row(), (Names{"Fav_0", "Fav_1", "Fav_2", "Fav_3", "Fav_4", "Fav_5", "Fav_6"}));
+    DragTo(Slot(0), CCPoint(100, 250));
+    EXPECT_EQ(Done(), longList) << "the long list is not cut";
+    ASSERT_EQ(g_messages.size(), 1u);
+    EXPECT_NE(g_messages[0].find("left as it is"), std::string::npos) << g_messages[0];
+    EXPECT_TRUE(Told().empty());
+    EXPECT_EQ(panel->getParent(), root);
+    panel->enable(false);
+    panel->release();
+    panel = nullptr;
+
+    g_messages.clear();
+    std::filesystem::remove(favourites);
+    hostile::StuckFifo fifo(favourites, 10);
+    ASSERT_TRUE(fifo.made());
+    Open();
+    EXPECT_TRUE(Row().empty());
+    panel->onDone(nullptr, CCControlEventTouchDown);
+    EXPECT_FALSE(fifo.rescued()) << "a read waited for a writer";
+    EXPECT_TRUE(std::filesystem::is_fifo(favourites)) << "not replaced by a rewrite";
+    EXPECT_EQ(g_messages.size(), 1u);
+    EXPECT_TRUE(Told().empty());
 }
 
 // The hint arrow fades out 3 s after the panel is made, over 1 s, and again each time it is shown.
