@@ -1,7 +1,8 @@
 // The favourite brush panel over the headless harness: its tabs filled from the word lists (a missing, a
 // damaged and an overlong list among them), pictures selected and previewed by touch and by switching
 // tabs, tab pictures dropped on the favourites row and favourites moved along it by real drags, the
-// favourites file rewritten whole by Done, and a short, damaged or unwritable favourites file. The
+// favourites file rewritten whole by Done, a short, damaged or unwritable favourites file, and one Done
+// leaves as it is because it could not be read whole (too long, a FIFO). The
 // pictures are small ones under the exact names in a temporary resource folder; the favourites file lies
 // in a temporary documents folder; the preview is asked for brushes without a document of its own.
 #include "editor/kit/CIPanelDelegate.h"

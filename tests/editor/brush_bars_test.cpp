@@ -1,7 +1,8 @@
 // The brush and eraser bars over the brush delegate's recorder and the brush configuration: a chosen
 // brush reaches the delegate and gets its recorded values back (kept per brush within a run, the brushes'
 // own values again after the configuration restarts), each slider step is written, the favourites are laid
-// out, dragged and written back in their new order, and damaged favourites files show what they can.
+// out, dragged and written back in their new order, damaged favourites files show what they can, and one
+// read only in part (past the lists' bound) is never rewritten.
 #include "editor/panels/BrushLists.h"
 #include "editor/panels/BrushesBar.h"
 #include "editor/panels/EraserBar.h"
