@@ -1,12 +1,14 @@
 // The favourite brush panel over the headless harness: its tabs filled from the word lists (a missing, a
 // damaged and an overlong list among them), pictures selected and previewed by touch and by switching
 // tabs, tab pictures dropped on the favourites row and favourites moved along it by real drags, the
-// favourites file rewritten whole by Done, and a short, damaged or unwritable favourites file. The
+// favourites file rewritten whole by Done, a short, damaged or unwritable favourites file, and one Done
+// leaves as it is because it could not be read whole (too long, a FIFO). The
 // pictures are small ones under the exact names in a temporary resource folder; the favourites file lies
 // in a temporary documents folder; the preview is asked for brushes without a document of its own.
 #include "editor/kit/CIPanelDelegate.h"
 #include "editor/kit/CITabView.h"
 #include "editor/panels/AddBrushPanel.h"
+#include "editor/panels/BrushLists.h"
 #include "editor/panels/ShowBrushView.h"
 #include "editor_test_text.h"
 #include "platform/scene/CCControlButton.h"
@@ -16,6 +18,7 @@
 #include "platform/scene/CCScene.h"
 #include "platform/scene/CCSprite.h"
 #include "support/bridge_recorder.h"
+#include "support/hostile_files.h"
 #include "support/panel_fixture.h"
 #include "support/resource_override.h"
 #include "support/scene_harness.h"
@@ -25,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -454,6 +458,38 @@ TEST_F(AddBrushPanelTest, DoneThatCannotWriteSaysSoAndKeepsThePanelOpen) {
     }
     bridge.documents = documents.Path();
     EXPECT_EQ(Done(), "Fav_1\nFav_2\nFav_3\nFav_4\nFav_5\nFav_6\nFav_0\nEighth\n");
+}
+
+// A favourites file the panel cannot read whole (more names than the lists' bound, or a FIFO) is never
+// rewritten: Done says so, the panel stays open, and the file is left exactly as it was. The FIFO's
+// watchdog would let a waiting read go, and tell.
+TEST_F(AddBrushPanelTest, DoneLeavesAFavouritesFileItCannotReadWholeAsItIs) {
+    std::string longList = kFavourites;
+    for (size_t i = 0; i < brush_lists::kMaxListNames; i++) longList += "Extra_" + std::to_string(i) + "\n";
+    std::ofstream(favourites, std::ios::binary | std::ios::trunc) << longList;
+    Open();
+    EXPECT_EQ(Row(), (Names{"Fav_0", "Fav_1", "Fav_2", "Fav_3", "Fav_4", "Fav_5", "Fav_6"}));
+    DragTo(Slot(0), CCPoint(100, 250));
+    EXPECT_EQ(Done(), longList) << "the long list is not cut";
+    ASSERT_EQ(g_messages.size(), 1u);
+    EXPECT_NE(g_messages[0].find("left as it is"), std::string::npos) << g_messages[0];
+    EXPECT_TRUE(Told().empty());
+    EXPECT_EQ(panel->getParent(), root);
+    panel->enable(false);
+    panel->release();
+    panel = nullptr;
+
+    g_messages.clear();
+    std::filesystem::remove(favourites);
+    hostile::StuckFifo fifo(favourites, 10);
+    ASSERT_TRUE(fifo.made());
+    Open();
+    EXPECT_TRUE(Row().empty());
+    panel->onDone(nullptr, CCControlEventTouchDown);
+    EXPECT_FALSE(fifo.rescued()) << "a read waited for a writer";
+    EXPECT_TRUE(std::filesystem::is_fifo(favourites)) << "not replaced by a rewrite";
+    EXPECT_EQ(g_messages.size(), 1u);
+    EXPECT_TRUE(Told().empty());
 }
 
 // The hint arrow fades out 3 s after the panel is made, over 1 s, and again each time it is shown.

@@ -1,7 +1,9 @@
 // The brush and eraser bars over the brush delegate's recorder and the brush configuration: a chosen
 // brush reaches the delegate and gets its recorded values back (kept per brush within a run, the brushes'
 // own values again after the configuration restarts), each slider step is written, the favourites are laid
-// out, dragged and written back in their new order, and damaged favourites files show what they can.
+// out, dragged and written back in their new order, damaged favourites files show what they can, and one
+// read only in part (past the lists' bound) is never rewritten.
+#include "editor/panels/BrushLists.h"
 #include "editor/panels/BrushesBar.h"
 #include "editor/panels/EraserBar.h"
 
@@ -327,6 +329,26 @@ TEST_F(BrushBarsTest, DamagedFavouritesFilesShowWhatTheyCan) {
         bar->removeFromParent();
         BrushConfig::purgeSharedBrushConfig();
     }
+}
+
+// A favourites file with more names than the lists' bound is read only in part: the bar shows its first
+// favourites and works, but neither an added brush nor a drop rewrites (and so cuts) the file.
+TEST_F(BrushBarsTest, AFavouritesFileReadOnlyInPartIsNeverRewritten) {
+    std::string longList = "brush_1\npen_1\nPen_Fine\n";
+    for (size_t i = 0; i < brush_lists::kMaxListNames; i++) longList += "Extra_" + std::to_string(i) + "\n";
+    BrushesBar* bar = MakeBrushesBar(longList);
+    ASSERT_EQ(bar->getBrushButtons().size(), 8u);
+    EXPECT_EQ(bar->getBrushNames().size(), brush_lists::kMaxListNames);
+    bar->addBrush("Chalk");
+    EXPECT_EQ(bar->getBrushNames()[0], "Chalk") << "the bar still takes the brush";
+    Tap(Slot(1));
+    Press(1, Slot(1).x, Slot(1).y);
+    Drag(1, Slot(1, 5).x, Slot(1).y);
+    Drag(1, Slot(2, 5).x, Slot(1).y);
+    SceneClock::runFor(0.3f);
+    Release(1, Slot(2, 5).x, Slot(1).y);
+    SceneClock::runFor(1.5f);
+    EXPECT_EQ(ReadAll(favourites()), longList);
 }
 
 TEST_F(BrushBarsTest, AMissingFileAndAMissingPictureLeaveAWorkingBar) {

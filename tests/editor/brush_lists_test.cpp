@@ -1,16 +1,20 @@
-// The brush panels' word lists and favourites file: what a list yields however it is damaged, the
+// The brush panels' word lists and favourites file: what a list yields however it is damaged, within its
+// bounds (too many names, a huge file) and without waiting on a FIFO, and whether it was read whole; the
 // favourites written back whole (also when the write is killed), what the favourite brush panel leaves in
 // the file when it is done, and the grid of its tabs.
 #include "editor/panels/BrushLists.h"
 #include "editor_test_text.h"
 #include "platform/imaging/atomic_file.h"
+#include "support/hostile_files.h"
 #include "support/killed_write.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,12 +72,82 @@ TEST_F(BrushListsTest, ReadingStopsAtTheNamesItNeeds) {
     WriteAll(path, bytes);
     const Names names = readBrushNames(path, brush_lists::kMaxTabNames);
     ASSERT_EQ(names.size(), brush_lists::kMaxTabNames);
+    EXPECT_FALSE(brush_lists::readNameList(path, brush_lists::kMaxTabNames).whole);
     EXPECT_EQ(names.front(), "Brush_0");
     EXPECT_EQ(names.back(), "Brush_99");
 
     // Eight megabytes without white space, then a name: the long run is dropped as it is read.
     WriteAll(path, std::string(8 << 20, 'a') + "\nPen_Ink\n");
     EXPECT_EQ(readBrushNames(path), Names{"Pen_Ink"});
+}
+
+// Lists past the bounds give their first names and say they are not whole; anything but a regular file
+// gives nothing, and is not whole either unless nothing is there. The large files are sparse: they cost no
+// disk and no time to make.
+TEST_F(BrushListsTest, ListsAreReadWithinTheirBoundsAndSayWhenTheyWereCut) {
+    const std::string path = folder.File("list.txt");
+    const auto names = [](int count) {
+        std::string bytes;
+        Names expected;
+        for (int i = 0; i < count; i++) {
+            expected.push_back("Brush_" + std::to_string(i));
+            bytes += expected.back() + "\n";
+        }
+        return std::make_pair(bytes, expected);
+    };
+    // `head`, NUL bytes up to `size`, then `tail` ending at `size`.
+    const auto sparse = [&path](const std::string& head, std::uint64_t size, const std::string& tail) {
+        WriteAll(path, head);
+        std::filesystem::resize_file(path, size - tail.size());
+        std::ofstream(path, std::ios::binary | std::ios::app) << tail;
+    };
+    const auto [bound, boundNames] = names(int(brush_lists::kMaxListNames));
+    const auto [over, overNames] = names(int(brush_lists::kMaxListNames) + 500);
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        Names names;
+        bool whole;
+    } cases[] = {
+        {"as many names as the bound", [&] { WriteAll(path, bound); }, boundNames, true},
+        {"more names than the bound", [&] { WriteAll(path, over); }, boundNames, false},
+        {"a name ending at the byte bound",
+         [&] { sparse("First\n", brush_lists::kMaxListBytes, "\nLast"); },
+         {"First", "Last"},
+         true},
+        {"a name past the byte bound",
+         [&] { sparse("First\n", brush_lists::kMaxListBytes + 6, "\nLast"); },
+         {"First"},
+         false},
+        {"100 MB", [&] { sparse("First\n", std::uint64_t(100) << 20, "\nLast\n"); }, {"First"}, false},
+        {"missing", [&] { std::filesystem::remove(path); }, {}, true},
+        {"a folder",
+         [&] {
+             std::filesystem::remove(path);
+             std::filesystem::create_directory(path);
+         },
+         {},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        const brush_lists::NameList list = brush_lists::readNameList(path);
+        EXPECT_EQ(list.names, c.names);
+        EXPECT_EQ(list.whole, c.whole);
+    }
+}
+
+// A FIFO at the path is refused at once: no writer is waited for (the watchdog would let the read go and
+// tell), and it is not whole, so no rewrite replaces it.
+TEST_F(BrushListsTest, AFifoIsRefusedWithoutWaitingForAWriter) {
+    hostile::StuckFifo fifo(folder.File("fifo.txt"), 10);
+    ASSERT_TRUE(fifo.made());
+    const brush_lists::NameList list = brush_lists::readNameList(fifo.path());
+    EXPECT_FALSE(fifo.rescued()) << "the read waited for a writer";
+    EXPECT_TRUE(list.names.empty());
+    EXPECT_FALSE(list.whole);
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo.path()));
 }
 
 TEST_F(BrushListsTest, WritesTheListWholeOneNameALine) {

@@ -392,6 +392,56 @@ TEST_F(ImageFiltersBarTest, TwoColourButtonsPressedLeaveOnlyTheSecondBridgeListe
                                                                      kNotificationSetImageFilterBarColorBtn);
 }
 
+// Whether two boxes share any area (touching edges do not).
+bool Overlap(const CCRect& a, const CCRect& b) {
+    return a.getMinX() < b.getMaxX() && b.getMinX() < a.getMaxX() && a.getMinY() < b.getMaxY() &&
+           b.getMinY() < a.getMaxY();
+}
+
+// Every filter of the engine's catalogue on bars as wide as common screens: each parameter's label shows
+// its whole name in its own column (the font smaller where the name is long), clear of the other labels
+// and of every control; the sliders reach past their columns on the narrower bars.
+TEST(ImageFiltersBarLabels, EachLabelKeepsToItsColumnClearOfTheOtherLabelsAndOfEveryControl) {
+    for (const float width : {1024.0f, 1280.0f, 1366.0f, 1440.0f, 1920.0f}) {
+        test_support::SceneHarness harness{width, 300};
+        ImageFiltersBar* bar = ImageFiltersBar::create();
+        bar->setContentSize(CCSize(width, 50));
+        harness.scene()->addChild(bar);
+        const float d = (width - 239) / 9;
+        for (int filter = 0; filter < VLD_GetSupportedCount(); ++filter) {
+            bar->setImageFiltersBar(Values({filter, {}, {}}));
+            SCOPED_TRACE(testing::Message() << width << " points, " << bar->getFilterIndex() << " "
+                                            << VLD_GetParamCount(filter) << " parameters");
+            std::vector<const CCLabelTTF*> labels;
+            std::vector<CCRect> controls;
+            for (CCNode* child : bar->getContainer()->getChildren()) {
+                if (auto* label = dynamic_cast<const CCLabelTTF*>(child))
+                    labels.push_back(label);
+                else
+                    controls.push_back(child->boundingBox());
+            }
+            ASSERT_EQ(int(labels.size()), VLD_GetParamCount(filter));
+            for (const CCLabelTTF* label : labels) {
+                const int i = label->getTag() - kTagImageFiltersParamLabel;
+                const CCRect box = label->boundingBox();
+                SCOPED_TRACE(label->getString());
+                EXPECT_STREQ(label->getString(), VLD_GetParamInfo(filter, i).szName) << "the whole name";
+                EXPECT_GE(box.getMinX(), i * d);
+                EXPECT_LE(box.getMaxX(), (i + 1) * d);
+                EXPECT_GE(box.getMinY(), 0);
+                EXPECT_LE(box.getMaxY(), 50);
+                EXPECT_LE(label->getFontSize(), 12);
+                for (const CCLabelTTF* other : labels)
+                    EXPECT_TRUE(other == label || !Overlap(box, other->boundingBox())) << other->getString();
+                for (const CCRect& control : controls)
+                    EXPECT_FALSE(Overlap(box, control))
+                        << "a control at " << control.getMinX() << ".." << control.getMaxX();
+            }
+        }
+        bar->removeFromParent();
+    }
+}
+
 TEST_F(ImageFiltersBarTest, TheComboButtonAsksForTheFilterList) {
     test_support::NotificationRecorder posts({kNotificationOpenImageFiltersPanel});
     CCNode* button = bar->getChildByTag(kTagImageFiltersComboButton);

@@ -44,11 +44,11 @@ using test_support::Rgba;
 // A window of 800 x 200 points: the director's visible width 800 gives columns of (800 - 239) / 9.
 class ImageFiltersWindow : public editor_window_test::SizedWindowTest<800, 200> {};
 
-// Pictures of one colour each under the names the bar and the list load.
-class ImageFiltersWindowTest : public ImageFiltersWindow {
+// Pictures of one colour each under the names the bar and the list load, in a window `Width` points wide.
+template <int Width> class ImageFiltersPictures : public editor_window_test::SizedWindowTest<Width, 200> {
 protected:
     void SetUp() override {
-        ImageFiltersWindow::SetUp();
+        editor_window_test::SizedWindowTest<Width, 200>::SetUp();
         resources.addPicture("property_bg.png", 10, 20, Rgba(kBarNavy));
         resources.addPicture("tool_image.png", 20, 20, Rgba(kWhite));
         resources.addPicture("image_combox_bg.png", 20, 24, Rgba(kComboYellow));
@@ -61,6 +61,9 @@ protected:
 
     test_support::TemporaryResources resources;
 };
+using ImageFiltersWindowTest = ImageFiltersPictures<800>;
+// 1024 points wide: parameter columns of (1024 - 239) / 9 = 87.2 points, narrower than the longer names.
+using ImageFiltersWideWindowTest = ImageFiltersPictures<1024>;
 
 TEST_F(ImageFiltersWindowTest, TheBarShowsItsComboBoxASliderAtItsValueAndAColourButtonInItsColour) {
     ImageFiltersBar* bar = ImageFiltersBar::create();
@@ -114,6 +117,51 @@ TEST_F(ImageFiltersWindowTest, TheBarShowsItsComboBoxASliderAtItsValueAndAColour
     EXPECT_TRUE(Shows(empty, buttonX + 10.5f, 177.5f, kBarNavy));
     EXPECT_TRUE(Shows(empty, trackLeft + 0.75f * 50 + 0.5f, sliderY + 0.5f, kBarNavy));
     EXPECT_TRUE(Shows(empty, 226.5f, 177.5f, kComboButtonCyan));
+}
+
+// The filters of several parameters, whose longer names are wider than their columns: each label's black
+// text shows inside its box, and none reaches a column's edge (where the next column's label begins).
+TEST_F(ImageFiltersWideWindowTest, EachFiltersLabelsShowInTheirOwnColumns) {
+    ImageFiltersBar* bar = ImageFiltersBar::create();
+    bar->setContentSize(CCSize(1024, 50));
+    bar->setPosition(CCPoint(0, 150));
+    window.scene()->addChild(bar);
+    const float d = (1024 - 239) / 9.0f;
+    const float left = 239, bottom = 151; // the container's lower left corner in the window
+    const auto isText = [](const QColor& c) { return c.red() < 60 && c.green() < 60 && c.blue() < 60; };
+    for (const char* name : {"HalfTone", "CrossHatch", "Levels", "MonoChrome", "BulgeDistortion"}) {
+        SCOPED_TRACE(name);
+        int filter = -1;
+        VLD_GetAlgorithmFromName(name, filter);
+        ASSERT_GE(filter, 0);
+        auto* values = CCDictionary::create();
+        values->setObject(CCInteger::create(filter), "index");
+        for (int i = 0; i < VLD_GetParamCount(filter); ++i) // colour buttons in a colour no text has
+            for (const char* channel : {"Red", "Green", "Blue"})
+                values->setObject(CCInteger::create(255), "paramIndex" + std::to_string(i) + channel);
+        bar->setImageFiltersBar(values);
+        const QImage image = Draw(std::string("image_filters_bar_") + name + ".png");
+        const int count = VLD_GetParamCount(filter);
+        for (int i = 0; i < count; ++i) {
+            const CCNode* label = bar->getContainer()->getChildByTag(kTagImageFiltersParamLabel + i);
+            ASSERT_NE(label, nullptr) << i;
+            const CCRect box = label->boundingBox();
+            int inside = 0;
+            for (float x = box.getMinX() + 0.5f; x < box.getMaxX(); x += 1)
+                for (float y = box.getMinY() + 0.5f; y < box.getMaxY(); y += 1)
+                    if (isText(SceneWindow::colourAt(image, CCPoint(left + x, bottom + y)))) ++inside;
+            EXPECT_GT(inside, 5) << "label " << i << " shows";
+        }
+        // Two points either side of every column edge, over the bar's height in the window: no text there.
+        for (int edge = 1; edge <= count; ++edge) {
+            int text = 0;
+            for (float dx = -2; dx <= 2; dx += 1)
+                for (float y = 0.5f; y < 49; y += 1)
+                    if (isText(SceneWindow::colourAt(image, CCPoint(left + edge * d + dx, bottom + y))))
+                        ++text;
+            EXPECT_EQ(text, 0) << "text at the edge of column " << edge;
+        }
+    }
 }
 
 TEST_F(ImageFiltersWindowTest, TheChosenRowIsBlueUntilTheListClosesItself) {

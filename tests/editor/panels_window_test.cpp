@@ -157,4 +157,41 @@ TEST_F(PanelsWindowTest, TheChosenToolTheThumbsAndTheSwitchShowWhereTheLayoutsPu
     EXPECT_FALSE(ShowsColour(image, CCPoint(alphaLeft + 0.75f * 60, layersY), kThumbMagenta));
 }
 
+// At their maximum the transform and layer position bars' sliders draw their fill up to the thumb at the
+// stretched track's end (60 points for the 40-point picture) and nothing beyond: the bar shows past it.
+TEST_F(PanelsWindowTest, AStretchedSlidersFillEndsWithItsTrack) {
+    TransformBar* transform = TransformBar::create();
+    transform->SetView(&canvas);
+    transform->setContentSize(CCSize(820, 44));
+    transform->setPosition(CCPoint(40, 180));
+    window.scene()->addChild(transform);
+    transform->getAngleSlider()->setValue(360);
+    LayerPosBar* layers = LayerPosBar::create();
+    layers->SetView(&canvas);
+    layers->setContentSize(CCSize(820, 44));
+    layers->setPosition(CCPoint(40, 120));
+    window.scene()->addChild(layers);
+    layers->getAlphaSlider()->setValue(1);
+    const QImage image = window.draw();
+    EXPECT_TRUE(SceneWindow::save(image, EDITOR_WINDOW_PICTURES, "stretched_sliders_at_maximum.png"));
+
+    // The transform slider from x = 300 of its bar, the alpha slider centred at 480 of its bar.
+    const struct {
+        const char* bar;
+        float left, y;
+    } cases[] = {
+        {"transform", 40 + 300, 180 + 23.5f},
+        {"layer position", 40 + 480 - layers->getAlphaSlider()->getContentSize().width / 2, 120 + 23.5f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bar);
+        const auto [left, right] = TrackExtent(image, c.y, c.left - 10, c.left + 120, kTrackGreen);
+        EXPECT_NEAR(left, c.left, 2);
+        EXPECT_NEAR(right, c.left + 60 + 3, 2) << "the thumb's right edge ends what is drawn";
+        EXPECT_TRUE(ShowsColour(image, CCPoint(c.left + 30.5f, c.y), kTrackGreen));
+        EXPECT_TRUE(ShowsColour(image, CCPoint(c.left + 60.5f, c.y), kThumbMagenta));
+        EXPECT_TRUE(ShowsColour(image, CCPoint(c.left + 75.5f, c.y), kBarBlue)) << "no fill past the track";
+    }
+}
+
 } // namespace

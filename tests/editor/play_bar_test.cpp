@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ namespace {
 constexpr float kPlayBarX = 0, kPlayBarY = 250, kPlayBarHeight = 50;
 // Button pictures 24 x 30 ("pause" a little wider, to tell it apart), a track 150 wide.
 constexpr float kButtonWidth = 24, kButtonHeight = 30, kTrackWidth = 150;
+// The bar's light grey.
+constexpr int kBarGrey = 200;
 
 std::vector<std::string>* g_boxes = nullptr;
 void RecordBox(const char* message, const char* title) {
@@ -47,7 +50,7 @@ protected:
         resources.addPicture("property_play_track.png", kTrackWidth, 6, cv::Scalar(40, 40, 40, 255));
         resources.addPicture("property_play_process.png", kTrackWidth, 6, cv::Scalar(0, 0, 255, 255));
         resources.addPicture("tool_play.png", 16, 16, cv::Scalar(255, 255, 255, 255));
-        resources.addPicture("property_bg.png", 10, 20, cv::Scalar(200, 200, 200, 255));
+        resources.addPicture("property_bg.png", 10, 20, cv::Scalar(kBarGrey, kBarGrey, kBarGrey, 255));
         resources.addPicture("property_separator.png", 2, 30, cv::Scalar(90, 90, 90, 255));
         g_boxes = &boxes;
         previousBox = CCSetMessageBoxHandler(RecordBox);
@@ -130,10 +133,8 @@ TEST_F(PlayBarTest, PlayAgainPauseEditAndExitPostTheirNotifications) {
     EXPECT_EQ(bar->getSpeed(), 32);
     EXPECT_STREQ(bar->getSpeedLabel()->getString(), "X32");
     EXPECT_FLOAT_EQ(progress->getPercentage(), 0);
-    EXPECT_FALSE(bar->isPlaying());
-    EXPECT_FLOAT_EQ(pictureWidth(), kButtonWidth + 2) << "reset keeps the pause picture";
     Tap(bar->getPlayPauseButton());
-    EXPECT_FLOAT_EQ(pictureWidth(), kButtonWidth);
+    EXPECT_FLOAT_EQ(pictureWidth(), kButtonWidth + 2);
 
     Tap(bar->getEditButton());
     EXPECT_EQ(boxes, std::vector<std::string>{"Edit the playing Layer!|"});
@@ -143,6 +144,50 @@ TEST_F(PlayBarTest, PlayAgainPauseEditAndExitPostTheirNotifications) {
               (std::vector<std::string>{"notificationPlayAgain", "notificationPlayOrPause",
                                         "notificationPlaySpeedValue 16", "notificationPlayOrPause",
                                         "notificationPlayEdit", "notificationPlayExit"}));
+}
+
+// The view plays again unpaused after "play again", and a new playback (reset) starts unpaused: after a
+// pause, either leaves the button showing "playing", so that the next press pauses the view and shows it.
+TEST_F(PlayBarTest, PlayAgainAndResetAfterAPauseShowPlaying) {
+    for (const bool playAgain : {true, false}) {
+        SCOPED_TRACE(playAgain ? "play again" : "reset");
+        PlayBar* bar = MakeBar(800);
+        auto pictureWidth = [bar] {
+            return bar->getPlayPauseButton()
+                ->getBackgroundSpriteForState(CCControlStateNormal)
+                ->getOriginalSize()
+                .width;
+        };
+        Tap(bar->getPlayPauseButton());
+        ASSERT_FALSE(bar->isPlaying());
+        if (playAgain)
+            Tap(bar->getPlayAgainButton());
+        else
+            bar->reset();
+        EXPECT_TRUE(bar->isPlaying());
+        EXPECT_FLOAT_EQ(pictureWidth(), kButtonWidth) << "the play picture";
+        recorder.clear();
+        Tap(bar->getPlayPauseButton());
+        EXPECT_FALSE(bar->isPlaying()) << "the next press pauses";
+        EXPECT_FLOAT_EQ(pictureWidth(), kButtonWidth + 2) << "and shows the pause picture";
+        EXPECT_EQ(recorder.texts(), std::vector<std::string>{"notificationPlayOrPause"});
+        bar->removeFromParent();
+    }
+}
+
+// The speed label reads on the bar: a contrast of at least 4.5 : 1 against the bar's light grey.
+TEST_F(PlayBarTest, TheSpeedLabelIsDarkOnTheLightBar) {
+    PlayBar* bar = MakeBar(800);
+    const auto luminance = [](const ccColor3B& c) {
+        const auto linear = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+    };
+    const double label = luminance(bar->getSpeedLabel()->getColor());
+    const double barGrey = luminance(ccc3(kBarGrey, kBarGrey, kBarGrey));
+    EXPECT_GE((std::max(label, barGrey) + 0.05) / (std::min(label, barGrey) + 0.05), 4.5);
 }
 
 // Positions from the layout's own measures: bw x bh, tw, lw and X0 = 60.

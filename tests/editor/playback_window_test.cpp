@@ -1,8 +1,9 @@
 // The playback view and bar drawn in a real window and read back where their layout and the document put
-// each part: the bar's progress fill up to its percentage and the track beyond, the play or pause
-// picture on its button; the view's replay of a real document (the red stroke drawn from its first point
-// on while its last is not yet there, then the whole stroke and the imported picture at the end). The
-// pictures are kept in the build folder (EDITOR_WINDOW_PICTURES).
+// each part: the bar's progress fill up to its percentage and the track beyond, the speed label dark on
+// the bar, the play or pause picture on its button (also after play again); the view's replay of a real
+// document (the red stroke drawn from its first point on while its last is not yet there, then the whole
+// stroke and the imported picture at the end). The pictures are kept in the build folder
+// (EDITOR_WINDOW_PICTURES).
 #include "playback_document.h"
 #include "window_test.h"
 
@@ -11,6 +12,7 @@
 #include "editor/panels/PlayView.h"
 #include "platform/scene/CCControlButton.h"
 #include "platform/scene/CCInteger.h"
+#include "platform/scene/CCLabelTTF.h"
 #include "platform/scene/CCNotificationCenter.h"
 #include "platform/scene/CCProgressTimer.h"
 #include "platform/scene/CCScene.h"
@@ -78,10 +80,22 @@ TEST_F(PlaybackWindowTest, TheBarShowsItsProgressAndThePlayOrPausePicture) {
     EXPECT_TRUE(Shows(image, left + width * 0.9f, y, kTrack));
     // The play picture's triangle covers the key's centre; the pause picture's bars leave it.
     EXPECT_TRUE(Shows(image, play.x, 250 + play.y, kSymbol));
+    // The speed label in dark text on the light bar: dark pixels inside its box.
+    const CCRect label = bar->getSpeedLabel()->boundingBox();
+    int dark = 0;
+    for (float px = label.getMinX() + 0.5f; px < label.getMaxX(); px += 1)
+        for (float py = label.getMinY() + 0.5f; py < label.getMaxY(); py += 1)
+            if (SceneWindow::colourAt(image, CCPoint(px, 250 + py)).lightness() < 100) ++dark;
+    EXPECT_GT(dark, 10) << "the label \"X32\" shows dark";
     window.touches().tap(CCPoint(play.x, 250 + play.y));
     image = Draw("play_bar_paused.png");
     EXPECT_TRUE(Shows(image, play.x, 250 + play.y, kKey));
     EXPECT_TRUE(Shows(image, play.x - 3, 250 + play.y, kSymbol));
+    // Play again while paused: the view plays, and the button shows "play" again.
+    const CCPoint again = bar->getPlayAgainButton()->getPosition();
+    window.touches().tap(CCPoint(again.x, 250 + again.y));
+    image = Draw("play_bar_played_again.png");
+    EXPECT_TRUE(Shows(image, play.x, 250 + play.y, kSymbol));
 }
 
 TEST_F(PlaybackWindowTest, TheViewDrawsTheReplayAsItGoes) {

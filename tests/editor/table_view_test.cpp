@@ -1,6 +1,7 @@
 // The reorderable table: a row dragged by its grip reports where it was dropped (row 0 above the first,
 // -1 past the last, itself when dropped on itself), a cancelled drag reports nothing, touches off the grip
-// behave as in a plain table, and the rows' grips and backgrounds are laid out as the rows are.
+// and on rows of the scene's own cells behave as in a plain table, and the rows' grips and backgrounds are
+// laid out as the rows are.
 #include "support/panel_fixture.h"
 
 #include "editor/kit/CITableView.h"
@@ -21,6 +22,11 @@ public:
     CCSize cellSizeForTable(CCTableView*) override { return CCSize(40, 20); }
     CCTableViewCell* tableCellAtIndex(CCTableView* table, unsigned) override {
         if (CCTableViewCell* cell = table->dequeueCell()) return cell;
+        if (plain) {
+            CCTableViewCell* cell = CCTableViewCell::create();
+            cell->setContentSize(CCSize(40, 20));
+            return cell;
+        }
         CITableViewCell* cell = CITableViewCell::create();
         cell->setCellDragEnabled(drag);
         cell->setContentSize(CCSize(40, 20));
@@ -37,6 +43,7 @@ public:
     void scrollViewDidZoom(CCScrollView*) override {}
 
     bool drag = true;
+    bool plain = false; // rows of the scene's own cells, without grips
 
 private:
     std::vector<std::string>* m_log;
@@ -128,6 +135,26 @@ TEST_F(TableTest, TouchesOffTheGripOrWithoutDraggingSelectRows) {
     Press(3, 200, 200); // outside the table: not its touch
     Release(3, 200, 200);
     EXPECT_EQ(log.size(), 2u);
+}
+
+// A table whose owner gives it the scene's own cells has no grips to drag: its rows select as in the
+// scene's table, and a drag scrolls.
+TEST_F(TableTest, RowsOfPlainCellsSelectAndScroll) {
+    layers.plain = true;
+    MakeTable();
+    ASSERT_EQ(dynamic_cast<CITableViewCell*>(table->cellAtIndex(1)), nullptr);
+    Press(1, 123, RowY(1));
+    Release(1, 123, RowY(1));
+    Press(2, 105, RowY(0));
+    Release(2, 105, RowY(0));
+    EXPECT_EQ(log, (std::vector<std::string>{"touched 1", "touched 0"}));
+    EXPECT_FALSE(table->isDraggingRow());
+    const float offset = table->getContentOffset().y;
+    Press(3, 110, RowY(2));
+    Drag(3, 110, RowY(2) - 15);
+    EXPECT_NE(table->getContentOffset().y, offset) << "the drag scrolls the rows";
+    Release(3, 110, RowY(2) - 15);
+    EXPECT_EQ(log.size(), 2u) << "no row moved";
 }
 
 TEST(TableCell, AGripMadeAfterTheLayoutCatchesNothingUntilTheNextLayout) {

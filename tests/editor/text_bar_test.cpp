@@ -14,6 +14,7 @@
 #include "platform/scene/CCDictionary.h"
 #include "platform/scene/CCFloat.h"
 #include "platform/scene/CCInteger.h"
+#include "platform/scene/CCLabelTTF.h"
 #include "platform/scene/CCNotificationCenter.h"
 #include "platform/scene/CCScene.h"
 #include "platform/scene/CCString.h"
@@ -184,6 +185,23 @@ TEST_F(TextBarTest, TheLayoutStartsLeftAlignedPlainAtSpacingOne) {
     EXPECT_EQ(box->getFontSize(), 13);
     EXPECT_EQ(box->getDelegate(), bar);
     EXPECT_TRUE(view.calls.empty()) << "laying out writes nothing";
+}
+
+// "Relief effect" in bold 12 is as wide as the room before the relief buttons: the whole text ends a
+// clear gap before them, a little smaller.
+TEST_F(TextBarTest, TheReliefLabelEndsBeforeItsButtons) {
+    const CCLabelTTF* relief = nullptr;
+    for (CCNode* child : bar->getChildren())
+        if (auto* label = dynamic_cast<CCLabelTTF*>(child);
+            label && label->getString() == std::string("Relief effect"))
+            relief = label;
+    ASSERT_NE(relief, nullptr);
+    EXPECT_EQ(relief->getPositionX(), 60 + 680);
+    EXPECT_LE(relief->getFontSize(), 12);
+    EXPECT_GE(relief->getFontSize(), 9) << "still readable";
+    // At bold 12 its box ends a point before the buttons, its last letter against their frame.
+    for (int tag : {TextBar::kTagReliefOff, TextBar::kTagReliefOn})
+        EXPECT_GE(Button(tag)->boundingBox().getMinX() - relief->boundingBox().getMaxX(), 2) << tag;
 }
 
 TEST_F(TextBarTest, APostedFormatIsShownWithoutWritingAndTheBarWritesAgainFifteenTicksLater) {

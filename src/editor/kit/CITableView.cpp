@@ -45,9 +45,11 @@ bool CITableView::ccTouchBegan(CCTouch* touch, CCEvent* event) {
     m_pDragCell = nullptr;
     const int index = _indexFromOffset(getContainer()->convertTouchToNodeSpace(touch));
     if (index != CC_INVALID_INDEX) {
-        auto* cell = dynamic_cast<CITableViewCell*>(cellAtIndex(static_cast<unsigned>(index)));
+        CCTableViewCell* cell = cellAtIndex(static_cast<unsigned>(index));
         if (!cell) return false;
-        m_bDragging = cell->cellBeDraged(touch) && beginDrag(touch, index);
+        // Only the kit's rows have grips; any other row is the scene table's to scroll and select.
+        auto* row = dynamic_cast<CITableViewCell*>(cell);
+        m_bDragging = row && row->cellBeDraged(touch) && beginDrag(touch, index);
     }
     return m_bDragging || CCTableView::ccTouchBegan(touch, event);
 }

@@ -497,10 +497,15 @@ void AddBrushPanel::onDone(CCObject*, CCControlEvent) {
     for (const BRUSH_BUTTON_ITEM& item : m_vecFavourites) row.push_back(item.name);
     const char* selected = getSelectedBrush();
     const std::string selectedName = selected ? selected : "";
-    const std::vector<std::string> favourites = brush_lists::favouritesAfterDone(
-        brush_lists::readBrushNames(path), row, selected ? &selectedName : nullptr);
+    brush_lists::NameList file = brush_lists::readNameList(path);
+    const std::vector<std::string> favourites =
+        brush_lists::favouritesAfterDone(std::move(file.names), row, selected ? &selectedName : nullptr);
     std::string error;
     if (path.empty()) error = "There is no documents folder to keep the favourite brushes in.";
+    // Only the start of a longer file was read: rewriting it would cut the rest.
+    if (error.empty() && !file.whole)
+        error = "The favourite brushes file " + path + " is too long or not a plain file to be read whole; " +
+                "it was left as it is.";
     if (error.empty() && !brush_lists::writeBrushNames(path, favourites, &error)) {
         if (error.empty()) error = "The favourite brushes could not be written to " + path + ".";
     }

@@ -5,7 +5,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace brush_lists {
 
@@ -19,36 +23,106 @@ bool fitsAName(char c) {
     return u >= 0x20 && u != 0x7f && c != '/' && c != '\\';
 }
 
-} // namespace
+// The descriptor of a file opened for reading, closed when it goes.
+class ReadOnlyFile {
+public:
+    // Non-blocking, so that a FIFO at the path opens at once (no writer needed) and can be refused;
+    // the type is then checked on the descriptor itself, so the path cannot be swapped in between.
+    explicit ReadOnlyFile(const std::string& path)
+        : m_fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)),
+          m_error(m_fd < 0 ? errno : 0) {}
+    ~ReadOnlyFile() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
-std::vector<std::string> readBrushNames(const std::string& path, std::size_t maxNames) {
-    std::vector<std::string> names;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return names;
-    std::string word;
-    bool refused = false;
-    const auto endWord = [&] {
-        if (!word.empty() && !refused) names.push_back(word);
-        word.clear();
-        refused = false;
-    };
-    char buffer[4096];
-    while (names.size() < maxNames && in) {
-        in.read(buffer, sizeof buffer);
-        const std::streamsize got = in.gcount();
-        for (std::streamsize i = 0; i < got && names.size() < maxNames; i++) {
-            const char c = buffer[i];
+    bool missing() const { return m_error == ENOENT; }
+    bool isRegular() const {
+        struct stat info {};
+        return m_fd >= 0 && ::fstat(m_fd, &info) == 0 && S_ISREG(info.st_mode);
+    }
+    // Up to `count` bytes; 0 at the end, -1 on an error.
+    ssize_t read(char* out, std::size_t count) const {
+        ssize_t got;
+        do {
+            got = ::read(m_fd, out, count);
+        } while (got < 0 && errno == EINTR);
+        return got;
+    }
+
+private:
+    int m_fd;
+    int m_error;
+};
+
+// Gathers the names of a list's bytes as they come: a word is kept when it ends, whole and fit to name a
+// brush; once `maxNames` are kept, any further word makes the list more than was read.
+class NameScanner {
+public:
+    NameScanner(NameList& list, std::size_t maxNames) : m_list(list), m_maxNames(maxNames) {}
+    // False once no more names are wanted.
+    bool feed(const char* bytes, std::size_t count) {
+        for (std::size_t i = 0; i < count; i++) {
+            const char c = bytes[i];
             if (isSpace(c)) {
                 endWord();
-            } else if (!fitsAName(c) || word.size() == kMaxBrushNameLength) {
-                refused = true; // the rest of the word is dropped as it comes
-            } else if (!refused) {
-                word.push_back(c);
+            } else if (m_list.names.size() == m_maxNames) {
+                m_list.whole = false;
+                return false;
+            } else if (!fitsAName(c) || m_word.size() == kMaxBrushNameLength) {
+                m_refused = true; // the rest of the word is dropped as it comes
+            } else if (!m_refused) {
+                m_word.push_back(c);
             }
         }
+        return true;
     }
-    if (names.size() < maxNames) endWord();
-    return names;
+    void endWord() {
+        if (!m_word.empty() && !m_refused) m_list.names.push_back(m_word);
+        m_word.clear();
+        m_refused = false;
+    }
+
+private:
+    NameList& m_list;
+    std::size_t m_maxNames;
+    std::string m_word;
+    bool m_refused = false;
+};
+
+} // namespace
+
+NameList readNameList(const std::string& path, std::size_t maxNames) {
+    NameList list;
+    const ReadOnlyFile file(path);
+    if (!file.isRegular()) {
+        list.whole = file.missing(); // nothing there, nothing to lose
+        return list;
+    }
+    NameScanner scanner(list, std::min(maxNames, kMaxListNames));
+    char buffer[4096];
+    std::size_t total = 0;
+    for (;;) {
+        // One byte past the bound tells a file of exactly kMaxListBytes from a longer one.
+        const std::size_t room = std::min(sizeof buffer, kMaxListBytes + 1 - total);
+        const ssize_t got = file.read(buffer, room);
+        if (got < 0) list.whole = false;
+        if (got <= 0) break;
+        const std::size_t kept = std::min<std::size_t>(std::size_t(got), kMaxListBytes - total);
+        total += std::size_t(got);
+        if (!scanner.feed(buffer, kept)) return list;
+        if (total > kMaxListBytes) {
+            list.whole = false;
+            return list; // the word the bound cut is not a name
+        }
+    }
+    scanner.endWord();
+    return list;
+}
+
+std::vector<std::string> readBrushNames(const std::string& path, std::size_t maxNames) {
+    return readNameList(path, maxNames).names;
 }
 
 bool writeBrushNames(const std::string& path, const std::vector<std::string>& names, std::string* error) {

@@ -5,12 +5,12 @@
 // A list is plain text, names separated by white space (one a line in practice); a brush name is a brush
 // setting file of the brush package without its ".bru", and the name of its picture before "_prev.png".
 // The favourites file is user data: empty, short, damaged or missing files are normal, and nothing here
-// reads past what a file holds.
+// reads past what a file holds. Every read is bounded (kMaxListBytes, kMaxListNames) and only a regular
+// file is read: a pipe or a device at the path is refused without waiting on it.
 // Thread: any (no shared state).
 #pragma once
 
 #include <cstddef>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -26,12 +26,29 @@ inline constexpr std::size_t kMaxTabNames = 100;
 // Package entry names are shorter than 256 bytes with their ".bru": a longer word cannot name a brush.
 inline constexpr std::size_t kMaxBrushNameLength = 251;
 
-// The white-space separated names of the file at `path`, at most `maxNames` (the rest is not read).
-// Words that cannot name a brush (too long, or holding a folder separator or a control character) are
-// skipped without being kept, so a damaged or huge file costs no more memory than `maxNames` names. A
-// missing or unreadable file gives no names.
-std::vector<std::string> readBrushNames(const std::string& path,
-                                        std::size_t maxNames = std::numeric_limits<std::size_t>::max());
+// A list of the program's own is a few kilobytes. A read stops after this many bytes of a file (room for
+// a damaged stretch between good names) and after this many names (or fewer, when the caller asks for
+// fewer): a huge file costs a bounded time and no more memory than the names kept.
+inline constexpr std::size_t kMaxListBytes = 16 << 20;
+inline constexpr std::size_t kMaxListNames = 1000;
+
+// The names read from a list, and whether they are all it holds.
+struct NameList {
+    std::vector<std::string> names;
+    // False when the file held more than was read (more bytes or names than the bounds), or when something
+    // is at the path that was not read (not a regular file, or unreadable). A list that is not whole must
+    // not be written back in the file's place: what was not read would be lost. A missing file holds
+    // nothing and is whole.
+    bool whole = true;
+};
+
+// The white-space separated names of the regular file at `path`: at most `maxNames` of them (and at most
+// kMaxListNames) from its first kMaxListBytes bytes. Words that cannot name a brush (too long, or holding
+// a folder separator or a control character) are skipped without being kept. A missing, unreadable or
+// non-regular file gives no names; a FIFO is opened without waiting for a writer and then refused.
+NameList readNameList(const std::string& path, std::size_t maxNames = kMaxListNames);
+// The names of readNameList alone, for lists that are only shown.
+std::vector<std::string> readBrushNames(const std::string& path, std::size_t maxNames = kMaxListNames);
 
 // Rewrites the file at `path` whole, each name followed by "\n", through a partial file renamed over it:
 // a write that fails or is killed leaves the old file as it was. False, with a sentence in `error` (when

@@ -55,7 +55,9 @@ BrushesBar::~BrushesBar() {
 }
 
 void BrushesBar::readBrushNameFromFile(const std::string& path) {
-    m_vecBrushNames = brush_lists::readBrushNames(path);
+    brush_lists::NameList list = brush_lists::readNameList(path);
+    m_vecBrushNames = std::move(list.names);
+    m_bNamesWhole = list.whole;
 }
 
 // ---- layout ----
@@ -319,6 +321,13 @@ void BrushesBar::DelayProcess(float) {
 
 void BrushesBar::writeFavourites(const std::vector<std::string>& names) {
     if (m_sFavouriteFile.empty()) return; // no documents folder: nothing to keep the list in
+    // The names are only the start of a longer (or unreadable) file: written back, they would cut it.
+    if (!m_bNamesWhole) {
+        std::fprintf(stderr,
+                     "The favourite brushes were not saved: %s was not read whole and is left as it is\n",
+                     m_sFavouriteFile.c_str());
+        return;
+    }
     std::string error;
     if (!brush_lists::writeBrushNames(m_sFavouriteFile, names, &error))
         std::fprintf(stderr, "The favourite brushes could not be saved: %s\n", error.c_str());

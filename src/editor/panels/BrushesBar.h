@@ -8,7 +8,8 @@
 //
 // The favourites file is the user's (configFavouriteBrushFile): an empty, short or damaged file shows what
 // it can, and nothing here indexes past the names or the slots it holds. It is rewritten whole (a partial
-// file renamed over it), so a failed write keeps the old list.
+// file renamed over it), so a failed write keeps the old list; a file that was not read whole (past the
+// lists' bounds, or not a regular file) is never rewritten, so that nothing the bar did not read is lost.
 //
 // Touches: the sliders and the replace button (-12) first, then the bar (-11), which claims every touch on
 // the strip and offers it itself to the favourite buttons (registered at -10, so they never see one
@@ -105,6 +106,7 @@ private:
     int m_nDragFromSlot = -1;
     BrushDelegate* m_pBrushDelegate = nullptr;
     std::vector<std::string> m_vecBrushNames;
+    bool m_bNamesWhole = true; // m_vecBrushNames is all the favourites file held
     std::vector<cocos2d::extension::CCControlButton*> m_vecBrushButtons; // entry i has tag i
     std::vector<cocos2d::CCPoint> m_vecSlotPositions;
     BrushSliders m_sliders;

@@ -2,6 +2,7 @@
 #include "ImageFiltersBar.h"
 
 #include "CanvasServices.h"
+#include "panel_labels.h"
 
 #include "editor/host/editor_notifications.h"
 #include "editor/kit/CCMyControlSlider.h"
@@ -17,6 +18,7 @@
 #include "platform/scene/CCSprite.h"
 
 #include <string>
+#include <vector>
 
 using namespace cocos2d;
 using namespace cocos2d::extension;
@@ -151,6 +153,21 @@ void ImageFiltersBar::addParameterControls(int filter, const CCDictionary* value
             addColorButton(i, info, values, d);
         // Other types have no value the canvas view posts, and no control.
     }
+    fitParameterLabels(count, d);
+}
+
+// The columns are narrower than the longer names at common widths (and a slider is wider than its column
+// below about 1060 points): each label keeps to its own column, clear of every control, by a smaller font.
+void ImageFiltersBar::fitParameterLabels(int count, float d) {
+    CCNode* container = getContainer();
+    std::vector<CCRect> controls;
+    for (int i = 0; i < count; ++i)
+        for (int tag : {kTagImageFiltersParamSlider + i, kTagImageFiltersParamColor + i})
+            if (CCNode* control = container->getChildByTag(tag)) controls.push_back(control->boundingBox());
+    const float h = getContentSize().height;
+    for (int i = 0; i < count; ++i)
+        FitLabel(dynamic_cast<CCLabelTTF*>(container->getChildByTag(kTagImageFiltersParamLabel + i)),
+                 CCRect(i * d, 0, d - kLabelClearance, h), controls);
 }
 
 void ImageFiltersBar::addSlider(int i, const UNI_VARIABLE& info, const CCDictionary* values, float d) {

@@ -19,7 +19,8 @@
 //   (x0 + 21, y), its button (tag 101, 25 wide) at (x0 + 166, y + 1); the container (tag 103) centred at
 //   ((x0 + 179 + w) / 2, y), (w - x0 - 179) x h. In the container parameter i takes column i of width
 //   d = (V - 239) / 9, V the director's visible width: label 200 + i, slider 300 + i, colour button
-//   500 + i.
+//   500 + i. A label ("Arial" 12) keeps within its column, clear of every control: where the name is
+//   too long for that, its font is smaller (never below 6).
 //
 // Ownership: the bar owns its children and the bridge to the colour panel it opened last; the canvas
 // services and the catalogue are not owned. Thread: main only.
@@ -93,6 +94,7 @@ private:
     void addParameterControls(int filter, const cocos2d::CCDictionary* values);
     void addSlider(int param, const UNI_VARIABLE& info, const cocos2d::CCDictionary* values, float d);
     void addColorButton(int param, const UNI_VARIABLE& info, const cocos2d::CCDictionary* values, float d);
+    void fitParameterLabels(int count, float d);
     bool isColorParam(int param) const;
 
     std::unique_ptr<MyColorPanelMac> m_pColorPanel;

@@ -82,6 +82,8 @@ void PlayBar::initUI(float width, float height) {
         m_bPlaying = m_pPlayPauseButton != nullptr;
         m_pSpeedUpButton = makeButton("property_play_speedup.png", cccontrol_selector(PlayBar::onSpeedUp));
         m_pSpeedLabel = CCLabelTTF::create("", kFont, kLabelFontSize);
+        // Dark on the light bar, like the other bars' labels.
+        m_pSpeedLabel->setColor(ccBLACK);
         addChild(m_pSpeedLabel, 1);
         showSpeed();
         if ((m_pTrack = CCSprite::create("property_play_track.png"))) addChild(m_pTrack, 0);
@@ -157,18 +159,24 @@ void PlayBar::onSpeedUp(CCObject*, CCControlEvent) {
     post(kNotificationPlaySpeedValue, CCInteger::create(m_nSpeed));
 }
 
+// The view plays again unpaused: the button follows, or it would show the opposite of the view from then on.
 void PlayBar::onPlayAgain(CCObject*, CCControlEvent) {
     if (m_pProgressTimer) m_pProgressTimer->setPercentage(0);
+    showPlaying(true);
     post(kNotificationPlayAgain);
 }
 
 void PlayBar::onPlayOrPause(CCObject*, CCControlEvent) {
+    showPlaying(!m_bPlaying);
+    post(kNotificationPlayOrPause);
+}
+
+void PlayBar::showPlaying(bool playing) {
     if (m_pPlayPauseButton)
         if (CCScale9Sprite* picture =
-                WholePictureNineSlice(m_bPlaying ? "property_play_pause.png" : "property_play_play.png"))
+                WholePictureNineSlice(playing ? "property_play_play.png" : "property_play_pause.png"))
             m_pPlayPauseButton->setBackgroundSpriteForState(picture, CCControlStateNormal);
-    m_bPlaying = !m_bPlaying;
-    post(kNotificationPlayOrPause);
+    m_bPlaying = playing;
 }
 
 void PlayBar::onEdit(CCObject*, CCControlEvent) {
@@ -178,8 +186,10 @@ void PlayBar::onEdit(CCObject*, CCControlEvent) {
 
 void PlayBar::onExit(CCObject*, CCControlEvent) { post(kNotificationPlayExit); }
 
+// A new playback starts unpaused, so the button shows "playing" whatever the last one was left at.
 void PlayBar::reset() {
     m_nSpeed = kFullSpeed;
     if (m_pSpeedLabel) showSpeed();
     if (m_pProgressTimer) m_pProgressTimer->setPercentage(0);
+    if (m_pPlayPauseButton) showPlaying(true);
 }

@@ -5,15 +5,16 @@
 //
 // - Speed: 1, 2, 4, 8, 16 or 32 (the start); down halves it above 1, up doubles it below 32; both then
 //   show "X<speed>" and post "notificationPlaySpeedValue" with the speed (a CCInteger), also at a bound.
-// - Play again sets the progress to 0 and posts "notificationPlayAgain". Play or pause shows the other
-//   picture on the button ("property_play_pause.png" after a press while playing, "property_play_play.png"
-//   after one while paused) and posts "notificationPlayOrPause". Edit shows a message box titled "Edit the
+// - Play again sets the progress to 0, shows "playing" on the play or pause button (the view plays again
+//   unpaused) and posts "notificationPlayAgain". Play or pause shows the other picture on the button
+//   ("property_play_pause.png" after a press while playing, "property_play_play.png" after one while
+//   paused) and posts "notificationPlayOrPause". Edit shows a message box titled "Edit the
 //   playing Layer!" and then posts "notificationPlayEdit"; exit posts "notificationPlayExit".
 // - Layout (W x H): X0 the first separator; bw x bh the size of "property_play_again.png", tw the width of
 //   "property_play_track.png", lw the width of "X32" in "Arial" 14. Five gaps g = (W - X0 - 6 bw - tw -
 //   lw) / 5; below 30 the gaps are 30 and the track is scaled to W - X0 - 6 bw - lw - 150 (never below
 //   0). From X0 + g: speed down, play again, play or pause, speed up (bw apart), a gap, the label ("Arial"
-//   15), a gap, the track with the progress bar over it (filling from the left), a gap, edit and exit.
+//   15, black), a gap, the track with the progress bar over it (filling from the left), a gap, edit and exit.
 //   Buttons at priority -10, z 1, bw x bh; the tool icon "tool_play.png" at (X0 / 2, H / 2 + 1); all else
 //   centred on H / 2. Children are made by the first layout and placed by every one.
 //
@@ -51,7 +52,7 @@ public:
     void onPlayOrPause(cocos2d::CCObject* sender, cocos2d::extension::CCControlEvent event);
     void onEdit(cocos2d::CCObject* sender, cocos2d::extension::CCControlEvent event);
     void onExit(cocos2d::CCObject* sender, cocos2d::extension::CCControlEvent event);
-    // Back to the start of a playback: speed 32, "X32", progress 0 (the play or pause picture stays).
+    // Back to the start of a playback: speed 32, "X32", progress 0, the button showing "playing".
     virtual void reset();
 
     // What tests read.
@@ -76,6 +77,8 @@ private:
     cocos2d::extension::CCControlButton* makeButton(const char* file,
                                                     cocos2d::extension::SEL_CCControlHandler action);
     void showSpeed();
+    // m_bPlaying and the play or pause button's picture: "property_play_play.png" while playing.
+    void showPlaying(bool playing);
 
     cocos2d::CCLabelTTF* m_pSpeedLabel = nullptr;
     cocos2d::CCProgressTimer* m_pProgressTimer = nullptr;

@@ -1,6 +1,7 @@
 // The text bar.
 #include "TextBar.h"
 
+#include "panel_labels.h"
 #include "text_editing.h"
 
 #include "editor/host/editor_notifications.h"
@@ -133,6 +134,9 @@ void TextBar::initUI(float, float height) {
     relief->setColor(ccc3(0, 0, 0));
     relief->setAnchorPoint(CCPoint(0, 0.5f));
     place(relief, at(kReliefLabelX), kCCNodeTagInvalid);
+    // The bold label is wider than the room before its button: a smaller font keeps it clear.
+    FitLabel(relief,
+             CCRect(at(kReliefLabelX).x, 0, at(kReliefX).x - at(kReliefLabelX).x - kLabelClearance, height));
     for (int tag : {kTagReliefOff, kTagReliefOn}) {
         CCControlButton* style = button(tag == kTagReliefOff ? "text_relief1.png" : "text_relief2.png",
                                         nullptr, cccontrol_selector(TextBar::setTextStyle));

@@ -15,10 +15,11 @@
 // - Layout (setContentSize, height h; the width is not used): every item centred at y = h / 2 + 1, from
 //   the separator S = 60: the edit box (tag 201, 230 x 3h/5, left edge at S + 11), font button S + 294,
 //   alignment buttons 300, 301, 302 at S + 366, 399, 432, colour buttons 551 (font) S + 490 and 552
-//   (edge) S + 530, advanced S + 595, path S + 632, "Relief effect" S + 680, relief buttons 207/208 at
-//   S + 750 (left edges; one of them shown: the style a click switches to), spacing label 202 at S + 790
-//   and slider 206 (-0.5 to 2) centred at S + 910; dividers at S + 254, 335, 462, 559, 665. Children are
-//   made by the first layout; the owner sizes the bar once.
+//   (edge) S + 530, advanced S + 595, path S + 632, "Relief effect" S + 680 (bold 12, or smaller to end
+//   2 points short of the relief buttons), relief buttons 207/208 at S + 750 (left edges; one of them
+//   shown: the style a click switches to), spacing label 202 at S + 790 and slider 206 (-0.5 to 2)
+//   centred at S + 910; dividers at S + 254, 335, 462, 559, 665. Children are made by the first layout;
+//   the owner sizes the bar once.
 //
 // Ownership: the bar owns its children and the font and colour panel bridges (each replaced on its
 // button's next use). The canvas view is not owned. Thread: main only.

@@ -93,8 +93,12 @@ void CCControlSlider::needsLayout() {
     const float fraction = range != 0.0f ? (m_value - m_minimumValue) / range : 0.0f;
     const float x = fraction * m_backgroundSprite->getContentSize().width;
     m_thumbSprite->setPositionX(x);
+    // The rectangle is in the picture's pixels, which a progress sprite scaled along x draws that much
+    // wider: the fill ends at the thumb, within the track, only when the rectangle is measured unscaled.
+    const float scale = m_progressSprite->getScaleX();
     const CCRect rect = m_progressSprite->getTextureRect();
-    m_progressSprite->setTextureRect(CCRect(rect.origin.x, rect.origin.y, x, rect.size.height));
+    m_progressSprite->setTextureRect(
+        CCRect(rect.origin.x, rect.origin.y, scale != 0.0f ? x / scale : 0.0f, rect.size.height));
 }
 
 CCPoint CCControlSlider::locationFromTouch(CCTouch* touch) const {

@@ -12,7 +12,8 @@
 // - Layout: the content size is the union of the background's and the thumb's bounding boxes as they
 //   stand when the slider is made; the background is centred, the progress anchored at its left middle
 //   at x = 0, the thumb's centre on the middle line at x = (value - minimum) / (maximum - minimum) times
-//   the background's content width, and the progress texture rectangle ends there.
+//   the background's content width, and the progress is drawn up to there (its texture rectangle, in the
+//   picture's pixels, is that width divided by the progress sprite's horizontal scale).
 //
 // Ownership: the slider holds one reference to each of its three sprites, which are also its children.
 // Thread: main only.
