@@ -1,5 +1,6 @@
 // Text layers: their first bounds, the events their changes log (previews and commits), the interface's
-// getters, a reopened document restoring text, font and format, and drawing through the refresh.
+// getters, a reopened document restoring text, font and format, drawing through the refresh, and exports
+// taken right after an open or a change holding the whole text.
 #include "canvas_test_support.h"
 
 #include "gpu/CDWContextInfo.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <functional>
@@ -538,6 +540,98 @@ TEST_F(TextLayers, ClearConvertUndoAndRedo) {
     const size_t count = canvas->GetLayers().size();
     EXPECT_EQ(-3, VLD_Layer_Convert(handle, blank, PAINT_LAYER));
     EXPECT_EQ(count, canvas->GetLayers().size());
+}
+
+// An export reads the layers' bounds before it draws them: right after a document is opened, and right
+// after a change to the text layer, those bounds must already hold the whole text, or the export is cut to
+// a stale box (the control points' box of a layer never drawn, or the last drawing). The first export is
+// compared with a second one, which is taken once the layer has been drawn.
+TEST_F(TextLayers, AnExportAtOnceHoldsTheWholeText) {
+    constexpr int kTile = 2048;
+    struct Exported {
+        int width = -1, height = -1;
+        Bytes pixels;
+    };
+    auto exportAtOnce = [&] {
+        int columns = 0, rows = 0;
+        EXPECT_EQ(0, VLD_GetExprotImageCount(handle, &columns, &rows, kTile, kTile));
+        EXPECT_EQ(1, columns * rows) << "one tile holds the painting";
+        Exported e;
+        e.pixels.assign(static_cast<size_t>(kTile) * kTile * 4, 0);
+        EXPECT_EQ(0, VLD_ExportToImageBuf(handle, e.pixels.data(), 0, 0, &e.width, &e.height, kTile, kTile));
+        e.pixels.resize(static_cast<size_t>(std::max(e.width, 0)) * std::max(e.height, 0) * 4);
+        return e;
+    };
+    // The red text's pixels over the white paper, and whether each keeps clear of the block's edges (the
+    // export keeps a margin of at least a cell around the painted area, which lies right of and below the
+    // origin here).
+    auto ink = [](const Exported& e, bool& clearOfEdges) {
+        int n = 0;
+        clearOfEdges = true;
+        for (int y = 0; y < e.height; ++y)
+            for (int x = 0; x < e.width; ++x) {
+                const unsigned char* p = &e.pixels[(static_cast<size_t>(y) * e.width + x) * 4];
+                if (p[1] >= 128 || p[0] < 200) continue;
+                ++n;
+                clearOfEdges = clearOfEdges && x >= 32 && y >= 32 && x < e.width - 32 && y < e.height - 32;
+            }
+        return n;
+    };
+    // A paragraph many times taller than the control points' box, which ends 92 pixels below its origin.
+    ASSERT_EQ(0, VLD_LayerText_SetFont(handle, id, FallbackFontFile().c_str(), 24, 0));
+    ASSERT_EQ(0, VLD_LayerText_SetText(handle, id,
+                                       "A paragraph of many short words wraps into line after line, each "
+                                       "of them well below the box of its control points, down the page."));
+    DRAWING_TEXT_FORMAT format = VLD_LayerText_GetDrawingTextFormat(handle, id);
+    format.TxtMode = 1;
+    format.BPx0 = 100, format.BPy0 = 100;
+    format.LineW = 180;
+    format.FontColor = 0xff0000ffu;
+    ASSERT_EQ(0, VLD_LayerText_SetDrawingTextFormat(handle, id, &format, true));
+    DRAWING_TEXT_FORMAT narrower = format;
+    narrower.LineW = 140;
+
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"the document reopened", [&] { Reopen(); }},
+        {"a longer text",
+         [&] {
+             const std::string text = Layer().GetText() + " And a few words more.";
+             ASSERT_EQ(0, VLD_LayerText_SetText(handle, id, text.c_str()));
+         }},
+        {"a larger font",
+         [&] { ASSERT_EQ(0, VLD_LayerText_SetFont(handle, id, FallbackFontFile().c_str(), 28, 0)); }},
+        {"narrower lines",
+         [&] { ASSERT_EQ(0, VLD_LayerText_SetDrawingTextFormat(handle, id, &narrower, true)); }},
+        {"a preview of wider lines",
+         [&] { ASSERT_EQ(0, VLD_LayerText_SetDrawingTextFormat(handle, id, &format, false)); }},
+        {"narrower lines while hidden, then shown",
+         [&] {
+             ASSERT_EQ(0, VLD_Layer_SetVisible(handle, id, false));
+             ASSERT_EQ(0, VLD_LayerText_SetDrawingTextFormat(handle, id, &narrower, true));
+             ASSERT_EQ(0, VLD_Layer_SetVisible(handle, id, true));
+         }},
+        {"the layer moved", [&] { ASSERT_EQ(0, VLD_Layer_SetOffset(handle, id, 150, 300)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The layer drawn as it was: its bounds are those of that drawing.
+        ASSERT_EQ(0, canvas->StartRefreshing(false));
+        ASSERT_TRUE(PumpUntilRefreshed(*canvas));
+        c.change();
+        const Exported first = exportAtOnce(), second = exportAtOnce();
+        ASSERT_GT(second.width, 0);
+        EXPECT_EQ(second.width, first.width);
+        EXPECT_EQ(second.height, first.height);
+        bool firstClear = false, secondClear = false;
+        const int firstInk = ink(first, firstClear), secondInk = ink(second, secondClear);
+        EXPECT_GT(secondInk, 2000);
+        EXPECT_TRUE(secondClear);
+        EXPECT_EQ(secondInk, firstInk) << first.width << " x " << first.height;
+        EXPECT_TRUE(firstClear) << "the first export cuts the text";
+    }
 }
 
 // Each conversion stores its cells under a stroke number of its own: converting a second text layer at

@@ -97,9 +97,9 @@ TEST_F(RootLayerPlayback, PlayEditAndExitReachTheViewAndTheCanvas) {
     EXPECT_EQ(Held(), nullptr);
     EXPECT_FALSE(std::filesystem::exists(copy));
     EXPECT_FALSE(std::filesystem::exists(working)) << "copied into the live document, then removed";
-    // A text layer knows its bounds once it is drawn: the canvas view draws the reopened document first.
-    std::vector<unsigned char> edited;
-    test_support::spinUntil([&] { return (edited = Exported()).size() == original.size(); }, 10);
+    // Exported at once: the reopened text layer already knows its bounds, before anything draws it.
+    const std::vector<unsigned char> edited = Exported();
+    EXPECT_EQ(edited.size(), original.size());
     EXPECT_LE(LargestDifference(original, edited), 2) << "the canvas shows every replayed event";
 
     // Exit: the second view goes, the canvas's document stays as it was.

@@ -110,6 +110,12 @@ void CPaintCanvas::LoadLayers() {
 }
 
 std::unique_ptr<CVirtualLayer> CPaintCanvas::CreateLayer(const dw_layer_info& row, int stroke) {
+    std::unique_ptr<CVirtualLayer> layer = MakeLayer(row, stroke);
+    if (layer) MeasureTextLayer(*layer);
+    return layer;
+}
+
+std::unique_ptr<CVirtualLayer> CPaintCanvas::MakeLayer(const dw_layer_info& row, int stroke) {
     switch (row.layerType) {
     case PAINT_LAYER:
         return std::make_unique<CPaintLayer>(&row, m_rectView, m_pDatabase.get(), MyNotifyRefreshCB, this,

@@ -184,7 +184,8 @@ public:
     // the alpha saved before) is logged. -1 when `alpha` is the saved opacity: a preview showing is then
     // put back to it, and nothing is logged.
     int Layer_SetAlpha(int id, int alpha, bool save);
-    // Moves the layer (row written, no refresh: callers refresh); logs class 37 (id, x, y, old x, old y).
+    // Moves the layer (row written, no refresh: callers refresh; a text layer is measured); logs class 37
+    // (id, x, y, old x, old y).
     int Layer_SetOffset(int id, int x, int y);
     // A display-only offset (dx, dy) shown until the next move; no event, no refresh.
     int Layer_PreviewMovingOffset(int id, int dx, int dy);
@@ -343,7 +344,8 @@ private:
 public:
     // ---- text layers (CPaintCanvasText.cpp) ----
     // Each looks the layer up by id: -1 when there is none, -2 when it is not a text layer; a refused
-    // call changes nothing. None makes a refresh due: the caller refreshes afterwards.
+    // call changes nothing. None makes a refresh due: the caller refreshes afterwards. A change of the text,
+    // font or format measures the layer (MeasureTextLayer).
 
     // The layer's text becomes `text` (UTF-8); logs class 61 (new, old) while recording, even when the
     // text did not change. 0.
@@ -475,8 +477,15 @@ protected:
     void RecordCanvasEvent(myeventinfo event, bool cursorOnly = false);
     // An event of `eventClass` whose Para1, Para2, ... are `paras` (nothing while not recording).
     void RecordParas(int eventClass, std::initializer_list<float> paras);
-    // The layer object for `row` showing `stroke`; nullptr for a type this canvas cannot build.
+    // The layer object for `row` showing `stroke`, a text layer measured (MeasureTextLayer); nullptr for a
+    // type this canvas cannot build.
     std::unique_ptr<CVirtualLayer> CreateLayer(const dw_layer_info& row, int stroke);
+    std::unique_ptr<CVirtualLayer> MakeLayer(const dw_layer_info& row, int stroke);
+    // A text layer's bounds become those of its text now (CTextLayer::MeasureBound); other layers are left
+    // alone. The export and the cut-out worker read a layer's bounds before the layer is next drawn, the
+    // worker from its own thread, so a text layer is measured here, on the GL thread, whenever it is made
+    // or what it draws or where changes; a new empty layer keeps its first box.
+    void MeasureTextLayer(CVirtualLayer& layer);
     // Sorts the stack by ascending order value, keeping the order of equal values.
     void SortLayers();
 

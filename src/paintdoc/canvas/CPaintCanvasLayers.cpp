@@ -295,6 +295,7 @@ int CPaintCanvas::Layer_SetOffset(int id, int x, int y) {
     int oldX = 0, oldY = 0;
     layer->GetOffsetPos(oldX, oldY);
     layer->MoveOffsetPos(x, y);
+    MeasureTextLayer(*layer);
     RecordParas(EVENT_LAYER_OFFSET, {AsPara(id), AsPara(x), AsPara(y), AsPara(oldX), AsPara(oldY)});
     return 0;
 }

@@ -23,6 +23,7 @@ int CPaintCanvas::LayerText_SetText(int layerID, const char* text) {
     const std::string old = layer->GetText();
     BeginChange();
     layer->SetText(text);
+    MeasureTextLayer(*layer);
     EventSave_SetText(text, old, layerID);
     return 0;
 }
@@ -39,6 +40,7 @@ int CPaintCanvas::LayerText_SetFont(int layerID, const char* path, int size, int
     layer->GetFont(oldPath, oldSize, oldCharMap);
     BeginChange();
     layer->AdoptFont(std::move(font));
+    MeasureTextLayer(*layer);
     // The requested path is logged even when the fallback font was loaded: reopening tries it again.
     EventSave_SetFontInfo(path, size, charMap, oldPath, oldSize, oldCharMap, layerID);
     return 0;
@@ -52,6 +54,7 @@ int CPaintCanvas::LayerText_SetDrawingTextFormat(int layerID, const DRAWING_TEXT
     const DRAWING_TEXT_FORMAT lastSaved = *layer->GetLastSavedDrawngTextFormat();
     BeginChange();
     layer->SetDrawingTextFormat(format, save);
+    MeasureTextLayer(*layer);
     if (save) EventSave_SetFormat(*format, lastSaved, layerID);
     return 0;
 }
@@ -80,6 +83,13 @@ DRAWING_TEXT_FORMAT* CPaintCanvas::LayerText_GetDrawingTextFormat(int layerID) {
     int code = 0;
     CTextLayer* layer = FindTextLayer(*this, layerID, code);
     return layer ? layer->GetDrawngTextFormat() : nullptr;
+}
+
+void CPaintCanvas::MeasureTextLayer(CVirtualLayer& layer) {
+    if (layer.GetLayerType() != TEXT_LAYER) return;
+    // A small target: measuring needs where the glyphs go, not their pixels.
+    CDisplayTexture scratch(64, 64);
+    static_cast<CTextLayer&>(layer).MeasureBound(scratch);
 }
 
 int CPaintCanvas::EventSave_SetText(const std::string& newText, const std::string& oldText, int layerID) {

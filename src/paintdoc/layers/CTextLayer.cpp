@@ -87,26 +87,27 @@ int CTextLayer::Clear(CDisplayTexture*, int) {
 int CTextLayer::UpdateInfoToTexture(CDisplayTexture* target, bool) {
     if (m_nStatus == LAYER_STATUS_REFRESHED) return -1;
     if (!target) return -1;
+    if (bVisible()) DrawText(*target, GetViewPos());
+    target->SetImageFilter(GetFirstImageFilter(), static_cast<float>(GetAlpha()) / 255.0f);
+    m_nStatus = LAYER_STATUS_REFRESHED;
+    return 5;
+}
+
+void CTextLayer::DrawText(CDisplayTexture& target, VL_RECT view) {
     DRAWING_TEXT_FORMAT format = m_DrawingTextFormat;
     int offsetX = 0, offsetY = 0;
     GetOffsetPos(offsetX, offsetY);
     const float dx = static_cast<float>(offsetX), dy = static_cast<float>(offsetY);
     format.BPx0 += dx, format.BPx1 += dx, format.BPx2 += dx, format.BPx3 += dx;
     format.BPy0 += dy, format.BPy1 += dy, format.BPy2 += dy, format.BPy3 += dy;
-    if (bVisible()) {
-        VL_RECT bound;
-        {
-            std::lock_guard<std::mutex> lock(m_mutexBound);
-            bound = m_rectBound;
-        }
-        // An empty text leaves the bounds of the last drawing.
-        if (target->UpdateTextToFBO(m_sText, &format, GetViewPos(), m_pRenderFont.get(), bound, false,
-                                    m_bShowBezier) == 0)
-            SetTextBound(bound);
+    VL_RECT bound;
+    {
+        std::lock_guard<std::mutex> lock(m_mutexBound);
+        bound = m_rectBound;
     }
-    target->SetImageFilter(GetFirstImageFilter(), static_cast<float>(GetAlpha()) / 255.0f);
-    m_nStatus = LAYER_STATUS_REFRESHED;
-    return 5;
+    // An empty text leaves the bounds of the last drawing.
+    if (target.UpdateTextToFBO(m_sText, &format, view, m_pRenderFont.get(), bound, false, m_bShowBezier) == 0)
+        SetTextBound(bound);
 }
 
 int CTextLayer::WaitForRefreshed(CDisplayTexture* target) {
@@ -154,16 +155,14 @@ int CTextLayer::SetDrawingTextFormat(const DRAWING_TEXT_FORMAT* format, bool sav
 }
 
 VL_RECT CTextLayer::MeasureBound(CDisplayTexture& target) {
-    const VL_RECT view = GetViewPos();
     VL_RECT bound;
     {
         std::lock_guard<std::mutex> lock(m_mutexBound);
         bound = m_rectBound;
     }
-    SetViewPos({bound.x, bound.y, TEXT_TILE_SIZE, TEXT_TILE_SIZE});
-    target.ClearFBO(0, 0, 0, 0);
-    UpdateInfoToTexture(&target, true);
-    SetViewPos(view);
+    // One target pixel to a canvas pixel, as the export draws; the glyphs' places do not depend on what
+    // of them the target holds.
+    DrawText(target, {bound.x, bound.y, target.GetValidWidth(), target.GetValidHeight()});
     return GetBoundRect();
 }
 

@@ -80,9 +80,11 @@ public:
     // afterwards; its refresh is due. 0; -1 for an empty rectangle or a target of another size.
     int RenderTiles(VL_RECT rect, CDisplayTexture& target,
                     const std::function<void(int x, int y, const unsigned char* pixels)>& paste);
-    // Until the layer is drawn its bounds are its control points' box: drawn once into `target` (as for
-    // RenderTiles), a visible layer's bounds become those of its text. GetBoundRect afterwards; the view
-    // is as it was and a refresh is due.
+    // Until the layer is drawn its bounds are its control points' box, and after a change to its text,
+    // font, format or offset they are those of the drawing before: drawn once into `target` (of any size:
+    // the bounds are those of all the text, not of what the target holds), shown or not, the layer's
+    // bounds become those of its text (an empty text keeps them). GetBoundRect afterwards. The view and
+    // the refresh status are left as they were. Main thread.
     VL_RECT MeasureBound(CDisplayTexture& target);
     // Draw the path's guide curve at the next refreshes. Returns 0.
     int SetShowBezier(bool show);
@@ -95,6 +97,8 @@ public:
 
 private:
     void SetTextBound(VL_RECT bound);
+    // Draws the text through `view` into `target` (not cleared); the bounds become those of the drawing.
+    void DrawText(CDisplayTexture& target, VL_RECT view);
 
     mutable std::mutex m_mutexBound; // m_rectBound, read by GetBoundRect on any thread
     VL_RECT m_rectBound{0, 0, 0, 0};

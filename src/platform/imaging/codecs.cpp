@@ -12,13 +12,17 @@ namespace imaging::detail {
 struct LoadedCodecs {
     using Decode = decltype(&photocutout_codecs_decode);
     using Encode = decltype(&photocutout_codecs_encode);
+    using EncodeTiff = decltype(&photocutout_codecs_encode_tiff);
 
     LoadedCodecs(const std::string& fileName, const std::vector<std::filesystem::path>& folders)
         : module(fileName, folders), decode(module.function<Decode>("photocutout_codecs_decode", &failure)),
-          encode(module.function<Encode>("photocutout_codecs_encode", &failure)) {
-        if (!decode || !encode) {
+          encode(module.function<Encode>("photocutout_codecs_encode", &failure)),
+          encodeTiff(module.function<EncodeTiff>("photocutout_codecs_encode_tiff", &failure)) {
+        // A module without one of them is not this program's: none is used.
+        if (!decode || !encode || !encodeTiff) {
             decode = nullptr;
             encode = nullptr;
+            encodeTiff = nullptr;
         }
     }
 
@@ -26,6 +30,7 @@ struct LoadedCodecs {
     std::string failure;
     Decode decode;
     Encode encode;
+    EncodeTiff encodeTiff;
 };
 
 namespace {
@@ -62,6 +67,12 @@ CodecStatus encodeWithCodecs(const char* extension, const cv::Mat& image, const 
     const LoadedCodecs& codecs = loadedCodecs();
     if (!codecs.encode) return CodecStatus::Missing;
     return codecStatusOf(codecs.encode(extension, &image, params.data(), params.size(), &out));
+}
+
+CodecStatus encodeTiffWithCodecs(const cv::Mat& straightRgba, std::vector<unsigned char>& out) {
+    const LoadedCodecs& codecs = loadedCodecs();
+    if (!codecs.encodeTiff) return CodecStatus::Missing;
+    return codecStatusOf(codecs.encodeTiff(&straightRgba, &out));
 }
 
 const std::string& codecsFailure() { return loadedCodecs().failure; }

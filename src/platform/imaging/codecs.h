@@ -1,6 +1,7 @@
-// OpenCV's image codecs, reached through the codecs module (codecs_module.h), which is opened the first
-// time a file needs it, from whichever thread, and then stays open. Without the module these calls fail
-// with CodecStatus::Missing; JPEG and GIF never need it (libjpeg and giflib are called directly).
+// OpenCV's image codecs and the TIFF writer, reached through the codecs module (codecs_module.h), which is
+// opened the first time a file needs it, from whichever thread, and then stays open. Without the module
+// these calls fail with CodecStatus::Missing; JPEG and GIF never need it (libjpeg and giflib are called
+// directly).
 #pragma once
 
 #include <filesystem>
@@ -24,6 +25,9 @@ CodecStatus decodeWithCodecs(const std::vector<unsigned char>& encoded, int flag
 // cv::imencode of `image` in the format of `extension` (".tiff") with `params` into `out`.
 CodecStatus encodeWithCodecs(const char* extension, const cv::Mat& image, const std::vector<int>& params,
                              std::vector<unsigned char>& out);
+
+// `straightRgba` (CV_8UC4, straight RGBA) as a TIFF with unassociated alpha into `out`.
+CodecStatus encodeTiffWithCodecs(const cv::Mat& straightRgba, std::vector<unsigned char>& out);
 
 // Why the module cannot be used ("" when it can); opens it when it was not yet tried.
 const std::string& codecsFailure();

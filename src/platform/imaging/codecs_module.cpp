@@ -1,6 +1,8 @@
-// The codecs module: the only part of the program that links OpenCV's image codecs. Exceptions stay
-// inside; the caller gets a status.
+// The codecs module: the only part of the program that links OpenCV's image codecs and libtiff.
+// Exceptions stay inside; the caller gets a status.
 #include "codecs_module.h"
+
+#include "tiff_encoder.h"
 
 #include <climits>
 #include <new>
@@ -41,4 +43,17 @@ photocutout_codecs_encode(const char* extension, const cv::Mat* image, const int
         const std::vector<int> values(params, params + paramCount);
         return cv::imencode(extension, *image, *out, values);
     });
+}
+
+extern "C" __attribute__((visibility("default"))) int
+photocutout_codecs_encode_tiff(const cv::Mat* image, std::vector<unsigned char>* out) {
+    switch (imaging::detail::encodeTiff(*image, *out)) {
+    case imaging::detail::TiffResult::Done:
+        return kPhotocutoutCodecsDone;
+    case imaging::detail::TiffResult::OutOfMemory:
+        return kPhotocutoutCodecsOutOfMemory;
+    case imaging::detail::TiffResult::Failed:
+        break;
+    }
+    return kPhotocutoutCodecsFailed;
 }

@@ -1,7 +1,7 @@
 // The entry points of the codecs module (libphotocutout_codecs.so, codecs_module.cpp): OpenCV's image
-// codecs behind a few C functions, so that the program links none of the many format libraries they
-// bring and opens them only when a file needs them (codecs.cpp). The module is built with the program,
-// against the same OpenCV, so cv::Mat and std::vector pass as they are.
+// codecs and libtiff's writer behind a few C functions, so that the program links none of the many format
+// libraries they bring and opens them only when a file needs them (codecs.cpp). The module is built with
+// the program, against the same OpenCV, so cv::Mat and std::vector pass as they are.
 #pragma once
 
 #include <cstddef>
@@ -25,4 +25,7 @@ int photocutout_codecs_decode(const unsigned char* data, std::size_t size, int f
 // (cv::ImwriteFlags and their values) into `out`.
 int photocutout_codecs_encode(const char* extension, const cv::Mat* image, const int* params,
                               std::size_t paramCount, std::vector<unsigned char>* out);
+
+// `image` (CV_8UC4, straight RGBA) as a TIFF with unassociated alpha (tiff_encoder.h) into `out`.
+int photocutout_codecs_encode_tiff(const cv::Mat* image, std::vector<unsigned char>* out);
 }

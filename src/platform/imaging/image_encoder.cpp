@@ -1,7 +1,7 @@
-// Encoding over OpenCV's codecs, reached through the codecs module (codecs.h); giflib for GIF, and our own
-// PNG writer, which compresses bands of rows on several threads. Formats with alpha store it straight, so the
-// colour is divided by alpha first, in a way that survives a lossless round trip through our own decoder
-// unchanged.
+// Encoding over OpenCV's codecs, reached through the codecs module (codecs.h); giflib for GIF, libtiff (in
+// the codecs module too) for TIFF, whose alpha OpenCV's writer leaves undeclared, and our own PNG writer,
+// which compresses bands of rows on several threads. Formats with alpha store it straight, so the colour is
+// divided by alpha first, in a way that survives a lossless round trip through our own decoder unchanged.
 #include "image_encoder.h"
 
 #include "atomic_file.h"
@@ -36,14 +36,35 @@ const char* extensionFor(EncodedFormat format) {
         return ".jpg";
     case EncodedFormat::Bmp:
         return ".bmp";
-    case EncodedFormat::Tiff:
-        return ".tiff";
     case EncodedFormat::Jpeg2000:
         return ".jp2";
+    case EncodedFormat::Tiff:
     case EncodedFormat::Gif:
         break;
     }
     return ".png";
+}
+
+// `bytes` become `out` when the codecs did their work; otherwise false, with `error` saying why when there
+// is more to say than that the encoder refused the image.
+bool delivered(detail::CodecStatus status, std::vector<unsigned char>& bytes, std::vector<unsigned char>& out,
+               std::string* error) {
+    switch (status) {
+    case detail::CodecStatus::Done:
+        out = std::move(bytes);
+        return true;
+    case detail::CodecStatus::Missing:
+        if (error)
+            *error = std::string("the program's encoders (") + detail::kCodecsLibrary +
+                     ") cannot be loaded: " + detail::codecsFailure();
+        return false;
+    case detail::CodecStatus::OutOfMemory:
+        if (error) *error = "there is not enough memory to encode the image";
+        return false;
+    case detail::CodecStatus::Failed:
+        break;
+    }
+    return false;
 }
 
 } // namespace
@@ -72,6 +93,12 @@ bool encodeImage(const cv::Mat& rgba, EncodedFormat format, std::vector<unsigned
             if (!detail::encodeGif(straightPixels(rgba, detail::ChannelOrder::Rgba), bytes)) return false;
         } else if (format == EncodedFormat::Png) {
             if (!detail::encodePng(rgba, bytes)) return false;
+        } else if (format == EncodedFormat::Tiff) {
+            std::vector<unsigned char> tiff;
+            if (!delivered(
+                    detail::encodeTiffWithCodecs(straightPixels(rgba, detail::ChannelOrder::Rgba), tiff),
+                    tiff, bytes, error))
+                return false;
         } else if (format == EncodedFormat::Jpeg) {
             cv::Mat bgr;
             cv::cvtColor(rgba, bgr, cv::COLOR_RGBA2BGR);
@@ -92,22 +119,7 @@ bool encodeImage(const cv::Mat& rgba, EncodedFormat format, std::vector<unsigned
 bool encodeStoredImage(const cv::Mat& image, const char* extension, const std::vector<int>& params,
                        std::vector<unsigned char>& out, std::string* error) {
     std::vector<unsigned char> bytes;
-    switch (detail::encodeWithCodecs(extension, image, params, bytes)) {
-    case detail::CodecStatus::Done:
-        out = std::move(bytes);
-        return true;
-    case detail::CodecStatus::Missing:
-        if (error)
-            *error = std::string("the program's encoders (") + detail::kCodecsLibrary +
-                     ") cannot be loaded: " + detail::codecsFailure();
-        return false;
-    case detail::CodecStatus::OutOfMemory:
-        if (error) *error = "there is not enough memory to encode the image";
-        return false;
-    case detail::CodecStatus::Failed:
-        break;
-    }
-    return false;
+    return delivered(detail::encodeWithCodecs(extension, image, params, bytes), bytes, out, error);
 }
 
 bool writeImageFile(const std::string& path, const cv::Mat& rgba, std::string* error) {

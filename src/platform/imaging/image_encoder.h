@@ -16,11 +16,12 @@ enum class EncodedFormat { Png, Jpeg, Bmp, Tiff, Gif, Jpeg2000 };
 EncodedFormat formatForPath(const std::string& path);
 
 // Encodes `rgba` (CV_8UC4 premultiplied RGBA). PNG, TIFF, BMP (32 bits) and JPEG 2000 keep alpha, stored
-// straight; GIF keeps the pixels with alpha of at least half, on a palette of at most 255 colours from
-// the image and one transparent entry; JPEG (quality 90 of 100) has no alpha and stores the premultiplied
-// colour, that is the image over black. JPEG 2000 needs at least 32 pixels on each side. False, with
-// `out` untouched, when the image is empty or the encoder fails; `error` (when given) then says why when
-// there is more to say than that the encoder refused the image (its module missing, memory).
+// straight (a TIFF declares it as unassociated alpha); GIF keeps the pixels with alpha of at least half, on a
+// palette of at most 255 colours from the image and one transparent entry; JPEG (quality 90 of 100) has no
+// alpha and stores the premultiplied colour, that is the image over black. JPEG 2000 needs at least 32 pixels
+// on each side. False, with `out` untouched, when the image is empty or the encoder fails; `error` (when
+// given) then says why when there is more to say than that the encoder refused the image (its module missing,
+// memory).
 bool encodeImage(const cv::Mat& rgba, EncodedFormat format, std::vector<unsigned char>& out,
                  std::string* error = nullptr);
 

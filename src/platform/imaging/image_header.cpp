@@ -120,13 +120,15 @@ bool tiffSize(const ByteSource& source, ImageHeader& header) {
     TiffReader tiff(source, 0);
     std::int64_t width = 0, height = 0;
     // The defaults of the TIFF tags when absent.
-    std::uint32_t bits = 1, format = 1, samples = 1;
+    std::uint32_t bits = 1, format = 1, samples = 1, photometric = 0, firstExtraSample = 0;
     const bool complete =
         tiff.forEachNumberInFirstIfd([&](std::uint32_t tag, std::uint32_t, std::uint32_t value) {
             if (tag == 256) width = value;
             if (tag == 257) height = value;
             if (tag == 258) bits = value;
+            if (tag == 262) photometric = value;
             if (tag == 277) samples = value;
+            if (tag == 338) firstExtraSample = value;
             if (tag == 339) format = value;
             return true;
         });
@@ -134,6 +136,9 @@ bool tiffSize(const ByteSource& source, ImageHeader& header) {
     header.width = width;
     header.height = height;
     header.unsupported = complete && !tiffVariantDecodable(bits, format, samples);
+    // Photometric 2 is RGB; extra sample 1 is associated (premultiplied) alpha, 2 unassociated.
+    header.codecGivesPremultiplied =
+        bits == 8 && samples == 4 && photometric == 2 && (firstExtraSample == 1 || firstExtraSample == 2);
     return true;
 }
 

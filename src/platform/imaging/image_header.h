@@ -78,6 +78,10 @@ struct ImageHeader {
     // A variant of a known format that the codec behind it cannot decode (TIFF: a bit depth, sample
     // format or channel count it refuses), told from the header so that it is refused as such.
     bool unsupported = false;
+    // An 8-bit RGB TIFF of four samples whose fourth is declared alpha: OpenCV's codec reads it through
+    // libtiff's RGBA interface, which gives premultiplied colour (premultiplying straight, "unassociated"
+    // alpha). Without the declaration the samples come as they are stored.
+    bool codecGivesPremultiplied = false;
 };
 
 // The most pixels one byte of a GIF's image data can give: an LZW code is at least 2 bits wide and

@@ -112,6 +112,11 @@ cv::Mat decodeStored(const std::vector<unsigned char>& encoded, const ImageHeade
     cv::Mat image;
     switch (detail::decodeWithCodecs(encoded, cv::IMREAD_UNCHANGED, image)) {
     case detail::CodecStatus::Done:
+        // Read premultiplied: straight, as every other format comes.
+        if (header.codecGivesPremultiplied && image.type() == CV_8UC4)
+            for (int y = 0; y < image.rows; ++y)
+                detail::straightRow(image.ptr<std::uint8_t>(y), image.ptr<std::uint8_t>(y), image.cols,
+                                    detail::ChannelOrder::Rgba);
         return image;
     case detail::CodecStatus::OutOfMemory:
         why = DecodeError::OutOfMemory;

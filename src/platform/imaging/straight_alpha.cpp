@@ -8,7 +8,10 @@
 namespace imaging::detail {
 namespace {
 
-// straight[a][c]: the straight value v with (v a + 128) / 255 == c, nearest to 255 c / a.
+// straight[a][c]: the straight value v with (v a + 128) / 255 == c, nearest to 255 c / a. That v also meets
+// libtiff's rounding, (v a + 127) / 255 == c (its RGBA reader premultiplies TIFFs of straight alpha): the
+// two differ only where v a - 255 c is 127 or -128; the nearest v keeps within a / 2 of 255 c, and where
+// it is 127 off (alpha 254) it fails ours and the one below, 127 short, is taken.
 const std::uint8_t* straightForDecoder(int alpha) {
     static const std::vector<std::uint8_t> table = [] {
         std::vector<std::uint8_t> t(256 * 256, 255);
@@ -38,7 +41,7 @@ void straightRow(const std::uint8_t* in, std::uint8_t* out, int width, ChannelOr
     for (int i = 3; i < end; i += 4) opaque &= in[i] == 255;
     if (opaque) {
         if (order == ChannelOrder::Rgba) {
-            std::memcpy(out, in, static_cast<std::size_t>(end));
+            if (out != in) std::memcpy(out, in, static_cast<std::size_t>(end));
         } else {
             for (int i = 0; i < end; i += 4)
                 out[i] = in[i + 2], out[i + 1] = in[i + 1], out[i + 2] = in[i], out[i + 3] = 255;

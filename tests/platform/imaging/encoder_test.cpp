@@ -190,14 +190,18 @@ TEST(ImageEncoder, FailedWritesLeaveNoPartialFile) {
         {"a file where the folder should be", dir.File("plain/cut.png")},
         {"a missing folder", dir.File("missing/cut.png")},
         {"a folder at the path", dir.File("folder")},
+        {"a TIFF in a missing folder", dir.File("missing/cut.tiff")},
+        {"a TIFF at a folder's path", dir.File("folder.tiff")},
     };
+    fs::create_directory(dir.File("folder.tiff"));
     for (const Case& k : cases) {
         std::string error;
         EXPECT_FALSE(imaging::writeImageFile(k.path, image, &error)) << k.what;
         EXPECT_FALSE(error.empty()) << k.what;
     }
-    EXPECT_EQ(entries(dir.Path()), (std::set<std::string>{"plain", "folder"}));
+    EXPECT_EQ(entries(dir.Path()), (std::set<std::string>{"plain", "folder", "folder.tiff"}));
     EXPECT_TRUE(fs::is_empty(dir.File("folder")));
+    EXPECT_TRUE(fs::is_empty(dir.File("folder.tiff")));
 }
 
 // Runs `body` in a child process and returns its exit status (0: every check in it passed).
@@ -244,17 +248,19 @@ TEST(ImageEncoder, FullOrReadOnlyFileSystemKeepsTheOldFile) {
     const test_support::TempDir dir("encoder");
     const std::string folder = dir.File("mnt");
     fs::create_directory(folder);
-    const std::string path = folder + "/cut.png";
     const cv::Mat image = rgba_fixture::photo(256, 256);
-    for (const bool readOnly : {false, true}) {
-        const int status = inChild([&] {
-            if (!test_support::enterPrivateMountNamespace()) return 10;
-            if (!test_support::mountTmpfs(folder, "size=16k")) return 11;
-            writeFile(path, "old contents");
-            if (readOnly && !test_support::mountReadOnly(folder)) return 12;
-            return expectFailedWriteKeepsOldFile(folder, path, "old contents", image);
-        });
-        EXPECT_EQ(status, 0) << (readOnly ? "read-only" : "full");
+    for (const char* name : {"/cut.png", "/cut.tiff"}) {
+        const std::string path = folder + name;
+        for (const bool readOnly : {false, true}) {
+            const int status = inChild([&] {
+                if (!test_support::enterPrivateMountNamespace()) return 10;
+                if (!test_support::mountTmpfs(folder, "size=16k")) return 11;
+                writeFile(path, "old contents");
+                if (readOnly && !test_support::mountReadOnly(folder)) return 12;
+                return expectFailedWriteKeepsOldFile(folder, path, "old contents", image);
+            });
+            EXPECT_EQ(status, 0) << name << (readOnly ? " read-only" : " full");
+        }
     }
 }
 

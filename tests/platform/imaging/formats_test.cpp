@@ -1,5 +1,6 @@
 // Format detection and header sizes, the size limits, GIF's first frame and the premultiplied RGBA
 // output of the decoder.
+#include "platform/imaging/image_encoder.h"
 #include "platform/imaging/imaging.h"
 
 #include "support/rgba_fixture.h"
@@ -32,6 +33,7 @@
 namespace {
 
 using imaging::DecodeChannels;
+using imaging::EncodedFormat;
 using imaging::RowOrder;
 using test_support::TempDir;
 
@@ -343,6 +345,11 @@ TEST(DecodeImage, CutOrDamagedFilesOfEveryFormatGiveNothing) {
     ASSERT_TRUE(format_fixture::writeGif(dir.File("two.gif"), 60, 40, palette, {frame, frame}));
     tiff_fixture::TiffImage twelve{64, 40, 12, 3, std::vector<unsigned>(64 * 40 * 3)};
     for (std::size_t i = 0; i < twelve.samples.size(); ++i) twelve.samples[i] = unsigned(i * 37 % 4096);
+    auto encodeAsSaved = [](EncodedFormat format) {
+        std::vector<unsigned char> bytes;
+        EXPECT_TRUE(imaging::encodeImage(rgba_fixture::photo(120, 90), format, bytes));
+        return bytes;
+    };
 
     struct Format {
         const char* name;
@@ -359,6 +366,7 @@ TEST(DecodeImage, CutOrDamagedFilesOfEveryFormatGiveNothing) {
         {"tiff", encode(".tiff", bgr)},
         {"tiff uncompressed", encode(".tiff", bgr, {cv::IMWRITE_TIFF_COMPRESSION, 1})},
         {"tiff 12-bit", tiff_fixture::encodeTiff(twelve)},
+        {"tiff with straight alpha, as the program writes it", encodeAsSaved(EncodedFormat::Tiff)},
         {"webp lossy", encode(".webp", bgr, {cv::IMWRITE_WEBP_QUALITY, 60})},
         {"webp lossless", encode(".webp", bgra, {cv::IMWRITE_WEBP_QUALITY, 101})},
         {"jpeg 2000", encode(".jp2", bgr)},
