@@ -168,6 +168,46 @@ TEST(OpenFileRequests, AHandOverNamesItsRefusedFilesTogether) {
     ASSERT_EQ(clock.calls.size(), 1u) << "only the picture is requested";
 }
 
+// One hand-over of 5,000 photos (a folder's "*.jpg") with refused files among them: each picture would
+// replace the one before it, so only the last is prepared and opened, while every refused file is still
+// named. So at most one prepared photo is alive on the workspace's side, not thousands.
+TEST(OpenFileRequests, AFloodOfPhotosPreparesAndOpensOnlyTheLast) {
+    test_support::TempDir dir("open-file");
+    const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x02\0\0\0\x02\x08\x02\0\0\0", 29);
+    QStringList paths, refused;
+    for (int i = 0; i < 5000; ++i) {
+        const std::string path = dir.File("photo" + std::to_string(i) + ".jpg");
+        if (i % 500 == 7) {
+            refused << QString::fromStdString(path); // missing
+        } else if (i % 500 == 9) {
+            std::ofstream(path) << "not a picture";
+            refused << QString::fromStdString(path);
+        } else {
+            std::ofstream(path, std::ios::binary) << png;
+        }
+        paths << QString::fromStdString(path);
+    }
+    paths << QString::fromStdString(dir.File("gone.png")); // the last path of all is refused
+    refused << paths.last();
+    const QString last = paths[4999];
+
+    test_support::NotificationCapture prepared({workspace::kPrepareImageNotification});
+    test_support::NotificationCapture opened({workspace::kOpenImageNotification});
+    FakeScheduler clock;
+    shell::OpenFileRequests requests(kReady, clock.scheduler());
+    ui::NotificationCenter::defaultCenter().postNotification(kReady);
+    const QStringList answer = requests.openFiles(paths);
+    ASSERT_EQ(answer.size(), refused.size());
+    for (qsizetype i = 0; i < refused.size(); ++i)
+        EXPECT_TRUE(answer[i].startsWith(refused[i] + ": ")) << answer[i].toStdString();
+    const QStringList preparations = openedPaths(prepared);
+    ASSERT_EQ(preparations.size(), 1) << "one preparation";
+    EXPECT_EQ(preparations[0], last) << "of the photo that is shown";
+    ASSERT_EQ(clock.calls.size(), 1u) << "one open scheduled";
+    clock.runAll();
+    EXPECT_EQ(openedPaths(opened), QStringList{last});
+}
+
 TEST(SingleInstance, ASecondStartHandsItsFilesToTheFirst) {
     test_support::TempDir dir("instance");
     const QString folder = QString::fromStdString(dir.Path());
