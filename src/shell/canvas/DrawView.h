@@ -236,12 +236,26 @@ public:
     void layerSetFilterParam(int param, VARIABLE_VALUE value, bool commit) override;
     void layerGetFilterParam(std::string name, int filter) override;
 
-    // Background, import, colour and brush.
-    void setBackgroundImage(const char* name, bool fromResources, bool tiled) override;
+    // Background, import, colour and brush. A background or picture that cannot be taken changes nothing;
+    // the user is told why, once, through the scene layer's message box.
+    void setBackgroundImage(const char* name, bool fromResources, bool tiled) override {
+        setBackgroundImageShownAs(name, fromResources, tiled, nullptr);
+    }
+    // As setBackgroundImage, a failure naming the picture `shownAs` when given (the user's own file, when
+    // `name` is a copy of it). True when the document took the background.
+    bool setBackgroundImageShownAs(const char* name, bool fromResources, bool tiled, const char* shownAs);
     void setBackgroundRatio(float ratio, bool commit) override;
     float getBackgroundRatio() override;
-    // Adds the picture as an image layer: 0, or -1 when it cannot be read (no layer is added).
-    int importImage(const char* path, bool fromResources);
+    // Adds the picture as an image layer: 0, or -1 when it cannot be read (no layer is added). A failure
+    // names the picture `shownAs` when given, as above.
+    int importImage(const char* path, bool fromResources, const char* shownAs = nullptr);
+    // Tells the user that the picture at `path` was not taken as a layer or as the background, with the
+    // one reason (a phrase such as "the file does not exist").
+    static void reportRefusedPicture(bool asBackground, const std::string& path, const std::string& reason);
+    // The decoder's reason why the picture at `path` (a resource's name when `fromResources`) cannot be
+    // read, from its header alone unless `wholePicture`; "" when it can.
+    static std::string unreadablePictureReason(const std::string& path, bool fromResources,
+                                               bool wholePicture = true);
     void setCurrentColor(int r, int g, int b);
     void setBrush(const char* name) override;
     // A setting not committed is held back from the document (a slider drag writes one history entry,
