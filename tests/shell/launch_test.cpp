@@ -4,13 +4,17 @@
 #include "shell/application/OpenFileRequests.h"
 #include "shell/application/SingleInstance.h"
 
+#include "platform/ui/folders.h"
 #include "platform/ui/notification_center.h"
+#include "support/env_guard.h"
 #include "support/event_loop.h"
 #include "support/notification_capture.h"
 #include "support/temp_dir.h"
 #include "workspace/workspace_notifications.h"
 
+#include <QElapsedTimer>
 #include <QLocalSocket>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -18,10 +22,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -208,7 +214,40 @@ TEST(OpenFileRequests, AFloodOfPhotosPreparesAndOpensOnlyTheLast) {
     EXPECT_EQ(openedPaths(opened), QStringList{last});
 }
 
-TEST(SingleInstance, ASecondStartHandsItsFilesToTheFirst) {
+// A later start as another process makes it: on a thread of its own, while the running program's main
+// loop goes on here.
+struct LaterStart {
+    shell::SingleInstance::Role role = shell::SingleInstance::Role::Failed;
+    QString error;
+    double seconds = 0; // how long its claim took
+};
+
+// The program's limits with a later start's deadline of `handOverMs`.
+shell::SingleInstance::Limits withDeadline(int handOverMs) {
+    shell::SingleInstance::Limits limits;
+    limits.handOverMs = handOverMs;
+    return limits;
+}
+
+LaterStart startElsewhere(const QString& folder, const QStringList& files, int handOverMs = 10000) {
+    LaterStart start;
+    std::atomic<bool> done{false};
+    std::thread thread([&] {
+        QElapsedTimer clock;
+        clock.start();
+        shell::SingleInstance second(folder);
+        second.setLimits(withDeadline(handOverMs));
+        start.role = second.claim(files);
+        start.error = second.error();
+        start.seconds = clock.elapsed() / 1000.0;
+        done = true;
+    });
+    EXPECT_TRUE(test_support::spinUntil([&] { return done.load(); }, handOverMs / 1000.0 + 60));
+    thread.join();
+    return start;
+}
+
+TEST(SingleInstance, ASecondStartHandsItsFilesToTheFirstAndKnowsTheyWereTaken) {
     test_support::TempDir dir("instance");
     const QString folder = QString::fromStdString(dir.Path());
     shell::SingleInstance first(folder);
@@ -217,19 +256,59 @@ TEST(SingleInstance, ASecondStartHandsItsFilesToTheFirst) {
     ASSERT_EQ(first.claim({}), shell::SingleInstance::Role::Primary) << first.error().toStdString();
 
     const QStringList files = {"/photos/one.jpg", "/photos/two words.png"};
-    {
-        shell::SingleInstance second(folder);
-        EXPECT_EQ(second.claim(files), shell::SingleInstance::Role::HandedOver)
-            << second.error().toStdString();
+    const LaterStart second = startElsewhere(folder, files);
+    EXPECT_EQ(second.role, shell::SingleInstance::Role::HandedOver) << second.error.toStdString();
+    EXPECT_EQ(received, std::vector<QStringList>{files}) << "taken before the answer, in one call";
+}
+
+// A running program that never answers (its main loop is busy), or that is at its connection limit and
+// closes every connection at once: the later start tries again until its deadline, then fails saying so.
+TEST(SingleInstance, AHandOverThatIsNotTakenFailsAtTheDeadline) {
+    for (const bool atLimit : {false, true}) {
+        SCOPED_TRACE(atLimit ? "at its limit" : "not answering");
+        test_support::TempDir dir("instance");
+        const QString folder = QString::fromStdString(dir.Path());
+        shell::SingleInstance first(folder);
+        shell::SingleInstance::Limits limits;
+        limits.connections = atLimit ? 0 : 8;
+        first.setLimits(limits);
+        int handOvers = 0;
+        first.setReceiver([&](const QStringList&) { ++handOvers; });
+        ASSERT_EQ(first.claim({}), shell::SingleInstance::Role::Primary) << first.error().toStdString();
+
+        LaterStart second;
+        if (atLimit) {
+            second = startElsewhere(folder, {"/photos/one.jpg"}, 600);
+        } else {
+            // The running program's loop never turns while the later start waits: it hears nothing.
+            std::thread thread([&] {
+                QElapsedTimer clock;
+                clock.start();
+                shell::SingleInstance later(folder);
+                later.setLimits(withDeadline(600));
+                second.role = later.claim({"/photos/one.jpg"});
+                second.error = later.error();
+                second.seconds = clock.elapsed() / 1000.0;
+            });
+            thread.join();
+        }
+        EXPECT_GE(second.seconds, 0.59) << "it tried until its deadline";
+        EXPECT_EQ(second.role, shell::SingleInstance::Role::Failed);
+        const std::string error = second.error.toStdString();
+        EXPECT_NE(error.find("did not take the files to open within 0.6 s"), std::string::npos) << error;
+        EXPECT_NE(error.find(first.socketPath().toStdString()), std::string::npos) << error;
+        EXPECT_NE(error.find(atLimit ? "closed the connection unanswered" : "did not answer"),
+                  std::string::npos)
+            << error;
+        test_support::spinFor(0.2);
+        EXPECT_EQ(handOvers, 0);
     }
-    EXPECT_TRUE(test_support::spinUntil([&] { return !received.empty(); }));
-    EXPECT_EQ(received, std::vector<QStringList>{files}) << "one call with the whole hand-over";
 }
 
 // What a local process can do to the socket: stream without end, open connections and hold them, send
-// a message that claims a huge list. None of it may cost memory or descriptors for good, and a real
-// hand-over afterwards must still work.
-TEST(SingleInstance, AbuseOfTheSocketLeavesTheHandOverWorking) {
+// messages cut short, longer than the bound, or not a list of paths. None of it is answered or opened,
+// none of it costs memory or descriptors for good, and a real hand-over afterwards still works.
+TEST(SingleInstance, AbuseOfTheSocketIsRefusedAndLeavesTheHandOverWorking) {
     test_support::TempDir dir("instance");
     const QString folder = QString::fromStdString(dir.Path());
     shell::SingleInstance first(folder);
@@ -264,18 +343,92 @@ TEST(SingleInstance, AbuseOfTheSocketLeavesTheHandOverWorking) {
         return true;
     }));
 
-    // A message that claims four billion paths in four bytes, then closes: nothing opened.
-    auto claims = connectClient();
-    claims->write(QByteArray("\xff\xff\xff\xf0", 4));
-    claims->disconnectFromServer();
+    const QByteArray good = shell::SingleInstance::handOverMessage({"/photos/one.jpg"});
+    const auto withLength = [](quint32 length, const QByteArray& payload) {
+        QByteArray message(4, '\0');
+        qToBigEndian<quint32>(length, message.data());
+        return message + payload;
+    };
+    struct Hostile {
+        const char* what;
+        QByteArray bytes;
+        bool close; // the sender closes after its bytes (else it waits for an answer)
+    };
+    const Hostile hostile[] = {
+        {"cut short, then closed", good.left(good.size() - 3), true},
+        {"cut short, kept open", good.left(good.size() - 3), false},
+        {"only part of its length", good.left(2), true},
+        {"a length past the bound", withLength(64 * 1024 + 1, QByteArray(64, 'p')), false},
+        {"a list claiming four billion paths", withLength(4, QByteArray("\xff\xff\xff\xf0", 4)), false},
+        {"random bytes of the right length",
+         withLength(22, QByteArray("\x00\x00\x00\x02garbage-garbage-!!", 22)), false},
+        {"a list with bytes left over", withLength(quint32(good.size() - 4 + 3), good.mid(4) + "abc"), false},
+        {"an empty message", withLength(0, {}), false},
+        {"the old form without a length", good.mid(4), true},
+    };
+    for (const Hostile& h : hostile) {
+        SCOPED_TRACE(h.what);
+        auto client = connectClient();
+        client->write(h.bytes);
+        client->flush();
+        if (h.close) client->disconnectFromServer();
+        EXPECT_TRUE(test_support::spinUntil([&] {
+            return client->state() == QLocalSocket::UnconnectedState;
+        })) << "the connection is closed";
+        EXPECT_FALSE(client->readAll().contains(shell::SingleInstance::kTaken)) << "never answered as taken";
+    }
     test_support::spinFor(0.2);
     EXPECT_TRUE(received.empty());
 
     const QStringList files = {"/photos/one.jpg"};
-    shell::SingleInstance second(folder);
-    EXPECT_EQ(second.claim(files), shell::SingleInstance::Role::HandedOver) << second.error().toStdString();
-    EXPECT_TRUE(test_support::spinUntil([&] { return !received.empty(); }));
+    const LaterStart second = startElsewhere(folder, files);
+    EXPECT_EQ(second.role, shell::SingleInstance::Role::HandedOver) << second.error.toStdString();
     EXPECT_EQ(received, std::vector<QStringList>{files});
+}
+
+// The runtime folder may lie deeper than a socket's path can reach (108 bytes): the socket is reached
+// through the folder all the same, by the running program and by a later start.
+TEST(SingleInstance, ADeepFolderStillCarriesTheHandOver) {
+    test_support::TempDir dir("instance");
+    const std::string deep = dir.Path() + "/" + std::string(120, 'd');
+    ASSERT_TRUE(std::filesystem::create_directory(deep));
+    const QString folder = QString::fromStdString(deep);
+    shell::SingleInstance first(folder);
+    std::vector<QStringList> received;
+    first.setReceiver([&](const QStringList& paths) { received.push_back(paths); });
+    ASSERT_EQ(first.claim({}), shell::SingleInstance::Role::Primary) << first.error().toStdString();
+    EXPECT_GT(first.socketPath().size(), 108);
+    EXPECT_TRUE(std::filesystem::is_socket(first.socketPath().toStdString()))
+        << "the socket lies in the folder";
+
+    const LaterStart second = startElsewhere(folder, {"/photos/deep.jpg"});
+    EXPECT_EQ(second.role, shell::SingleInstance::Role::HandedOver) << second.error.toStdString();
+    EXPECT_EQ(received, std::vector<QStringList>{{"/photos/deep.jpg"}});
+}
+
+// With no usable runtime folder (none given, or another user's name in its place under a shared one), the
+// starts meet in the one place under the user's cache folder: the second still reaches the first.
+TEST(SingleInstance, StartsMeetInTheFallbackFolderWhenTheRuntimeFolderIsTaken) {
+    test_support::TempDir runtime("runtime"), cache("cache");
+    const std::string taken = runtime.File("photocutout-" + std::to_string(::getuid()));
+    // What another user can leave under our name: a link to a folder of theirs.
+    ASSERT_TRUE(std::filesystem::create_directory(runtime.File("theirs")));
+    std::filesystem::create_directory_symlink(runtime.File("theirs"), taken);
+    const test_support::EnvGuard runtimeVar("XDG_RUNTIME_DIR", runtime.Path().c_str());
+    // Deep enough that the socket's path passes 108 bytes.
+    const std::string cacheHome = cache.Path() + "/" + std::string(80, 'c');
+    const test_support::EnvGuard cacheVar("XDG_CACHE_HOME", cacheHome.c_str());
+
+    const QString folder = ui::temporaryFolder();
+    ASSERT_EQ(folder.toStdString(), cacheHome + "/photocutout/runtime");
+    shell::SingleInstance first(folder);
+    std::vector<QStringList> received;
+    first.setReceiver([&](const QStringList& paths) { received.push_back(paths); });
+    ASSERT_EQ(first.claim({}), shell::SingleInstance::Role::Primary) << first.error().toStdString();
+    const LaterStart second = startElsewhere(ui::temporaryFolder(), {"/photos/one.jpg"});
+    EXPECT_EQ(second.role, shell::SingleInstance::Role::HandedOver) << second.error.toStdString();
+    EXPECT_EQ(received, std::vector<QStringList>{{"/photos/one.jpg"}});
+    EXPECT_TRUE(std::filesystem::is_empty(runtime.File("theirs"))) << "nothing of ours in their folder";
 }
 
 // Out of file descriptors, an accept fails and the toolkit closes the server and removes its socket file;
@@ -308,10 +461,9 @@ TEST(SingleInstance, ListensAgainAfterAFailedAccept) {
     ASSERT_TRUE(refused) << "the accept never failed";
 
     EXPECT_TRUE(test_support::spinUntil([&] { return first.isListening(); }));
-    shell::SingleInstance second(folder);
-    EXPECT_EQ(second.claim({"/photos/one.jpg"}), shell::SingleInstance::Role::HandedOver)
-        << second.error().toStdString();
-    EXPECT_TRUE(test_support::spinUntil([&] { return handOvers == 1; }));
+    const LaterStart second = startElsewhere(folder, {"/photos/one.jpg"});
+    EXPECT_EQ(second.role, shell::SingleInstance::Role::HandedOver) << second.error.toStdString();
+    EXPECT_EQ(handOvers, 1);
 }
 
 // A socket file left by a program that crashed does not stop the next start; the lock goes with its owner.
