@@ -7,6 +7,8 @@
 #include "shell/application/AppController.h"
 #include "shell/application/MainView.h"
 #include "shell/application/PluginBundle.h"
+#include "shell/application/SingleInstance.h"
+#include "shell/application/Startup.h"
 #include "shell/bridges/CIEAGLView.h"
 #include "shell/bridges/shell_notifications.h"
 #include "shell/canvas/DrawView.h"
@@ -208,6 +210,62 @@ TEST_F(AppTest, SaveAsNamesTheWindowAndSaveReplacesWithoutAPanel) {
     EXPECT_EQ(panels, 1) << "an existing save path is replaced without a panel";
     EXPECT_TRUE(isDocument(target));
     EXPECT_FALSE(app->application().doesNeedSave());
+}
+
+// A launch without a live document it can make (a full disk, here a file size limit; a cache folder that
+// cannot be made or written) ends the start with one alert naming the file or folder and the reason,
+// rather than a program that would later call every photo damaged.
+TEST_F(AppTest, ALaunchWithoutALiveDocumentFailsTheStartWithAnAlert) {
+    const std::string caches = home.File("cache") + "/photocutout";
+    const std::string blocker = home.File("file");
+    std::ofstream(blocker) << "not a folder";
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    struct Case {
+        const char* what;
+        bool applies;
+        std::function<void(bool after)> set;
+        std::string named;
+    };
+    const Case cases[] = {
+        {"a full disk", true,
+         [&](bool after) {
+             std::signal(SIGXFSZ, after ? SIG_DFL : SIG_IGN); // the write fails with EFBIG instead
+             rlimit limit = saved;
+             limit.rlim_cur = 2048;
+             setrlimit(RLIMIT_FSIZE, after ? &saved : &limit);
+         },
+         "The live document \"" + caches + "/1374142160.064110.dwdb\" cannot be made: File too large."},
+        {"no cache folder", true,
+         [&](bool after) {
+             ::setenv("XDG_CACHE_HOME", (after ? home.File("cache") : blocker + "/cache").c_str(), 1);
+         },
+         "There is no folder to keep the document in: the cache folder \"" + blocker +
+             "/cache/photocutout\" cannot be made: Not a directory."},
+        // The superuser writes into any folder: only others see a read-only one.
+        {"a read-only cache folder", ::geteuid() != 0,
+         [&](bool after) {
+             std::filesystem::create_directories(caches);
+             ::chmod(caches.c_str(), after ? 0700 : 0500);
+         },
+         "The cache folder \"" + caches + "\" cannot be written: Permission denied."},
+    };
+    for (const Case& c : cases) {
+        if (!c.applies) continue;
+        SCOPED_TRACE(c.what);
+        test_support::TempDir runtime("app-runtime");
+        shell::SingleInstance instance(QString::fromStdString(runtime.Path()));
+        app = std::make_unique<AppController>(AppController::PluginSource{});
+        test_support::MessageBoxRecorder alerts;
+        c.set(false);
+        const std::optional<int> ended = shell::startProgram(instance, *app, {}, kScreen);
+        c.set(true);
+        EXPECT_EQ(ended, std::optional<int>(1));
+        EXPECT_EQ(alerts.received(), (std::vector<test_support::MessageBoxRecorder::Message>{
+                                         {shell::kStartFailureTitle, c.named}}));
+        app->shutdown();
+        app.reset();
+    }
 }
 
 // A picture the user imports as a layer or as the background that cannot be taken (missing, no picture,

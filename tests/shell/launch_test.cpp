@@ -1,13 +1,16 @@
 // The launch's open-file requests (which files are taken, when "openImage" follows, requests held until the
 // workspace is ready, a hand-over's refused files named together) and the hand-over of a second start's
 // files to the running one, also when the socket is abused.
+#include "shell/application/AppController.h"
 #include "shell/application/OpenFileRequests.h"
 #include "shell/application/SingleInstance.h"
+#include "shell/application/Startup.h"
 
 #include "platform/ui/folders.h"
 #include "platform/ui/notification_center.h"
 #include "support/env_guard.h"
 #include "support/event_loop.h"
+#include "support/message_box_recorder.h"
 #include "support/notification_capture.h"
 #include "support/temp_dir.h"
 #include "workspace/workspace_notifications.h"
@@ -478,6 +481,74 @@ TEST(SingleInstance, StaleSocketAndReleasedLock) {
     shell::SingleInstance next(folder);
     EXPECT_EQ(next.claim({}), shell::SingleInstance::Role::Primary) << next.error().toStdString();
     EXPECT_EQ(shell::SingleInstance(QString()).claim({}), shell::SingleInstance::Role::Failed);
+}
+
+// Every way the first step of a start can fail ends the start with an alert that names the folder (or
+// the socket) and the reason; nothing else is shown and the program is not launched.
+TEST(StartFailures, EachIsShownNamingTheFolderAndTheReason) {
+    test_support::TempDir dir("start");
+    const std::string notAFolder = dir.File("file");
+    touch(notAFolder);
+    const std::string lockInTheWay = dir.File("lock-in-the-way");
+    std::filesystem::create_directories(lockInTheWay + "/instance.lock/x");
+    const std::string socketInTheWay = dir.File("socket-in-the-way");
+    std::filesystem::create_directories(socketInTheWay + "/instance.socket/x");
+    const std::string running = dir.File("running");
+    std::filesystem::create_directory(running);
+    shell::SingleInstance first(QString::fromStdString(running));
+    ASSERT_EQ(first.claim({}), shell::SingleInstance::Role::Primary) << first.error().toStdString();
+
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<shell::SingleInstance>()> instance;
+        std::vector<std::string> named; // each in the alert's text
+    };
+    const auto in = [](const std::string& folder) {
+        auto instance = std::make_unique<shell::SingleInstance>(QString::fromStdString(folder));
+        instance->setLimits(withDeadline(500)); // the running program below never answers
+        return instance;
+    };
+    const Case cases[] = {
+        {"no private runtime folder",
+         [&] {
+             test_support::TempDir runtime("runtime");
+             touch(runtime.File("photocutout-" + std::to_string(::getuid())));
+             const test_support::EnvGuard runtimeVar("XDG_RUNTIME_DIR", runtime.Path().c_str());
+             const test_support::EnvGuard cacheVar("XDG_CACHE_HOME", (notAFolder + "/cache").c_str());
+             QString why;
+             const QString folder = ui::temporaryFolder(&why);
+             return std::make_unique<shell::SingleInstance>(folder, why);
+         },
+         {"There is no private runtime folder: ",
+          "photocutout-" + std::to_string(::getuid()) + "\" cannot be used: it is not a folder",
+          notAFolder + "/cache/photocutout\" cannot be made: "}},
+        {"the folder is a file",
+         [&] { return in(notAFolder); },
+         {"The runtime folder \"" + notAFolder + "\" cannot be opened: Not a directory."}},
+        {"a folder where the lock goes",
+         [&] { return in(lockInTheWay); },
+         {"The lock \"" + lockInTheWay + "/instance.lock\" cannot be opened: Is a directory."}},
+        {"a folder where the socket goes",
+         [&] { return in(socketInTheWay); },
+         {"The program cannot listen on \"" + socketInTheWay + "/instance.socket\": "}},
+        {"the running program does not take the files",
+         [&] { return in(running); },
+         {"The running program did not take the files to open within 0.5 s (through \"" + running +
+          "/instance.socket\"): it did not answer."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_support::MessageBoxRecorder alerts;
+        const std::unique_ptr<shell::SingleInstance> instance = c.instance();
+        AppController controller({});
+        EXPECT_EQ(shell::startProgram(*instance, controller, {"/photos/one.jpg"}, {0, 0, 800, 600}),
+                  std::optional<int>(1));
+        EXPECT_EQ(controller.window(), nullptr) << "not launched";
+        ASSERT_EQ(alerts.received().size(), 1u);
+        EXPECT_EQ(alerts.received()[0].title, shell::kStartFailureTitle);
+        for (const std::string& part : c.named)
+            EXPECT_NE(alerts.received()[0].text.find(part), std::string::npos) << alerts.received()[0].text;
+    }
 }
 
 } // namespace

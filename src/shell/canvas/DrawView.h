@@ -129,11 +129,13 @@ public:
     void setSaveFilePath(const char* path) { m_sSaveFilePath = path ? path : ""; }
     const char* getSaveFilePath() const { return m_sSaveFilePath.c_str(); }
     // Why the program cannot work: the brush package cannot be opened, the caches folder cannot be
-    // written, or the live document cannot be opened; nullptr while none of these happened. The
-    // application tells the user and quits.
+    // written, or the live document cannot be made there (each naming the file or folder and the reason);
+    // nullptr while none of these happened. The application tells the user and quits.
     const char* getStartupError() const {
         return m_sStartupError.empty() ? nullptr : m_sStartupError.c_str();
     }
+    // Whether the deferred first open has run (the launch waits for it to learn whether it failed).
+    bool isFirstOpenDone() const { return m_bFirstOpenDone; }
     // The refresh callback given at every open: touches nothing, returns 0 (any thread).
     static int NotifyRefreshCallback(int code, int arg);
 
@@ -336,6 +338,7 @@ protected:
     int m_nCurrentFilterIndex = -1;
     std::string m_sBackgroundName;
     std::string m_sStartupError;
+    bool m_bFirstOpenDone = false;
     // The stamp of what draw() showed last (0: nothing shown yet).
     unsigned long long m_uShownStamp = 0;
 
