@@ -44,6 +44,8 @@ std::string makePrivateFolder(const std::string& path) {
     if (!S_ISDIR(st.st_mode)) return "it is not a folder";
     if (st.st_uid != ::getuid()) return "it belongs to another user";
     if ((st.st_mode & 07777) != 0700 && ::chmod(path.c_str(), 0700) != 0) return std::strerror(errno);
+    // A folder on a read-only file system is of no use for the lock and the socket.
+    if (::access(path.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
     return {};
 }
 

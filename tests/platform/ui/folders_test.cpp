@@ -4,6 +4,7 @@
 #include "platform/ui/folders.h"
 
 #include "support/env_guard.h"
+#include "support/private_mounts.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -79,6 +81,28 @@ TEST(TemporaryFolder, IsMadePrivateOrFallsBackToTheCacheFolder) {
         EXPECT_EQ(modeOf(expected), 0700u) << k.what;
         EXPECT_EQ(ui::temporaryFolder(), folder) << k.what; // stable across calls
     }
+}
+
+const char* const kReadOnlyChild = "TEMPORARY_FOLDER_READ_ONLY_CHILD";
+
+// A runtime folder of the right owner and mode on a read-only file system (a mount, which only a child
+// with mounts of its own can make) holds no lock or socket: it is passed over for the cache folder's.
+TEST(TemporaryFolder, AReadOnlyRuntimeFolderIsPassedOver) {
+    if (!test_support::runTestInChild("TemporaryFolderChild.ReadOnlyRuntime", kReadOnlyChild, "1",
+                                      test_support::ChildMounts::Private))
+        GTEST_SKIP() << "a read-only folder needs a mount: " << test_support::privateMountsUnavailable();
+}
+
+TEST(TemporaryFolderChild, ReadOnlyRuntime) {
+    if (!std::getenv(kReadOnlyChild)) GTEST_SKIP() << "run by AReadOnlyRuntimeFolderIsPassedOver";
+    QTemporaryDir runtime, cache;
+    const std::string entry = runtime.path().toStdString() + "/" + kFolderName;
+    ASSERT_EQ(::mkdir(entry.c_str(), 0700), 0);
+    const test_support::MountsAt mounts(runtime.path().toStdString());
+    ASSERT_TRUE(test_support::mountReadOnly(runtime.path().toStdString()));
+    const EnvGuard env("XDG_RUNTIME_DIR", runtime.path().toUtf8().constData());
+    const EnvGuard cacheEnv("XDG_CACHE_HOME", cache.path().toUtf8().constData());
+    EXPECT_EQ(ui::temporaryFolder(), cache.path() + "/photocutout/runtime");
 }
 
 TEST(TemporaryFolder, WithoutARuntimeFolderFallsBackToTheCacheFolderNotTmpdir) {
