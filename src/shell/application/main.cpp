@@ -59,10 +59,11 @@ int main(int argc, char** argv) {
     // From here on every start failure is shown in an alert as well.
     shell::installMessageBox();
 
+    // The controller is made first and so goes last: the instance may hand it files while it lives.
+    AppController controller(getPlugin);
     QString whyNoFolder;
     const QString folder = ui::temporaryFolder(&whyNoFolder);
     shell::SingleInstance instance(folder, whyNoFolder);
-    AppController controller(getPlugin);
     const std::optional<int> ended =
         shell::startProgram(instance, controller, files, workspace::primaryScreenFrame());
     if (ended) {
