@@ -7,6 +7,8 @@
 #include "shell/application/AppController.h"
 #include "shell/application/MainView.h"
 #include "shell/application/PluginBundle.h"
+#include "shell/application/SingleInstance.h"
+#include "shell/application/Startup.h"
 #include "shell/bridges/CIEAGLView.h"
 #include "shell/bridges/shell_notifications.h"
 #include "shell/canvas/DrawView.h"
@@ -27,6 +29,8 @@
 #include "platform/ui/user_defaults.h"
 #include "support/env_guard.h"
 #include "support/event_loop.h"
+#include "support/hostile_files.h"
+#include "support/message_box_recorder.h"
 #include "support/notification_capture.h"
 #include "support/temp_dir.h"
 #include "workspace/workspace_notifications.h"
@@ -76,6 +80,11 @@ struct PressureProbe : DrawView {
 // The canvas view's engine handle.
 struct ContextProbe : DrawView {
     static void* of(const DrawView& view) { return view.*(&ContextProbe::m_pContext); }
+};
+
+// The canvas view's background name.
+struct BackgroundProbe : DrawView {
+    static std::string of(const DrawView& view) { return view.*(&BackgroundProbe::m_sBackgroundName); }
 };
 
 const workspace::ScreenFrame kScreen{0, 0, 800, 600};
@@ -201,6 +210,109 @@ TEST_F(AppTest, SaveAsNamesTheWindowAndSaveReplacesWithoutAPanel) {
     EXPECT_EQ(panels, 1) << "an existing save path is replaced without a panel";
     EXPECT_TRUE(isDocument(target));
     EXPECT_FALSE(app->application().doesNeedSave());
+}
+
+// A launch without a live document it can make (a full disk, here a file size limit; a cache folder that
+// cannot be made or written) ends the start with one alert naming the file or folder and the reason,
+// rather than a program that would later call every photo damaged.
+TEST_F(AppTest, ALaunchWithoutALiveDocumentFailsTheStartWithAnAlert) {
+    const std::string caches = home.File("cache") + "/photocutout";
+    const std::string blocker = home.File("file");
+    std::ofstream(blocker) << "not a folder";
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    struct Case {
+        const char* what;
+        bool applies;
+        std::function<void(bool after)> set;
+        std::string named;
+    };
+    const Case cases[] = {
+        {"a full disk", true,
+         [&](bool after) {
+             std::signal(SIGXFSZ, after ? SIG_DFL : SIG_IGN); // the write fails with EFBIG instead
+             rlimit limit = saved;
+             limit.rlim_cur = 2048;
+             setrlimit(RLIMIT_FSIZE, after ? &saved : &limit);
+         },
+         "The live document \"" + caches + "/1374142160.064110.dwdb\" cannot be made: File too large."},
+        {"no cache folder", true,
+         [&](bool after) {
+             ::setenv("XDG_CACHE_HOME", (after ? home.File("cache") : blocker + "/cache").c_str(), 1);
+         },
+         "There is no folder to keep the document in: the cache folder \"" + blocker +
+             "/cache/photocutout\" cannot be made: Not a directory."},
+        // The superuser writes into any folder: only others see a read-only one.
+        {"a read-only cache folder", ::geteuid() != 0,
+         [&](bool after) {
+             std::filesystem::create_directories(caches);
+             ::chmod(caches.c_str(), after ? 0700 : 0500);
+         },
+         "The cache folder \"" + caches + "\" cannot be written: Permission denied."},
+    };
+    for (const Case& c : cases) {
+        if (!c.applies) continue;
+        SCOPED_TRACE(c.what);
+        test_support::TempDir runtime("app-runtime");
+        shell::SingleInstance instance(QString::fromStdString(runtime.Path()));
+        app = std::make_unique<AppController>(AppController::PluginSource{});
+        test_support::MessageBoxRecorder alerts;
+        c.set(false);
+        const std::optional<int> ended = shell::startProgram(instance, *app, {}, kScreen);
+        c.set(true);
+        EXPECT_EQ(ended, std::optional<int>(1));
+        EXPECT_EQ(alerts.received(), (std::vector<test_support::MessageBoxRecorder::Message>{
+                                         {shell::kStartFailureTitle, c.named}}));
+        app->shutdown();
+        app.reset();
+    }
+}
+
+// A picture the user imports as a layer or as the background that cannot be taken (missing, no picture,
+// damaged past its header, a pipe) changes nothing and is told once, naming the user's own file (not the
+// copy the canvas reads) and the reason.
+TEST_F(AppTest, APictureThatCannotBeTakenIsToldOnceWithItsReason) {
+    launch();
+    const std::string damaged = home.File("damaged.png");
+    {
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        ASSERT_TRUE(picture.save(QString::fromStdString(damaged)));
+        std::filesystem::resize_file(damaged, std::filesystem::file_size(damaged) / 2);
+    }
+    const std::string notAPicture = home.File("notes.png");
+    std::ofstream(notAPicture) << "not a picture at all";
+    const hostile::StuckFifo pipe(home.File("pipe.png"), 5);
+    ASSERT_TRUE(pipe.made());
+    struct Case {
+        std::string path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {home.File("missing.png"), "the file does not exist"},
+        {notAPicture, "the file is not an image of a known format"},
+        {damaged, "the image file is damaged or incomplete"},
+        {pipe.path(), "it is not a file but a folder, a pipe or a device"},
+    };
+    void* context = ContextProbe::of(*canvas());
+    for (const Case& c : cases)
+        for (const bool background : {false, true}) {
+            SCOPED_TRACE(c.path + (background ? " as the background" : " as a layer"));
+            const int layers = VLD_Layer_GetCount(context);
+            const std::string backgroundName = BackgroundProbe::of(*canvas());
+            test_support::MessageBoxRecorder alerts;
+            if (background)
+                app->application().importBackgroundImage(c.path.c_str());
+            else
+                app->application().importImage(c.path.c_str());
+            const std::string what = background ? "The background \"" : "The picture \"";
+            EXPECT_EQ(alerts.received(), (std::vector<test_support::MessageBoxRecorder::Message>{
+                                             {background ? "Background not changed" : "Picture not imported",
+                                              what + c.path + "\" was not taken: " + c.reason + "."}}));
+            EXPECT_EQ(VLD_Layer_GetCount(context), layers);
+            EXPECT_EQ(BackgroundProbe::of(*canvas()), backgroundName);
+        }
+    EXPECT_FALSE(pipe.rescued()) << "the pipe was never opened for reading";
 }
 
 // A copy that fails keeps the earlier save, the flag, the path and the title, and says so.

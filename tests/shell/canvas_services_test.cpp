@@ -2,6 +2,7 @@
 // redone through the view; the layer list's rows, cells and touches; the filter bar's values; import;
 // text at the caret; colour, brush and pressure.
 #include "support/canvas_view_fixture.h"
+#include "support/message_box_recorder.h"
 
 #include "editor/host/editor_notifications.h"
 #include "editor/kit/CITableViewCell.h"
@@ -440,8 +441,19 @@ TEST_F(Services, APictureThatCannotBeReadAddsNoLayer) {
     std::ofstream(notAPicture) << "not a picture at all";
     test_support::NotificationRecorder capture({kNotificationTableViewAddLayer});
     const std::string before = document();
-    for (const std::string& path : {damaged, notAPicture, caches.File("missing.png")})
-        EXPECT_EQ(view->importImage(path.c_str(), false), -1) << path;
+    // Each failure is told once, with its reason, naming the file as the caller knows it.
+    const std::pair<std::string, std::string> cases[] = {
+        {damaged, "the image file is damaged or incomplete"},
+        {notAPicture, "the file is not an image of a known format"},
+        {caches.File("missing.png"), "the file does not exist"},
+    };
+    for (const auto& [path, reason] : cases) {
+        test_support::MessageBoxRecorder alerts;
+        EXPECT_EQ(view->importImage(path.c_str(), false, "mine.png"), -1) << path;
+        EXPECT_EQ(alerts.received(),
+                  (std::vector<test_support::MessageBoxRecorder::Message>{
+                      {"Picture not imported", "The picture \"mine.png\" was not taken: " + reason + "."}}));
+    }
     EXPECT_EQ(view->importImage(nullptr, false), -1);
     EXPECT_EQ(document(), before);
     EXPECT_EQ(capture.count(kNotificationTableViewAddLayer), 0u);
@@ -450,7 +462,13 @@ TEST_F(Services, APictureThatCannotBeReadAddsNoLayer) {
 TEST_F(Services, ABackgroundThatCannotBeReadIsNotAnnounced) {
     test_support::NotificationRecorder capture({kNotificationSetBackgroundCell});
     view->setBackgroundImage("cipanel_close.png", true, false);
-    view->setBackgroundImage(caches.File("missing.png").c_str(), false, false);
+    test_support::MessageBoxRecorder alerts;
+    const std::string missing = caches.File("missing.png");
+    view->setBackgroundImage(missing.c_str(), false, false);
+    EXPECT_EQ(alerts.received(),
+              (std::vector<test_support::MessageBoxRecorder::Message>{
+                  {"Background not changed",
+                   "The background \"" + missing + "\" was not taken: the file does not exist."}}));
     auto names = capture.objects<cocos2d::CCString>(kNotificationSetBackgroundCell);
     ASSERT_EQ(names.size(), 1u);
     EXPECT_STREQ(names[0]->getCString(), "cipanel_close.png");

@@ -133,7 +133,8 @@ TEST_F(DocumentCopyFailure, ReadOnlyFolder) {
         chmod(folder.c_str(), 0700);
     } else if (!test_support::runTestInChild("DocumentCopyFailureChild.ReadOnlyMount", kReadOnlyChild, "1",
                                              test_support::ChildMounts::Private)) {
-        GTEST_SKIP() << "no private mount namespace for a read-only mount (needs CAP_SYS_ADMIN)";
+        GTEST_SKIP() << "a read-only mount needs private mounts: "
+                     << test_support::privateMountsUnavailable();
     }
 }
 

@@ -303,7 +303,7 @@ TEST(DrawViewStartup, ALongCachesPathIsKeptWholeAndADocumentThatCannotOpenIsRepo
     EXPECT_EQ(view->getStartupError(), nullptr);
     view->openDataFile();
     ASSERT_NE(view->getStartupError(), nullptr);
-    EXPECT_NE(std::string(view->getStartupError()).find("cannot be opened"), std::string::npos);
+    EXPECT_NE(std::string(view->getStartupError()).find("cannot be made"), std::string::npos);
     view->cleanup();
     view->release();
 }

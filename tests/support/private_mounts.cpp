@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -19,12 +20,71 @@ extern char** environ;
 
 namespace test_support {
 
+namespace {
+
+// A mount namespace of the caller's own whose mounts do not reach the parent's: 0, or the errno of the
+// step that failed (named in `step`). Only system calls: it runs in forked children of a threaded process.
+int makePrivateNamespace(const char*& step) {
+    step = "a mount namespace of its own";
+    if (unshare(CLONE_NEWNS) != 0) return errno;
+    step = "the root's mounts made private";
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return errno;
+    return 0;
+}
+
+} // namespace
+
 bool enterPrivateMountNamespace() {
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        std::printf("no private mount namespace here: %s\n", std::strerror(errno));
+    const char* step = nullptr;
+    if (const int error = makePrivateNamespace(step)) {
+        std::printf("no private mount namespace here (%s): %s\n", step, std::strerror(error));
         return false;
     }
     return true;
+}
+
+const std::string& privateMountsUnavailable() {
+    static const std::string why = [] {
+        const char* base = std::getenv("TMPDIR");
+        std::string folder = std::string(base && *base ? base : "/tmp") + "/private-mount-probe-XXXXXX";
+        if (!mkdtemp(folder.data())) return "no folder to mount on: " + std::string(std::strerror(errno));
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return "no pipe: " + std::string(std::strerror(errno));
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const char* step = nullptr;
+            int error = makePrivateNamespace(step);
+            if (error == 0) {
+                step = "a tmpfs mounted";
+                error = mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=16k") == 0 ? 0 : errno;
+            }
+            if (error != 0) {
+                const char* text = strerrordesc_np(error);
+                [[maybe_unused]] ssize_t n = write(fds[1], step, std::strlen(step));
+                n = write(fds[1], ": ", 2);
+                n = write(fds[1], text, std::strlen(text));
+            }
+            _exit(error == 0 ? 0 : 1);
+        }
+        close(fds[1]);
+        std::string reason;
+        char buffer[256];
+        for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) != 0;) {
+            if (n > 0)
+                reason.append(buffer, std::size_t(n));
+            else if (errno != EINTR)
+                break;
+        }
+        close(fds[0]);
+        int status = 0;
+        if (pid < 0 || waitpid(pid, &status, 0) != pid)
+            reason = "the probe did not run";
+        else if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && reason.empty()))
+            reason = "the probe failed";
+        rmdir(folder.c_str());
+        return reason.empty() ? reason : "no private mounts here: " + reason;
+    }();
+    return why;
 }
 
 bool mountTmpfs(const std::string& folder, const std::string& options) {
@@ -78,8 +138,8 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 
 bool runTestInChild(const std::string& test, const std::string& variable, const std::string& value,
                     ChildMounts mounts) {
+    if (mounts == ChildMounts::Private && !privateMountsUnavailable().empty()) return false;
     std::vector<std::string> arguments;
-    if (mounts == ChildMounts::Private) arguments = {"unshare", "-m", "--"};
     arguments.push_back(std::filesystem::read_symlink("/proc/self/exe"));
     arguments.push_back("--gtest_filter=" + test);
     std::vector<std::string> environment = childEnvironment(variable, value);
@@ -95,7 +155,10 @@ bool runTestInChild(const std::string& test, const std::string& variable, const 
     if (pid == 0) {
         dup2(fds[1], STDOUT_FILENO);
         dup2(fds[1], STDERR_FILENO);
-        execvpe(argv[0], argv.data(), envp.data());
+        const char* step = nullptr;
+        // The namespace goes with the program it runs.
+        if (mounts == ChildMounts::Private && makePrivateNamespace(step) != 0) _exit(126);
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     close(fds[1]);
@@ -115,8 +178,6 @@ bool runTestInChild(const std::string& test, const std::string& variable, const 
         return true;
     }
     const bool exitedWell = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (mounts == ChildMounts::Private && !exitedWell && output.find("unshare failed") != std::string::npos)
-        return false;
     EXPECT_TRUE(exitedWell) << "the child " << test << " ended with status " << status << ":\n" << output;
     EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos)
         << "the child did not pass " << test << ":\n"

@@ -478,13 +478,16 @@ TEST_F(SaveFailureChild, Run) {
 }
 
 TEST(SaveFailures, FullDiskReadOnlyFolderAndFileSizeLimit) {
+    std::string skipped;
     for (const char* kind : {"full", "read-only", "limit"}) {
         SCOPED_TRACE(kind);
         const auto mounts = std::string(kind) == "limit" ? test_support::ChildMounts::Shared
                                                          : test_support::ChildMounts::Private;
         if (!test_support::runTestInChild("SaveFailureChild.Run", kChildCase, kind, mounts))
-            GTEST_SKIP() << "no private mount namespace (needs root or CAP_SYS_ADMIN)";
+            skipped += std::string(skipped.empty() ? "" : ", ") + kind;
     }
+    // The cases that could run have run; those that need what the system cannot give are skipped.
+    if (!skipped.empty()) GTEST_SKIP() << skipped << ": " << test_support::privateMountsUnavailable();
 }
 
 } // namespace

@@ -26,6 +26,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <system_error>
+#include <vector>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -472,6 +475,45 @@ TEST_F(ViewTest, ASupersededOrStalePrefetchIsPreparedAgain) {
     EXPECT_EQ(control.count("loadImageWithLowResolution"), loads + 1);
     ASSERT_EQ(view->adoptPreparedPhoto(), 0);
     EXPECT_EQ(view->getImageWidth(), 60) << "the file as it is now";
+    ASSERT_TRUE(settle());
+}
+
+// Photos superseded one after another, as a flood of requests makes them, free what they prepared on their
+// own threads, although the main thread is too busy to hear from them: once the preparations have ended,
+// only the newest photo holds its working copy (and its pixels and engines with it).
+TEST_F(ViewTest, SupersededPreparationsFreeTheirPhotosWithoutTheMainThread) {
+    const auto threads = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                             std::filesystem::directory_iterator());
+    };
+    const auto stagedCopies = [] {
+        int staged = 0;
+        std::error_code error;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(workspace::photoImageResizeFolder(), error))
+            staged += entry.path().filename().string().rfind(".staged-", 0) == 0;
+        return staged;
+    };
+    // OpenCV's own pool would start threads that stay: the preparations' work runs on their threads alone.
+    const struct PoolOff {
+        int saved = cv::getNumThreads();
+        PoolOff() { cv::setNumThreads(0); }
+        ~PoolOff() { cv::setNumThreads(saved); }
+    } poolOff;
+    std::vector<QString> flood;
+    for (int i = 0; i < 4; ++i)
+        flood.push_back(QString::fromStdString(writePhoto("flood" + std::to_string(i) + ".png", 1600, 1000)));
+    const auto before = threads();
+    for (const QString& photo : flood) {
+        control.holdNext("loadImageWithLowResolution", true);
+        view->prefetchImport(photo);
+        ASSERT_TRUE(control.waitEntered()) << photo.toStdString();
+    }
+    control.release();
+    // The main loop does not run here: nothing the threads hand over is heard meanwhile.
+    ASSERT_TRUE(test_support::pollUntil([&] { return threads() == before; })) << "the preparations end";
+    EXPECT_EQ(stagedCopies(), 1) << "the superseded photos' copies are gone";
+    ASSERT_TRUE(test_support::spinUntil([&] { return !view->isPrefetching(); }));
     ASSERT_TRUE(settle());
 }
 

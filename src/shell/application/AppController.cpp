@@ -7,13 +7,13 @@
 #include "shell/bridges/CIEAGLView.h"
 #include "shell/bridges/DocumentCopy.h"
 #include "shell/bridges/edit_box_field.h"
-#include "shell/bridges/message_box.h"
 #include "shell/bridges/platform_panels_qt.h"
 #include "shell/canvas/DrawView.h"
 
 #include "platform/scene/CCDirector.h"
 #include "platform/scene/CCPoolManager.h"
 #include "platform/ui/bundle.h"
+#include "platform/ui/folders.h"
 #include "platform/ui/notification_center.h"
 #include "platform/ui/run_loop.h"
 #include "platform/ui/timing_trace.h"
@@ -46,6 +46,8 @@
 namespace {
 
 constexpr int kGLStartMs = 10000;
+// The document's first open comes on the scene's first ticks; a loaded machine may take long to tick.
+constexpr int kDocumentStartMs = 60000;
 
 // The program's page in the desktop's software centre, by the name of its desktop entry.
 constexpr const char* kStorePage = "appstream://photocutout.desktop";
@@ -85,6 +87,12 @@ AppController::AppController(PluginSource plugin, QObject* parent)
 AppController::~AppController() { shutdown(); }
 
 bool AppController::applicationDidFinishLaunching(const workspace::ScreenFrame& screen) {
+    // Before any window: without the folder there is nowhere to keep the document.
+    QString why;
+    if (ui::cacheFolder(&why).isEmpty()) {
+        m_startupError = "There is no folder to keep the document in: " + why + ".";
+        return false;
+    }
     s_appControllerInstance = this;
     setEditorHost(shell::applicationHost());
     observeBridgeNotifications();
@@ -110,6 +118,20 @@ bool AppController::applicationDidFinishLaunching(const workspace::ScreenFrame& 
     initMenu();
     loadQuillonPlugin();
     runPlugins();
+    // A live document that cannot be made (a full disk, say) fails the launch: the workspace would
+    // otherwise refuse every photo as damaged, as it has nowhere to put it.
+    return waitForDocument(*root->getDrawView());
+}
+
+bool AppController::waitForDocument(const DrawView& canvas) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!canvas.isFirstOpenDone() && clock.elapsed() < kDocumentStartMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (const char* error = canvas.getStartupError()) {
+        m_startupError = QString::fromUtf8(error);
+        return false;
+    }
     return true;
 }
 
@@ -126,10 +148,9 @@ void AppController::createWindow(const workspace::ScreenFrame& screen) {
     setWindow(m_window.get());
     setGLView(m_glView);
     m_glView->setOpenFileHandler([this](const QString& path) { return openFile(path); });
-    // The platform pieces behind the engine side: text fields of edit boxes over the GL view, alerts, the
-    // shared colour and font panels.
+    // The platform pieces behind the engine side: text fields of edit boxes over the GL view, the shared
+    // colour and font panels. The alerts are the program's from its start on (main).
     shell::installEditBoxFields(m_glView);
-    shell::installMessageBox();
     shell::installPlatformPanels(m_window.get());
 
     m_window->setWindowTitle(bundleName());

@@ -38,6 +38,7 @@
 
 class AppController;
 class CIEAGLView;
+class DrawView;
 class QAction;
 class QComboBox;
 class QMessageBox;
@@ -81,8 +82,9 @@ public:
     explicit AppController(PluginSource plugin, QObject* parent = nullptr);
     ~AppController() override;
 
-    // The launch, in order. False when the program cannot work (no GL, no brush package, no document);
-    // startupError() says why.
+    // The launch, in order, until the live document is open. False when the program cannot work (no
+    // cache folder, no GL, no brush package, no document that can be made); startupError() says why,
+    // naming the folder or file and the reason.
     bool applicationDidFinishLaunching(const workspace::ScreenFrame& screen);
     const QString& startupError() const { return m_startupError; }
 
@@ -157,6 +159,8 @@ private:
     void createAccessoryView();
     void initMenu();
     bool waitForGL();
+    // Runs the loop until the canvas's first open has run; false (with the error) when it failed.
+    bool waitForDocument(const DrawView& canvas);
     void loadQuillonPlugin();
     void runPlugins();
     bool askQuitQuestion();

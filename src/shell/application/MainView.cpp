@@ -37,7 +37,6 @@
 
 #include <array>
 #include <charconv>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -374,13 +373,14 @@ void MainView::openImage(const char* path) {
 }
 
 void MainView::importImage(const char* path) {
-    const std::string copy = copyForImport(path);
-    if (!copy.empty() && m_pDrawView) m_pDrawView->importImage(copy.c_str(), false);
+    const std::string copy = copyForImport(path, false);
+    if (!copy.empty() && m_pDrawView) m_pDrawView->importImage(copy.c_str(), false, path);
 }
 
 void MainView::importBackgroundImage(const char* path) {
-    const std::string copy = copyForImport(path);
-    if (!copy.empty() && m_pDrawView) m_pDrawView->setBackgroundImage(copy.c_str(), false, false);
+    const std::string copy = copyForImport(path, true);
+    if (!copy.empty() && m_pDrawView)
+        m_pDrawView->setBackgroundImageShownAs(copy.c_str(), false, false, path);
 }
 
 void MainView::clearLayer() {
@@ -836,18 +836,25 @@ std::string MainView::importCopyPath(const std::string& documents, double now, c
     return copy;
 }
 
-std::string MainView::copyForImport(const char* path) {
+std::string MainView::copyForImport(const char* path, bool asBackground) {
     if (!path || !*path) return {};
+    // Checked before a copy is made: a file that is no picture leaves nothing in the documents folder. The
+    // canvas reads the copy, but the user knows the file by its own name.
+    if (const std::string why = DrawView::unreadablePictureReason(path, false, false); !why.empty()) {
+        DrawView::reportRefusedPicture(asBackground, path, why);
+        return {};
+    }
     const std::string documents = getDocumentPath();
     std::error_code ec;
     std::filesystem::create_directories(documents, ec); // a new user may have no documents folder yet
     const std::string copy = importCopyPath(documents, getTimeSince1970(), path);
     if (copy.empty()) {
-        std::fprintf(stderr, "Import refused: the copy's path for %s is too long\n", path);
+        DrawView::reportRefusedPicture(asBackground, path,
+                                       "the name of its copy in \"" + documents + "\" would be too long");
         return {};
     }
     if (!CopyFile(path, copy.c_str())) {
-        std::fprintf(stderr, "Import failed: %s could not be copied to %s\n", path, copy.c_str());
+        DrawView::reportRefusedPicture(asBackground, path, "it could not be copied to \"" + copy + "\"");
         return {};
     }
     return copy;

@@ -145,7 +145,8 @@ public:
     void newImage();
     void openImage(const char* path);
     // Copy the file into the documents folder, then import the copy as a layer, respectively make it the
-    // canvas background.
+    // canvas background. A file that is no readable picture is not copied; every failure is told to the
+    // user once, with its reason.
     void importImage(const char* path);
     void importBackgroundImage(const char* path);
     void clearLayer();
@@ -292,8 +293,9 @@ private:
     // allBarDisappear, then the bar of `kind` as child (z 1, its tag), while the property strip is shown
     // (or always).
     bool barAppear(tagPanelKind kind, bool whateverTheStrip);
-    // The file copied for an import; "" (and reported) when it cannot be.
-    std::string copyForImport(const char* path);
+    // The file copied for an import as a layer or as the background; "" (and reported) when it is no
+    // readable picture or cannot be copied.
+    std::string copyForImport(const char* path, bool asBackground);
     void setBrushBarCurrentBrush();
     void setEraserBarCurrentEraser();
 

@@ -29,10 +29,14 @@ OpenFileRequests::~OpenFileRequests() {
     ui::cancelPreviousPerformRequests(this);
 }
 
-bool OpenFileRequests::openFile(const QString& path) {
+bool OpenFileRequests::takes(const QString& path) {
     if (path.isEmpty()) return false;
     // A missing file goes on, so that the workspace tells it as any file it cannot open.
-    if (QFileInfo::exists(path) && !imaging::hasImageFileType(path.toStdString())) return false;
+    return !QFileInfo::exists(path) || imaging::hasImageFileType(path.toStdString());
+}
+
+bool OpenFileRequests::openFile(const QString& path) {
+    if (!takes(path)) return false;
     ui::traceMilestone("open-file delay start");
     // The workspace may prepare the photo during the delay; what it shows waits for "openImage".
     ui::NotificationCenter::defaultCenter().postNotification(
@@ -47,6 +51,7 @@ bool OpenFileRequests::openFile(const QString& path) {
 
 QStringList OpenFileRequests::openFiles(const QStringList& paths) {
     QStringList refused;
+    QString shown;
     for (const QString& path : paths) {
         cv::Size size;
         imaging::DecodeError why = imaging::DecodeError::None;
@@ -55,11 +60,16 @@ QStringList OpenFileRequests::openFiles(const QStringList& paths) {
             reason = QStringLiteral("no file was named");
         } else if (!imaging::readImageFileSize(path.toStdString(), size, &why)) {
             reason = QString::fromUtf8(imaging::describeDecodeError(why));
-        } else if (!openFile(path)) {
+        } else if (!takes(path)) {
             reason = QStringLiteral("its name does not end in a picture's file type");
         }
-        if (!reason.isEmpty()) refused << path + QStringLiteral(": ") + reason;
+        if (reason.isEmpty())
+            shown = path;
+        else
+            refused << path + QStringLiteral(": ") + reason;
     }
+    // Each picture would replace the one before it: only the last is prepared and opened.
+    if (!shown.isEmpty()) openFile(shown);
     return refused;
 }
 

@@ -41,9 +41,10 @@ public:
     bool openFile(const QString& path);
 
     // The files of one hand-over from a later start: each is checked by the decoder from its header first
-    // (so a missing file, a folder, a pipe or a file that is no picture is refused here, with its reason),
-    // and the others are requested as by openFile. Returns the refused ones, each as "path: reason", in
-    // the order given.
+    // (so a missing file, a folder, a pipe or a file that is no picture is refused here, with its reason).
+    // Each picture opened would replace the one before it, so only the last of the others is requested as
+    // by openFile: a hand-over of thousands of photos prepares and imports one. Returns the refused ones,
+    // each as "path: reason", in the order given.
     QStringList openFiles(const QStringList& paths);
 
     // Posts "openImage" for `path`, or holds it until the workspace is ready.
@@ -54,6 +55,8 @@ public:
     const QStringList& heldPaths() const { return m_held; }
 
 private:
+    // Whether a request for `path` is taken (see openFile).
+    static bool takes(const QString& path);
     void onWorkspaceReady();
     static void postOpenImage(const QString& path);
 

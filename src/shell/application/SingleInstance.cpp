@@ -1,18 +1,20 @@
 // The lock decides who runs (a socket file alone cannot: it outlives a crashed program, and two starts at
 // once could both remove it and listen); the socket only carries the files.
 //
-// A hand-over is one message, the QDataStream form of a QStringList, followed by the sender's close. The
-// message is parsed here rather than by QDataStream's list reader, which would reserve room for whatever
-// count the first four bytes claim.
+// The message is parsed here rather than by QDataStream's list reader, which would reserve room for
+// whatever count the list's first four bytes claim.
 #include "SingleInstance.h"
 
 #include <QDataStream>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
 #include <QTimer>
+#include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -25,16 +27,24 @@ namespace shell {
 
 namespace {
 
-// How long a later start tries to reach the running one (which may still be starting to listen).
-constexpr int kHandOverMs = 5000;
+constexpr qint64 kLengthBytes = 4;
+// A socket's path with its closing zero fills at most 108 bytes.
+constexpr qsizetype kSocketPathLimit = 107;
+// The pause between a later start's tries.
+constexpr int kRetryMs = 50;
+constexpr qsizetype kTakenBytes = sizeof SingleInstance::kTaken - 1;
 
-// The paths of a whole hand-over message; false for a message that is cut short or not ours.
-bool parseHandOver(const QByteArray& message, QStringList& files) {
-    QDataStream stream(message);
+int remainingMs(const QDeadlineTimer& deadline) { return int(std::max<qint64>(deadline.remainingTime(), 0)); }
+
+QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// The paths of a message's list; false for one that is cut short or not ours.
+bool parseList(const QByteArray& payload, QStringList& files) {
+    QDataStream stream(payload);
     quint32 count = 0;
     stream >> count;
     // Each path takes at least its four-byte length.
-    if (stream.status() != QDataStream::Ok || count > quint32(message.size() / 4)) return false;
+    if (stream.status() != QDataStream::Ok || count > quint32(payload.size() / 4)) return false;
     for (quint32 i = 0; i < count; ++i) {
         QString path;
         stream >> path;
@@ -44,25 +54,70 @@ bool parseHandOver(const QByteArray& message, QStringList& files) {
     return stream.atEnd();
 }
 
+// What a connection has sent so far.
+struct Connection {
+    QByteArray bytes;
+    qint64 expected = -1; // the message's length once its first four bytes came
+    bool ended = false;
+};
+
+enum class Received { Partial, Whole, Refused };
+
+// Reads what `socket` holds, never past the message that its length announces.
+Received receive(QLocalSocket& socket, Connection& connection, qint64 bound) {
+    for (;;) {
+        if (connection.expected < 0 && connection.bytes.size() >= kLengthBytes) {
+            connection.expected = qFromBigEndian<quint32>(connection.bytes.constData());
+            if (connection.expected > bound) return Received::Refused;
+        }
+        const qint64 whole = kLengthBytes + std::max<qint64>(connection.expected, 0);
+        if (connection.expected >= 0 && connection.bytes.size() == whole) return Received::Whole;
+        const QByteArray more = socket.read(whole - connection.bytes.size());
+        if (more.isEmpty()) return Received::Partial;
+        connection.bytes += more;
+    }
+}
+
 } // namespace
 
-SingleInstance::SingleInstance(QString folder, QObject* parent)
-    : QObject(parent), m_folder(std::move(folder)) {}
+SingleInstance::SingleInstance(QString folder, QString whyNoFolder, QObject* parent)
+    : QObject(parent), m_folder(std::move(folder)), m_error(std::move(whyNoFolder)) {}
 
 SingleInstance::~SingleInstance() {
-    if (m_server) m_server->close();
-    if (m_lockFd >= 0) close(m_lockFd); // releases the lock
+    if (m_server) m_server->close();      // removes the socket file, which may be reached through the folder
+    if (m_lockFd >= 0) ::close(m_lockFd); // releases the lock
+    if (m_folderFd >= 0) ::close(m_folderFd);
 }
 
 QString SingleInstance::socketPath() const { return m_folder + "/instance.socket"; }
 
+QString SingleInstance::socketAddress() const {
+    const QString path = socketPath();
+    if (QFile::encodeName(path).size() <= kSocketPathLimit || m_folderFd < 0) return path;
+    return QStringLiteral("/proc/self/fd/%1/instance.socket").arg(m_folderFd);
+}
+
 bool SingleInstance::isListening() const { return m_server && m_server->isListening(); }
+
+QByteArray SingleInstance::handOverMessage(const QStringList& files) {
+    QByteArray payload;
+    {
+        QDataStream stream(&payload, QIODevice::WriteOnly);
+        stream << files;
+    }
+    QByteArray message(kLengthBytes, '\0');
+    qToBigEndian<quint32>(quint32(payload.size()), message.data());
+    return message + payload;
+}
 
 SingleInstance::Role SingleInstance::claim(const QStringList& files) {
     if (m_folder.isEmpty()) {
-        m_error = "no private runtime folder";
+        m_error = "There is no private runtime folder: " +
+                  (m_error.isEmpty() ? QStringLiteral("none was given") : m_error) + ".";
         return Role::Failed;
     }
+    m_error.clear();
+    if (!openFolder()) return Role::Failed;
     if (takeLock()) {
         if (!listen()) return Role::Failed;
         m_relisten = new QTimer(this);
@@ -74,15 +129,22 @@ SingleInstance::Role SingleInstance::claim(const QStringList& files) {
     return handOver(files) ? Role::HandedOver : Role::Failed;
 }
 
+bool SingleInstance::openFolder() {
+    m_folderFd = ::open(QFile::encodeName(m_folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (m_folderFd >= 0) return true;
+    m_error = QStringLiteral("The runtime folder \"%1\" cannot be opened: %2.").arg(m_folder, systemError());
+    return false;
+}
+
 bool SingleInstance::takeLock() {
-    const QByteArray path = (m_folder + "/instance.lock").toLocal8Bit();
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd = ::openat(m_folderFd, "instance.lock", O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
-        m_error = QString("cannot open %1: %2").arg(QString::fromLocal8Bit(path), std::strerror(errno));
+        m_error = QStringLiteral("The lock \"%1/instance.lock\" cannot be opened: %2.")
+                      .arg(m_folder, systemError());
         return false;
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        close(fd);
+        ::close(fd);
         return false; // another start holds it
     }
     m_lockFd = fd;
@@ -91,14 +153,15 @@ bool SingleInstance::takeLock() {
 
 bool SingleInstance::listen() {
     // A socket file left by a program that ended without removing it; the lock says nobody listens.
-    QLocalServer::removeServer(socketPath());
+    QLocalServer::removeServer(socketAddress());
     if (!m_server) {
         m_server = new QLocalServer(this);
         m_server->setSocketOptions(QLocalServer::UserAccessOption);
         connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::readHandOver);
     }
-    if (!m_server->listen(socketPath())) {
-        m_error = "cannot listen on " + socketPath() + ": " + m_server->errorString();
+    if (!m_server->listen(socketAddress())) {
+        m_error = QStringLiteral("The program cannot listen on \"%1\": %2.")
+                      .arg(socketPath(), m_server->errorString());
         return false;
     }
     return true;
@@ -110,29 +173,55 @@ void SingleInstance::keepListening() {
     if (!m_server->isListening()) listen();
 }
 
+// The running program may be busy, starting to listen, or at its connection limit: a start tries again
+// until its deadline.
 bool SingleInstance::handOver(const QStringList& files) {
-    QByteArray message;
-    {
-        QDataStream stream(&message, QIODevice::WriteOnly);
-        stream << files;
+    const QByteArray message = handOverMessage(files);
+    if (message.size() - kLengthBytes > m_limits.messageBytes) {
+        m_error = QStringLiteral("The %1 files named are too many to hand to the running program at once.")
+                      .arg(files.size());
+        return false;
     }
-    const QDeadlineTimer deadline(kHandOverMs);
-    while (!deadline.hasExpired()) {
-        QLocalSocket socket;
-        socket.connectToServer(socketPath());
-        if (socket.waitForConnected(int(deadline.remainingTime()))) {
-            socket.write(message);
-            socket.flush();
-            while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(int(deadline.remainingTime()))) {
-            }
-            socket.disconnectFromServer();
-            if (socket.state() != QLocalSocket::UnconnectedState)
-                socket.waitForDisconnected(int(deadline.remainingTime()));
-            return true;
-        }
-        QThread::msleep(50); // the running start may not listen yet
+    const QDeadlineTimer deadline(m_limits.handOverMs);
+    QString why;
+    for (;;) {
+        QString attempt;
+        if (tryHandOver(message, remainingMs(deadline), attempt)) return true;
+        // A try that the deadline cut short tells less than the one before it.
+        if (why.isEmpty() || !deadline.hasExpired()) why = attempt;
+        if (deadline.hasExpired()) break;
+        QThread::msleep(std::min(kRetryMs, remainingMs(deadline)));
     }
-    m_error = "the running program does not answer on " + socketPath();
+    m_error =
+        QStringLiteral("The running program did not take the files to open within %1 s (through \"%2\"): %3.")
+            .arg(m_limits.handOverMs / 1000.0)
+            .arg(socketPath(), why);
+    return false;
+}
+
+// One try: the message sent and the answer awaited. False with the reason in `why`.
+bool SingleInstance::tryHandOver(const QByteArray& message, int milliseconds, QString& why) const {
+    const QDeadlineTimer deadline(milliseconds);
+    QLocalSocket socket;
+    socket.connectToServer(socketAddress());
+    if (!socket.waitForConnected(remainingMs(deadline))) {
+        why = socket.errorString();
+        return false;
+    }
+    socket.write(message);
+    while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(remainingMs(deadline))) {
+    }
+    QByteArray answer;
+    for (;;) {
+        answer += socket.read(kTakenBytes - answer.size());
+        if (answer.size() >= kTakenBytes || !socket.waitForReadyRead(remainingMs(deadline))) break;
+    }
+    answer += socket.read(kTakenBytes - answer.size()); // what came with the close
+    if (answer == kTaken) return true;
+    why = socket.state() == QLocalSocket::ConnectedState
+              ? QStringLiteral("it did not answer")
+              : QStringLiteral("it closed the connection unanswered");
+    socket.abort();
     return false;
 }
 
@@ -147,42 +236,45 @@ void SingleInstance::readHandOver() {
     }
 }
 
-// One connection: its bytes up to the message bound, until the sender closes (the message is then
-// delivered) or the time is up or the bound passed (the connection is dropped, nothing opened).
+// One connection: its message within the connection's time. A whole message of paths is answered and
+// its paths delivered; anything else drops the connection unanswered, and nothing is opened.
 void SingleInstance::serve(QLocalSocket* socket) {
     ++m_open;
-    struct Connection {
-        QByteArray message;
-        bool ended = false;
-    };
     auto connection = std::make_shared<Connection>();
     const qint64 bound = m_limits.messageBytes;
-    socket->setReadBufferSize(bound + 1);
-    const auto take = [socket, connection, bound] {
-        connection->message.append(socket->read(bound + 1 - connection->message.size()));
-        return connection->message.size() <= bound;
-    };
-    const auto end = [this, socket, connection](bool deliver) {
+    socket->setReadBufferSize(kLengthBytes + bound);
+    const auto end = [this, socket, connection](bool whole) {
         if (connection->ended) return;
         connection->ended = true;
         --m_open;
+        QStringList files;
+        bool taken = whole && parseList(connection->bytes.mid(kLengthBytes), files);
+        // Taken only when the answer reaches a sender that still waits for it: one that gave up (its
+        // deadline passed while this program was busy) has told its user that the files were not taken.
+        if (taken)
+            taken = socket->write(kTaken, kTakenBytes) == kTakenBytes && socket->flush() &&
+                    socket->bytesToWrite() == 0;
         socket->abort(); // emits disconnected again, which finds the connection ended
         socket->deleteLater();
-        QStringList files;
-        if (deliver && parseHandOver(connection->message, files) && !files.isEmpty() && m_receiver)
-            m_receiver(files);
+        if (taken && !files.isEmpty() && m_receiver) m_receiver(files);
+    };
+    const auto take = [socket, connection, bound, end] {
+        if (connection->ended) return;
+        const Received received = receive(*socket, *connection, bound);
+        if (received != Received::Partial) end(received == Received::Whole);
     };
     auto* deadline = new QTimer(socket);
     deadline->setSingleShot(true);
     connect(deadline, &QTimer::timeout, socket, [end] { end(false); });
     deadline->start(m_limits.connectionMs);
-    connect(socket, &QLocalSocket::readyRead, socket, [take, end] {
-        if (!take()) end(false);
-    });
-    connect(socket, &QLocalSocket::disconnected, socket, [take, end] { end(take()); });
+    connect(socket, &QLocalSocket::readyRead, socket, take);
+    // A sender that closes never waits for an answer: what it sent is not taken.
+    connect(socket, &QLocalSocket::disconnected, socket, [end] { end(false); });
     // Bytes and even the close may have come before the signals were connected.
-    if (socket->bytesAvailable() > 0 && !take()) end(false);
-    if (socket->state() == QLocalSocket::UnconnectedState) end(take());
+    if (socket->state() == QLocalSocket::UnconnectedState)
+        end(false);
+    else
+        take();
 }
 
 } // namespace shell

@@ -3,18 +3,19 @@
 // event loop, and the ordered teardown before the toolkit goes.
 #include "AppController.h"
 #include "SingleInstance.h"
+#include "Startup.h"
+#include "shell/bridges/message_box.h"
 
 #include "platform/ui/folders.h"
 #include "platform/ui/timing_trace.h"
 #include "workspace/plugin/DaubworkPluginAPI.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFileInfo>
-#include <QMessageBox>
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include <unistd.h>
 
@@ -55,29 +56,20 @@ int main(int argc, char** argv) {
     // application exists, as creating it switches the merging on.
     QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
     const QStringList files = commandLineFiles(QCoreApplication::arguments());
+    // From here on every start failure is shown in an alert as well.
+    shell::installMessageBox();
 
-    shell::SingleInstance instance(ui::temporaryFolder());
-    switch (instance.claim(files)) {
-    case shell::SingleInstance::Role::HandedOver:
-        return 0;
-    case shell::SingleInstance::Role::Failed:
-        std::fprintf(stderr, "Cannot start: %s\n", qPrintable(instance.error()));
-        return 1;
-    case shell::SingleInstance::Role::Primary:
-        break;
-    }
-
+    // The controller is made first and so goes last: the instance may hand it files while it lives.
     AppController controller(getPlugin);
-    instance.setReceiver([&controller](const QStringList& paths) { controller.openRequestedFiles(paths); });
-    if (!controller.applicationDidFinishLaunching(workspace::primaryScreenFrame())) {
-        std::fprintf(stderr, "Cannot start: %s\n", qPrintable(controller.startupError()));
-        QMessageBox::critical(controller.window(), "Cannot start", controller.startupError());
+    QString whyNoFolder;
+    const QString folder = ui::temporaryFolder(&whyNoFolder);
+    shell::SingleInstance instance(folder, whyNoFolder);
+    const std::optional<int> ended =
+        shell::startProgram(instance, controller, files, workspace::primaryScreenFrame());
+    if (ended) {
         controller.shutdown();
-        return 1;
+        return *ended;
     }
-    ui::traceMilestone("launched");
-    // As a hand-over's: the files that cannot be opened are named in one alert, not one alert each.
-    if (!files.isEmpty()) controller.openRequestedFiles(files);
     const int result = application.exec();
     controller.shutdown();
     return result;

@@ -22,6 +22,11 @@
 #include <system_error>
 #include <vector>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -42,6 +47,30 @@ std::string documentPath(const std::string& folder, double stamp) {
 bool fileExists(const std::string& path) {
     std::error_code ec;
     return !path.empty() && std::filesystem::exists(path, ec);
+}
+
+// Why no document can be made at `path`: something other than a file in its way, or the system's answer
+// to a file written beside it (a full disk takes a new name but not its bytes). "" when none is found.
+std::string whyNoDocument(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return "something that is not a file is in its way";
+    const std::string probe = path + ".probe";
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return std::strerror(errno);
+    std::string why;
+    const std::vector<char> bytes(64 * 1024, 0); // a new document's first pages and its journal
+    for (std::size_t written = 0; written < bytes.size() && why.empty();) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n > 0)
+            written += std::size_t(n);
+        else if (n == 0 || errno != EINTR)
+            why = n == 0 ? "the disk takes no more" : std::strerror(errno);
+    }
+    if (why.empty() && ::fsync(fd) != 0) why = std::strerror(errno);
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return why;
 }
 
 // The same file by name, or by identity when both exist.
@@ -119,7 +148,8 @@ void DrawView::DocumentSteps::prepareLiveDocument(DrawView& view, const char* pa
     }
     const std::string folder = std::filesystem::path(live).parent_path().string();
     if (::access(folder.c_str(), W_OK | X_OK) != 0)
-        reportStartupError(view, "The cache folder \"" + folder + "\" cannot be written.");
+        reportStartupError(view, "The cache folder \"" + folder +
+                                     "\" cannot be written: " + std::strerror(errno) + ".");
 
     // Opening the live document itself keeps it: deleting it first would leave nothing to copy.
     if (path && sameFile(path, live)) return;
@@ -137,12 +167,16 @@ void DrawView::initDataWithoutDataFile(const char* path) {
 }
 
 void DrawView::openDataFile(float) {
+    m_bFirstOpenDone = true;
     if (!m_pContext) return;
     if (m_sTempFilePath.empty() ||
         VLD_OpenDatabase(m_pContext, m_sTempFilePath.c_str(), NotifyRefreshCallback, kOpenViewX, kOpenViewY,
-                         kCanvasTextureSize, kCanvasTextureSize, kCanvasSize, kCanvasSize) != 0)
-        DocumentSteps::reportStartupError(*this,
-                                          "The document \"" + m_sTempFilePath + "\" cannot be opened.");
+                         kCanvasTextureSize, kCanvasTextureSize, kCanvasSize, kCanvasSize) != 0) {
+        const std::string why = whyNoDocument(m_sTempFilePath);
+        DocumentSteps::reportStartupError(*this, "The live document \"" + m_sTempFilePath +
+                                                     "\" cannot be made" +
+                                                     (why.empty() ? std::string(".") : ": " + why + "."));
+    }
     DocumentSteps::finishOpen(*this);
 }
 

@@ -129,11 +129,13 @@ public:
     void setSaveFilePath(const char* path) { m_sSaveFilePath = path ? path : ""; }
     const char* getSaveFilePath() const { return m_sSaveFilePath.c_str(); }
     // Why the program cannot work: the brush package cannot be opened, the caches folder cannot be
-    // written, or the live document cannot be opened; nullptr while none of these happened. The
-    // application tells the user and quits.
+    // written, or the live document cannot be made there (each naming the file or folder and the reason);
+    // nullptr while none of these happened. The application tells the user and quits.
     const char* getStartupError() const {
         return m_sStartupError.empty() ? nullptr : m_sStartupError.c_str();
     }
+    // Whether the deferred first open has run (the launch waits for it to learn whether it failed).
+    bool isFirstOpenDone() const { return m_bFirstOpenDone; }
     // The refresh callback given at every open: touches nothing, returns 0 (any thread).
     static int NotifyRefreshCallback(int code, int arg);
 
@@ -236,12 +238,26 @@ public:
     void layerSetFilterParam(int param, VARIABLE_VALUE value, bool commit) override;
     void layerGetFilterParam(std::string name, int filter) override;
 
-    // Background, import, colour and brush.
-    void setBackgroundImage(const char* name, bool fromResources, bool tiled) override;
+    // Background, import, colour and brush. A background or picture that cannot be taken changes nothing;
+    // the user is told why, once, through the scene layer's message box.
+    void setBackgroundImage(const char* name, bool fromResources, bool tiled) override {
+        setBackgroundImageShownAs(name, fromResources, tiled, nullptr);
+    }
+    // As setBackgroundImage, a failure naming the picture `shownAs` when given (the user's own file, when
+    // `name` is a copy of it). True when the document took the background.
+    bool setBackgroundImageShownAs(const char* name, bool fromResources, bool tiled, const char* shownAs);
     void setBackgroundRatio(float ratio, bool commit) override;
     float getBackgroundRatio() override;
-    // Adds the picture as an image layer: 0, or -1 when it cannot be read (no layer is added).
-    int importImage(const char* path, bool fromResources);
+    // Adds the picture as an image layer: 0, or -1 when it cannot be read (no layer is added). A failure
+    // names the picture `shownAs` when given, as above.
+    int importImage(const char* path, bool fromResources, const char* shownAs = nullptr);
+    // Tells the user that the picture at `path` was not taken as a layer or as the background, with the
+    // one reason (a phrase such as "the file does not exist").
+    static void reportRefusedPicture(bool asBackground, const std::string& path, const std::string& reason);
+    // The decoder's reason why the picture at `path` (a resource's name when `fromResources`) cannot be
+    // read, from its header alone unless `wholePicture`; "" when it can.
+    static std::string unreadablePictureReason(const std::string& path, bool fromResources,
+                                               bool wholePicture = true);
     void setCurrentColor(int r, int g, int b);
     void setBrush(const char* name) override;
     // A setting not committed is held back from the document (a slider drag writes one history entry,
@@ -322,6 +338,7 @@ protected:
     int m_nCurrentFilterIndex = -1;
     std::string m_sBackgroundName;
     std::string m_sStartupError;
+    bool m_bFirstOpenDone = false;
     // The stamp of what draw() showed last (0: nothing shown yet).
     unsigned long long m_uShownStamp = 0;
 

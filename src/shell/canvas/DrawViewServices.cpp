@@ -12,12 +12,14 @@
 #include "editor/kit/BrushConfig.h"
 #include "editor/kit/CITableViewCell.h"
 #include "editor/panels/ImageFilterCatalogue.h"
+#include "platform/imaging/imaging.h"
 #include "platform/scene/CCBool.h"
 #include "platform/scene/CCControlButton.h"
 #include "platform/scene/CCDictionary.h"
 #include "platform/scene/CCDirector.h"
 #include "platform/scene/CCFloat.h"
 #include "platform/scene/CCInteger.h"
+#include "platform/scene/CCMessageBox.h"
 #include "platform/scene/CCNotificationCenter.h"
 #include "platform/scene/CCScale9Sprite.h"
 #include "platform/scene/CCSprite.h"
@@ -552,15 +554,38 @@ void DrawView::layerGetFilterParam(std::string name, int filter) {
 
 // ---- background, import, colour and brush ----
 
-void DrawView::setBackgroundImage(const char* name, bool fromResources, bool tiled) {
-    if (!name) return;
+void DrawView::reportRefusedPicture(bool asBackground, const std::string& path, const std::string& reason) {
+    const std::string message =
+        (asBackground ? "The background \"" : "The picture \"") + path + "\" was not taken: " + reason + ".";
+    cocos2d::CCMessageBox(message.c_str(), asBackground ? "Background not changed" : "Picture not imported");
+}
+
+std::string DrawView::unreadablePictureReason(const std::string& path, bool fromResources,
+                                              bool wholePicture) {
+    const std::string file = fromResources ? getFullPathForResource(path.c_str()) : path;
+    if (file.empty()) return "the program has no such picture";
+    cv::Size size;
+    imaging::DecodeError why = imaging::DecodeError::None;
+    // The header first: it tells most failures without a decode.
+    if (imaging::readImageFileSize(file, size, &why) &&
+        (!wholePicture || !imaging::decodeImageFile(file, imaging::DecodeChannels::AsStored, &why).empty()))
+        return {};
+    return imaging::describeDecodeError(why);
+}
+
+bool DrawView::setBackgroundImageShownAs(const char* name, bool fromResources, bool tiled,
+                                         const char* shownAs) {
+    if (!name) return false;
     // The panels are told only of a background the document took: one that cannot be read changes nothing.
     if (VLD_SetBackground(m_pContext, name, fromResources, tiled) != 0) {
-        std::fprintf(stderr, "The background \"%s\" cannot be read.\n", name);
-        return;
+        const std::string why = unreadablePictureReason(name, fromResources);
+        reportRefusedPicture(true, shownAs ? shownAs : name,
+                             why.empty() ? "the document could not take it" : why);
+        return false;
     }
     post(kNotificationSetBackgroundCell, cocos2d::CCString::create(name));
     m_sBackgroundName = name;
+    return true;
 }
 
 void DrawView::setBackgroundRatio(float ratio, bool commit) {
@@ -570,40 +595,39 @@ void DrawView::setBackgroundRatio(float ratio, bool commit) {
 float DrawView::getBackgroundRatio() { return VLD_GetBackgroundRatio(m_pContext); }
 
 // The picture comes from a file the user chose: its size is checked before any buffer is made, and a
-// picture that cannot be read adds nothing.
-int DrawView::importImage(const char* path, bool fromResources) {
+// picture that cannot be read adds nothing; the user is told why.
+int DrawView::importImage(const char* path, bool fromResources, const char* shownAs) {
     if (!path) return -1;
+    const auto refuse = [shown = shownAs ? shownAs : path](const std::string& reason) {
+        reportRefusedPicture(false, shown, reason);
+        return -1;
+    };
     int w = 0, h = 0;
     if (GetImageInfo(path, fromResources, &w, &h, nullptr, 1) != 0) {
-        std::fprintf(stderr, "The picture \"%s\" cannot be read.\n", path);
-        return -1;
+        const std::string why = unreadablePictureReason(path, fromResources);
+        return refuse(why.empty() ? "it cannot be read" : why);
     }
     const std::optional<std::size_t> bytes = shell::ImportBufferSize(w, h);
-    if (!bytes) {
-        std::fprintf(stderr, "The picture \"%s\" is too large to import (%d x %d).\n", path, w, h);
-        return -1;
-    }
+    if (!bytes)
+        return refuse("at " + std::to_string(w) + " x " + std::to_string(h) + " pixels it is too large");
     std::vector<unsigned char> pixels;
     try {
         pixels.resize(*bytes);
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "There is not enough memory to import \"%s\".\n", path);
-        return -1;
+        return refuse(imaging::describeDecodeError(imaging::DecodeError::OutOfMemory));
     }
     // Bottom row first, as the layer takes it, so the picture lands upright.
     int dw = w, dh = h;
     if (GetImageInfo(path, fromResources, &dw, &dh, pixels.data(), 1) != 0) {
-        std::fprintf(stderr, "The picture \"%s\" cannot be decoded.\n", path);
-        return -1;
+        const std::string why = unreadablePictureReason(path, fromResources);
+        return refuse(why.empty() ? "it cannot be decoded" : why);
     }
     int x = 0, y = 0, W = 0, H = 0;
     VLD_GetPos(m_pContext, &x, &y, &W, &H);
     const shell::ImportOffset at = shell::ImportOffsetInView(x, y, W, H, w, h);
     if (VLD_Layer_Add_ImageData(m_pContext, IMAGE_LAYER, getActiveLayerOrder() + 1, pixels.data(), w, h, at.x,
-                                at.y) != 0) {
-        std::fprintf(stderr, "The picture \"%s\" could not be added as a layer.\n", path);
-        return -1;
-    }
+                                at.y) != 0)
+        return refuse("the document could not take it as a layer");
     post(kNotificationTableViewAddLayer);
     post(kNotificationTableViewReload);
     return 0;

@@ -39,11 +39,13 @@ void ImportThreads::start(Prepare prepare, Deliver deliver) {
         [this, self, alive, generation, prepare = std::move(prepare), deliver = std::move(deliver)] {
             // Shared: the hand-over is a copyable call, and a prepared photo owns its engines.
             auto photo = std::make_shared<PreparedPhoto>(prepare(self->cancelled));
+            // A superseded photo goes here and now: the main thread may be too busy to drop it soon.
+            if (self->cancelled) photo.reset();
             ui::performOnMainThread(
                 [this, alive, generation, photo, deliver] {
                     if (alive.expired()) return;
                     joinFinished();
-                    if (generation != m_generation) return;
+                    if (!photo || generation != m_generation) return;
                     m_pending = false;
                     deliver(std::move(*photo));
                 },

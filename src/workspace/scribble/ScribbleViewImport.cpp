@@ -32,8 +32,12 @@ namespace {
 
 std::string fileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
+// A photo that will not be put in place keeps nothing but its reason: not its engines, pixels or copies.
 PreparedPhoto refuse(PreparedPhoto photo, const std::string& name, const std::string& reason) {
     photo.engines = PhotoEngines();
+    photo.layerPixels = {};
+    photo.paneImage = {};
+    photo.files.clear();
     photo.error = name + ": " + reason + ".";
     return photo;
 }

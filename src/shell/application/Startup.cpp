@@ -1,0 +1,42 @@
+// The start and its failures.
+#include "Startup.h"
+
+#include "AppController.h"
+#include "SingleInstance.h"
+
+#include "platform/scene/CCMessageBox.h"
+#include "platform/ui/timing_trace.h"
+
+#include <cstdio>
+
+namespace shell {
+
+void reportStartFailure(const QString& why) {
+    // Also for a start from a terminal or a script.
+    std::fprintf(stderr, "%s: %s\n", kStartFailureTitle, qPrintable(why));
+    cocos2d::CCMessageBox(why.toUtf8().constData(), kStartFailureTitle);
+}
+
+std::optional<int> startProgram(SingleInstance& instance, AppController& controller, const QStringList& files,
+                                const workspace::ScreenFrame& screen) {
+    switch (instance.claim(files)) {
+    case SingleInstance::Role::HandedOver:
+        return 0;
+    case SingleInstance::Role::Failed:
+        reportStartFailure(instance.error());
+        return 1;
+    case SingleInstance::Role::Primary:
+        break;
+    }
+    instance.setReceiver([&controller](const QStringList& paths) { controller.openRequestedFiles(paths); });
+    if (!controller.applicationDidFinishLaunching(screen)) {
+        reportStartFailure(controller.startupError());
+        return 1;
+    }
+    ui::traceMilestone("launched");
+    // As a hand-over's: the files that cannot be opened are named in one alert, not one alert each.
+    if (!files.isEmpty()) controller.openRequestedFiles(files);
+    return std::nullopt;
+}
+
+} // namespace shell
