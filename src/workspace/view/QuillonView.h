@@ -16,6 +16,7 @@
 // text to the main thread.
 #pragma once
 
+#include "workspace/YUpFrame.h"
 #include "workspace/scribble/ScribblePane.h"
 #include "workspace/workspace_notifications.h"
 
@@ -122,6 +123,10 @@ public:
     static constexpr int kStatusLineHeight = 34;
     static constexpr int kResultControlsHeight = 68;
 
+    // The instruction texts of the two modes, shown along the scribble pane's top.
+    static QString rectangleText();
+    static QString fineTuningText();
+
     // Builds the view tree: the tool column, the two panes in their drop targets, the target rectangle,
     // the status line and the zoom controls.
     explicit QuillonView(QWidget* parent = nullptr);
@@ -222,6 +227,10 @@ public:
     // Sets the cursor for the mouse at `windowPoint` (top-level window coordinates).
     void setCursorAt(const QPointF& windowPoint);
 
+    // The bands along the panes' top and bottom (points) that the mode's instruction, the algorithm switch,
+    // the status line and the result pane's controls cover; a fitted photo lies between them.
+    workspace::CoveredBands coveredBands() const;
+
     // The control with `tag` among this view's descendants (the format popup: in the accessory view).
     QWidget* viewWithTag(int tag) const;
 
@@ -268,6 +277,10 @@ private:
     void layoutToolColumn();
     // Gives the mode's instruction the height its text takes at the label's width.
     void fitStatusInfoLabel();
+    // The height the instruction takes at most along the scribble pane's top: as much as the taller of the
+    // two modes' texts needs at the label's width, within the room above the status line.
+    int instructionHeight() const;
+    int instructionRoom() const;
     void makeMissingPanes();
     void crossLink();
     void buildAccessoryView();
