@@ -301,6 +301,34 @@ TEST_F(QuillonViewTest, StatusLineShowsTextWithATurningSpinnerAndHidesBothForNon
     EXPECT_TRUE(view->statusProgress()->isVisible());
 }
 
+// A cut that failed on the worker is shown as a failed save is: an alert with the reason. A failure that
+// follows while that alert is open adds none.
+TEST_F(QuillonViewTest, ACutThatFailedOnTheWorkerShowsItsReason) {
+    setUpView();
+    const auto fail = [](const char* reason) {
+        std::thread worker([reason] {
+            post(workspace::kCutOutFailedNotification, QStringLiteral("The object could not be cut out."),
+                 {{QStringLiteral("detail"), QString::fromUtf8(reason)}});
+        });
+        worker.join();
+    };
+    fail("an unknown error");
+    EXPECT_EQ(view->lastAlert(), nullptr) << "shown by the main thread";
+    ASSERT_TRUE(spinUntil([&] { return view->lastAlert() && view->lastAlert()->isVisible(); }));
+    QMessageBox* alert = view->lastAlert();
+    EXPECT_EQ(alert->text(), "The object could not be cut out.");
+    EXPECT_EQ(alert->informativeText(), "an unknown error");
+    fail("Insufficient memory (in OutOfMemoryError)");
+    spinFor(0.1);
+    EXPECT_EQ(view->lastAlert(), alert);
+    EXPECT_EQ(alert->informativeText(), "an unknown error");
+    alert->button(QMessageBox::Ok)->click();
+    ASSERT_TRUE(spinUntil([&] { return view->lastAlert() == nullptr; }));
+    fail("Insufficient memory (in OutOfMemoryError)");
+    ASSERT_TRUE(spinUntil([&] { return view->lastAlert() && view->lastAlert()->isVisible(); }));
+    EXPECT_EQ(view->lastAlert()->informativeText(), "Insufficient memory (in OutOfMemoryError)");
+}
+
 // ---- resize and cursor areas ---------------------------------------------------------------------------
 
 TEST_F(QuillonViewTest, AResizeMovesTheCanvasByHalfTheWidthAndTheWholeHeight) {

@@ -643,6 +643,8 @@ void QuillonView::addObservers() {
                        [this](const ui::Notification& n) { setZoomLabel(n); });
     center.addObserver(this, workspace::kRefreshInfoStatusNotification,
                        [this](const ui::Notification& n) { refreshInfoStatus(n); });
+    center.addObserver(this, workspace::kCutOutFailedNotification,
+                       [this](const ui::Notification& n) { cutOutFailed(n); });
     // "saveOriginalImage" is observed by the save itself (SaveAndCopy).
 }
 
@@ -652,6 +654,19 @@ void QuillonView::refreshInfoStatus(const ui::Notification& notification) {
     ui::performOnMainThread(
         [self, text] {
             if (self) self->dealRefreshInfoStatus(text);
+        },
+        false);
+}
+
+void QuillonView::cutOutFailed(const ui::Notification& notification) {
+    const QString message = notification.value.toString();
+    const QString reason = notification.userInfo.value(QStringLiteral("detail")).toString();
+    const QPointer<QuillonView> self(this);
+    ui::performOnMainThread(
+        [self, message, reason] {
+            if (!self) return;
+            if (self->m_alert && self->m_alert->isVisible() && self->m_alert->text() == message) return;
+            self->showAlert(message, reason);
         },
         false);
 }

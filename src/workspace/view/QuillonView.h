@@ -12,8 +12,8 @@
 // requests held back until then can be delivered.
 //
 // Geometry: frames are Qt's (top-left origin); the tracking areas are kept in the top-level window's
-// coordinates. Main thread only, except refreshInfoStatus, which may be posted on any thread and hands the
-// text to the main thread.
+// coordinates. Main thread only, except refreshInfoStatus and cutOutFailed, which may be posted on any
+// thread and hand what they carry to the main thread.
 #pragma once
 
 #include "workspace/YUpFrame.h"
@@ -163,6 +163,9 @@ public:
     void refreshInfoStatus(const ui::Notification& notification);
     // "" stops and hides the spinner and hides the text; any other text shows both, the spinner turning.
     void dealRefreshInfoStatus(const QString& text);
+    // Observer of "cutOutFailed" (on the cut-out worker): the alert, with the reason, on the main thread.
+    // While such an alert is open, the next failure adds nothing.
+    void cutOutFailed(const ui::Notification& notification);
 
     // --- Operations the interface offers that nothing sends ---
     void setOptions(QObject*) {}
