@@ -30,6 +30,16 @@ struct ViewRect {
     bool operator==(const ViewRect&) const = default;
 };
 
+// The heights of the bands along a pane's top and bottom that the workspace's bars and texts cover, in
+// points. The result pane shows the cut-out where the scribble pane shows the photo, so the bands are
+// those of both panes.
+struct CoveredBands {
+    double top = 0;
+    double bottom = 0;
+
+    bool operator==(const CoveredBands&) const = default;
+};
+
 // A view (or window) of the given height in points, seen both ways.
 class YUpFrame {
 public:

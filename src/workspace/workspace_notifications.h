@@ -28,6 +28,9 @@ inline constexpr const char* kSetZoomNotification = "setZoom";
 inline constexpr const char* kSaveOriginalImageNotification = "saveOriginalImage";
 // A save's full-size pass could not make its result; object: the reason (text). Posted on the worker.
 inline constexpr const char* kSaveOriginalImageFailedNotification = "saveOriginalImageFailed";
+// A cut or matting job ended on an error; object: what failed (text); user info {"detail": the reason}.
+// Posted on the worker.
+inline constexpr const char* kCutOutFailedNotification = "cutOutFailed";
 inline constexpr const char* kStopCutOutThreadNotification = "stopCutOutThread";
 inline constexpr const char* kChangeTrimapNotification = "changeTrimap";
 inline constexpr const char* kChangeGrabcutViewFrameNotification = "changeGrabcutViewFrame";

@@ -83,8 +83,9 @@ struct EngineControl {
     bool holding = false;  // a call is being held now
     bool released = false; // release() came
     std::atomic<bool> heldCallReturned{false};
-    std::string throwIn; // the name of a call that throws cv::Exception once
-    int loadWidth = 40;  // what loadImage of a path reports (a decoded photo: its own size)
+    std::string throwIn;        // the name of a call that throws cv::Exception once
+    bool throwsUnknown = false; // what it throws is then no std::exception
+    int loadWidth = 40;         // what loadImage of a path reports (a decoded photo: its own size)
     int loadHeight = 30;
     std::atomic<bool> failLoads{false}; // every load answers -1, with loadError as its reason
     std::string loadError = "photo.jpg: the file does not exist";
@@ -93,6 +94,9 @@ struct EngineControl {
     std::atomic<int> lastAlgorithm{0};
     std::atomic<int> randomDelayMicros{0}; // each matting call sleeps up to this long (stress)
 };
+
+// Thrown by a call when the test asks for an exception that names nothing.
+struct UnknownFailure {};
 
 class Engine final : public workspace::CutOutEngine {
 public:
@@ -206,6 +210,7 @@ private:
             m_control.log.push_back({m_role, name});
             if (m_control.throwIn == name) {
                 m_control.throwIn.clear();
+                if (m_control.throwsUnknown) throw UnknownFailure{};
                 throw cv::Exception(cv::Error::StsError, "fake failure", name, __FILE__, __LINE__);
             }
         }

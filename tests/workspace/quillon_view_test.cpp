@@ -145,8 +145,10 @@ protected:
         return {r.x + r.width / 2, r.y + r.height / 2};
     }
 
-    QPointF paneCentre() {
-        return {view->scribbleView()->width() / 2.0, view->scribbleView()->height() / 2.0};
+    // The centre of the part of the scribble pane that the bars leave open (y up).
+    QPointF photoAreaCentre() {
+        const workspace::ViewRect area = view->scribbleView()->photoArea();
+        return {area.x + area.width / 2, area.y + area.height / 2};
     }
 
     // Drops the file at `path` on the photo drop target.
@@ -299,6 +301,34 @@ TEST_F(QuillonViewTest, StatusLineShowsTextWithATurningSpinnerAndHidesBothForNon
     EXPECT_TRUE(view->statusProgress()->isVisible());
 }
 
+// A cut that failed on the worker is shown as a failed save is: an alert with the reason. A failure that
+// follows while that alert is open adds none.
+TEST_F(QuillonViewTest, ACutThatFailedOnTheWorkerShowsItsReason) {
+    setUpView();
+    const auto fail = [](const char* reason) {
+        std::thread worker([reason] {
+            post(workspace::kCutOutFailedNotification, QStringLiteral("The object could not be cut out."),
+                 {{QStringLiteral("detail"), QString::fromUtf8(reason)}});
+        });
+        worker.join();
+    };
+    fail("an unknown error");
+    EXPECT_EQ(view->lastAlert(), nullptr) << "shown by the main thread";
+    ASSERT_TRUE(spinUntil([&] { return view->lastAlert() && view->lastAlert()->isVisible(); }));
+    QMessageBox* alert = view->lastAlert();
+    EXPECT_EQ(alert->text(), "The object could not be cut out.");
+    EXPECT_EQ(alert->informativeText(), "an unknown error");
+    fail("Insufficient memory (in OutOfMemoryError)");
+    spinFor(0.1);
+    EXPECT_EQ(view->lastAlert(), alert);
+    EXPECT_EQ(alert->informativeText(), "an unknown error");
+    alert->button(QMessageBox::Ok)->click();
+    ASSERT_TRUE(spinUntil([&] { return view->lastAlert() == nullptr; }));
+    fail("Insufficient memory (in OutOfMemoryError)");
+    ASSERT_TRUE(spinUntil([&] { return view->lastAlert() && view->lastAlert()->isVisible(); }));
+    EXPECT_EQ(view->lastAlert()->informativeText(), "Insufficient memory (in OutOfMemoryError)");
+}
+
 // ---- resize and cursor areas ---------------------------------------------------------------------------
 
 TEST_F(QuillonViewTest, AResizeMovesTheCanvasByHalfTheWidthAndTheWholeHeight) {
@@ -310,6 +340,44 @@ TEST_F(QuillonViewTest, AResizeMovesTheCanvasByHalfTheWidthAndTheWholeHeight) {
     EXPECT_EQ(document->viewY, expected.y);
     EXPECT_NE(expected, workspace::resizeScribbleView(before, 200, 100));
     EXPECT_FALSE(view->trackingAreas().isEmpty()); // made again
+}
+
+// A resize keeps the user's zoom, and the label shows the scale the photo is drawn at: measured in the
+// result pane, which draws the photo's rectangle (in a plain colour here) where the canvas shows the photo.
+TEST_F(QuillonViewTest, AfterAResizeTheZoomLabelShowsTheScaleThePhotoIsDrawnAt) {
+    const QSize launch = host.size();
+    view->scribbleView()->setScreenFrameSource([launch] {
+        return workspace::ScreenFrame{0, 0, double(launch.width()),
+                                      double(launch.height() + workspace::kTitleBarHeight)};
+    });
+    setUpView();
+    openPhoto(writePhoto("resize.png", 300, 200));
+    ShowImageView* result = view->showImageView();
+    result->changeColor(QColor(0, 0, 255));
+    view->onZoomOut();
+    view->onZoomOut();
+    const QString label = view->zoomLabel()->text();
+    const QSize smaller(launch.width() - 100, launch.height() - 60);
+    host.resize(smaller);
+    overlay->setGeometry(host.rect());
+    view->setGeometry(overlay->rect());
+    view->viewDidResize(QSizeF(launch), QSizeF(smaller));
+    // The drawn rectangle's width over the photo's, once the pane has drawn it at its new place.
+    const auto drawnPercent = [&] {
+        const QImage shot = result->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int left = shot.width(), right = -1;
+        const int row = int(workspace::YUpFrame(result->height()).toQt(result->imageRect()).center().y());
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixel(x, row) == qRgb(0, 0, 255)) left = std::min(left, x), right = std::max(right, x);
+        return right < 0 ? 0.0 : 100.0 * (right - left + 1) / 300;
+    };
+    spinUntil([&] { return std::abs(drawnPercent() - label.chopped(1).toDouble()) < 1.5; });
+    EXPECT_EQ(view->zoomLabel()->text(), label) << "the zoom is kept";
+    EXPECT_NEAR(drawnPercent(), view->zoomLabel()->text().chopped(1).toDouble(), 1.5);
+    // The host draws its canvas's view rectangle over the canvas's size in points.
+    const workspace::PaneGeometry g = view->scribbleView()->paneGeometry();
+    EXPECT_NEAR(100.0 * g.canvasSize.width() / g.view.width, view->zoomLabel()->text().chopped(1).toDouble(),
+                1);
 }
 
 TEST_F(QuillonViewTest, CursorAreasLeaveOutTheStatusLineAndTheResultControls) {
@@ -708,7 +776,7 @@ TEST_F(QuillonViewTest, ZoomKeepsThePhotoCentredAndStaysOnTheSlider) {
     const auto centred = [&](const char* step) {
         // The canvas lies in whole pixels: within one of them (in points) and half a point.
         const double tolerance = view->scribbleView()->getCanvasScale() + 0.5;
-        const QPointF c = paneCentreOfPhoto(), p = paneCentre();
+        const QPointF c = paneCentreOfPhoto(), p = photoAreaCentre();
         EXPECT_NEAR(c.x(), p.x(), tolerance) << step;
         EXPECT_NEAR(c.y(), p.y(), tolerance) << step;
     };

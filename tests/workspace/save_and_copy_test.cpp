@@ -9,6 +9,7 @@
 #include "fake_cutout_engine.h"
 #include "fake_scribble_document.h"
 
+#include "result/FilterTiles.h"
 #include "result/SaveAndCopy.h"
 #include "result/SaveProgressSheet.h"
 #include "scribble/ScribbleView.h"
@@ -16,6 +17,7 @@
 
 #include "support/env_guard.h"
 #include "support/killed_write.h"
+#include "support/poll.h"
 #include "support/private_mounts.h"
 #include "support/rgba_fixture.h"
 #include "support/temp_dir.h"
@@ -34,6 +36,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -61,6 +64,15 @@ void writeText(const std::string& path, const std::string& text) {
 std::size_t entries(const std::string& folder) {
     return std::size_t(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
 }
+
+// The tiled filtering's hook, for the life of the scope.
+class BeforeTileHook {
+public:
+    explicit BeforeTileHook(std::function<void()> hook) { workspace::setBeforeTileHook(std::move(hook)); }
+    ~BeforeTileHook() { workspace::setBeforeTileHook({}); }
+    BeforeTileHook(const BeforeTileHook&) = delete;
+    BeforeTileHook& operator=(const BeforeTileHook&) = delete;
+};
 
 class SaveTest : public PaneTest {
 protected:
@@ -389,9 +401,14 @@ TEST_F(SaveTest, CancelDuringATiledSaveWritesNothing) {
     const std::string target = dir.File("out/cut.png");
     writeText(target, "old contents");
 
+    // The save waits in its first tile of the blurred background until the test's Cancel has raised its
+    // stop flag: it is still running when the Cancel comes, however fast or slow the machine.
+    std::atomic<bool> inTiles{false};
+    const BeforeTileHook gate([&] {
+        if (!inTiles.exchange(true)) test_support::pollUntil([&] { return pane->isDrawFiltersCancelled(); });
+    });
     saver->dealSaveImage(QString::fromStdString(target));
-    ASSERT_TRUE(spinUntil([&] { return scribble->saveOriginalImagePosted.load(); }));
-    spinFor(0.3); // inside the tiles of the blurred background
+    ASSERT_TRUE(spinUntil([&] { return inTiles.load(); }));
     saver->progressSheet()->cancelButton()->click();
     // "Cancel" returns once the worker is idle; nothing was written and nothing is left behind.
     EXPECT_TRUE(scribble->isEndThreadStatus());

@@ -200,6 +200,42 @@ TEST(WindowMapping, AfterAResizeThePhotoIsPlacedAgainstThePane) {
     }
 }
 
+// The bars' bands leave the area a photo is fitted in: after a resize a photo is placed against the area,
+// and a zoom keeps the area's centre where it is.
+TEST(WindowMapping, ThePhotoIsFittedBetweenTheCoveredBands) {
+    EXPECT_EQ(photoArea(QSizeF(500, 700), {40, 68}), (ViewRect{0, 68, 500, 592}));
+    EXPECT_EQ(photoArea(QSizeF(500, 100), {40, 68}), (ViewRect{0, 0, 500, 100})) << "no room: the pane";
+    struct Case {
+        int w, h;
+        double left, top;
+    };
+    PaneGeometry base = launchPane(1);
+    base.windowSize = QSizeF(900, 700);
+    base.paneSize = QSizeF(500, 700);
+    base.photoArea = photoArea(base.paneSize, {40, 68});
+    // Wide: the area's width, centred in its height; tall: the area's height, centred in its width.
+    for (const Case& c :
+         {Case{1000, 400, 0, 68 + 296 + 100}, Case{300, 1400, (500 - 300 * 592 / 1400.0) / 2, 660}}) {
+        PaneGeometry g = base;
+        g.scale = fitScale(base.photoArea.width, base.photoArea.height, c.w, c.h);
+        const QPoint corner(-c.w / 2, -c.h / 2);
+        placePhoto(g, corner, c.w, c.h);
+        const ViewRect r = getImageRectInView(g, corner, c.w, c.h);
+        EXPECT_NEAR(r.x, c.left, 2) << c.w << "x" << c.h;
+        EXPECT_NEAR(r.y + r.height, c.top, 2) << c.w << "x" << c.h;
+    }
+    PaneGeometry g = launchPane(1);
+    g.view = {-1024, -1024, 2048, 2048};
+    g.photoArea = {0, 68, 600, 692};
+    const QPoint before = strokePoint(g, {300, 68 + 346});
+    PaneGeometry zoomed = g;
+    zoomed.view = changeCanvasScale(g, 2);
+    zoomed.scale = 2;
+    const QPoint after = strokePoint(zoomed, {300, 68 + 346});
+    EXPECT_NEAR(after.x(), before.x(), 1);
+    EXPECT_NEAR(after.y(), before.y(), 1);
+}
+
 TEST(WindowMapping, ZoomKeepsThePaneCentreOnItsCanvasPoint) {
     PaneGeometry g = launchPane(1);
     g.view = {-1024, -1024, 2048, 2048};

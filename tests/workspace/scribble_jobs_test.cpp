@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -82,9 +83,9 @@ protected:
     fake::EngineControl control;
     fake::ResultPane pane;
     fake::Layers* layers = nullptr;
-    test_support::NotificationCapture capture{{workspace::kRefreshInfoStatusNotification,
-                                               workspace::kSaveOriginalImageNotification,
-                                               workspace::kSaveOriginalImageFailedNotification}};
+    test_support::NotificationCapture capture{
+        {workspace::kRefreshInfoStatusNotification, workspace::kSaveOriginalImageNotification,
+         workspace::kSaveOriginalImageFailedNotification, workspace::kCutOutFailedNotification}};
     std::unique_ptr<CutOutJobs> jobs;
 };
 
@@ -193,16 +194,61 @@ TEST_F(JobsTest, TheCutAlgorithmFollowsTheResultPane) {
     }
 }
 
-TEST_F(JobsTest, AnEngineExceptionEndsTheJobQuietly) {
-    control.throwIn = "loadTrimapWithLowResolution";
-    jobs->sharedMattingWithTrimp(true);
+// A job that fails tells why: an exception of the image library with its own message, any other as an
+// unknown error; a save's pass as the save's failure. The job still ends, and the worker goes on.
+TEST_F(JobsTest, AFailedJobIsReportedWithItsReason) {
+    const struct {
+        const char* name;
+        std::function<void(CutOutJobs&)> queue;
+        const char* call;
+        bool unknown;
+        const char* notification;
+        const char* message;
+        const char* detail;
+    } cases[] = {
+        {"cut",
+         [](CutOutJobs& j) {
+             j.grabCutWithScribble({2, 2, 30, 20});
+         },
+         "CutWithScibbleInRect", false, workspace::kCutOutFailedNotification,
+         "The object could not be cut out.", "fake failure (in CutWithScibbleInRect)"},
+        {"fine-tuning", [](CutOutJobs& j) { j.sharedMattingWithTrimp(true); }, "loadTrimapWithLowResolution",
+         false, workspace::kCutOutFailedNotification, "The object could not be cut out.", "fake failure"},
+        {"unknown in a cut",
+         [](CutOutJobs& j) {
+             j.grabCutWithScribble({2, 2, 30, 20});
+         },
+         "CutWithScibbleInRect", true, workspace::kCutOutFailedNotification,
+         "The object could not be cut out.", "an unknown error"},
+        {"unknown in a save", [](CutOutJobs& j) { j.sharemattingOriginalPath(); },
+         "matteWithAlphaAndBackground", true, workspace::kSaveOriginalImageFailedNotification,
+         "The cut-out could not be made at the picture's full size.", "an unknown error"},
+    };
+    openPhoto("/nowhere/photo.jpg");
+    jobs->grabCutWithScribble({2, 2, 30, 20});
     ASSERT_TRUE(settle());
-    EXPECT_EQ(statuses(), (std::vector<QString>{"The object is being cut out.", ""}));
+    control.loadWidth = 1600; // the full-size engine's photo
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = posted(c.notification);
+        const std::size_t statusesBefore = statuses().size();
+        control.throwIn = c.call;
+        control.throwsUnknown = c.unknown;
+        c.queue(*jobs);
+        ASSERT_TRUE(settle());
+        ASSERT_EQ(posted(c.notification), before + 1);
+        const ui::Notification failure = last(c.notification);
+        EXPECT_EQ(failure.value.toString(), c.message);
+        EXPECT_TRUE(failure.userInfo.value("detail").toString().contains(c.detail))
+            << failure.userInfo.value("detail").toString().toStdString();
+        EXPECT_GT(statuses().size(), statusesBefore);
+        EXPECT_EQ(statuses().back(), "") << "the status line is cleared";
+    }
+    EXPECT_EQ(posted(workspace::kSaveOriginalImageNotification), 0);
     jobs->sharedMattingWithTrimp(false); // the worker goes on
     ASSERT_TRUE(settle());
-    EXPECT_EQ(statuses().back(), "");
     EXPECT_EQ(control.callNames(EngineRole::Working).back(), "solveAlpha");
-    EXPECT_EQ(posted(workspace::kSaveOriginalImageFailedNotification), 0);
+    EXPECT_EQ(posted(workspace::kCutOutFailedNotification), 3);
 }
 
 // A save must not wait for ever on a pass that failed: the exception's reason goes to the save, and the

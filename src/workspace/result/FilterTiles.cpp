@@ -53,6 +53,17 @@ std::vector<FilterTile> filterTiles(cv::Size size, int overlap) {
     return tiles;
 }
 
+namespace {
+
+std::function<void()>& beforeTileHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+} // namespace
+
+void setBeforeTileHook(std::function<void()> hook) { beforeTileHook() = std::move(hook); }
+
 int filterTileOverlap(const FilterChain& chain) {
     const int reach = filterChainReach(chain);
     if (reach == imaging::kReachWholeImage) return imaging::kReachWholeImage;
@@ -66,6 +77,12 @@ namespace {
 using workspace::ViewRect;
 
 bool stopped(const std::atomic<bool>* stop) { return stop && stop->load(); }
+
+// Where a tiled pass may end: before each tile.
+bool stoppedBeforeTile(const std::atomic<bool>* stop) {
+    if (const auto& hook = workspace::beforeTileHook()) hook();
+    return stopped(stop);
+}
 
 // True when `rect` covers `context` exactly, pixel for pixel, for an image of `size`.
 bool drawsOneToOne(const cv::Mat& context, const ViewRect& rect, cv::Size size) {
@@ -129,7 +146,7 @@ bool filterImageInPlace(cv::Mat& image, const FilterChain& filtersInfo, const st
     KeptPixels below, rowTop, left;
     int row = -1;
     for (const workspace::FilterTile& tile : workspace::filterTiles(image.size(), overlap)) {
-        if (stopped(stop)) return false;
+        if (stoppedBeforeTile(stop)) return false;
         const cv::Rect region(tile.target.x, image.rows - tile.target.y - tile.target.height,
                               tile.target.width, tile.target.height);
         if (tile.row != row) {
@@ -169,7 +186,7 @@ bool drawImageWithFiltersInContexInSlice(cv::Mat& context, const ViewRect& toRec
     const cv::Mat& pixels = image.pixels();
     // Checked before every tile, which is also before every row.
     for (const workspace::FilterTile& tile : workspace::filterTiles(image.size(), overlap)) {
-        if (stopped(stop)) return false;
+        if (stoppedBeforeTile(stop)) return false;
         // The crop is copied so the filters work on a plain image of its own, freed with the tile.
         cv::Mat cropped = imaging::largeImage(tile.crop.size(), CV_8UC4);
         pixels(tile.crop).copyTo(cropped);

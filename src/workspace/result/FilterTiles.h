@@ -15,6 +15,7 @@
 #include <opencv2/core.hpp>
 
 #include <atomic>
+#include <functional>
 #include <vector>
 
 namespace workspace {
@@ -44,6 +45,11 @@ std::vector<FilterTile> filterTiles(cv::Size size, int overlap);
 // The margin a tile of `chain` needs: max(50, the chain's reach); imaging::kReachWholeImage when a
 // filter depends on the whole image, which no tiling reproduces.
 int filterTileOverlap(const FilterChain& chain);
+
+// A test seam: `hook` runs on the filtering thread before each tile of a tiled pass, before the pass looks
+// at its stop flag; none by default. Nothing guards it against a pass that runs meanwhile: it is put in
+// before a pass starts and taken away (an empty function) after the pass has ended.
+void setBeforeTileHook(std::function<void()> hook);
 
 } // namespace workspace
 

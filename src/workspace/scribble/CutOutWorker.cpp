@@ -2,9 +2,9 @@
 
 namespace workspace {
 
-CutOutWorker::CutOutWorker(RunJob runJob, SetEngineStops setEngineStops)
-    : m_runJob(std::move(runJob)), m_setEngineStops(std::move(setEngineStops)), m_thread([this] { loop(); }) {
-}
+CutOutWorker::CutOutWorker(RunJob runJob, SetEngineStops setEngineStops, ReportFailure reportFailure)
+    : m_runJob(std::move(runJob)), m_setEngineStops(std::move(setEngineStops)),
+      m_reportFailure(std::move(reportFailure)), m_thread([this] { loop(); }) {}
 
 CutOutWorker::~CutOutWorker() {
     stop();
@@ -88,7 +88,11 @@ void CutOutWorker::loop() {
         try {
             m_runJob(job);
         } catch (...) {
-            // The job's owner reports its own failures; an escaped exception must not end the thread.
+            // An escaped exception must not end the thread; its job still failed, and the owner tells so.
+            try {
+                if (m_reportFailure) m_reportFailure(job, kUnknownFailure);
+            } catch (...) {
+            }
         }
         m_busy.store(false, std::memory_order_release);
     }

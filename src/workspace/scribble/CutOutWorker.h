@@ -17,7 +17,9 @@
 //     replaced, so a job never sees an engine change under it.
 //  6. The destructor stops, asks the thread to end and joins it before anything the jobs use goes away;
 //     the owner destroys the worker before the engines and buffers its jobs read.
-//  7. `runJob` runs on the worker; whatever it posts to views it hands to the main thread.
+//  7. `runJob` runs on the worker; whatever it posts to views it hands to the main thread. It reports the
+//     failures it can name itself; an exception that escapes it ends the job all the same, and
+//     `reportFailure` hears of it with kUnknownFailure as the reason, so that no failure goes untold.
 // Lock order: the queue lock is the innermost lock of the scribble view; `setEngineStops` runs under it
 // and only calls the engines' stopThread.
 #pragma once
@@ -27,6 +29,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -53,9 +56,13 @@ class CutOutWorker {
 public:
     using RunJob = std::function<void(const CutOutJob& job)>;
     using SetEngineStops = std::function<void(bool stop)>;
+    using ReportFailure = std::function<void(const CutOutJob& job, const std::string& reason)>;
 
-    // Starts the thread, idle. Both functions must outlive the worker.
-    CutOutWorker(RunJob runJob, SetEngineStops setEngineStops);
+    // The reason given for an exception that escaped a job.
+    static constexpr const char* kUnknownFailure = "an unknown error";
+
+    // Starts the thread, idle. The functions must outlive the worker; `reportFailure` runs on the worker.
+    CutOutWorker(RunJob runJob, SetEngineStops setEngineStops, ReportFailure reportFailure = {});
     ~CutOutWorker();
     CutOutWorker(const CutOutWorker&) = delete;
     CutOutWorker& operator=(const CutOutWorker&) = delete;
@@ -88,6 +95,7 @@ private:
 
     RunJob m_runJob;
     SetEngineStops m_setEngineStops;
+    ReportFailure m_reportFailure;
     mutable std::mutex m_mutex; // guards m_queue and m_end; see the lock order above
     std::condition_variable m_wake;
     std::vector<CutOutJob> m_queue;

@@ -261,9 +261,10 @@ bool ScribbleView::addPhotoLayers(const workspace::PreparedPhoto& photo, QPoint 
 
 int ScribbleView::dealImportImage(workspace::PreparedPhoto& prepared) {
     const int w = prepared.width, h = prepared.height;
-    const QSizeF pane = size();
-    const float scale = workspace::fitScale(pane.width(), pane.height(), w, h);
-    const ViewPoint centre{pane.width() / 2, pane.height() / 2};
+    // The photo's centre goes to the centre of the area it is fitted in.
+    const ViewRect area = photoArea();
+    const float scale = workspace::fitScale(area.width, area.height, w, h);
+    const ViewPoint centre{area.x + area.width / 2, area.y + area.height / 2};
     // Without a workspace view the window stands in for it: the canvas origin lies at the centre of either.
     const ViewPoint inWorkspace = m_workspaceView
                                       ? m_workspaceView->convertFromScribblePane(centre)
@@ -295,8 +296,7 @@ int ScribbleView::dealImportImage(workspace::PreparedPhoto& prepared) {
     if (m_rectangleMarkerView != nullptr) {
         const ViewRect image = getImageRectInView();
         const double rw = image.width * 2 / 3, rh = image.height * 2 / 3;
-        m_rectangleMarkerView->setRectangleRect(
-            {pane.width() / 2 - rw / 2, pane.height() / 2 - rh / 2, rw, rh});
+        m_rectangleMarkerView->setRectangleRect({centre.x - rw / 2, centre.y - rh / 2, rw, rh});
     }
     return 0;
 }
@@ -321,7 +321,13 @@ PaneGeometry ScribbleView::paneGeometry() const {
         g.canvasSize = QSize(cw, ch);
     }
     g.scale = m_fScale;
+    g.photoArea = photoArea();
     return g;
+}
+
+ViewRect ScribbleView::photoArea() const {
+    return workspace::photoArea(size(), m_workspaceView ? m_workspaceView->coveredBands()
+                                                        : workspace::CoveredBands());
 }
 
 QPoint ScribbleView::imageCorner() {
@@ -373,7 +379,8 @@ void ScribbleView::changeCanvasScale(float scale) {
 
 void ScribbleView::onFitToView() {
     if (m_fScale <= 0 || m_document == nullptr) return;
-    m_fScale = workspace::fitScale(width(), height(), getImageWidth(), getImageHeight());
+    const ViewRect area = photoArea();
+    m_fScale = workspace::fitScale(area.width, area.height, getImageWidth(), getImageHeight());
     moveCanvasToPos();
     changeShowImageRect();
     changeGrabcutViewFrame();

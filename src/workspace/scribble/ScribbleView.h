@@ -148,6 +148,8 @@ public:
     void changeGrabcutViewFrame();
     workspace::ImageRect getGrabCutWithRect();
     workspace::PaneGeometry paneGeometry() const;
+    // Where a fitted photo lies in the pane (y up): the pane less the bands the workspace's bars cover.
+    workspace::ViewRect photoArea() const;
     float minScale() const { return m_fMinScale; }
     float maxScale() const { return m_fMaxScale; }
 

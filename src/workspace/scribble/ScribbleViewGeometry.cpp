@@ -26,6 +26,12 @@ float fitScale(double paneWidth, double paneHeight, int width, int height) {
     return static_cast<float>(paneWidth / width);
 }
 
+ViewRect photoArea(QSizeF paneSize, CoveredBands bands) {
+    const double height = paneSize.height() - bands.top - bands.bottom;
+    if (height <= 0 || bands.top < 0 || bands.bottom < 0) return {0, 0, paneSize.width(), paneSize.height()};
+    return {0, bands.bottom, paneSize.width(), height};
+}
+
 float minimumScale(float fit) { return std::min(1.0f, 0.5f * fit); }
 float maximumScale(float fit) { return std::max(1.0f, 6.0f * fit); }
 
@@ -48,6 +54,11 @@ std::optional<float> scrollZoom(float scale, double deltaY, float minimum, float
 }
 
 double wheelDeltaY(int angleDeltaY) { return angleDeltaY / 120.0; }
+
+ViewRect fittingArea(const PaneGeometry& g) {
+    if (g.photoArea.width > 0 && g.photoArea.height > 0) return g.photoArea;
+    return {0, 0, g.paneSize.width(), g.paneSize.height()};
+}
 
 QPointF windowResizedDelta(const PaneGeometry& g) {
     return QPointF(g.windowSize.width() - g.launchSize.width(),
@@ -136,10 +147,13 @@ CanvasView moveCanvasToPos(const PaneGeometry& g, QPoint imageCorner, int width,
         x0 = truncToInt(-(cw / s) * 0.5);
         y0 = truncToInt(-(ch / s) * 0.5);
     } else {
-        const double pw = g.paneSize.width(), ph = g.paneSize.height();
+        // The photo's top-left corner in the area: a relatively taller photo reaches the area's top, a
+        // wider one its left side.
+        const ViewRect area = fittingArea(g);
+        const double pw = area.width, ph = area.height;
         const ViewPoint inPane = double(height) / width > ph / pw
-                                     ? ViewPoint{(pw - width * s) * 0.5, ph}
-                                     : ViewPoint{0, ph - (ph - height * s) * 0.5};
+                                     ? ViewPoint{area.x + (pw - width * s) * 0.5, area.y + ph}
+                                     : ViewPoint{area.x, area.y + ph - (ph - height * s) * 0.5};
         const ViewPoint p = paneToWindow(g, inPane);
         const double wcw = g.windowSize.width(), wch = g.windowSize.height();
         x0 = imageCorner.x() - (p.x - wcw * 0.5) / s - vw * 0.5;
@@ -150,8 +164,9 @@ CanvasView moveCanvasToPos(const PaneGeometry& g, QPoint imageCorner, int width,
 }
 
 CanvasView changeCanvasScale(const PaneGeometry& g, float t) {
-    const ViewPoint centre{g.paneFrameOrigin.x + g.paneSize.width() / 2,
-                           g.paneFrameOrigin.y + g.paneSize.height() / 2};
+    const ViewRect area = fittingArea(g);
+    const ViewPoint centre{g.paneFrameOrigin.x + area.x + area.width / 2,
+                           g.paneFrameOrigin.y + area.y + area.height / 2};
     const QPointF c = convertNSViewPointToCanvasView(g, paneToWindow(g, centre));
     const double ratio = double(g.scale) / t;
     return {truncToInt(c.x() - (c.x() - g.view.x) * ratio), truncToInt(c.y() - (c.y() - g.view.y) * ratio),

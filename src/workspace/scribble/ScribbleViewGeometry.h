@@ -22,6 +22,10 @@ namespace workspace {
 
 // The fit scale of a w x h photo in a W x H pane: the one of the two ratios that fits the whole photo.
 float fitScale(double paneWidth, double paneHeight, int width, int height);
+
+// The part of a pane of `paneSize` (its coordinates, y up) that `bands` leave open: where a photo is fitted.
+// Bands that leave no room are ignored, and the whole pane is the area.
+ViewRect photoArea(QSizeF paneSize, CoveredBands bands);
 // The zoom limits for a fit scale: min(1, 0.5 s) and max(1, 6 s).
 float minimumScale(float fit);
 float maximumScale(float fit);
@@ -63,7 +67,11 @@ struct PaneGeometry {
     CanvasView view;           // the document's view rectangle
     QSize canvasSize;          // VLD_GetCanvasSize (cw, ch)
     float scale = 0;           // screen points per working-size pixel
+    ViewRect photoArea;        // where a fitted photo lies in the pane (y up); empty: the whole pane
 };
+
+// g.photoArea, or the whole pane when it is empty.
+ViewRect fittingArea(const PaneGeometry& g);
 
 // How far the window has been resized since launch: (FW - LW, FH - LH).
 QPointF windowResizedDelta(const PaneGeometry& g);
@@ -86,9 +94,9 @@ ViewRect grabcutViewFrame(const PaneGeometry& g, QPoint imageCorner, const Image
 // The target rectangle of the pane (y up) in working-size image pixels (y down).
 ImageRect getGrabCutWithRect(const PaneGeometry& g, QPoint imageCorner, const ViewRect& rect);
 
-// The view rectangle that shows the photo in the pane at g.scale.
+// The view rectangle that shows the photo in the pane's fitting area at g.scale.
 CanvasView moveCanvasToPos(const PaneGeometry& g, QPoint imageCorner, int width, int height);
-// The view rectangle after zooming to `scale` about the pane's centre.
+// The view rectangle after zooming to `scale` about the centre of the pane's fitting area.
 CanvasView changeCanvasScale(const PaneGeometry& g, float scale);
 // The view rectangle after the window was resized by (dw, dh) points.
 CanvasView resizeScribbleView(const PaneGeometry& g, double dw, double dh);

@@ -16,7 +16,6 @@
 #include <opencv2/core/core_c.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -35,6 +34,8 @@ const char* const kNoPictureText = "There is no picture to save.";
 const char* const kNotReadyText = "The cut-out is not ready yet.";
 const char* const kUnreadableText = "The picture could not be read at its full size.";
 const char* const kFullSizeFailedText = "The cut-out could not be made at the picture's full size.";
+// The message of any other job that fails.
+const char* const kCutFailedText = "The object could not be cut out.";
 
 // What a job's exception says: the image library's own message, or that memory ran out.
 std::string describeFailure(const std::exception& error) {
@@ -164,8 +165,9 @@ CutOutJobs::CutOutJobs(EngineFactory factory) : m_engineFactory(std::move(factor
                        [this](const ui::Notification& n) { refreshTrimapMask(n); });
     center.addObserver(this, kRefreshExpandTrimapMaskNotification,
                        [this](const ui::Notification& n) { refreshExpandTrimapMask(n); });
-    m_worker = std::make_unique<CutOutWorker>([this](const CutOutJob& job) { dealCutOutImage(job); },
-                                              [this](bool stop) { setEngineStops(stop); });
+    m_worker = std::make_unique<CutOutWorker>(
+        [this](const CutOutJob& job) { dealCutOutImage(job); }, [this](bool stop) { setEngineStops(stop); },
+        [this](const CutOutJob& job, const std::string& reason) { reportJobFailure(job.code, reason); });
 }
 
 CutOutJobs::~CutOutJobs() {
@@ -382,18 +384,29 @@ void CutOutJobs::dealCutOutImage(const CutOutJob& job) {
     default:
         break;
     }
+    // The engine's image library reports errors by exceptions: the job ends, the user is told why, and the
+    // next action cuts again. What cannot be named goes on to the worker, which reports it as unknown.
     try {
         runWork(job);
     } catch (const std::exception& error) {
-        // The engine's image library reports errors by exceptions. A save is told why it failed; any other
-        // job ends, and the next action cuts again.
-        if (job.code == kJobFullSize)
-            reportSaveFailure(kFullSizeFailedText, describeFailure(error));
-        else
-            std::fprintf(stderr, "The cut-out job %d failed: %s\n", job.code, describeFailure(error).c_str());
+        reportJobFailure(job.code, describeFailure(error));
+    } catch (...) {
+        endJob(job);
+        throw;
     }
+    endJob(job);
+}
+
+void CutOutJobs::endJob(const CutOutJob& job) {
     if (job.code == kJobFullSize) releaseFullSizeEngine();
     postStatus("");
+}
+
+void CutOutJobs::reportJobFailure(int code, const std::string& reason) {
+    if (code == kJobFullSize) return reportSaveFailure(kFullSizeFailedText, reason);
+    ui::NotificationCenter::defaultCenter().postNotification(kCutOutFailedNotification, nullptr,
+                                                             QString::fromUtf8(kCutFailedText),
+                                                             {{"detail", QString::fromStdString(reason)}});
 }
 
 void CutOutJobs::runWork(const CutOutJob& job) {

@@ -15,6 +15,7 @@
 // of the full-size photo and posts "saveOriginalImage" (or reuses the last result when no job ran since);
 // for a photo used at its own size it posts "saveOriginalImage" once the pane has been handed the complete
 // matte. What it cannot do it posts as "saveOriginalImageFailed" with a message and the reason ("detail").
+// Any other job that fails posts "cutOutFailed" the same way; the workspace view shows it.
 //
 // Threads (see CutOutWorker.h for the queue's rules):
 //  - Main thread: queueing, stop, cancel, the photo's replacement (only with the worker idle, under the
@@ -195,6 +196,10 @@ private:
     enum class TrimapSource { Kept, Layer };
 
     void dealCutOutImage(const CutOutJob& job);
+    // The status line cleared and, after a save's pass, the full-size photo let go: after every job.
+    void endJob(const CutOutJob& job);
+    // A failed save goes to the save ("saveOriginalImageFailed"), any other job to "cutOutFailed".
+    void reportJobFailure(int code, const std::string& reason);
     void runWork(const CutOutJob& job);
     void setEngineStops(bool stop);
     void makeEngines();

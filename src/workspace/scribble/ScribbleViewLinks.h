@@ -54,7 +54,7 @@ public:
 };
 
 // The workspace view (QuillonView) two levels above the scribble pane: the canvas origin is placed from
-// its centre, and it holds the brush-size slider.
+// its centre, it holds the brush-size slider, and its bars and texts lie over the panes' edges.
 class WorkspaceView {
 public:
     virtual ~WorkspaceView() = default;
@@ -65,6 +65,8 @@ public:
     virtual ViewPoint convertFromScribblePane(const ViewPoint& inPane) const = 0;
     // The value of the brush-size slider (the control of tag 50) when that control is a slider.
     virtual std::optional<float> brushSizeSliderValue() const = 0;
+    // The bands along the scribble pane's top and bottom that a fitted photo keeps clear of.
+    virtual CoveredBands coveredBands() const { return {}; }
 };
 
 // The program's views behind the interfaces above; each holds the view without owning it.

@@ -16,6 +16,7 @@
 #include "widgets/DragDropImageView.h"
 #include "widgets/FloatSlider.h"
 #include "widgets/RectangleMarkerView.h"
+#include "widgets/SegmentedControl.h"
 #include "workspace_notifications.h"
 
 #include "platform/ui/bundle.h"
@@ -93,6 +94,8 @@ public:
         return std::nullopt;
     }
 
+    CoveredBands coveredBands() const override { return m_view->coveredBands(); }
+
 private:
     QuillonView* m_view;
 };
@@ -102,6 +105,7 @@ private:
 namespace {
 
 constexpr int kToolColumnWidth = 64;
+constexpr int kInstructionHeight = 36; // the least height of the mode's instruction
 constexpr int kToolButtonSide = 36;
 constexpr char kTagProperty[] = "tag";
 
@@ -390,7 +394,7 @@ void QuillonView::layoutInterface() {
     m_statusProgress->setGeometry(left, mid - 6, std::clamp(right - left, 0, 40), 12);
     m_infoLabel->setGeometry(left + 46, mid - 10, std::max(0, right - left - 52), 20);
     // The mode's instruction along the top of the scribble pane.
-    m_statusInfoLabel->setGeometry(scribble.x() + 8, 4, std::max(0, paneWidth - 16), 36);
+    m_statusInfoLabel->setGeometry(scribble.x() + 8, 4, std::max(0, paneWidth - 16), kInstructionHeight);
     fitStatusInfoLabel();
     if (m_bSetUp) drawStatusLinePicture();
 }
@@ -423,9 +427,38 @@ void QuillonView::layoutToolColumn() {
 void QuillonView::fitStatusInfoLabel() {
     const int width = m_statusInfoLabel->width();
     // Every line of the text, as far as the pane reaches down to the status line.
-    const int wanted = std::max(36, m_statusInfoLabel->heightForWidth(width));
-    const int room = std::max(0, height() - m_statusInfoLabel->y() - kStatusLineHeight);
-    m_statusInfoLabel->resize(width, std::min(wanted, room));
+    const int wanted = std::max(kInstructionHeight, m_statusInfoLabel->heightForWidth(width));
+    m_statusInfoLabel->resize(width, std::min(wanted, instructionRoom()));
+}
+
+int QuillonView::instructionRoom() const {
+    return std::max(0, height() - m_statusInfoLabel->y() - kStatusLineHeight);
+}
+
+int QuillonView::instructionHeight() const {
+    // Measured as the label measures its plain text when it wraps words.
+    const QFontMetrics metrics = m_statusInfoLabel->fontMetrics();
+    const QRect room(0, 0, m_statusInfoLabel->width(), std::max(1, instructionRoom()));
+    int tallest = kInstructionHeight;
+    for (const QString& text : {rectangleText(), fineTuningText()})
+        tallest = std::max(
+            tallest,
+            metrics.boundingRect(room, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text).height());
+    return std::min(tallest, instructionRoom());
+}
+
+workspace::CoveredBands QuillonView::coveredBands() const {
+    // Both panes show the photo at the same place: the instruction (the scribble pane's) and the algorithm
+    // switch (the result pane's) along the top, the status line and the result pane's controls along the
+    // bottom.
+    double top = m_statusInfoLabel->y() + instructionHeight();
+    if (m_showImageView) {
+        const QRect algorithmSwitch = m_showImageView->segmentedControl()->geometry();
+        // A switch put away for want of room lies below the pane's controls.
+        if (algorithmSwitch.bottom() < m_showImageView->height() - ShowImageView::kControlBand)
+            top = std::max(top, double(algorithmSwitch.bottom() + 1));
+    }
+    return {top, double(std::max(kStatusLineHeight, kResultControlsHeight))};
 }
 
 void QuillonView::resizeEvent(QResizeEvent*) { layoutInterface(); }
@@ -610,6 +643,8 @@ void QuillonView::addObservers() {
                        [this](const ui::Notification& n) { setZoomLabel(n); });
     center.addObserver(this, workspace::kRefreshInfoStatusNotification,
                        [this](const ui::Notification& n) { refreshInfoStatus(n); });
+    center.addObserver(this, workspace::kCutOutFailedNotification,
+                       [this](const ui::Notification& n) { cutOutFailed(n); });
     // "saveOriginalImage" is observed by the save itself (SaveAndCopy).
 }
 
@@ -619,6 +654,19 @@ void QuillonView::refreshInfoStatus(const ui::Notification& notification) {
     ui::performOnMainThread(
         [self, text] {
             if (self) self->dealRefreshInfoStatus(text);
+        },
+        false);
+}
+
+void QuillonView::cutOutFailed(const ui::Notification& notification) {
+    const QString message = notification.value.toString();
+    const QString reason = notification.userInfo.value(QStringLiteral("detail")).toString();
+    const QPointer<QuillonView> self(this);
+    ui::performOnMainThread(
+        [self, message, reason] {
+            if (!self) return;
+            if (self->m_alert && self->m_alert->isVisible() && self->m_alert->text() == message) return;
+            self->showAlert(message, reason);
         },
         false);
 }

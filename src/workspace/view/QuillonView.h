@@ -12,10 +12,11 @@
 // requests held back until then can be delivered.
 //
 // Geometry: frames are Qt's (top-left origin); the tracking areas are kept in the top-level window's
-// coordinates. Main thread only, except refreshInfoStatus, which may be posted on any thread and hands the
-// text to the main thread.
+// coordinates. Main thread only, except refreshInfoStatus and cutOutFailed, which may be posted on any
+// thread and hand what they carry to the main thread.
 #pragma once
 
+#include "workspace/YUpFrame.h"
 #include "workspace/scribble/ScribblePane.h"
 #include "workspace/workspace_notifications.h"
 
@@ -122,6 +123,10 @@ public:
     static constexpr int kStatusLineHeight = 34;
     static constexpr int kResultControlsHeight = 68;
 
+    // The instruction texts of the two modes, shown along the scribble pane's top.
+    static QString rectangleText();
+    static QString fineTuningText();
+
     // Builds the view tree: the tool column, the two panes in their drop targets, the target rectangle,
     // the status line and the zoom controls.
     explicit QuillonView(QWidget* parent = nullptr);
@@ -158,6 +163,9 @@ public:
     void refreshInfoStatus(const ui::Notification& notification);
     // "" stops and hides the spinner and hides the text; any other text shows both, the spinner turning.
     void dealRefreshInfoStatus(const QString& text);
+    // Observer of "cutOutFailed" (on the cut-out worker): the alert, with the reason, on the main thread.
+    // While such an alert is open, the next failure adds nothing.
+    void cutOutFailed(const ui::Notification& notification);
 
     // --- Operations the interface offers that nothing sends ---
     void setOptions(QObject*) {}
@@ -222,6 +230,10 @@ public:
     // Sets the cursor for the mouse at `windowPoint` (top-level window coordinates).
     void setCursorAt(const QPointF& windowPoint);
 
+    // The bands along the panes' top and bottom (points) that the mode's instruction, the algorithm switch,
+    // the status line and the result pane's controls cover; a fitted photo lies between them.
+    workspace::CoveredBands coveredBands() const;
+
     // The control with `tag` among this view's descendants (the format popup: in the accessory view).
     QWidget* viewWithTag(int tag) const;
 
@@ -268,6 +280,10 @@ private:
     void layoutToolColumn();
     // Gives the mode's instruction the height its text takes at the label's width.
     void fitStatusInfoLabel();
+    // The height the instruction takes at most along the scribble pane's top: as much as the taller of the
+    // two modes' texts needs at the label's width, within the room above the status line.
+    int instructionHeight() const;
+    int instructionRoom() const;
     void makeMissingPanes();
     void crossLink();
     void buildAccessoryView();

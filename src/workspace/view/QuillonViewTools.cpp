@@ -44,19 +44,6 @@ constexpr BrushTool kBrushTools[] = {
     {QuillonView::kEraserTag, ScribbleView::kToolEraser, "mat-eraser.png", "mat-eraser-a.png"},
 };
 
-QString rectangleText() {
-    return QStringLiteral(
-        "Select a target:You should select the smallest possible rectangle that must be the "
-        "SAME SIZE as the target object.");
-}
-
-QString fineTuningText() {
-    return QStringLiteral("Fine-tuning is in processing. Transparent area could be erased using the "
-                          "\u201c"
-                          "Eraser"
-                          "\u201d tool on the toolbox.");
-}
-
 void post(const char* name) {
     ui::NotificationCenter::defaultCenter().postNotification(QString::fromLatin1(name));
 }
@@ -85,6 +72,19 @@ QPixmap brushCirclePicture(double d, int paintStatus) {
 }
 
 } // namespace workspace
+
+QString QuillonView::rectangleText() {
+    return QStringLiteral(
+        "Select a target:You should select the smallest possible rectangle that must be the "
+        "SAME SIZE as the target object.");
+}
+
+QString QuillonView::fineTuningText() {
+    return QStringLiteral("Fine-tuning is in processing. Transparent area could be erased using the "
+                          "\u201c"
+                          "Eraser"
+                          "\u201d tool on the toolbox.");
+}
 
 bool QuillonView::hasPhoto() const { return m_scribbleView && m_scribbleView->getCanvasScale() > 0; }
 
