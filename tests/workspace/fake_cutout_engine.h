@@ -92,6 +92,7 @@ struct EngineControl {
     std::atomic<int> releases{0};   // releasePhoto calls
     std::atomic<int> matteValue{1}; // the alpha of the next matte shown; counts up by one per matte
     std::atomic<int> lastAlgorithm{0};
+    std::atomic<bool> failCuts{false};     // CutWithScibbleInRect answers -1, as when its segmentation threw
     std::atomic<int> randomDelayMicros{0}; // each matting call sleeps up to this long (stress)
 };
 
@@ -152,6 +153,7 @@ public:
                              int algorithm) override {
         enter("CutWithScibbleInRect");
         m_control.lastAlgorithm = algorithm;
+        if (m_control.failCuts) return -1;
         if (!hold("CutWithScibbleInRect")) showMatte();
         // The trimap comes after a stop as well: foreground where the scribble said keep.
         if (m_callbacks.trimap != nullptr && lw > 0 && lh > 0) {

@@ -251,6 +251,23 @@ TEST_F(JobsTest, AFailedJobIsReportedWithItsReason) {
     EXPECT_EQ(posted(workspace::kCutOutFailedNotification), 3);
 }
 
+// The engine catches a segmentation's exception itself and answers -1; the cut still fails aloud.
+TEST_F(JobsTest, ACutTheEngineRefusedIsReportedNamingTheAlgorithm) {
+    openPhoto("/nowhere/photo.jpg");
+    jobs->grabCutWithScribble({2, 2, 30, 20});
+    ASSERT_TRUE(settle());
+    const int before = posted(workspace::kCutOutFailedNotification);
+    control.failCuts = true;
+    jobs->grabCutWithScribble({2, 2, 30, 20});
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(posted(workspace::kCutOutFailedNotification), before + 1);
+    const ui::Notification failure = last(workspace::kCutOutFailedNotification);
+    EXPECT_EQ(failure.value.toString(), "The object could not be cut out.");
+    EXPECT_TRUE(failure.userInfo.value("detail").toString().contains("could not segment the photo"))
+        << failure.userInfo.value("detail").toString().toStdString();
+    EXPECT_EQ(statuses().back(), "") << "the status line is cleared";
+}
+
 // A save must not wait for ever on a pass that failed: the exception's reason goes to the save, and the
 // full-size photo is let go as after any save.
 TEST_F(JobsTest, AnExceptionInTheFullSizePassFailsTheSaveWithItsReason) {

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 namespace workspace {
@@ -459,9 +460,14 @@ void CutOutJobs::dealGrabcutWithScribble(int algorithm, const ImageRect& rect) {
     if (!readLayerRegion(m_photo.scribbleLayerID, rgba, width, height)) return;
     std::vector<unsigned char> labels(static_cast<std::size_t>(width) * height, 0);
     scribbleLabels(rgba.data(), width, height, labels.data(), m_worker->stopFlag());
-    m_sharemattingLowResolution->CutWithScibbleInRect(
+    const int result = m_sharemattingLowResolution->CutWithScibbleInRect(
         static_cast<int>(rect.x), static_cast<int>(rect.y), static_cast<int>(rect.width),
         static_cast<int>(rect.height), labels.data(), width, height, algorithm);
+    // The engine catches its segmentation's exception itself and only answers -1: the job's failure
+    // report is where the user hears of it.
+    if (result != 0 && !m_worker->stopRequested())
+        throw std::runtime_error(algorithm == kCutGrabCut ? "GrabCut could not segment the photo"
+                                                          : "OneCut could not segment the photo");
 }
 
 void CutOutJobs::dealSharedMattingWithTrimp(bool small) {
