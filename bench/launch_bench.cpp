@@ -13,12 +13,14 @@
 //     passed: the program's processor time (all threads, from the scheduler's own count) over the next
 //     30 s at rest, as a share of one core, and the frames its GL view drew meanwhile (the trace's "frame
 //     drawn" lines).
-//   save/full_size: a 6000 x 4000 JPEG (save_bench's photo) on the command line, tutorial off; once both
-//     mattes are shown and the program is at rest, the save as a user makes it: Ctrl+S, the save panel's
-//     name field typed, Return; from that Return (the panel's acceptance) to the file in place at its
-//     path. Beside it, as the peer, cv::imwrite of the saved composite as PNG (one thread, in a child
-//     process pinned to the same two CPUs). The program's processor time over the save is sampled every
-//     10 ms; the longest stretch in which it stood still (under a tenth of a core) is reported too.
+//   save/full_size/transparent and save/full_size/photo_background: a 6000 x 4000 JPEG (save_bench's photo)
+//     on the command line, tutorial off; once both mattes are shown and the program is at rest (for the
+//     second case after the result pane's "Photo" button put the photo behind the cut-out), the save as a
+//     user makes it: Ctrl+S, the save panel's name field typed, Return; from that Return (the panel's
+//     acceptance) to the file in place at its path. Beside it, as the peer, cv::imwrite of the saved
+//     composite as PNG (one thread, in a child process pinned to the same two CPUs), the program's
+//     processor time over the save, and its longest stretch with no thread running or ready to run (a
+//     wait of its own, which a loaded machine cannot hide behind run-queue delays).
 // Each run gets fresh private HOME and XDG folders, so nothing of one run (the single-instance socket, the
 // live document, the settings) reaches the next. The program's fixed waits (the 1.0 s open-file delay,
 // the 0.1 s import and the 0.5 s rectangle steps) are reported apart too, and its own work (the total less
@@ -70,8 +72,7 @@ constexpr double kStartTarget = 1.0, kFirstMatteTarget = 2.5, kIdleTarget = 0.01
 // The idle case: the wait after the working-size matte is shown, and the time measured at rest.
 constexpr auto kIdleSettle = 5s, kIdleMeasured = 30s;
 constexpr auto kRunTimeout = 60s;
-// The save case: its photo, the rest the program is given before the save, and the target.
-constexpr int kSaveWidth = 6000, kSaveHeight = 4000;
+// The save cases: the rest the program is given before the save, and the target.
 constexpr auto kSaveSettle = 1s;
 constexpr double kSaveTarget = 3.0;
 
@@ -446,8 +447,7 @@ void BM_Idle(benchmark::State& state) {
     }
 }
 
-// ---- the save
-// -----------------------------------------------------------------------------------------------
+// ---- the save ---------------------------------------------------------------------------------------------
 
 // One save as the user makes it, and the peer's encode of what it wrote.
 struct SaveRun {
@@ -476,7 +476,7 @@ double longestStill(const std::vector<std::pair<double, double>>& samples) {
     return longest;
 }
 
-// The same time at which the program shows a top-level window other than its main window, and which.
+// A shown top-level window of the program other than its main window, if any.
 std::optional<end_to_end::TopLevel> otherWindow(end_to_end::XDriver& driver, const std::string& mainTitle) {
     for (const end_to_end::TopLevel& window : driver.topLevels())
         if (window.title.find(mainTitle) == std::string::npos && !window.title.empty()) return window;
