@@ -9,17 +9,18 @@
 //   count): our blur is cv::GaussianBlur, so OpenCV's call would only be measured against itself (target:
 //   ratio under 5);
 // - encode/png, encode/jpeg: our encoder (straight alpha, channel order, and for JPEG quality 90) against
-//   cv::imencode of the same pixels in OpenCV's own layout (target: ratio under 1.5).
+//   cv::imencode of the same pixels in OpenCV's own layout, both on one thread (ours would deflate bands
+//   of rows on several; target: ratio under 1.5).
 // The image is the first photo of $EVAL_DIR/grabcut with a soft oval alpha, or a synthetic photo when the
 // folder is missing.
 #include "bench_support.h"
+#include "vips_peer.h"
 
 #include "platform/imaging/image_encoder.h"
 #include "platform/imaging/image_filter.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core/utility.hpp>
-#include <vips/vips.h>
 
 #include <chrono>
 #include <functional>
@@ -108,33 +109,20 @@ void filterBenchmark(benchmark::State& state, const std::string& name) {
     versus(state, filterRun(*filter, image), gaussianReference(image, reference), "reference_ms");
 }
 
-// libvips' Gaussian blur of the same RGBA bytes, computed into memory.
-std::function<void()> vipsGaussian(const cv::Mat& image) {
-    return [&image] {
-        VipsImage* in = vips_image_new_from_memory(image.data, image.total() * image.elemSize(), image.cols,
-                                                   image.rows, 4, VIPS_FORMAT_UCHAR);
-        VipsImage* out = nullptr;
-        if (in && vips_gaussblur(in, &out, 10.0, nullptr) == 0) {
-            size_t size = 0;
-            void* pixels = vips_image_write_to_memory(out, &size);
-            benchmark::DoNotOptimize(pixels);
-            g_free(pixels);
-        }
-        if (out) g_object_unref(out);
-        if (in) g_object_unref(in);
-    };
-}
-
 void fullSizeGaussian(benchmark::State& state) {
     static const cv::Mat image = cutOut({4000, 3000});
     auto filter = imaging::ImageFilter::withName("CIGaussianBlur");
     filter->setValue("inputRadius", 10);
     vips_concurrency_set(cv::getNumThreads());
     state.counters["threads"] = cv::getNumThreads();
-    versus(state, filterRun(*filter, image), vipsGaussian(image), "libvips_ms", 5.0);
+    versus(state, filterRun(*filter, image), bench::vipsGaussian(image, 10.0), "libvips_ms", 5.0);
 }
 
+// Both encoders on one thread: ours deflates bands of rows on OpenCV's pool, cv::imencode on the calling
+// thread alone.
 void encodeBenchmark(benchmark::State& state, imaging::EncodedFormat format) {
+    const int threads = cv::getNumThreads();
+    cv::setNumThreads(1);
     const cv::Mat& image = workingImage();
     cv::Mat bgra, bgr;
     cv::cvtColor(image, bgra, cv::COLOR_mRGBA2RGBA);
@@ -153,6 +141,7 @@ void encodeBenchmark(benchmark::State& state, imaging::EncodedFormat format) {
         "opencv_ms", 1.5);
     state.counters["ours_kB"] = ours.size() / 1024.0;
     state.counters["opencv_kB"] = peer.size() / 1024.0;
+    cv::setNumThreads(threads);
 }
 
 const int registered = [] {

@@ -13,12 +13,22 @@
 //     passed: the program's processor time (all threads, from the scheduler's own count) over the next
 //     30 s at rest, as a share of one core, and the frames its GL view drew meanwhile (the trace's "frame
 //     drawn" lines).
+//   save/full_size/transparent and save/full_size/photo_background: a 6000 x 4000 JPEG (save_bench's photo)
+//     on the command line, tutorial off; once both mattes are shown and the program is at rest (for the
+//     second case after the result pane's "Photo" button put the photo behind the cut-out), the save as a
+//     user makes it: Ctrl+S, the save panel's name field typed, Return; from that Return (the panel's
+//     acceptance) to the file in place at its path. Beside it, as the peer, cv::imwrite of the saved
+//     composite as PNG (one thread, in a child process pinned to the same two CPUs), the program's
+//     processor time over the save, and its longest stretch with no thread running or ready to run (a
+//     wait of its own, which a loaded machine cannot hide behind run-queue delays).
 // Each run gets fresh private HOME and XDG folders, so nothing of one run (the single-instance socket, the
 // live document, the settings) reaches the next. The program's fixed waits (the 1.0 s open-file delay,
 // the 0.1 s import and the 0.5 s rectangle steps) are reported apart too, and its own work (the total less
 // them) beside the total.
 // Targets: start under 1 s; photo to first matte, everything counted, under 2.5 s; at rest under 1 % of
-// one core.
+// one core; the save under 3 times the peer.
+#include "save_photo.h"
+#include "shell/x_driver.h"
 #include "support/xvfb_server.h"
 
 #include <benchmark/benchmark.h>
@@ -41,6 +51,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <fcntl.h>
@@ -61,6 +72,9 @@ constexpr double kStartTarget = 1.0, kFirstMatteTarget = 2.5, kIdleTarget = 0.01
 // The idle case: the wait after the working-size matte is shown, and the time measured at rest.
 constexpr auto kIdleSettle = 5s, kIdleMeasured = 30s;
 constexpr auto kRunTimeout = 60s;
+// The save cases: the rest the program is given before the save, and the target.
+constexpr auto kSaveSettle = 1s;
+constexpr double kSaveTarget = 3.0;
 
 std::string g_program = PHOTOCUTOUT_PROGRAM;
 fs::path g_folder;
@@ -123,6 +137,19 @@ double processRunSeconds(pid_t pid) {
         std::ifstream stat(task.path() / "schedstat");
         double ns = 0;
         if (stat >> ns) total += ns * 1e-9;
+    }
+    return total;
+}
+
+// The time the threads of `pid` that live now have spent running or ready to run (waiting for a CPU),
+// from their schedstat: on a loaded machine a thread that waits for a CPU is not idle.
+double processBusySeconds(pid_t pid) {
+    double total = 0;
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream stat(task.path() / "schedstat");
+        double running = 0, waiting = 0;
+        if (stat >> running >> waiting) total += (running + waiting) * 1e-9;
     }
     return total;
 }
@@ -420,10 +447,277 @@ void BM_Idle(benchmark::State& state) {
     }
 }
 
+// ---- the save ---------------------------------------------------------------------------------------------
+
+// One save as the user makes it, and the peer's encode of what it wrote.
+struct SaveRun {
+    double seconds = 0;        // the panel's acceptance (Return) to the file in place
+    double cpuSeconds = 0;     // the program's processor time meanwhile, all threads
+    double stillSeconds = 0;   // the longest stretch of it in which the program was idle (see longestStill)
+    double peerSeconds = 0;    // cv::imwrite of the saved composite, one thread
+    double peerCpuSeconds = 0; // its processor time
+};
+
+// The longest stretch between samples (seconds, busy seconds) in which the busy time rose by under a tenth
+// of the stretch's length: the threads of the program neither ran nor waited for a CPU, as they would
+// show on a quiet machine.
+double longestStill(const std::vector<std::pair<double, double>>& samples) {
+    double longest = 0;
+    std::size_t from = 0;
+    for (std::size_t i = 1; i < samples.size(); ++i) {
+        const auto rate = [&](std::size_t a, std::size_t b) {
+            const double span = samples[b].first - samples[a].first;
+            return span > 0 ? (samples[b].second - samples[a].second) / span : 0.0;
+        };
+        // A stretch grows while the new step leaves it still; a busy step starts the next one after it.
+        if (rate(from, i) >= 0.1) from = i;
+        longest = std::max(longest, samples[i].first - samples[from].first);
+    }
+    return longest;
+}
+
+// A shown top-level window of the program other than its main window, if any.
+std::optional<end_to_end::TopLevel> otherWindow(end_to_end::XDriver& driver, const std::string& mainTitle) {
+    for (const end_to_end::TopLevel& window : driver.topLevels())
+        if (window.title.find(mainTitle) == std::string::npos && !window.title.empty()) return window;
+    return std::nullopt;
+}
+
+template <typename Condition>
+bool pollFor(Condition condition, std::chrono::duration<double> limit,
+             std::chrono::milliseconds step = 10ms) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(step);
+    }
+    return true;
+}
+
+// Waits until the program has used under a twentieth of a core over a quarter of a second.
+bool waitForRest(pid_t pid) {
+    return pollFor(
+        [pid] {
+            const double before = processRunSeconds(pid);
+            std::this_thread::sleep_for(250ms);
+            return processRunSeconds(pid) - before < 0.25 * 0.05;
+        },
+        30s, 0ms);
+}
+
+// The main window, when shown.
+std::optional<end_to_end::TopLevel> mainWindow(end_to_end::XDriver& driver, const std::string& mainTitle) {
+    for (const end_to_end::TopLevel& window : driver.topLevels())
+        if (window.title.find(mainTitle) != std::string::npos) return window;
+    return std::nullopt;
+}
+
+// Puts the photo behind the cut-out with the result pane's "Photo" button and waits until the pane shows it
+// (its blurred preview in colour where the checkerboard was). The benchmark's screen and the program's
+// layout are fixed: the button lies 410 pixels left of the main window's right edge and 52 above its bottom.
+bool choosePhotoBackground(end_to_end::XDriver& driver, const std::string& mainTitle) {
+    const auto window = mainWindow(driver, mainTitle);
+    if (!window) return false;
+    driver.focus(window->id);
+    driver.click(window->frame.br() - cv::Point(410, 52));
+    // A point of the result pane near the photo's top-left corner, grey or white on the checkerboard.
+    const cv::Rect probe(window->frame.x + 700, window->frame.y + 340, 1, 1);
+    return pollFor(
+        [&] {
+            const cv::Mat shown = driver.grab(probe);
+            if (shown.empty()) return false;
+            const cv::Vec3b c = shown.at<cv::Vec3b>(0, 0);
+            return std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]}) > 40;
+        },
+        30s);
+}
+
+// The moment of the panel's Return: the time, and the program's processor and busy times then.
+struct SaveStart {
+    double time = 0, cpu = 0, busy = 0;
+};
+
+// Opens the save panel with Ctrl+S (answering the alert of a save refused while the cut-out runs), types
+// `out` into its name field and presses Return; what was read just before the Return, or nothing.
+std::optional<SaveStart> saveThroughPanel(end_to_end::XDriver& driver, pid_t pid,
+                                          const std::string& mainTitle, const std::string& out,
+                                          std::string& why) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const std::optional<end_to_end::TopLevel> main = mainWindow(driver, mainTitle);
+        if (!main) {
+            why = "no main window";
+            return std::nullopt;
+        }
+        driver.focus(main->id);
+        driver.key("s", {"Control_L"});
+        std::optional<end_to_end::TopLevel> dialog;
+        if (!pollFor([&] { return (dialog = otherWindow(driver, mainTitle)).has_value(); }, 30s)) {
+            why = "no save panel";
+            return std::nullopt;
+        }
+        driver.focus(dialog->id);
+        if (dialog->title.find("Save") == std::string::npos) { // the alert: answered, and asked again
+            driver.key("Return");
+            pollFor([&] { return !otherWindow(driver, mainTitle); }, 30s);
+            std::this_thread::sleep_for(500ms);
+            continue;
+        }
+        driver.key("a", {"Control_L"});
+        driver.type(out);
+        const SaveStart start{monotonicNow(), processCpuSeconds(pid), processBusySeconds(pid)};
+        driver.key("Return");
+        return start;
+    }
+    why = "every save was refused";
+    return std::nullopt;
+}
+
+// cv::imwrite of `composite` as PNG in a child process on the program's two CPUs: (seconds, processor
+// seconds), measured in the child.
+std::optional<std::pair<double, double>> peerEncode(const fs::path& composite, const fs::path& out) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return std::nullopt;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipeEnds[0]);
+        ::sched_setaffinity(0, sizeof g_programCpus, &g_programCpus);
+        const cv::Mat pixels = cv::imread(composite.string(), cv::IMREAD_UNCHANGED);
+        timespec cpu0{}, cpu1{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
+        const double start = monotonicNow();
+        const bool written = !pixels.empty() && cv::imwrite(out.string(), pixels);
+        const double seconds = monotonicNow() - start;
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu1);
+        const double cpu = double(cpu1.tv_sec - cpu0.tv_sec) + double(cpu1.tv_nsec - cpu0.tv_nsec) * 1e-9;
+        const double figures[2] = {seconds, cpu};
+        if (written && ::write(pipeEnds[1], figures, sizeof figures) != sizeof figures) ::_exit(1);
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(pipeEnds[1]);
+    double figures[2] = {0, 0};
+    const bool read = pid > 0 && ::read(pipeEnds[0], figures, sizeof figures) == sizeof figures;
+    ::close(pipeEnds[0]);
+    int status = 0;
+    if (pid > 0) ::waitpid(pid, &status, 0);
+    if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return std::pair{figures[0], figures[1]};
+}
+
+// From the panel's Return at `start` until `out` is in place: the time, the program's processor time and
+// its longest idle stretch. The file is looked for every 2 ms, the threads' times read every 10 ms (reading
+// them costs more, on the program's own CPUs).
+std::optional<SaveRun> timeSave(pid_t pid, const SaveStart& start, const fs::path& out) {
+    std::vector<std::pair<double, double>> samples{{start.time, start.busy}};
+    const bool saved = pollFor(
+        [&] {
+            const double now = monotonicNow();
+            const bool there = fs::exists(out);
+            if (there || now - samples.back().first >= 0.01)
+                samples.emplace_back(now, processBusySeconds(pid));
+            return there;
+        },
+        kRunTimeout, 2ms);
+    if (!saved) return std::nullopt;
+    SaveRun run;
+    run.seconds = samples.back().first - start.time;
+    run.cpuSeconds = processCpuSeconds(pid) - start.cpu;
+    run.stillSeconds = longestStill(samples);
+    return run;
+}
+
+// One run of the program: the photo opened and cut, at rest, the background chosen, then the save.
+std::optional<SaveRun> saveOnce(const fs::path& photo, bool photoBackground, std::string& why) {
+    const RunFolder folder;
+    folder.switchTutorialOff();
+    const fs::path out = folder.root() / "saved.png";
+    const double spawned = monotonicNow();
+    const pid_t pid = startProgram(folder, {photo.string()});
+    if (pid < 0) {
+        why = std::strerror(errno);
+        return std::nullopt;
+    }
+    std::optional<SaveRun> run;
+    end_to_end::XDriver driver;
+    const std::string mainTitle = " - " + photo.filename().string();
+    const auto ended = [&] { return ::waitpid(pid, nullptr, WNOHANG) == pid; };
+    if (!driver.connected()) {
+        why = driver.error();
+    } else if (!pollFor([&] { return ended() || secondMattePainted(readTrace(folder.trace(), spawned)); },
+                        kRunTimeout * 2) ||
+               ended()) {
+        why = "both mattes were not shown";
+    } else {
+        std::this_thread::sleep_for(kSaveSettle);
+        waitForRest(pid);
+        if (photoBackground && !(choosePhotoBackground(driver, mainTitle) && waitForRest(pid))) {
+            why = "the photo background did not show";
+        } else if (const auto start = saveThroughPanel(driver, pid, mainTitle, out.string(), why)) {
+            run = timeSave(pid, *start, out);
+            if (!run) why = "the file did not appear";
+        }
+    }
+    stopProgram(pid);
+    if (run) {
+        const auto peer = peerEncode(out, folder.root() / "peer.png");
+        if (!peer) {
+            why = "the peer could not encode the saved file";
+            return std::nullopt;
+        }
+        std::tie(run->peerSeconds, run->peerCpuSeconds) = *peer;
+    }
+    return run;
+}
+
+std::map<bool, std::vector<SaveRun>> g_saves; // by whether the photo was the background
+
+void BM_Save(benchmark::State& state, bool photoBackground) {
+    const fs::path photo = g_folder / "save_photo.jpg";
+    for (auto _ : state) {
+        std::string why;
+        const auto run = saveOnce(photo, photoBackground, why);
+        if (!run) {
+            state.SkipWithError(why.c_str());
+            return;
+        }
+        state.SetIterationTime(run->seconds);
+        state.counters["cpu_ms"] = run->cpuSeconds * 1000;
+        state.counters["still_ms"] = run->stillSeconds * 1000;
+        state.counters["peer_ms"] = run->peerSeconds * 1000;
+        g_saves[photoBackground].push_back(*run);
+    }
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const std::size_t n = v.size();
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void printSaveSummary(const char* name, const std::vector<SaveRun>& runs) {
+    std::vector<double> seconds, cpu, still, peer, peerCpu, ratios;
+    std::string each;
+    for (const SaveRun& run : runs) {
+        seconds.push_back(run.seconds);
+        cpu.push_back(run.cpuSeconds);
+        still.push_back(run.stillSeconds);
+        peer.push_back(run.peerSeconds);
+        peerCpu.push_back(run.peerCpuSeconds);
+        ratios.push_back(run.seconds / run.peerSeconds);
+        each += (each.empty() ? "" : ", ") + std::to_string(int(run.seconds * 1000 + 0.5)) + " / " +
+                std::to_string(int(run.peerSeconds * 1000 + 0.5));
+    }
+    std::printf("\n%s: medians over the runs, in ms (runs: save / peer)\n", name);
+    std::printf("  %-46s %8.0f   [%s]\n", "panel's Return to the file in place", median(seconds) * 1000,
+                each.c_str());
+    std::printf("  %-46s %8.0f\n", "processor time of the program meanwhile", median(cpu) * 1000);
+    std::printf("  %-46s %8.0f\n", "longest stretch idle (not running nor ready)", median(still) * 1000);
+    std::printf("  %-46s %8.0f\n", "peer: cv::imwrite PNG, one thread", median(peer) * 1000);
+    std::printf("  %-46s %8.0f\n", "peer's processor time", median(peerCpu) * 1000);
+    const double ratio = median(seconds) / median(peer);
+    std::printf("%s as met, %.0f ms, is %.2f times the peer's %.0f ms (median of per-run ratios %.2f): %s "
+                "(target under %.0f)\n",
+                name, median(seconds) * 1000, ratio, median(peer) * 1000, median(ratios),
+                ratio < kSaveTarget ? "met" : "NOT MET", kSaveTarget);
 }
 
 void printSummary() {
@@ -438,6 +732,9 @@ void printSummary() {
             std::printf("  %-46s %8.0f   [%s]\n", figure.c_str(), median(runs) * 1000, each.c_str());
         }
     }
+    for (const auto& [photoBackground, runs] : g_saves)
+        printSaveSummary(photoBackground ? "save/full_size/photo_background" : "save/full_size/transparent",
+                         runs);
     const auto medianOf = [](const std::string& c, const std::string& f) -> std::optional<double> {
         const auto cs = g_figures.find(c);
         if (cs == g_figures.end()) return std::nullopt;
@@ -519,6 +816,7 @@ int main(int argc, char** argv) {
     g_folder = fs::temp_directory_path() / ("launch_bench_" + std::to_string(::getpid()));
     fs::create_directories(g_folder);
     makePhoto(g_folder / "photo.jpg");
+    bench::makeSavePhoto(g_folder / "save_photo.jpg");
     std::printf("launch_bench: the program runs pinned to CPUs %s\n", cpuList(g_programCpus).c_str());
 
     const auto configure = [](benchmark::internal::Benchmark* b) {
@@ -532,6 +830,8 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Iterations(1)
         ->Repetitions(3);
+    configure(benchmark::RegisterBenchmark("save/full_size/transparent", BM_Save, false));
+    configure(benchmark::RegisterBenchmark("save/full_size/photo_background", BM_Save, true));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     printSummary();

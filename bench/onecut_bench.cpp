@@ -2,11 +2,12 @@
 // $EVAL_DIR/grabcut from their benchmark rectangles, at the photo's own size and at the preview size
 // that the cut-out works at (fitted into 320 x 240 or 240 x 320).
 //
-// Both algorithms get the same photo and rectangle. OneCut's colour bins and edge variance are made
-// once per photo outside the timed region, as the engine makes them once per loaded photo; GrabCut
-// builds its colour models inside its call. Every result is scored at the photo's own size (a preview
-// result is scaled up bilinearly and thresholded at the middle) against the ground truth, counting only
-// pixels whose truth is 0 or 255.
+// Both algorithms get the same photo and rectangle, and each does all its set-up inside the timed region:
+// OneCut's colour bins and edge variance (which the engine makes once per loaded photo) are timed with
+// the cut, as GrabCut's colour models are made inside its call. Both run on one thread (OpenCV's pool is
+// set to one thread), so the ratio compares one core with one core. Every result is scored at the photo's own
+// size (a preview result is scaled up bilinearly and thresholded at the middle) against the ground truth,
+// counting only pixels whose truth is 0 or 255.
 //
 // After the benchmark table a summary prints, per image and overall, the error rates and the median
 // times, their ratio, and whether OneCut meets its targets: a lower overall error rate than GrabCut's
@@ -45,9 +46,6 @@ const char* nameOf(Scale s) { return s == Scale::Own ? "own" : "preview"; }
 struct Input {
     cv::Mat photo;
     cv::Rect rect;
-    cv::Mat bins; // OneCut's colour bins and variance of `photo`
-    int usedBins = 0;
-    float variance = 0.0f;
 };
 
 struct Photo {
@@ -69,22 +67,13 @@ struct Run {
 std::vector<std::unique_ptr<Photo>> g_photos;
 std::vector<std::unique_ptr<Run>> g_runs;
 
-Input prepare(const cv::Mat& photo, cv::Rect rect) {
-    Input in;
-    in.photo = photo;
-    in.rect = rect;
-    getBinPerPixel(in.bins, photo, 64, in.usedBins);
-    getEdgeVariance(photo, 1, in.variance);
-    return in;
-}
-
 bool loadPhoto(const fs::path& imagePath, Photo& photo, std::string& why) {
     bench::GrabcutPhoto loaded;
     if (!bench::loadGrabcutPhoto(imagePath, loaded, why)) return false;
     photo.name = loaded.name;
     photo.truth = loaded.truth;
-    photo.sizes[0] = prepare(loaded.own, loaded.ownRect);
-    photo.sizes[1] = prepare(loaded.preview, loaded.previewRect);
+    photo.sizes[0] = {loaded.own, loaded.ownRect};
+    photo.sizes[1] = {loaded.preview, loaded.previewRect};
     return true;
 }
 
@@ -93,7 +82,12 @@ cv::Mat cut(const Input& in, Algorithm algorithm) {
     cv::Mat mask(in.photo.size(), CV_8UC1, cv::Scalar(cv::GC_BGD));
     if (algorithm == Algorithm::OneCut) {
         mask(in.rect).setTo(cv::Scalar(cv::GC_PR_FGD));
-        oneCut(in.photo, mask, in.bins, in.usedBins, in.variance, in.rect, 20.0f, 1.0f, 1);
+        cv::Mat bins;
+        int usedBins = 0;
+        float variance = 0.0f;
+        getBinPerPixel(bins, in.photo, 64, usedBins);
+        getEdgeVariance(in.photo, 1, variance);
+        oneCut(in.photo, mask, bins, usedBins, variance, in.rect, 20.0f, 1.0f, 1);
     } else {
         cv::Mat bgdModel;
         cv::Mat fgdModel;
@@ -232,6 +226,7 @@ void printSummary(Scale scale) {
 } // namespace
 
 int main(int argc, char** argv) {
+    cv::setNumThreads(1); // one core each: GrabCut's and OneCut's set-up would otherwise use the pool
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     registerCases();

@@ -9,10 +9,16 @@
 // - pane/slider_move: a move of the background filter's slider as the main thread sees it (the filter and
 //   the preview's scaling run on the renderer's thread; every 64 moves the benchmark waits for the preview
 //   outside the timing, so requests do not pile up);
-// - filter/disc_blur: the filter stand-in's "Disc Blur" of radius 8 alone on the same 1472 x 981 photo
-//   (a fresh output each time, so the pixels are computed).
-// After the table a summary prints the medians, the redraw as a fraction of the disc blur and whether it
+// - peer/vips_gaussblur (the peer): libvips' Gaussian blur of sigma 8 of the same 1472 x 981 photo, computed
+//   into memory, its thread pool set to OpenCV's thread count: the cost of a blur of the background's
+//   radius in a library of image operations;
+// - filter/disc_blur: our own "Disc Blur" of radius 8 alone on the same photo (a fresh output each time, so
+//   the pixels are computed), for reference: it is not the peer, being our code.
+// After the table a summary prints the medians, the redraw as a fraction of libvips' blur and whether it
 // is under one half.
+// First: glib's headers name a member `signals`, which Qt's headers make a keyword.
+#include "vips_peer.h"
+
 #include "result/CAImageFilterInfo.h"
 #include "result/ShowImageView.h"
 #include "widgets/FloatSlider.h"
@@ -31,6 +37,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -127,6 +134,20 @@ void BM_DiscBlur(benchmark::State& state) {
     record(state, "filter/disc_blur", seconds);
 }
 
+void BM_VipsGaussian(benchmark::State& state) {
+    const cv::Mat image = photo();
+    vips_concurrency_set(cv::getNumThreads());
+    const std::function<void()> blur = bench::vipsGaussian(image, 8.0);
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        blur();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["threads"] = cv::getNumThreads();
+    record(state, "peer/vips_gaussblur", seconds);
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
@@ -137,11 +158,12 @@ void printSummary() {
     for (const auto& [name, values] : g_seconds)
         std::printf("  %-26s %9.3f ms\n", name.c_str(), median(values) * 1e3);
     const double redraw = median(g_seconds["pane/redraw/photo"]),
-                 blur = median(g_seconds["filter/disc_blur"]);
+                 blur = median(g_seconds["peer/vips_gaussblur"]);
     if (blur <= 0) return;
     const double ratio = redraw / blur;
-    std::printf("pane redraw (photo background) / disc blur = %.3f: %s (target under 0.5)\n", ratio,
-                ratio < 0.5 ? "met" : "NOT MET");
+    std::printf("pane redraw (photo background) / libvips' Gaussian blur (sigma 8, %d threads) = %.3f: %s "
+                "(target under 0.5)\n",
+                cv::getNumThreads(), ratio, ratio < 0.5 ? "met" : "NOT MET");
 }
 
 } // namespace
@@ -149,6 +171,7 @@ void printSummary() {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (VIPS_INIT(argv[0]) != 0) return 1;
     benchmark::RegisterBenchmark("pane/redraw/photo", BM_Redraw, ShowImageView::kBackgroundPhoto,
                                  std::string("pane/redraw/photo"))
         ->Unit(benchmark::kMillisecond)
@@ -165,9 +188,13 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("filter/disc_blur", BM_DiscBlur)
         ->Unit(benchmark::kMillisecond)
         ->Repetitions(5);
+    benchmark::RegisterBenchmark("peer/vips_gaussblur", BM_VipsGaussian)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(5);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     printSummary();
+    vips_shutdown();
     return 0;
 }

@@ -14,7 +14,10 @@
 //     cut-out, encode, write). Reported: the time, the peak resident size added, the resident size added
 //     once the save is over (what the program keeps: the full-size result, for a save without changes),
 //     and the CPU time.
-//   save/opencv_png (the peer): cv::imwrite of the saved composite (read back, in OpenCV's BGRA order).
+//   save/opencv_png (the peer): cv::imwrite of the saved composite (read back, in OpenCV's BGRA order), on
+//     one thread.
+//   save/full_size_1thread: the same save with OpenCV's pool set to one thread in the child, so that one
+//     thread compares with the peer's one (save/full_size uses the pool as set: two threads on two cores).
 // Targets: peak under 3 x the full-size RGBA buffer (96 MB), time under 3 x the peer, and the memory back
 // within 150 MB of where it was. Run it pinned to two cores: taskset -c 0,1 save_bench.
 #include "result/SaveAndCopy.h"
@@ -24,6 +27,7 @@
 #include "scribble/ScribbleViewLinks.h"
 
 #include "bench_support.h"
+#include "save_photo.h"
 #include "workspace_bench_support.h"
 
 #include "brush/vl.h"
@@ -59,7 +63,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kWidth = 6000, kHeight = 4000;
+constexpr int kWidth = bench::kSavePhotoWidth, kHeight = bench::kSavePhotoHeight;
 constexpr double kBufferMB = kWidth * double(kHeight) * 4 / (1024 * 1024);
 constexpr int kWindowWidth = 1440, kWindowHeight = 877;
 constexpr int kPaneWidth = 720;
@@ -72,24 +76,6 @@ double cpuSeconds() {
     rusage r{};
     getrusage(RUSAGE_SELF, &r);
     return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
-}
-
-// A photo-like picture: smooth gradients under seeded grain, with a warm oval object to cut out.
-void makePhoto(const fs::path& file) {
-    cv::Mat photo(kHeight, kWidth, CV_8UC3);
-    for (int y = 0; y < kHeight; ++y) {
-        cv::Vec3b* row = photo.ptr<cv::Vec3b>(y);
-        for (int x = 0; x < kWidth; ++x)
-            row[x] = cv::Vec3b(uchar(120 + 100 * x / kWidth), uchar(140 + 60 * y / kHeight),
-                               uchar(60 + 40 * (x + y) / (kWidth + kHeight)));
-    }
-    cv::ellipse(photo, {kWidth / 2, kHeight / 2}, {kWidth / 5, kHeight / 4}, 0, 0, 360,
-                cv::Scalar(40, 80, 210), cv::FILLED, cv::LINE_AA);
-    cv::Mat grain(photo.size(), CV_8UC3);
-    cv::theRNG().state = 7;
-    cv::randn(grain, cv::Scalar::all(0), cv::Scalar::all(6));
-    photo += grain;
-    cv::imwrite(file.string(), photo, {cv::IMWRITE_JPEG_QUALITY, 92});
 }
 
 // The program's objects for one save, as the workspace view wires them.
@@ -183,6 +169,7 @@ int runChild(const std::string& what, const fs::path& photo, const fs::path& out
                     bench::residentMB("VmRSS:") - baseline, cpuSeconds() - cpu);
         return 0;
     }
+    if (what == "save1") cv::setNumThreads(1);
     Workspace workspace;
     if (!workspace.open(out.parent_path(), error) || !workspace.prepare(photo, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
@@ -267,11 +254,13 @@ int main(int argc, char** argv) {
     g_folder = fs::temp_directory_path() / ("save_bench_" + std::to_string(getpid()));
     fs::create_directories(g_folder);
     fs::permissions(g_folder, fs::perms::owner_all, fs::perm_options::replace);
-    makePhoto(g_folder / "photo.jpg");
+    bench::makeSavePhoto(g_folder / "photo.jpg");
     // Alternately, so that both see the same load on a shared machine.
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    for (const auto& [name, what] : {std::pair{"save/full_size", "save"}, {"save/opencv_png", "png"}})
+    for (const auto& [name, what] : {std::pair{"save/full_size", "save"},
+                                     {"save/opencv_png", "png"},
+                                     {"save/full_size_1thread", "save1"}})
         benchmark::RegisterBenchmark(name, BM_Child, std::string(what), std::string(name))
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
@@ -284,8 +273,14 @@ int main(int argc, char** argv) {
     const double peak = bench::median(g_peakMB["save/full_size"]);
     const double after = bench::median(g_afterMB["save/full_size"]);
     if (saveSeconds > 0 && pngSeconds > 0) {
-        std::printf("full-size save / OpenCV PNG = %.2f: %s (target under 3)\n", saveSeconds / pngSeconds,
-                    saveSeconds / pngSeconds < 3 ? "met" : "NOT MET");
+        std::printf(
+            "full-size save (OpenCV's pool on %d threads) / OpenCV PNG (one thread) = %.2f: %s (target "
+            "under 3)\n",
+            cv::getNumThreads(), saveSeconds / pngSeconds, saveSeconds / pngSeconds < 3 ? "met" : "NOT MET");
+        const double oneThread = bench::median(g_seconds["save/full_size_1thread"]);
+        if (oneThread > 0)
+            std::printf("full-size save on one thread / OpenCV PNG (one thread) = %.2f\n",
+                        oneThread / pngSeconds);
         std::printf("save peak %.0f MB = %.2f x the %.0f MB RGBA buffer: %s (target under 3)\n", peak,
                     peak / kBufferMB, kBufferMB, peak / kBufferMB < 3 ? "met" : "NOT MET");
         std::printf("held after the save %.0f MB: %s (target within 150)\n", after,

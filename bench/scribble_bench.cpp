@@ -13,7 +13,8 @@
 // own redraw is measured by pane_bench). Between strokes the worker is let go idle.
 //
 // The first stroke on a freshly imported photo is timed apart ("first"): it pays for what the engines
-// make once per photo.
+// make once per photo, as every GrabCut call makes all it needs afresh. The targets are judged on it, cold
+// against cold; the later strokes (engines warm) are printed beside it.
 //
 // The peer is `cv::grabCut` with 3 iterations, initialised with a mask made of the same rectangle
 // (outside background, inside probable foreground) and the same scribbles (keep foreground, remove
@@ -26,7 +27,7 @@
 // figures. After the table a summary prints per photo the median latencies, GrabCut's median time,
 // the ratios and the error rates (working matte thresholded at 128, GrabCut's foreground; pixels whose
 // truth is 0 or 255), and whether the targets are met: preview matte under 1/20 and working matte under
-// 1/5 of GrabCut's time (medians over the photos of the per-photo ratios).
+// 1/5 of GrabCut's time (medians over the photos of the per-photo ratios), on the first stroke.
 #include "scribble/ScribbleView.h"
 
 #include "bench_support.h"
@@ -384,10 +385,11 @@ void printSummary() {
                 cv::getNumThreads());
     std::printf("GrabCut at working size (gc) and at the preview size our cut segments at (gc-pv); our first "
                 "stroke on the photo apart (first: preview / working matte)\n");
-    std::printf("%-10s %11s %9s %9s %13s %9s %9s %8s %8s %8s %7s %7s\n", "image", "size", "preview",
-                "working", "first", "grabcut", "gc-pv", "prev/gc", "work/gc", "prev/pv", "ours%", "gc%");
+    std::printf("%-10s %11s %9s %9s %13s %9s %9s %8s %8s %8s %8s %8s %7s %7s\n", "image", "size", "preview",
+                "working", "first", "grabcut", "gc-pv", "prev/gc", "work/gc", "1prev/gc", "1work/gc",
+                "prev/pv", "ours%", "gc%");
     std::vector<double> previewRatios, workingRatios, previewToPreviewRatios, previews, workings, grabcuts,
-        grabcutPreviews, firstPreviews, firstWorkings;
+        grabcutPreviews, firstPreviews, firstWorkings, firstPreviewRatios, firstWorkingRatios;
     for (const auto& photo : g_photos) {
         if (photo->previewSeconds.empty() && photo->failure.empty()) continue; // filtered out
         if (photo->previewSeconds.empty() || photo->grabcutSeconds.empty()) {
@@ -408,30 +410,34 @@ void printSummary() {
         firstWorkings.push_back(1000 * photo->firstWorkingSeconds);
         previewRatios.push_back(preview / grabcut);
         workingRatios.push_back(working / grabcut);
+        firstPreviewRatios.push_back(1000 * photo->firstPreviewSeconds / grabcut);
+        firstWorkingRatios.push_back(1000 * photo->firstWorkingSeconds / grabcut);
         if (grabcutPreview > 0) previewToPreviewRatios.push_back(preview / grabcutPreview);
-        std::printf("%-10s %4d x %-4d %9.1f %9.1f %6.0f / %-6.0f %9.1f %9.1f %8.3f %8.3f %8.3f %7.2f %7.2f\n",
+        std::printf("%-10s %4d x %-4d %9.1f %9.1f %6.0f / %-6.0f %9.1f %9.1f %8.3f %8.3f %8.3f %8.3f %8.3f "
+                    "%7.2f %7.2f\n",
                     photo->name.c_str(), photo->bgr.cols, photo->bgr.rows, preview, working,
                     1000 * photo->firstPreviewSeconds, 1000 * photo->firstWorkingSeconds, grabcut,
-                    grabcutPreview, preview / grabcut, working / grabcut,
-                    grabcutPreview > 0 ? preview / grabcutPreview : 0.0, photo->oursError,
-                    photo->grabcutError);
+                    grabcutPreview, preview / grabcut, working / grabcut, firstPreviewRatios.back(),
+                    firstWorkingRatios.back(), grabcutPreview > 0 ? preview / grabcutPreview : 0.0,
+                    photo->oursError, photo->grabcutError);
     }
     if (previewRatios.empty()) return;
-    const double previewRatio = bench::median(previewRatios), workingRatio = bench::median(workingRatios);
-    std::printf("%-10s %11s %9.1f %9.1f %6.0f / %-6.0f %9.1f %9.1f %8.3f %8.3f %8.3f   (medians over %zu "
-                "photos)\n",
+    const double previewRatio = bench::median(firstPreviewRatios);
+    const double workingRatio = bench::median(firstWorkingRatios);
+    std::printf("%-10s %11s %9.1f %9.1f %6.0f / %-6.0f %9.1f %9.1f %8.3f %8.3f %8.3f %8.3f %8.3f   (medians "
+                "over %zu photos)\n",
                 "all", "", bench::median(previews), bench::median(workings), bench::median(firstPreviews),
                 bench::median(firstWorkings), bench::median(grabcuts), bench::median(grabcutPreviews),
-                previewRatio, workingRatio,
+                bench::median(previewRatios), bench::median(workingRatios), previewRatio, workingRatio,
                 previewToPreviewRatios.empty() ? 0.0 : bench::median(previewToPreviewRatios),
                 previewRatios.size());
-    std::printf("Targets: preview matte under 1/20 of GrabCut's time: %s (%.3f); working matte under 1/5: "
-                "%s (%.3f)\n",
+    std::printf("Targets, on the first stroke (cold, as every GrabCut call is): preview matte under 1/20 of "
+                "GrabCut's time: %s (%.3f); working matte under 1/5: %s (%.3f)\n",
                 previewRatio < 0.05 ? "met" : "NOT met", previewRatio, workingRatio < 0.2 ? "met" : "NOT met",
                 workingRatio);
     int previewMet = 0, workingMet = 0;
-    for (double r : previewRatios) previewMet += r < 0.05;
-    for (double r : workingRatios) workingMet += r < 0.2;
+    for (double r : firstPreviewRatios) previewMet += r < 0.05;
+    for (double r : firstWorkingRatios) workingMet += r < 0.2;
     std::printf("Photos meeting them: preview %d of %zu, working %d of %zu\n", previewMet,
                 previewRatios.size(), workingMet, workingRatios.size());
 }

@@ -6,12 +6,14 @@
 #include "gpu/CDisplayTexture.h"
 #include "gpu/CTexture2D.h"
 #include "platform/scene/CCDrawingPrimitives.h"
+#include "platform/scene/CCRenderTexture.h"
 #include "platform/scene/CCShaderCache.h"
 #include "text/CRenderFont.h"
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,7 +69,15 @@ BENCHMARK(BM_ParagraphText)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PlainTexturedQuads(benchmark::State& state) {
     if (!bench::EnsureGLContext(state)) return;
-    CDisplayTexture target(kTarget, kTarget);
+    // A plain render target of the paragraph's size, cleared as the paragraph's target is before its timing.
+    // Not a CDisplayTexture: that one makes its storage only when drawn into through its own calls.
+    const std::unique_ptr<cocos2d::CCRenderTexture> target =
+        cocos2d::CCRenderTexture::create(kTarget, kTarget);
+    if (!target) {
+        state.SkipWithError("no 2048 x 2048 render target");
+        return;
+    }
+    target->clear(0, 0, 0, 0);
     // A glyph-sized texture, drawn at the places a paragraph's glyphs take.
     constexpr int kGlyphW = 14, kGlyphH = 18, kAdvance = 14, kLine = 28;
     std::vector<unsigned char> pixels(kGlyphW * kGlyphH * 4, 200);
@@ -77,7 +87,7 @@ void BM_PlainTexturedQuads(benchmark::State& state) {
     const GLuint texture = glyph.GetName();
     const GLfloat texCoords[8] = {0, 1, 1, 1, 0, 0, 1, 0};
     for (auto _ : state) {
-        target.m_pRenderTexture->begin();
+        target->begin();
         ScopedBlendState blend;
         blend.Premultiplied();
         for (int i = 0; i < kCharacters; ++i) {
@@ -88,7 +98,7 @@ void BM_PlainTexturedQuads(benchmark::State& state) {
             cocos2d::ccGLEnableVertexAttribs(true);
             cocos2d::ccDrawTexturedQuad(texture, positions, texCoords);
         }
-        target.m_pRenderTexture->end();
+        target->end();
         glFinish();
     }
     state.counters["quads/s"] =

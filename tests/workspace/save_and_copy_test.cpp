@@ -316,6 +316,24 @@ TEST_F(SaveTest, ReducedPhotoSavesAtFullSizeBehindTheSheet) {
     EXPECT_FALSE(saver->lastAlert());
 }
 
+// The panel's OK starts the save as the panel closes, on the event loop's next turn, with no delay that a
+// timer would have to end: only the events posted by then are delivered before the save is looked at.
+TEST_F(SaveTest, ThePanelsOkStartsTheSaveAtOnce) {
+    reducedResult();
+    saver->onSave();
+    QFileDialog* panel = saver->savePanel();
+    ASSERT_TRUE(panel && panel->isVisible());
+    panel->setDirectory(QString::fromStdString(dir.Path()));
+    panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("at_once.png"));
+    static_cast<QDialog*>(panel)->accept();
+    EXPECT_FALSE(panel->isVisible());
+    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(saver->progressSheet());
+    EXPECT_TRUE(saver->progressSheet()->isVisible());
+    EXPECT_EQ(scribble->shareMattingCalls, 1);
+    ASSERT_TRUE(spinUntil([&] { return QFileInfo::exists(path("at_once.png")); }));
+}
+
 TEST_F(SaveTest, MainThreadWriteAndDeterminateProgress) {
     saver->saveOriginalImageOnMainThread(); // no save pending: nothing
     EXPECT_FALSE(saver->progressSheet());

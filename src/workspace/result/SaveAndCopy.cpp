@@ -168,7 +168,9 @@ void SaveAndCopy::openSavePanel() {
             }
         }
         connect(m_formatPopup, &QComboBox::activated, this, &SaveAndCopy::changeFileFormat);
-        connect(m_panel, &QFileDialog::fileSelected, this, &SaveAndCopy::panelAccepted);
+        // Queued: the panel names the file from inside its accept(), and the save starts once the panel is
+        // gone, on the event loop's next turn (its sheet must not open over the closing panel).
+        connect(m_panel, &QFileDialog::fileSelected, this, &SaveAndCopy::dealSaveImage, Qt::QueuedConnection);
     }
     m_formatPopup->setCurrentIndex(0);
     m_panel->setNameFilter(QStringLiteral("*.png"));
@@ -196,11 +198,6 @@ void SaveAndCopy::changeFileFormat() {
         nameField->setText(renamed);
     else
         m_panel->selectFile(renamed);
-}
-
-void SaveAndCopy::panelAccepted(const QString& chosen) {
-    // Exactly the file the panel confirmed: it already carries the popup's extension.
-    ui::performAfterDelay(this, 0.05, [this, chosen] { dealSaveImage(chosen); });
 }
 
 // --- Saving ---

@@ -68,7 +68,8 @@ public:
     // The extension of the popup's item ("png", "jpg", "bmp", "tiff", "gif").
     QString getFileFormat() const;
 
-    // Starts writing the result to `path`.
+    // Starts writing the result to `path` (the panel's OK calls it with exactly the file the panel confirmed,
+    // which already carries the popup's extension).
     void dealSaveImage(const QString& path);
     // Observer of "saveOriginalImage" (on the cut-out worker): writes the full-size result of the save in
     // progress, or has the main thread write a photo used at its own size; nothing without a save.
@@ -103,7 +104,6 @@ public:
 private:
     bool refusesWhileBusy();
     void openSavePanel();
-    void panelAccepted(const QString& chosen);
     void saveWorkingSize(const QString& path);
     void queueFullSizeJob();
     void finishWorkingSize(const QString& path);
