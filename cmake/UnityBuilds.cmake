@@ -14,9 +14,6 @@ set(UNITY_ALONE
     src/cutout/matting_refinement.cpp     # isKnown()
     src/brush/stroke_smoother.cpp         # kMaxCurvePoints
     src/paintdoc/layers/CSelectionLayer.cpp # kStartItem, kEndItem
-    # Compiled into every test program as an interface source of test_support: inside a batch of a test
-    # support library it would come along with the batch and define the sanitizer settings twice.
-    tests/support/sanitizer_settings.cpp
     # Tests' own helpers and colour constants.
     tests/platform/imaging/encoder_test.cpp
     tests/platform/scene/sprite_test.cpp

@@ -110,8 +110,10 @@ TEST_F(Playback, EveryPlayModeEndsWithTheDocument) {
     }
 }
 
-// At every point that an undo of the document reaches, a seek there (forward from the start, or back from
-// the end) shows the document's own picture at that point.
+// At every point that an undo of the document reaches, a seek there shows the document's own picture at
+// that point: seeking back from the end through the points (each a replay from the start up to the point),
+// and forward from the start through the same points in turn (each replaying the events from the point
+// before).
 TEST_F(Playback, ThePictureAfterASeekIsTheDocumentsAtThatEvent) {
     ASSERT_TRUE(std::filesystem::copy_file(Path("source.dwdb"), Path("undone.dwdb")));
     Document document(Path("undone.dwdb"), kView, kSize);
@@ -120,25 +122,26 @@ TEST_F(Playback, ThePictureAfterASeekIsTheDocumentsAtThatEvent) {
     ASSERT_NE(forward, nullptr);
     ASSERT_NE(backward, nullptr);
     VLD_PB_PlayBackSeekTo(backward, source.events);
-    int compared = 0;
+    // The points from the end back, with the document's picture at each.
+    std::vector<std::pair<int, Picture>> points;
     while (VLD_UndoStroke(document.handle()) == 0) {
         const int cursor = document.canvas().GetEventIndex();
-        SCOPED_TRACE(cursor);
         // An undo that stops on an import changes nothing visible: the document still shows the picture
         // its cursor has left.
         if (CanvasOfPlayback(forward).GetSourceDatabase()->GetEventClassFromEventIndex(cursor + 1) ==
             EVENT_IMAGE_IMPORT)
             continue;
-        const Picture expected = Shown(document.canvas());
-        for (void* handle : {forward, backward}) {
-            // The forward playback goes back for each point too: from its own start, every time.
-            EXPECT_EQ(cursor, VLD_PB_PlayBackSeekTo(handle, cursor));
-            const Difference d = Compare(expected, Shown(CanvasOfPlayback(handle)));
-            EXPECT_LE(d.largest, 2) << d.differing << " pixels differ";
-        }
-        ++compared;
+        points.emplace_back(cursor, Shown(document.canvas()));
     }
-    EXPECT_GT(compared, 8);
+    EXPECT_GT(points.size(), 8u);
+    auto expectShownAt = [](void* handle, const std::pair<int, Picture>& point) {
+        SCOPED_TRACE(point.first);
+        EXPECT_EQ(point.first, VLD_PB_PlayBackSeekTo(handle, point.first));
+        const Difference d = Compare(point.second, Shown(CanvasOfPlayback(handle)));
+        EXPECT_LE(d.largest, 2) << d.differing << " pixels differ";
+    };
+    for (auto point = points.begin(); point != points.end(); ++point) expectShownAt(backward, *point);
+    for (auto point = points.rbegin(); point != points.rend(); ++point) expectShownAt(forward, *point);
     VLD_PB_Close_Database(forward);
     VLD_PB_Close_Database(backward);
 }

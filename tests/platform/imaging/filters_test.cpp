@@ -326,21 +326,37 @@ TEST(ImageFilters, BlursKeepAConstantImage) {
 }
 
 // Where a blurred point's light lands: every pixel within the shape, none outside.
-// The disc blur summed pixel by pixel: the rounded mean of the pixels with dx² + dy² <= r², edges extended.
+// The disc blur by its definition: the rounded mean of the pixels with dx² + dy² <= r², edges extended.
+// Each row of the disc is a run of its row's pixels, summed from that row's running totals (the test code
+// is unoptimised in the sanitizer builds, where a sum pixel by pixel would take minutes).
 cv::Mat discBlurByDefinition(const cv::Mat& input, float radius) {
     const int R = radius >= 1 ? static_cast<int>(std::floor(radius + 1e-4)) : 0;
+    // totals[(y * (width + 1) + i) * 4 + c]: channel c of row y's first i pixels, the row extended by R
+    // copies of its edge pixels on each side.
+    const int width = input.cols + 2 * R;
+    std::vector<long long> totals(std::size_t(input.rows) * (width + 1) * 4, 0);
+    for (int y = 0; y < input.rows; ++y)
+        for (int i = 0; i < width; ++i) {
+            const cv::Vec4b& p = input.at<cv::Vec4b>(y, std::clamp(i - R, 0, input.cols - 1));
+            long long* total = &totals[(std::size_t(y) * (width + 1) + i) * 4];
+            for (int c = 0; c < 4; ++c) total[4 + c] = total[c] + p[c];
+        }
+    std::vector<int> halves(2 * R + 1);
+    for (int dy = -R; dy <= R; ++dy)
+        halves[dy + R] =
+            static_cast<int>(std::floor(std::sqrt(std::max(0.0, double(radius) * radius - dy * dy)) + 1e-4));
     cv::Mat out(input.size(), CV_8UC4);
     for (int y = 0; y < input.rows; ++y)
         for (int x = 0; x < input.cols; ++x) {
             long long sum[4] = {0, 0, 0, 0}, count = 0;
             for (int dy = -R; dy <= R; ++dy) {
-                const int half = static_cast<int>(
-                    std::floor(std::sqrt(std::max(0.0, double(radius) * radius - dy * dy)) + 1e-4));
-                const int row = std::clamp(y + dy, 0, input.rows - 1);
-                for (int dx = -half; dx <= half; ++dx, ++count) {
-                    const cv::Vec4b& p = input.at<cv::Vec4b>(row, std::clamp(x + dx, 0, input.cols - 1));
-                    for (int c = 0; c < 4; ++c) sum[c] += p[c];
-                }
+                const int half = halves[dy + R];
+                const std::size_t row = std::size_t(std::clamp(y + dy, 0, input.rows - 1)) * (width + 1);
+                // Pixels x - half to x + half of the row are extended pixels x - half + R to x + half + R.
+                const long long* first = &totals[(row + x - half + R) * 4];
+                const long long* end = &totals[(row + x + half + R + 1) * 4];
+                for (int c = 0; c < 4; ++c) sum[c] += end[c] - first[c];
+                count += 2 * half + 1;
             }
             for (int c = 0; c < 4; ++c)
                 out.at<cv::Vec4b>(y, x)[c] = static_cast<uchar>((sum[c] + count / 2) / count);
