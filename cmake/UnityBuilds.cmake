@@ -26,7 +26,6 @@ set(UNITY_ALONE
     tests/paintdoc/canvas_undo_test.cpp
     tests/paintdoc/layer_transform_test.cpp
     tests/paintdoc/paint_layer_test.cpp
-    tests/paintdoc/playback_session_test.cpp
     tests/paintdoc/playback_test.cpp
     tests/paintdoc/selection_layer_test.cpp
     tests/paintdoc/text_render_test.cpp

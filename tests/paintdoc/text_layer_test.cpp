@@ -1,6 +1,6 @@
 // Text layers: their first bounds, the events their changes log (previews and commits), the interface's
 // getters, a reopened document restoring text, font and format, and drawing through the refresh.
-#include "canvas_test_support.h"
+#include "support/canvas_test_support.h"
 
 #include "gpu/CDWContextInfo.h"
 #include "gpu/CTexture2D.h"
