@@ -70,7 +70,7 @@ void postTrimap(const char* name, const char* data, int width, int height) {
                            : QByteArray();
     std::free(const_cast<char*>(data));
     ui::NotificationCenter::defaultCenter().postNotification(
-        name, nullptr, {}, {{"data", bytes}, {"width", width}, {"height", height}});
+        name, nullptr, {}, {{kTrimapDataKey, bytes}, {kTrimapWidthKey, width}, {kTrimapHeightKey, height}});
 }
 
 void refreshTrimapMaskCallback(const char* data, int width, int height) {
@@ -339,9 +339,9 @@ void CutOutJobs::displayMattImage(const ui::Notification& n) {
 void CutOutJobs::refreshTrimapMask(const ui::Notification& n) {
     // A trimap that a stopped cut hands over is freed: it must not replace the last good one.
     if (m_worker->stopRequested()) return;
-    const QByteArray data = n.userInfo.value("data").toByteArray();
-    const int width = n.userInfo.value("width").toInt();
-    const int height = n.userInfo.value("height").toInt();
+    const QByteArray data = n.userInfo.value(kTrimapDataKey).toByteArray();
+    const int width = n.userInfo.value(kTrimapWidthKey).toInt();
+    const int height = n.userInfo.value(kTrimapHeightKey).toInt();
     if (data.size() != static_cast<qsizetype>(width) * height || data.isEmpty()) return;
     const unsigned generation = m_runningGeneration.load();
     std::weak_ptr<int> alive = m_alive;
@@ -357,7 +357,7 @@ void CutOutJobs::refreshTrimapMask(const ui::Notification& n) {
 
 void CutOutJobs::refreshExpandTrimapMask(const ui::Notification& n) {
     std::lock_guard lock(m_trimapMutex);
-    m_dataExpandTrimapMask = n.userInfo.value("data").toByteArray();
+    m_dataExpandTrimapMask = n.userInfo.value(kTrimapDataKey).toByteArray();
 }
 
 // ---- jobs (worker)
@@ -525,9 +525,9 @@ void CutOutJobs::releaseFullSizeEngine() {
 }
 
 void CutOutJobs::reportSaveFailure(const char* message, const std::string& reason) {
-    ui::NotificationCenter::defaultCenter().postNotification(kSaveOriginalImageFailedNotification, nullptr,
-                                                             QString::fromUtf8(message),
-                                                             {{"detail", QString::fromStdString(reason)}});
+    ui::NotificationCenter::defaultCenter().postNotification(
+        kSaveOriginalImageFailedNotification, nullptr, QString::fromUtf8(message),
+        {{kFailureDetailKey, QString::fromStdString(reason)}});
 }
 
 void CutOutJobs::dealSharemattingOriginalPath() {
