@@ -1,12 +1,13 @@
 # Unity builds of the project's libraries and test programs: a clean build spends most of its time parsing the
 # same headers (the standard library, Qt, OpenCV, GoogleTest) once per source file. Compiled in batches of
-# sixteen files, a target parses them once per batch and builds in about a third of the time. CI turns this
-# on (.ci/run); a developer's build folder compiles file by file unless configured with -DUNITY_BUILD=ON.
+# sixteen files, a target parses them once per batch and builds in about a third of the time. The Makefile's
+# build folders turn this on, for `make test` as for CI; `make test PER_FILE=1` and a folder configured by
+# hand without -DUNITY_BUILD=ON compile file by file.
 #
 # Every target of the source tree takes part. A file whose file-local names clash with a neighbour's in its
 # batch is compiled on its own (UNITY_ALONE) where renaming the helper would not make the code read better;
 # a new file that clashes shows in the first unity build, and renames its helper or joins that list.
-option(UNITY_BUILD "Compile the libraries and test programs in batches of source files (CI)" OFF)
+option(UNITY_BUILD "Compile the libraries and test programs in batches of source files (make, CI)" OFF)
 
 # Files whose file-local names (anonymous namespaces, statics) clash with another file of their library.
 set(UNITY_ALONE
