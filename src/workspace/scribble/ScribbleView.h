@@ -148,8 +148,6 @@ public:
     void changeGrabcutViewFrame();
     workspace::ImageRect getGrabCutWithRect();
     workspace::PaneGeometry paneGeometry() const;
-    float minScale() const { return m_fMinScale; }
-    float maxScale() const { return m_fMaxScale; }
 
     // --- Jobs ---
     void grabCutWithScribble();

@@ -95,20 +95,6 @@ EngineCallbacks callbacksFor(EngineRole role) {
     return {displayMattImageCallback, nullptr, nullptr, nullptr};
 }
 
-class DocumentLayerReader final : public LayerReader {
-public:
-    explicit DocumentLayerReader(void* context) : m_context(context) {}
-    int getBoundRect(int layerID, int& x, int& y, int& width, int& height) override {
-        return VLD_GetBoundRect(m_context, layerID, &x, &y, &width, &height);
-    }
-    int copyToContinuousMemory(int layerID, const VL_RECT& rect, unsigned char* out) override {
-        return VLD_PaintLayer_CopyToContinuousMemory(m_context, layerID, rect, out);
-    }
-
-private:
-    void* m_context;
-};
-
 } // namespace
 
 // ---- codings ---------------------------------------------------------------------------------------------
@@ -146,10 +132,6 @@ void convertTrimp8To32(const unsigned char* trimap, unsigned char* rgba, int wid
             pixel[3] = value >> 24;
         }
     }
-}
-
-std::unique_ptr<LayerReader> makeDocumentLayerReader(void* context) {
-    return std::make_unique<DocumentLayerReader>(context);
 }
 
 // ---- lifecycle
@@ -294,11 +276,6 @@ void CutOutJobs::KeepTrimapMask(const QByteArray& data, int width, int height, u
 QByteArray CutOutJobs::keptTrimap() const {
     std::lock_guard lock(m_trimapMutex);
     return m_dataTraimapMask;
-}
-
-QByteArray CutOutJobs::expandedTrimap() const {
-    std::lock_guard lock(m_trimapMutex);
-    return m_dataExpandTrimapMask;
 }
 
 ui::RgbaImage CutOutJobs::originalMatteImage() const {
