@@ -42,24 +42,6 @@ function(project_layer name)
     endforeach()
 endfunction()
 
-# layer_targets_below(DIR OUT): the libraries and programs defined in DIR and the folders below it.
-function(layer_targets_below dir out)
-    get_property(defined DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-    set(targets)
-    foreach(target ${defined})
-        get_target_property(type ${target} TYPE)
-        if(NOT type STREQUAL "UTILITY")
-            list(APPEND targets ${target})
-        endif()
-    endforeach()
-    get_property(subdirectories DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-    foreach(subdirectory ${subdirectories})
-        layer_targets_below(${subdirectory} below)
-        list(APPEND targets ${below})
-    endforeach()
-    set(${out} ${targets} PARENT_SCOPE)
-endfunction()
-
 # layer_of_link(NAME OUT): the layer of a library that a target links: a project target's row, or the
 # outside layer whose LINKS match an imported target; empty for anything else (a system library, a flag).
 function(layer_of_link name out)
@@ -162,7 +144,8 @@ endfunction()
 # check_layers(): checks every target of the project against the table; called at the end of the top-level
 # CMakeLists.txt, when every target is defined.
 function(check_layers)
-    layer_targets_below(${PROJECT_SOURCE_DIR} targets)
+    # Every library and program, interface libraries included (targets_below is in UnityBuilds.cmake).
+    targets_below(${PROJECT_SOURCE_DIR} "^(EXECUTABLE|.*_LIBRARY)$" targets)
     set(manifest "set(LAYER_CHECK_SOURCE_DIR [==[${PROJECT_SOURCE_DIR}]==])\n")
     get_property(layers GLOBAL PROPERTY PROJECT_LAYERS)
     foreach(layer ${layers})

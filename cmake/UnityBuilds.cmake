@@ -38,19 +38,20 @@ set(UNITY_ALONE
     # The screen test's own photo and colour tests, named like the end-to-end test's.
     tests/shell/screen_test.cpp)
 
-# unity_targets_below(DIR OUT): the targets that compile sources, defined in DIR and the folders below it.
-function(unity_targets_below dir out)
+# targets_below(DIR TYPES OUT): the targets defined in DIR and the folders below it whose type matches the
+# regular expression TYPES (the layer check walks them too).
+function(targets_below dir types out)
     get_property(defined DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
     set(targets)
     foreach(target ${defined})
         get_target_property(type ${target} TYPE)
-        if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+        if(type MATCHES "${types}")
             list(APPEND targets ${target})
         endif()
     endforeach()
     get_property(subdirectories DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
     foreach(subdirectory ${subdirectories})
-        unity_targets_below(${subdirectory} below)
+        targets_below(${subdirectory} "${types}" below)
         list(APPEND targets ${below})
     endforeach()
     set(${out} ${targets} PARENT_SCOPE)
@@ -62,7 +63,9 @@ function(unity_build_all_targets)
     if(NOT UNITY_BUILD)
         return()
     endif()
-    unity_targets_below(${PROJECT_SOURCE_DIR} targets)
+    # The targets that compile sources.
+    set(compiling "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+    targets_below(${PROJECT_SOURCE_DIR} "${compiling}" targets)
     foreach(file ${UNITY_ALONE})
         set_property(SOURCE ${PROJECT_SOURCE_DIR}/${file} TARGET_DIRECTORY ${targets}
                      PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
