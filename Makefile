@@ -6,6 +6,17 @@ CMAKE_GEN := -G Ninja
 FUZZ_SECONDS ?= 120
 # Extra CMake settings for every build folder (CI passes -DWERROR=ON).
 CMAKE_OPTS ?=
+# How the build folders compile. By default as CI builds: every library and test program in unity batches
+# (cmake/UnityBuilds.cmake), with line tables instead of full debug information; a first `make test` then
+# compiles a third as many steps, each parsing the common headers once. PER_FILE=1 compiles file by file
+# with full debug information, for a developer who rebuilds one file at a time or debugs: the option is
+# set again at each configuration, so the same folder switches either way.
+PER_FILE ?=
+ifeq ($(PER_FILE),)
+BUILD_STYLE := -DUNITY_BUILD=ON "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+else
+BUILD_STYLE := -DUNITY_BUILD=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g -DNDEBUG"
+endif
 
 .PHONY: all deps deps-bench deps-fuzz build run test test-asan test-tsan test-fuzz bench format-check clean
 
@@ -21,7 +32,7 @@ deps-fuzz:
 	@scripts/install-deps --fuzz
 
 build: deps
-	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_OPTS)
+	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(BUILD_STYLE) $(CMAKE_OPTS)
 	cmake --build build -j $(JOBS)
 
 # The program, with the photos given as ARGS (make run ARGS="photo.jpg").
@@ -37,14 +48,14 @@ test: build
 	ctest --test-dir build --output-on-failure -j $(JOBS)
 
 test-asan: deps
-	cmake -S . -B build-asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON $(CMAKE_OPTS)
+	cmake -S . -B build-asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON $(BUILD_STYLE) $(CMAKE_OPTS)
 	cmake --build build-asan -j $(JOBS)
 	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
 # The tests labelled "threads" (executables that start threads of their own) under ThreadSanitizer: only
 # those executables and what they need are built.
 test-tsan: deps
-	cmake -S . -B build-tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTSAN=ON $(CMAKE_OPTS)
+	cmake -S . -B build-tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTSAN=ON $(BUILD_STYLE) $(CMAKE_OPTS)
 	cmake --build build-tsan -j $(JOBS) --target threads_tests
 	ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -L threads
 

@@ -1,12 +1,13 @@
 # Unity builds of the project's libraries and test programs: a clean build spends most of its time parsing the
 # same headers (the standard library, Qt, OpenCV, GoogleTest) once per source file. Compiled in batches of
-# sixteen files, a target parses them once per batch and builds in about a third of the time. CI turns this
-# on (.ci/run); a developer's build folder compiles file by file unless configured with -DUNITY_BUILD=ON.
+# sixteen files, a target parses them once per batch and builds in about a third of the time. The Makefile's
+# build folders turn this on, for `make test` as for CI; `make test PER_FILE=1` and a folder configured by
+# hand without -DUNITY_BUILD=ON compile file by file.
 #
 # Every target of the source tree takes part. A file whose file-local names clash with a neighbour's in its
 # batch is compiled on its own (UNITY_ALONE) where renaming the helper would not make the code read better;
 # a new file that clashes shows in the first unity build, and renames its helper or joins that list.
-option(UNITY_BUILD "Compile the libraries and test programs in batches of source files (CI)" OFF)
+option(UNITY_BUILD "Compile the libraries and test programs in batches of source files (make, CI)" OFF)
 
 # Files whose file-local names (anonymous namespaces, statics) clash with another file of their library.
 set(UNITY_ALONE
@@ -23,7 +24,6 @@ set(UNITY_ALONE
     tests/paintdoc/canvas_undo_test.cpp
     tests/paintdoc/layer_transform_test.cpp
     tests/paintdoc/paint_layer_test.cpp
-    tests/paintdoc/playback_session_test.cpp
     tests/paintdoc/playback_test.cpp
     tests/paintdoc/selection_layer_test.cpp
     tests/paintdoc/text_render_test.cpp
@@ -35,19 +35,20 @@ set(UNITY_ALONE
     # The screen test's own photo and colour tests, named like the end-to-end test's.
     tests/shell/screen_test.cpp)
 
-# unity_targets_below(DIR OUT): the targets that compile sources, defined in DIR and the folders below it.
-function(unity_targets_below dir out)
+# targets_below(DIR TYPES OUT): the targets defined in DIR and the folders below it whose type matches the
+# regular expression TYPES (the layer check walks them too).
+function(targets_below dir types out)
     get_property(defined DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
     set(targets)
     foreach(target ${defined})
         get_target_property(type ${target} TYPE)
-        if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+        if(type MATCHES "${types}")
             list(APPEND targets ${target})
         endif()
     endforeach()
     get_property(subdirectories DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
     foreach(subdirectory ${subdirectories})
-        unity_targets_below(${subdirectory} below)
+        targets_below(${subdirectory} "${types}" below)
         list(APPEND targets ${below})
     endforeach()
     set(${out} ${targets} PARENT_SCOPE)
@@ -59,7 +60,9 @@ function(unity_build_all_targets)
     if(NOT UNITY_BUILD)
         return()
     endif()
-    unity_targets_below(${PROJECT_SOURCE_DIR} targets)
+    # The targets that compile sources.
+    set(compiling "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+    targets_below(${PROJECT_SOURCE_DIR} "${compiling}" targets)
     foreach(file ${UNITY_ALONE})
         set_property(SOURCE ${PROJECT_SOURCE_DIR}/${file} TARGET_DIRECTORY ${targets}
                      PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)

@@ -27,7 +27,6 @@ public:
 
     // The number of inputs whose curve has points.
     int used_inputs() const { return inputs_used; }
-    int input_count() const { return inputs; }
     const CurvePoints& curve(int input) const { return curves[static_cast<std::size_t>(input)]; }
 
     float base_value = 0.0f;

@@ -3,6 +3,8 @@
 // catalogue queries takes the opaque VLD_CONTEXT handle.
 #pragma once
 
+#include "paintdoc/filter_param_types.h"
+
 #include <cstdint>
 #include <string>
 
@@ -468,21 +470,9 @@ union VARIABLE_VALUE {
 static_assert(sizeof(VARIABLE_VALUE) == 512);
 
 // One filter parameter. Its name is also the name of the shader uniform it sets.
-// The type of a filter parameter (UNI_VARIABLE::nType); 5, 6 and codes above 8 are invalid. The
-// catalogue uses only float and RGB colour parameters.
-enum PARAM_TYPE : int32_t {
-    PARAM_TYPE_INT = 0,      // nValue; one int uniform
-    PARAM_TYPE_FLOAT = 1,    // fValue; one float uniform
-    PARAM_TYPE_TEXT = 2,     // szText; no uniform
-    PARAM_TYPE_RGBA = 3,     // uColor; four float uniforms, each byte / 255
-    PARAM_TYPE_RGB = 4,      // uColor; three float uniforms, each byte / 255
-    PARAM_TYPE_RESERVED = 7, // no value; the filter-list codec refuses it
-    PARAM_TYPE_TEXT_8 = 8,   // szText, as PARAM_TYPE_TEXT
-};
-
 struct UNI_VARIABLE {
     char szName[100];
-    int32_t nType; // PARAM_TYPE
+    int32_t nType; // PARAM_TYPE (filter_param_types.h)
     VARIABLE_VALUE varValue;
     int32_t nValidMask; // 7: default, maximum and minimum given; 1: only the default
     VARIABLE_VALUE varDefault;

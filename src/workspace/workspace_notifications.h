@@ -19,14 +19,15 @@ inline constexpr const char* kWindowResizeNotification = "KestravWindowResize";
 inline constexpr const char* kHideHelpWindowNotification = "hideHelpWindow";
 // A matte result for display; object: the image.
 inline constexpr const char* kDisplayMattImageNotification = "displayMattImage";
-// Trimap masks; user info {"data", "width", "height"}.
+// Trimap masks; user info {kTrimapDataKey, kTrimapWidthKey, kTrimapHeightKey}.
 inline constexpr const char* kRefreshTrimapMaskNotification = "refreshTrimapMask";
 inline constexpr const char* kRefreshExpandTrimapMaskNotification = "refreshExpandTrimapMask";
 // The status line's text; object: the text ("" clears it).
 inline constexpr const char* kRefreshInfoStatusNotification = "refreshInfoStatus";
 inline constexpr const char* kSetZoomNotification = "setZoom";
 inline constexpr const char* kSaveOriginalImageNotification = "saveOriginalImage";
-// A save's full-size pass could not make its result; object: the reason (text). Posted on the worker.
+// A save's full-size pass could not make its result; object: the message (text), user info
+// {kFailureDetailKey}. Posted on the worker.
 inline constexpr const char* kSaveOriginalImageFailedNotification = "saveOriginalImageFailed";
 // A cut or matting job ended on an error; object: what failed (text); user info {"detail": the reason}.
 // Posted on the worker.
@@ -49,5 +50,12 @@ inline constexpr const char* kFileNamesKey = "fileNames";
 inline constexpr const char* kDeltaXKey = "deltaX";
 inline constexpr const char* kDeltaYKey = "deltaY";
 inline constexpr const char* kTagKey = "tag";
+// The keys of the trimap masks: the mask's bytes, one a pixel, rows top first (a byte array), and its width
+// and height (integers).
+inline constexpr const char* kTrimapDataKey = "data";
+inline constexpr const char* kTrimapWidthKey = "width";
+inline constexpr const char* kTrimapHeightKey = "height";
+// The key of "saveOriginalImageFailed": why the pass failed (text).
+inline constexpr const char* kFailureDetailKey = "detail";
 
 } // namespace workspace

@@ -24,7 +24,6 @@ public:
     unsigned char* pixel(int px, int py);
     void fill(int cx, int cy, unsigned char r, unsigned char g, unsigned char b, unsigned char a);
     bool has_cell(int cx, int cy) const { return cells.count({cx, cy}) != 0; }
-    int cell_count() const { return static_cast<int>(cells.size()); }
 
     std::vector<CellRequest> requests;
     std::set<std::pair<int, int>> refused;

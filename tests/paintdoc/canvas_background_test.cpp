@@ -10,7 +10,7 @@
 #include <epoxy/gl.h>
 #include <opencv2/imgcodecs.hpp>
 
-#include "canvas_test_support.h"
+#include "support/canvas_test_support.h"
 #include "support/gl_environment.h"
 #include "support/photo_fixture.h"
 

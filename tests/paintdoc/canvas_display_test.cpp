@@ -5,8 +5,8 @@
 #include <chrono>
 #include <thread>
 
-#include "canvas_paint_support.h"
 #include "platform/scene/CCDirector.h"
+#include "support/canvas_paint_support.h"
 #include "support/gl_environment.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include <opencv2/imgcodecs.hpp>
 
-#include "canvas_test_support.h"
 #include "store_test_support.h"
+#include "support/canvas_test_support.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <tuple>
 
-#include "canvas_test_support.h"
 #include "gpu/CDWContextInfo.h"
 #include "store_test_support.h"
+#include "support/canvas_test_support.h"
 
 namespace {
 

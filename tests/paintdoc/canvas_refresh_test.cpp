@@ -5,7 +5,7 @@
 #include <random>
 #include <tuple>
 
-#include "canvas_test_support.h"
+#include "support/canvas_test_support.h"
 
 namespace {
 

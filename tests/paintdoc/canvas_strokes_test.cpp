@@ -3,7 +3,7 @@
 // refresh, and the brush table's events.
 #include <algorithm>
 
-#include "canvas_paint_support.h"
+#include "support/canvas_paint_support.h"
 
 namespace {
 

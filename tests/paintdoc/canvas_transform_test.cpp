@@ -9,7 +9,7 @@
 #include <functional>
 #include <limits>
 
-#include "canvas_paint_support.h"
+#include "support/canvas_paint_support.h"
 #include "transform_reference.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // cursor that undo and redo leave.
 #include <functional>
 
-#include "canvas_paint_support.h"
+#include "support/canvas_paint_support.h"
 
 namespace {
 

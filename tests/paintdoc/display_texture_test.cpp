@@ -1,7 +1,7 @@
 // Textures and render targets through real GL: sizes, clearing, read-back order, cells landing upright
 // where they are drawn, "over" and "replace", the blend state put back, screen draws, the per-canvas
 // registry and pixel buffers with textures.
-#include "gpu_test_support.h"
+#include "support/gpu_test_support.h"
 
 #include "gpu/CDWContextInfo.h"
 #include "gpu/CImageFilter.h"

@@ -1,7 +1,7 @@
 // Image filters on the GPU: every catalogue filter builds, loads its uniforms and does what its name and
 // parameters say (checked against a CPU reference on a small picture), bad names and broken shader files
 // give invalid filters instead of aborts, and the default filter falls back to a plain draw.
-#include "gpu_test_support.h"
+#include "support/gpu_test_support.h"
 
 #include "gpu/CDWContextInfo.h"
 #include "gpu/CImageFilter.h"

@@ -1,8 +1,8 @@
 // The image layer: a known picture placed at an offset, read back through the composed target at the
 // mapped positions (also at half opacity), its bounds, hidden and shown again, after a reopen, and its
 // picture kept equal to its cells by imports elsewhere in the layer, undo, redo and clear.
-#include "canvas_paint_support.h"
 #include "layers/CImageLayer.h"
+#include "support/canvas_paint_support.h"
 
 namespace {
 

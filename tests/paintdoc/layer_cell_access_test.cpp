@@ -2,9 +2,9 @@
 // and layers of the wrong kind, and the union of the layers' bounds.
 #include <gtest/gtest.h>
 
-#include "gpu_test_support.h"
 #include "layer_test_support.h"
 #include "layers/LayerCellAccess.h"
+#include "support/gpu_test_support.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <tuple>
 
-#include "canvas_test_support.h"
+#include "support/canvas_test_support.h"
 
 namespace {
 

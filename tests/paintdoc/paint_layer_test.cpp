@@ -13,9 +13,9 @@
 #include <unordered_set>
 
 #include "brush/vl.h"
-#include "gpu_test_support.h"
 #include "layer_test_support.h"
 #include "layers/LayerCellAccess.h"
+#include "support/gpu_test_support.h"
 
 namespace {
 

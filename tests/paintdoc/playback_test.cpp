@@ -2,7 +2,7 @@
 // picture and export in every play mode, and the working document it leaves opens with that picture;
 // a seek shows the document as it was at that event; seeking back and forward, the switch to editing,
 // the documents a playback refuses, and sources with nothing to replay.
-#include "playback_support.h"
+#include "support/playback_support.h"
 
 #include "canvas/CPlayBackPaintCanvas.h"
 

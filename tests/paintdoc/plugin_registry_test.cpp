@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "canvas_test_support.h"
+#include "support/canvas_test_support.h"
 
 namespace {
 

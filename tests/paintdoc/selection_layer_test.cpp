@@ -3,8 +3,8 @@
 // painting into the selection is on.
 #include <cstdio>
 
-#include "canvas_paint_support.h"
 #include "layers/CSelectionLayer.h"
+#include "support/canvas_paint_support.h"
 
 namespace {
 

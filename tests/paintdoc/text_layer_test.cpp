@@ -1,7 +1,7 @@
 // Text layers: their first bounds, the events their changes log (previews and commits), the interface's
 // getters, a reopened document restoring text, font and format, drawing through the refresh, and exports
 // taken right after an open or a change holding the whole text.
-#include "canvas_test_support.h"
+#include "support/canvas_test_support.h"
 
 #include "gpu/CDWContextInfo.h"
 #include "gpu/CTexture2D.h"

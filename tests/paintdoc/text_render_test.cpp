@@ -2,7 +2,7 @@
 // and text along a path, filled and outlined, in every alignment; the glyphs land where the layouts put
 // them, the bounds handed back enclose exactly the drawn text, and every pixel is valid premultiplied
 // colour.
-#include "gpu_test_support.h"
+#include "support/gpu_test_support.h"
 
 #include "text/CRenderFont.h"
 #include "text/TextPathLayout.h"

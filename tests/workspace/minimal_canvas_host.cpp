@@ -32,7 +32,6 @@ bool MinimalCanvasView::MakeCurrent() {
 void MinimalCanvasView::initializeGL() { platform::gl::SetContextHost(this); }
 
 void MinimalCanvasView::paintGL() {
-    ++m_paintCount;
     glClearColor(0.9f, 0.9f, 0.9f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     if (!m_canvasHandle) return;
@@ -65,7 +64,6 @@ MinimalCanvasHost::~MinimalCanvasHost() { ui::setHostTick(0, {}); }
 
 void MinimalCanvasHost::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    ++m_resizeNotifications;
     ui::NotificationCenter::defaultCenter().postNotification(workspace::kWindowResizeNotification);
 }
 

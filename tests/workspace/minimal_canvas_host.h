@@ -32,11 +32,9 @@ public:
     explicit MinimalCanvasView(void* canvasHandle, QWidget* parent = nullptr);
     ~MinimalCanvasView() override;
 
-    void setCanvasHandle(void* canvasHandle) { m_canvasHandle = canvasHandle; }
     void* canvasHandle() const { return m_canvasHandle; }
     const std::vector<ReceivedEvent>& receivedEvents() const { return m_received; }
     void clearReceivedEvents() { m_received.clear(); }
-    int paintCount() const { return m_paintCount; }
 
     bool MakeCurrent() override;
     void DoneCurrent() override { doneCurrent(); }
@@ -57,7 +55,6 @@ private:
 
     void* m_canvasHandle = nullptr;
     std::vector<ReceivedEvent> m_received;
-    int m_paintCount = 0;
 };
 
 // The host window: a menu bar over the GL view (so the content lies below the window's top edge), the
@@ -70,14 +67,12 @@ public:
     MinimalCanvasView* canvasView() const { return m_view; }
     // The window as the plug-in's user data.
     void* asUserData() { return static_cast<QWidget*>(this); }
-    int resizeNotificationCount() const { return m_resizeNotifications; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     MinimalCanvasView* m_view = nullptr;
-    int m_resizeNotifications = 0;
 };
 
 } // namespace workspace_test

@@ -22,8 +22,6 @@ Answer ask(Entry entry, Answer none, Arguments&&... arguments) {
 
 EditorHost setEditorHost(const EditorHost& host) { return std::exchange(g_host, host); }
 
-const EditorHost& editorHost() { return g_host; }
-
 extern "C" {
 
 void closePanel(int panel) {

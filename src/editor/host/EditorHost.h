@@ -42,5 +42,3 @@ struct EditorHost {
 // Makes `host` the table that every bridge function, file utility and document copy calls; returns the
 // table it replaces, so that a test can put it back.
 EditorHost setEditorHost(const EditorHost& host);
-// The installed table.
-const EditorHost& editorHost();

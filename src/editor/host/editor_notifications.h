@@ -77,3 +77,26 @@ inline constexpr const char* kMousePositionXKey = "MousePositionX";
 inline constexpr const char* kMousePositionYKey = "MousePositionY";
 inline constexpr const char* kWheelDeltaXKey = "WheelDeltaX";
 inline constexpr const char* kWheelDeltaYKey = "WheelDeltaY";
+
+// The keys of kNotificationSetTextBarGeneralDrawingFormat's dictionary, spelt as the text bar reads them:
+// the alignment (CCInteger 0, 1 or 2), the fill and edge colours' bytes (CCInteger 0 to 255 each), the
+// letter spacing (CCFloat) and the style (CCInteger).
+inline constexpr const char* kTextAlignmentKey = "aglinment";
+inline constexpr const char* kTextFontRedKey = "fontRed";
+inline constexpr const char* kTextFontGreenKey = "fontGreen";
+inline constexpr const char* kTextFontBlueKey = "fontBlue";
+inline constexpr const char* kTextEdgeRedKey = "edgeRed";
+inline constexpr const char* kTextEdgeGreenKey = "edgeGreen";
+inline constexpr const char* kTextEdgeBlueKey = "edgeBlue";
+inline constexpr const char* kTextSpacingKey = "spacing";
+inline constexpr const char* kTextStyleIndexKey = "textStyleIndex";
+// The keys of kNotificationSetEdgePanelAdvanceDrawingFormat's dictionary: the edge's scale and width
+// (CCFloat), whether it is drawn and filled (CCBool), the text mode (CCInteger), the line spacing (CCFloat)
+// and the line length (CCInteger).
+inline constexpr const char* kTextEdgeScaleKey = "edgeScale";
+inline constexpr const char* kTextEdgeLineWidthKey = "edgeLineWidth";
+inline constexpr const char* kTextEdgeEnabledKey = "edgeEnabled";
+inline constexpr const char* kTextEdgeFilledKey = "edgeFilled";
+inline constexpr const char* kTextModeKey = "textMode";
+inline constexpr const char* kTextLineSpacingKey = "lineSpacing";
+inline constexpr const char* kTextLineWidthKey = "lineWidth";

@@ -60,7 +60,6 @@ public:
     void setBackground(int r, int g, int b);
     // The panel's and the bar's style; set before the layout.
     void setStyle(tagPanelStyle style);
-    tagPanelStyle getStyle() const { return m_eStyle; }
     // The key of the panel's tracking area; empty means no tracking area.
     void setClassName(const std::string& name) { m_sClassName = name; }
     const std::string& getClassName() const { return m_sClassName; }
@@ -75,7 +74,6 @@ public:
 
     CIPanelBar* getPanelBar() const { return m_pPanelBar; }
     CIToolTip* getToolTip() const { return m_pToolTip; }
-    cocos2d::CCLayer* getParentLayer() const { return m_pParentLayer; }
 
 private:
     void makeBackgrounds();

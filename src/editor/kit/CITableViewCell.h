@@ -22,7 +22,6 @@ public:
 
     // Makes (z 1) or removes the grip.
     void setCellDragEnabled(bool on);
-    bool isCellDragEnabled() const { return m_bDragEnabled; }
     // Whether the touch lies on the grip of a row whose dragging is on.
     bool cellBeDraged(cocos2d::CCTouch* touch) const;
     // The row layout: the grip (15 x 15 centred 17 points from the right end) and a new background.

@@ -3,7 +3,7 @@
 
 #include "colour_notifications.h"
 
-#include "paintdoc/vld.h"
+#include "paintdoc/filter_param_types.h"
 #include "platform/scene/CCDictionary.h"
 #include "platform/scene/CCInteger.h"
 #include "platform/scene/CCNotificationCenter.h"

@@ -97,7 +97,6 @@ public:
     int getSelectedTag() const { return m_nSelectedTag; }
     const std::vector<std::string>& getTabBrushes(int tab) const;
     const std::vector<BRUSH_BUTTON_ITEM>& getFavourites() const { return m_vecFavourites; }
-    const std::vector<cocos2d::CCPoint>& getFavouriteSlots() const { return m_vecFavouriteSlots; }
     cocos2d::extension::CCControlButton* getDragButton() const { return m_pDragButton; }
     int getDragSlot() const { return m_nDragSlot; }
 

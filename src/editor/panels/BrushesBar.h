@@ -88,7 +88,6 @@ public:
     const std::vector<cocos2d::CCPoint>& getSlotPositions() const { return m_vecSlotPositions; }
     cocos2d::extension::CCControlButton* getReplaceButton() const { return m_pReplaceButton; }
     cocos2d::extension::CCScale9Sprite* getDragSprite() const { return m_pDragSprite; }
-    const std::string& getFavouriteFile() const { return m_sFavouriteFile; }
     const BrushSliders& sliders() const { return m_sliders; }
 
 private:

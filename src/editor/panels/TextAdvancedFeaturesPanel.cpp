@@ -3,6 +3,7 @@
 
 #include "text_editing.h"
 
+#include "editor/host/editor_notifications.h"
 #include "editor/kit/CCMyControlSlider.h"
 #include "platform/scene/CCControlButton.h"
 #include "platform/scene/CCControlSwitch.h"
@@ -196,13 +197,13 @@ void TextAdvancedFeaturesPanel::setTextWrapStyle(CCObject* sender, CCControlEven
 void TextAdvancedFeaturesPanel::setAdvancedDrawingFormat(CCObject* object) {
     if (!m_bLaidOut) return;
     const auto* values = dynamic_cast<CCDictionary*>(object);
-    const std::optional<float> scale = text_editing::PostedFloat(values, "edgeScale"),
-                               lineWidth = text_editing::PostedFloat(values, "edgeLineWidth"),
-                               lineSpacing = text_editing::PostedFloat(values, "lineSpacing");
-    const std::optional<bool> edge = text_editing::PostedBool(values, "edgeEnabled"),
-                              filled = text_editing::PostedBool(values, "edgeFilled");
-    const std::optional<int> mode = text_editing::PostedInt(values, "textMode"),
-                             wrapWidth = text_editing::PostedInt(values, "lineWidth");
+    const std::optional<float> scale = text_editing::PostedFloat(values, kTextEdgeScaleKey),
+                               lineWidth = text_editing::PostedFloat(values, kTextEdgeLineWidthKey),
+                               lineSpacing = text_editing::PostedFloat(values, kTextLineSpacingKey);
+    const std::optional<bool> edge = text_editing::PostedBool(values, kTextEdgeEnabledKey),
+                              filled = text_editing::PostedBool(values, kTextEdgeFilledKey);
+    const std::optional<int> mode = text_editing::PostedInt(values, kTextModeKey),
+                             wrapWidth = text_editing::PostedInt(values, kTextLineWidthKey);
     if (!scale || !lineWidth || !lineSpacing || !edge || !filled || !mode || !wrapWidth) return;
 
     m_bCanBePostNotification = false;

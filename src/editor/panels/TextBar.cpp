@@ -267,14 +267,15 @@ void TextBar::setText(CCObject* object) {
 void TextBar::setDrawingFormat(CCObject* object) {
     if (!m_bLaidOut) return;
     const auto* values = dynamic_cast<CCDictionary*>(object);
-    const std::optional<int> alignment = PostedInt(values, "aglinment"),
-                             fontRed = PostedInt(values, "fontRed"),
-                             fontGreen = PostedInt(values, "fontGreen"),
-                             fontBlue = PostedInt(values, "fontBlue"), edgeRed = PostedInt(values, "edgeRed"),
-                             edgeGreen = PostedInt(values, "edgeGreen"),
-                             edgeBlue = PostedInt(values, "edgeBlue"),
-                             style = PostedInt(values, "textStyleIndex");
-    const std::optional<float> spacing = PostedFloat(values, "spacing");
+    const std::optional<int> alignment = PostedInt(values, kTextAlignmentKey),
+                             fontRed = PostedInt(values, kTextFontRedKey),
+                             fontGreen = PostedInt(values, kTextFontGreenKey),
+                             fontBlue = PostedInt(values, kTextFontBlueKey),
+                             edgeRed = PostedInt(values, kTextEdgeRedKey),
+                             edgeGreen = PostedInt(values, kTextEdgeGreenKey),
+                             edgeBlue = PostedInt(values, kTextEdgeBlueKey),
+                             style = PostedInt(values, kTextStyleIndexKey);
+    const std::optional<float> spacing = PostedFloat(values, kTextSpacingKey);
     if (!alignment || !fontRed || !fontGreen || !fontBlue || !edgeRed || !edgeGreen || !edgeBlue || !style ||
         !spacing)
         return;

@@ -390,9 +390,7 @@ public:
     CDisplayTexture* GetAboveTexture() const { return m_pAboveTexture.get(); }
     CDisplayTexture* GetBelowTexture() const { return m_pBelowTexture.get(); }
     CDisplayTexture* GetCompositeTexture() const { return m_pCompositeTexture.get(); }
-    CDisplayTexture* GetLayerTexture() const { return m_pLayerTexture.get(); }
     VL_RECT GetViewRect() const { return m_rectView; }
-    VL_RECT GetRenderedViewRect() const { return m_rectRenderedView; }
 
     // ---- transform controller and layer transforms (CPaintCanvasTransform.cpp) ----
 

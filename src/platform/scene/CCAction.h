@@ -27,7 +27,6 @@ public:
     // Progress 0..1.
     virtual void update(float time) { (void)time; }
 
-    CCNode* getTarget() const { return m_pTarget; }
     int getTag() const { return m_nTag; }
     void setTag(int tag) { m_nTag = tag; }
 
@@ -39,7 +38,6 @@ protected:
 class CCFiniteTimeAction : public CCAction {
 public:
     float getDuration() const { return m_fDuration; }
-    void setDuration(float duration) { m_fDuration = duration; }
 
 protected:
     float m_fDuration = 0.0f;

@@ -16,8 +16,6 @@ CCAffineTransform CCAffineTransformMake(float a, float b, float c, float d, floa
     return t;
 }
 
-CCAffineTransform CCAffineTransformMakeIdentity() { return CCAffineTransform(); }
-
 CCPoint CCPointApplyAffineTransform(const CCPoint& point, const CCAffineTransform& t) {
     return CCPoint(t.a * point.x + t.c * point.y + t.tx, t.b * point.x + t.d * point.y + t.ty);
 }
@@ -43,10 +41,6 @@ CCAffineTransform CCAffineTransformConcat(const CCAffineTransform& t1, const CCA
     return CCAffineTransformMake(t1.a * t2.a + t1.b * t2.c, t1.a * t2.b + t1.b * t2.d,
                                  t1.c * t2.a + t1.d * t2.c, t1.c * t2.b + t1.d * t2.d,
                                  t1.tx * t2.a + t1.ty * t2.c + t2.tx, t1.tx * t2.b + t1.ty * t2.d + t2.ty);
-}
-
-CCAffineTransform CCAffineTransformTranslate(const CCAffineTransform& t, float tx, float ty) {
-    return CCAffineTransformMake(t.a, t.b, t.c, t.d, t.tx + t.a * tx + t.c * ty, t.ty + t.b * tx + t.d * ty);
 }
 
 CCAffineTransform CCAffineTransformInvert(const CCAffineTransform& t) {

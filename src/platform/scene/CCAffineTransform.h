@@ -11,13 +11,11 @@ struct CCAffineTransform {
 };
 
 CCAffineTransform CCAffineTransformMake(float a, float b, float c, float d, float tx, float ty);
-CCAffineTransform CCAffineTransformMakeIdentity();
 CCPoint CCPointApplyAffineTransform(const CCPoint& point, const CCAffineTransform& t);
 // The axis-aligned bounding box of the transformed rectangle.
 CCRect CCRectApplyAffineTransform(const CCRect& rect, const CCAffineTransform& t);
 // t1 applied first, then t2.
 CCAffineTransform CCAffineTransformConcat(const CCAffineTransform& t1, const CCAffineTransform& t2);
-CCAffineTransform CCAffineTransformTranslate(const CCAffineTransform& t, float tx, float ty);
 // The inverse; a singular transform (a scale of 0) inverts to the identity, so hit tests on a collapsed
 // node find nothing sensible rather than dividing by zero.
 CCAffineTransform CCAffineTransformInvert(const CCAffineTransform& t);

@@ -5,8 +5,6 @@
 #include "CCTouch.h"
 #include "CCTouchDispatcher.h"
 
-#include <algorithm>
-
 namespace cocos2d::extension {
 
 CCControl::CCControl() {
@@ -27,16 +25,6 @@ void CCControl::addTargetWithActionForControlEvents(CCObject* target, SEL_CCCont
                                                     CCControlEvent events) {
     if (!action || !events) return;
     m_invocations.push_back(Invocation{target, action, events});
-}
-
-void CCControl::removeTargetWithActionForControlEvents(CCObject* target, SEL_CCControlHandler action,
-                                                       CCControlEvent events) {
-    for (Invocation& invocation : m_invocations)
-        if (invocation.target == target && (!action || invocation.action == action))
-            invocation.events &= ~events;
-    m_invocations.erase(std::remove_if(m_invocations.begin(), m_invocations.end(),
-                                       [](const Invocation& i) { return i.events == 0; }),
-                        m_invocations.end());
 }
 
 void CCControl::sendActionsForControlEvents(CCControlEvent events) {

@@ -41,8 +41,6 @@ public:
 
     void addTargetWithActionForControlEvents(CCObject* target, SEL_CCControlHandler action,
                                              CCControlEvent events);
-    void removeTargetWithActionForControlEvents(CCObject* target, SEL_CCControlHandler action,
-                                                CCControlEvent events);
     // Calls the actions registered for each bit of `events`, in registration order.
     void sendActionsForControlEvents(CCControlEvent events);
 

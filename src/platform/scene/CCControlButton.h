@@ -37,7 +37,6 @@ public:
     void setColor(const ccColor3B& color) override;
     void setOpacity(unsigned char opacity) override;
     void setZoomOnTouchDown(bool zoom) { m_zoomOnTouchDown = zoom; }
-    bool getZoomOnTouchDown() const { return m_zoomOnTouchDown; }
     void setAdjustBackgroundImage(bool adjust);
     bool doesAdjustBackgroundImage() const { return m_doesAdjustBackgroundImage; }
     void needsLayout();

@@ -62,10 +62,6 @@ CCPoint CCDirector::convertToGL(const CCPoint& uiPoint) const {
     return CCPoint(uiPoint.x, m_designSize.height - uiPoint.y);
 }
 
-CCPoint CCDirector::convertToUI(const CCPoint& glPoint) const {
-    return CCPoint(glPoint.x, m_designSize.height - glPoint.y);
-}
-
 void CCDirector::setOpenGLView(CCEGLView* view) {
     m_pobOpenGLView = view;
     setNeedsDisplay();

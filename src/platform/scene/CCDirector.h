@@ -52,9 +52,8 @@ public:
     // The view's visible part in design points (the design size when there is no view).
     CCSize getVisibleSize() const;
     CCPoint getVisibleOrigin() const;
-    // View points (y from the top) to design points (y up), and back, over the design height.
+    // View points (y from the top) to design points (y up), over the design height.
     CCPoint convertToGL(const CCPoint& uiPoint) const;
-    CCPoint convertToUI(const CCPoint& glPoint) const;
 
     // Not owned; also the view whose touches reach the touch dispatcher.
     void setOpenGLView(CCEGLView* view);
@@ -62,7 +61,6 @@ public:
 
     // Makes `scene` the running scene at once (the previous one exits and is cleaned up).
     void runWithScene(CCScene* scene);
-    void replaceScene(CCScene* scene) { runWithScene(scene); }
     CCScene* getRunningScene() const { return m_pRunningScene; }
     // The running scene exits and is released; the animation stops.
     void end();
@@ -76,22 +74,17 @@ public:
     // Something shown changed: the next tick draws the scene. Nodes of the running scene mark their own
     // changes; what is drawn by other means (the canvas view's engine, the window) marks through this.
     void setNeedsDisplay() { m_bNeedsDisplay = true; }
-    bool needsDisplay() const { return m_bNeedsDisplay; }
     // The frames drawn so far.
     unsigned getTotalFrames() const { return m_uTotalFrames; }
 
     void setAnimationInterval(double interval);
-    double getAnimationInterval() const { return m_dAnimationInterval; }
     void startAnimation();
     void stopAnimation();
     bool isAnimating() const { return m_bAnimating; }
     // A paused director still draws but advances no timer or action.
     void pause() { m_bPaused = true; }
-    void resume() { m_bPaused = false; }
-    bool isPaused() const { return m_bPaused; }
     void setDisplayStats(bool displayStats) { m_bDisplayStats = displayStats; }
     void setContentScaleFactor(float scaleFactor) { m_fContentScaleFactor = scaleFactor; }
-    float getContentScaleFactor() const { return m_fContentScaleFactor; }
 
     CCScheduler* getScheduler() const { return m_pScheduler; }
     CCActionManager* getActionManager() const { return m_pActionManager; }

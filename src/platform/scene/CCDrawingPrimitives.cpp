@@ -39,15 +39,6 @@ void RectCorners(CCPoint origin, CCPoint destination, CCPoint out[4]) {
 
 void ccDrawColor4F(GLfloat r, GLfloat g, GLfloat b, GLfloat a) { g_drawColor = ccColor4F{r, g, b, a}; }
 
-void ccDrawColor4B(GLubyte r, GLubyte g, GLubyte b, GLubyte a) {
-    ccDrawColor4F(r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f);
-}
-
-void ccDrawLine(const CCPoint& origin, const CCPoint& destination) {
-    const CCPoint points[2] = {origin, destination};
-    DrawVertices(points, 2, GL_LINES, g_drawColor);
-}
-
 void ccDrawPoly(const CCPoint* vertices, unsigned numberOfPoints, bool closePolygon) {
     DrawVertices(vertices, numberOfPoints, closePolygon ? GL_LINE_LOOP : GL_LINE_STRIP, g_drawColor);
 }

@@ -11,11 +11,9 @@
 
 namespace cocos2d {
 
-// The colour of the outline draws below (ccDrawLine, ccDrawPoly, ccDrawRect, ccDrawCircle); white at start.
+// The colour of the outline draws below (ccDrawPoly, ccDrawRect, ccDrawCircle); white at start.
 void ccDrawColor4F(GLfloat r, GLfloat g, GLfloat b, GLfloat a);
-void ccDrawColor4B(GLubyte r, GLubyte g, GLubyte b, GLubyte a);
 
-void ccDrawLine(const CCPoint& origin, const CCPoint& destination);
 // An open or closed line through `numberOfPoints` points.
 void ccDrawPoly(const CCPoint* vertices, unsigned numberOfPoints, bool closePolygon);
 // A filled convex polygon in `color`; the outline colour stays as it was.

@@ -66,7 +66,6 @@ void CCEditBox::setInputMode(EditBoxInputMode mode) {
 }
 
 void CCEditBox::setReturnType(KeyboardReturnType type) {
-    m_returnType = type;
     if (m_pImpl) m_pImpl->setReturnType(type);
 }
 

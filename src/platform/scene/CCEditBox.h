@@ -96,16 +96,12 @@ public:
     void setText(const char* text);
     const char* getText() const { return m_text.c_str(); }
     void setFont(const char* fontName, int fontSize);
-    void setFontName(const char* fontName) { setFont(fontName, m_fontSize); }
     void setFontSize(int fontSize) { setFont(m_fontName.c_str(), fontSize); }
-    const std::string& getFontName() const { return m_fontName; }
     int getFontSize() const { return m_fontSize; }
     void setFontColor(const ccColor3B& color);
-    const ccColor3B& getFontColor() const { return m_fontColor; }
     void setInputMode(EditBoxInputMode mode);
     EditBoxInputMode getInputMode() const { return m_inputMode; }
     void setReturnType(KeyboardReturnType type);
-    KeyboardReturnType getReturnType() const { return m_returnType; }
     // Whether `text` may stand in a box of the input mode (see above).
     static bool acceptsText(EditBoxInputMode mode, const std::string& text);
 
@@ -142,7 +138,6 @@ private:
     int m_fontSize = 12;
     ccColor3B m_fontColor = ccBLACK;
     EditBoxInputMode m_inputMode = kEditBoxInputModeAny;
-    KeyboardReturnType m_returnType = kKeyboardReturnTypeDefault;
     CCRect m_placedRect;
     bool m_placed = false;
 };

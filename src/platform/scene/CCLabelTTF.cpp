@@ -24,11 +24,6 @@ void CCLabelTTF::setString(const char* text) {
     updateTexture();
 }
 
-void CCLabelTTF::setFontName(const char* fontName) {
-    m_fontName = fontName ? fontName : "";
-    updateTexture();
-}
-
 void CCLabelTTF::setFontSize(float fontSize) {
     m_fontSize = fontSize;
     updateTexture();

@@ -27,10 +27,6 @@ bool CCLayerColor::initWithColor(const ccColor4B& color, float width, float heig
     return true;
 }
 
-void CCLayerColor::changeWidth(float width) { setContentSize(CCSize(width, m_obContentSize.height)); }
-
-void CCLayerColor::changeHeight(float height) { setContentSize(CCSize(m_obContentSize.width, height)); }
-
 void CCLayerColor::changeWidthAndHeight(float width, float height) { setContentSize(CCSize(width, height)); }
 
 void CCLayerColor::draw() {

@@ -17,8 +17,6 @@ public:
     static CCLayerColor* create(const ccColor4B& color, float width, float height);
     bool initWithColor(const ccColor4B& color, float width, float height);
 
-    void changeWidth(float width);
-    void changeHeight(float height);
     void changeWidthAndHeight(float width, float height);
 
     void draw() override;

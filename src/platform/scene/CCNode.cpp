@@ -240,10 +240,6 @@ CCAffineTransform CCNode::nodeToParentTransform() const {
                                  y - (b * anchor.x + d * anchor.y));
 }
 
-CCAffineTransform CCNode::parentToNodeTransform() const {
-    return CCAffineTransformInvert(nodeToParentTransform());
-}
-
 CCAffineTransform CCNode::nodeToWorldTransform() const {
     CCAffineTransform t = nodeToParentTransform();
     for (const CCNode* p = m_pParent; p; p = p->m_pParent)
@@ -279,8 +275,6 @@ CCAction* CCNode::runAction(CCAction* action) {
 }
 
 void CCNode::stopAllActions() { getActionManager()->removeAllActionsFromTarget(this); }
-
-void CCNode::stopAction(CCAction* action) { getActionManager()->removeAction(action); }
 
 void CCNode::stopActionByTag(int tag) { getActionManager()->removeActionByTag(tag, this); }
 

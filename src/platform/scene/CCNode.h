@@ -59,11 +59,9 @@ public:
     float getScaleX() const { return m_fScaleX; }
     float getScaleY() const { return m_fScaleY; }
     virtual void setRotation(float degrees);
-    float getRotation() const { return m_fRotation; }
     virtual void setVisible(bool visible);
     virtual bool isVisible() const { return m_bVisible; }
     virtual void ignoreAnchorPointForPosition(bool ignore);
-    bool isIgnoreAnchorPointForPosition() const { return m_bIgnoreAnchorPointForPosition; }
     void setTag(int tag) { m_nTag = tag; }
     int getTag() const { return m_nTag; }
     // Whatever the owner attaches to the node; not owned, nullptr at first.
@@ -109,7 +107,6 @@ public:
     void transform();
 
     virtual CCAffineTransform nodeToParentTransform() const;
-    CCAffineTransform parentToNodeTransform() const;
     CCAffineTransform nodeToWorldTransform() const;
     CCAffineTransform worldToNodeTransform() const;
     // The node's rectangle (0, 0, content size) in the parent's space (bounding box).
@@ -122,7 +119,6 @@ public:
     // Runs `action` on this node; returns it.
     CCAction* runAction(CCAction* action);
     void stopAllActions();
-    void stopAction(CCAction* action);
     void stopActionByTag(int tag);
     CCAction* getActionByTag(int tag) const;
     unsigned numberOfRunningActions() const;

@@ -27,15 +27,11 @@ public:
     static CCProgressTimer* create(CCSprite* sprite);
 
     void setType(CCProgressTimerType type) { setShown(m_eType, type); }
-    CCProgressTimerType getType() const { return m_eType; }
     // Clamped to 0 .. 100.
     void setPercentage(float percentage);
     float getPercentage() const { return m_fPercentage; }
     void setMidpoint(const CCPoint& midpoint);
-    const CCPoint& getMidpoint() const { return m_tMidpoint; }
     void setBarChangeRate(const CCPoint& rate);
-    const CCPoint& getBarChangeRate() const { return m_tBarChangeRate; }
-    CCSprite* getSprite() const { return m_pSprite; }
 
     // The shown part as fractions of the sprite: bottom-left and top-right corners.
     void shownFractions(CCPoint* low, CCPoint* high) const;

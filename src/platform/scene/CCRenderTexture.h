@@ -41,8 +41,6 @@ public:
     // known to be transparent before it is made, say). GL thread only, like the targets' own numbers.
     static unsigned long long takeRevision();
     GLuint getFramebuffer() const { return m_fbo; }
-    int getWidth() const { return m_width; }
-    int getHeight() const { return m_height; }
 
 private:
     CCRenderTexture() = default;

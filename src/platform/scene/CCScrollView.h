@@ -72,7 +72,6 @@ public:
     bool isBounceable() const { return m_bBounceable; }
     void setDelegate(CCScrollViewDelegate* delegate) { m_pDelegate = delegate; }
     CCScrollViewDelegate* getDelegate() const { return m_pDelegate; }
-    bool isDragging() const { return m_bDragging; }
     bool isTouchMoved() const { return m_bTouchMoved; }
     // The view's rectangle in world space.
     CCRect getViewRect() const;

@@ -41,7 +41,6 @@ public:
     // such as an engine buffer read bottom up, shows upright flipped).
     void setFlipX(bool flip) { setShown(m_bFlipX, flip); }
     void setFlipY(bool flip) { setShown(m_bFlipY, flip); }
-    bool isFlipX() const { return m_bFlipX; }
     bool isFlipY() const { return m_bFlipY; }
 
     void draw() override;

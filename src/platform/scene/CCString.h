@@ -21,7 +21,6 @@ public:
     // The leading number of the text, 0 when there is none.
     int intValue() const;
     float floatValue() const;
-    bool isEqual(const CCString* other) const { return other && m_sString == other->m_sString; }
 
     std::string m_sString;
 };

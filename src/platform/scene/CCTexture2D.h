@@ -40,8 +40,6 @@ public:
     unsigned getPixelsWide() const { return m_pixelsWide; }
     unsigned getPixelsHigh() const { return m_pixelsHigh; }
     const CCSize& getContentSize() const { return m_contentSize; }
-    GLfloat getMaxS() const { return m_maxS; }
-    GLfloat getMaxT() const { return m_maxT; }
     void setMaxS(GLfloat maxS) { m_maxS = maxS; }
     void setMaxT(GLfloat maxT) { m_maxT = maxT; }
     // Not owned; the program must outlive its use here.

@@ -9,10 +9,9 @@ void CCTouch::setTouchInfo(int id, float x, float y) {
     m_nId = id;
     m_prevPoint = m_point;
     m_point = CCPoint(x, y);
-    if (!m_startPointCaptured) {
-        m_startPoint = m_point;
+    if (!m_bPlaced) {
         m_prevPoint = m_point;
-        m_startPointCaptured = true;
+        m_bPlaced = true;
     }
 }
 
@@ -21,9 +20,5 @@ CCPoint CCTouch::getLocation() const { return CCDirector::sharedDirector()->conv
 CCPoint CCTouch::getPreviousLocation() const {
     return CCDirector::sharedDirector()->convertToGL(m_prevPoint);
 }
-
-CCPoint CCTouch::getStartLocation() const { return CCDirector::sharedDirector()->convertToGL(m_startPoint); }
-
-CCPoint CCTouch::getDelta() const { return getLocation() - getPreviousLocation(); }
 
 } // namespace cocos2d

@@ -1,4 +1,4 @@
-// One touch (one press of the mouse): its id, and its current, previous and first points. Points "in
+// One touch (one press of the mouse): its id, and its current and previous points. Points "in
 // view" are the GL view's points with y counted from the top; locations are the director's coordinates,
 // y up, counted from the bottom of the design size.
 #pragma once
@@ -11,25 +11,19 @@ namespace cocos2d {
 class CCTouch : public CCObject {
 public:
     // Sets the id and moves the touch to (x, y) in view points; the first call also sets the previous
-    // and start points.
+    // point.
     void setTouchInfo(int id, float x, float y);
     int getID() const { return m_nId; }
 
     CCPoint getLocationInView() const { return m_point; }
-    CCPoint getPreviousLocationInView() const { return m_prevPoint; }
-    CCPoint getStartLocationInView() const { return m_startPoint; }
     CCPoint getLocation() const;
     CCPoint getPreviousLocation() const;
-    CCPoint getStartLocation() const;
-    // getLocation() - getPreviousLocation().
-    CCPoint getDelta() const;
 
 private:
     int m_nId = 0;
-    bool m_startPointCaptured = false;
+    bool m_bPlaced = false;
     CCPoint m_point;
     CCPoint m_prevPoint;
-    CCPoint m_startPoint;
 };
 
 // The event that comes with touches; it carries nothing.

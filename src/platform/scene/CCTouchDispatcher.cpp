@@ -67,21 +67,6 @@ void CCTouchDispatcher::removeAllDelegates() {
     settle();
 }
 
-void CCTouchDispatcher::setPriority(int priority, CCTouchDelegate* delegate) {
-    for (HandlerList* list : {&m_targeted, &m_standard, &m_pendingAdds}) {
-        for (const auto& handler : *list) {
-            if (handler->delegate != delegate || handler->removed) continue;
-            const bool targeted = handler->targeted, swallows = handler->swallows;
-            CCObject* object = AsObject(delegate);
-            if (object) object->retain(); // withdrawing may drop the last other reference
-            removeDelegate(delegate);
-            add(std::make_shared<Handler>(delegate, priority, targeted, swallows));
-            if (object) object->release();
-            return;
-        }
-    }
-}
-
 bool CCTouchDispatcher::isRegistered(CCTouchDelegate* delegate) const {
     for (const HandlerList* list : {&m_targeted, &m_standard, &m_pendingAdds})
         for (const auto& handler : *list)

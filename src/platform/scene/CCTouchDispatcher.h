@@ -33,8 +33,6 @@ public:
     void addTargetedDelegate(CCTouchDelegate* delegate, int priority, bool swallowsTouches);
     void removeDelegate(CCTouchDelegate* delegate);
     void removeAllDelegates();
-    // Moves a registered delegate to `priority` (as the latest registration of that priority).
-    void setPriority(int priority, CCTouchDelegate* delegate);
     bool isRegistered(CCTouchDelegate* delegate) const;
 
     void touchesBegan(CCSet* touches, CCEvent* event);

@@ -50,7 +50,6 @@ public:
     // Posts "openImage" for `path`, or holds it until the workspace is ready.
     void delayOpenFile(const QString& path);
 
-    bool workspaceReady() const { return m_ready; }
     // Requests due but waiting for the workspace.
     const QStringList& heldPaths() const { return m_held; }
 

@@ -66,7 +66,6 @@ public:
     // The view's current height in points, as an integer.
     int getHeight() const { return height(); }
     void setGLViewState(int state) { m_glViewState = state; }
-    int glViewState() const { return m_glViewState; }
     // The cursor outside keyed areas; nothing by default.
     virtual void setCursorByState() {}
 

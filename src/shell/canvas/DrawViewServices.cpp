@@ -65,27 +65,27 @@ cocos2d::CCDictionary* generalTextValues(const DRAWING_TEXT_FORMAT* format) {
     auto* values = cocos2d::CCDictionary::create();
     const uint32_t font = format ? format->FontColor : 0;
     const uint32_t edge = format ? format->EdgeColor : 0;
-    values->setObject(boxed(colourByte(font, 0)), "fontRed");
-    values->setObject(boxed(colourByte(font, 1)), "fontGreen");
-    values->setObject(boxed(colourByte(font, 2)), "fontBlue");
-    values->setObject(boxed(colourByte(edge, 0)), "edgeRed");
-    values->setObject(boxed(colourByte(edge, 1)), "edgeGreen");
-    values->setObject(boxed(colourByte(edge, 2)), "edgeBlue");
-    values->setObject(boxed(format ? format->Align : 0), "aglinment");
-    values->setObject(boxedFloat(format ? format->Spacing : 1.0f), "spacing");
-    values->setObject(boxed(format ? format->TextStyleIndex : 0), "textStyleIndex");
+    values->setObject(boxed(colourByte(font, 0)), kTextFontRedKey);
+    values->setObject(boxed(colourByte(font, 1)), kTextFontGreenKey);
+    values->setObject(boxed(colourByte(font, 2)), kTextFontBlueKey);
+    values->setObject(boxed(colourByte(edge, 0)), kTextEdgeRedKey);
+    values->setObject(boxed(colourByte(edge, 1)), kTextEdgeGreenKey);
+    values->setObject(boxed(colourByte(edge, 2)), kTextEdgeBlueKey);
+    values->setObject(boxed(format ? format->Align : 0), kTextAlignmentKey);
+    values->setObject(boxedFloat(format ? format->Spacing : 1.0f), kTextSpacingKey);
+    values->setObject(boxed(format ? format->TextStyleIndex : 0), kTextStyleIndexKey);
     return values;
 }
 
 cocos2d::CCDictionary* advancedTextValues(const DRAWING_TEXT_FORMAT& format) {
     auto* values = cocos2d::CCDictionary::create();
-    values->setObject(boxedFloat(format.EScale), "edgeScale");
-    values->setObject(boxedFloat(format.EWidth), "edgeLineWidth");
-    values->setObject(cocos2d::CCBool::create(format.bEdge != 0), "edgeEnabled");
-    values->setObject(cocos2d::CCBool::create(format.bEFilled != 0), "edgeFilled");
-    values->setObject(boxed(format.TxtMode), "textMode");
-    values->setObject(boxedFloat(format.LineS), "lineSpacing");
-    values->setObject(boxed(format.LineW), "lineWidth");
+    values->setObject(boxedFloat(format.EScale), kTextEdgeScaleKey);
+    values->setObject(boxedFloat(format.EWidth), kTextEdgeLineWidthKey);
+    values->setObject(cocos2d::CCBool::create(format.bEdge != 0), kTextEdgeEnabledKey);
+    values->setObject(cocos2d::CCBool::create(format.bEFilled != 0), kTextEdgeFilledKey);
+    values->setObject(boxed(format.TxtMode), kTextModeKey);
+    values->setObject(boxedFloat(format.LineS), kTextLineSpacingKey);
+    values->setObject(boxed(format.LineW), kTextLineWidthKey);
     return values;
 }
 

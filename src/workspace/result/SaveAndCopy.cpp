@@ -304,7 +304,7 @@ void SaveAndCopy::saveOriginalImageFailed(const ui::Notification& notification) 
     ExportSnapshot snapshot;
     if (!pendingSave(path, snapshot)) return;
     const ExportResult result{ExportResult::Failed, notification.value.toString().toStdString()};
-    const QString detail = notification.userInfo.value(QStringLiteral("detail")).toString();
+    const QString detail = notification.userInfo.value(workspace::kFailureDetailKey).toString();
     const QPointer<SaveAndCopy> self(this);
     ui::performOnMainThread(
         [self, result, detail] {

@@ -473,7 +473,6 @@ bool ShowImageView::filterPreviewsPending() const {
 
 const imaging::FilterImage& ShowImageView::filteredBackground() const { return m_background->filtered(); }
 const QImage& ShowImageView::backgroundPreview() const { return m_background->preview(); }
-int ShowImageView::currentBackgroundFilterIndex() const { return m_background->currentIndex(); }
 int ShowImageView::currentForegroundFilterIndex() const { return m_foreground->currentIndex(); }
 
 double ShowImageView::foregroundRatio() const {

@@ -5,8 +5,8 @@
 // strokes can be drawn on either pane.
 //
 // Geometry is y up (workspace::ViewRect), in points of this view, as the scribble pane computes it.
-// Every member runs on the main thread except cancelDrawFiltersInThread and isDrawFiltersCancelled. The
-// filter previews are rendered off the main thread (PreviewRenderer); the newest request wins.
+// Every member runs on the main thread except cancelDrawFiltersInThread. The filter previews are rendered
+// off the main thread (PreviewRenderer); the newest request wins.
 #pragma once
 
 #include "workspace/YUpFrame.h"
@@ -174,11 +174,9 @@ public:
 
     // The stop flag of a full-size filtering; any thread.
     void cancelDrawFiltersInThread(bool cancel) { m_bTreadStopFlag.store(cancel); }
-    bool isDrawFiltersCancelled() const { return m_bTreadStopFlag.load(); }
 
     // --- State read by the workspace, the export and the tests ---
     bool hasImage() const { return !m_showImage.isNull(); }
-    const ui::RgbaImage& showImage() const { return m_showImage; }
     QSize imageSize() const { return m_imageSize; }
     workspace::ViewRect imageRect() const { return m_imageRect; }
     workspace::ViewRect bgImageRect() const { return m_bgImageRect; }
@@ -191,7 +189,6 @@ public:
     const QImage& backgroundPreview() const;
     // The cut-out as drawn: its filtered preview when a cut-out filter is chosen, else the cut-out.
     QImage shownForeground() const;
-    int currentBackgroundFilterIndex() const;
     int currentForegroundFilterIndex() const;
 
     // --- Export of the result (ShowImageViewExport.cpp) ---

@@ -150,8 +150,6 @@ public:
     workspace::PaneGeometry paneGeometry() const;
     // Where a fitted photo lies in the pane (y up): the pane less the bands the workspace's bars cover.
     workspace::ViewRect photoArea() const;
-    float minScale() const { return m_fMinScale; }
-    float maxScale() const { return m_fMaxScale; }
 
     // --- Jobs ---
     void grabCutWithScribble();

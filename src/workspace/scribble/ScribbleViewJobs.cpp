@@ -72,7 +72,7 @@ void postTrimap(const char* name, const char* data, int width, int height) {
                            : QByteArray();
     std::free(const_cast<char*>(data));
     ui::NotificationCenter::defaultCenter().postNotification(
-        name, nullptr, {}, {{"data", bytes}, {"width", width}, {"height", height}});
+        name, nullptr, {}, {{kTrimapDataKey, bytes}, {kTrimapWidthKey, width}, {kTrimapHeightKey, height}});
 }
 
 void refreshTrimapMaskCallback(const char* data, int width, int height) {
@@ -96,20 +96,6 @@ EngineCallbacks callbacksFor(EngineRole role) {
     }
     return {displayMattImageCallback, nullptr, nullptr, nullptr};
 }
-
-class DocumentLayerReader final : public LayerReader {
-public:
-    explicit DocumentLayerReader(void* context) : m_context(context) {}
-    int getBoundRect(int layerID, int& x, int& y, int& width, int& height) override {
-        return VLD_GetBoundRect(m_context, layerID, &x, &y, &width, &height);
-    }
-    int copyToContinuousMemory(int layerID, const VL_RECT& rect, unsigned char* out) override {
-        return VLD_PaintLayer_CopyToContinuousMemory(m_context, layerID, rect, out);
-    }
-
-private:
-    void* m_context;
-};
 
 } // namespace
 
@@ -148,10 +134,6 @@ void convertTrimp8To32(const unsigned char* trimap, unsigned char* rgba, int wid
             pixel[3] = value >> 24;
         }
     }
-}
-
-std::unique_ptr<LayerReader> makeDocumentLayerReader(void* context) {
-    return std::make_unique<DocumentLayerReader>(context);
 }
 
 // ---- lifecycle
@@ -299,11 +281,6 @@ QByteArray CutOutJobs::keptTrimap() const {
     return m_dataTraimapMask;
 }
 
-QByteArray CutOutJobs::expandedTrimap() const {
-    std::lock_guard lock(m_trimapMutex);
-    return m_dataExpandTrimapMask;
-}
-
 ui::RgbaImage CutOutJobs::originalMatteImage() const {
     std::lock_guard lock(m_resultMutex);
     return m_imgOriginalMatteImage;
@@ -342,9 +319,9 @@ void CutOutJobs::displayMattImage(const ui::Notification& n) {
 void CutOutJobs::refreshTrimapMask(const ui::Notification& n) {
     // A trimap that a stopped cut hands over is freed: it must not replace the last good one.
     if (m_worker->stopRequested()) return;
-    const QByteArray data = n.userInfo.value("data").toByteArray();
-    const int width = n.userInfo.value("width").toInt();
-    const int height = n.userInfo.value("height").toInt();
+    const QByteArray data = n.userInfo.value(kTrimapDataKey).toByteArray();
+    const int width = n.userInfo.value(kTrimapWidthKey).toInt();
+    const int height = n.userInfo.value(kTrimapHeightKey).toInt();
     if (data.size() != static_cast<qsizetype>(width) * height || data.isEmpty()) return;
     const unsigned generation = m_runningGeneration.load();
     std::weak_ptr<int> alive = m_alive;
@@ -360,7 +337,7 @@ void CutOutJobs::refreshTrimapMask(const ui::Notification& n) {
 
 void CutOutJobs::refreshExpandTrimapMask(const ui::Notification& n) {
     std::lock_guard lock(m_trimapMutex);
-    m_dataExpandTrimapMask = n.userInfo.value("data").toByteArray();
+    m_dataExpandTrimapMask = n.userInfo.value(kTrimapDataKey).toByteArray();
 }
 
 // ---- jobs (worker)
@@ -544,9 +521,9 @@ void CutOutJobs::releaseFullSizeEngine() {
 }
 
 void CutOutJobs::reportSaveFailure(const char* message, const std::string& reason) {
-    ui::NotificationCenter::defaultCenter().postNotification(kSaveOriginalImageFailedNotification, nullptr,
-                                                             QString::fromUtf8(message),
-                                                             {{"detail", QString::fromStdString(reason)}});
+    ui::NotificationCenter::defaultCenter().postNotification(
+        kSaveOriginalImageFailedNotification, nullptr, QString::fromUtf8(message),
+        {{kFailureDetailKey, QString::fromStdString(reason)}});
 }
 
 void CutOutJobs::dealSharemattingOriginalPath() {

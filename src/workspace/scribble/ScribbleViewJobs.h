@@ -99,8 +99,6 @@ public:
     // VLD_PaintLayer_CopyToContinuousMemory: bottom row first, only cells with content written.
     virtual int copyToContinuousMemory(int layerID, const VL_RECT& rect, unsigned char* out) = 0;
 };
-// The reader over a paint document's context.
-std::unique_ptr<LayerReader> makeDocumentLayerReader(void* context);
 
 // What the jobs know of the open photo. Set with the worker idle; read by the jobs.
 struct JobPhoto {
@@ -178,7 +176,6 @@ public:
     void KeepTrimapMask(const QByteArray& data, int width, int height, unsigned generation);
     // The last kept trimap (width x height bytes, rows top first), empty when none.
     QByteArray keptTrimap() const;
-    QByteArray expandedTrimap() const;
     // The trimap layer was changed without a job (cleared): a save's matting reads that layer.
     void noteTrimapLayerChanged();
 

@@ -247,7 +247,6 @@ public:
     QLabel* infoLabel() const { return m_infoLabel; }
     QLabel* statusInfoLabel() const { return m_statusInfoLabel; }
     QProgressBar* statusProgress() const { return m_statusProgress; }
-    QLabel* statusBgImageView() const { return m_statusBgImageView; }
     QWidget* leftActionBgView() const { return m_leftActionBgView; }
     QPushButton* fitBtn() const { return m_fitBtn; }
     QPushButton* normalBtn() const { return m_normalBtn; }
@@ -255,7 +254,6 @@ public:
     QPushButton* panBtn() const { return m_panBtn; }
     QWidget* accessoryView() const { return m_accessoryView; }
     DragDropImageView* dragDropView() const { return m_dragDropView; }
-    DragDropBackgroundImageView* dragDropBgView() const { return m_dragDropBgView; }
     ScribbleView* scribbleView() const { return m_scribbleView; }
     ShowImageView* showImageView() const { return m_showImageView; }
     RectangleMarkerView* rectangleMarkerView() const { return m_rectangleMarkerView; }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "brush/vl.h"
-#include "canvas_test_support.h"
+#include "support/canvas_test_support.h"
 
 namespace paint_test {
 

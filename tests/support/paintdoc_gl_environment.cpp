@@ -1,6 +1,6 @@
-// The paint document engine's tests run in the one headless GL context of the test process. Every
-// canvas's shared GL objects are freed before the context goes.
-#include "gpu_test_support.h"
+// The headless GL context of the paint document engine's tests and of the others that share their fixtures
+// (test_support_paintdoc). Every canvas's shared GL objects are freed before the context goes.
+#include "support/gpu_test_support.h"
 
 #include "gpu/CDWContextInfo.h"
 #include "support/gl_environment.h"

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "canvas_paint_support.h"
+#include "support/canvas_paint_support.h"
 #include "support/document_export.h"
 #include "text/CRenderFont.h"
 

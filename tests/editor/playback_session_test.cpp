@@ -3,7 +3,7 @@
 // 100 and stops; pause, speed changes, play again in a new working file; the replayed document exports
 // the original's picture and is handed over whole; the fit of the view; the temporary files; histories
 // without events and documents that cannot be played.
-#include "playback_support.h"
+#include "support/playback_support.h"
 
 #include "canvas/CPlayBackPaintCanvas.h"
 #include "editor/panels/PlaybackSession.h"

@@ -18,8 +18,8 @@
 
 #include "canvas/CPaintCanvas.h"
 #include "canvas/VLDContext.h"
-#include "gpu_test_support.h"
 #include "layers/CPaintLayer.h"
+#include "support/gpu_test_support.h"
 #include "support/poll.h"
 #include "support/temp_dir.h"
 
