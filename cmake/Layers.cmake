@@ -14,7 +14,7 @@ project_layer(QtWebEngine     USES Qt LINKS "Qt6::WebEngine.*"  SYSTEM_HEADERS "
 project_layer(platform                                          HEADERS platform/base/ platform/imaging/
                                                                         platform/gl/ platform/scene/
     TARGETS platform_base platform_imaging photocutout_codecs platform_gl platform_scene test_support
-            test_support_scene platform_imaging_tests platform_gl_tests platform_scene_tests decode_fuzz)
+            test_sanitizer_settings test_support_scene platform_imaging_tests platform_gl_tests platform_scene_tests decode_fuzz)
 project_layer(platform_ui     USES platform Qt                  HEADERS platform/ui/
     TARGETS platform_ui test_support_qt test_support_xvfb test_support_scene_window platform_ui_tests)
 

@@ -10,8 +10,8 @@
 
 #include "fake_cell_provider.h"
 
+#include "support/image_codecs.h"
 #include <gtest/gtest.h>
-#include <opencv2/imgcodecs.hpp>
 
 #include <algorithm>
 #include <array>
@@ -84,7 +84,7 @@ Grid PanelTabGrid() {
     double strip = 60;
     const std::string bottom = platform::findResourceFile("replacebrush_bottom.png");
     if (!bottom.empty()) {
-        const cv::Mat picture = cv::imread(bottom, cv::IMREAD_UNCHANGED);
+        const cv::Mat picture = test_support::imread(bottom, cv::IMREAD_UNCHANGED);
         EXPECT_FALSE(picture.empty()) << bottom;
         if (!picture.empty()) strip = picture.rows * kWidth / picture.cols;
     }
@@ -414,7 +414,7 @@ TEST_F(ShippedBrushes, EveryNameHasItsPicture) {
         SCOPED_TRACE(name);
         const std::string path = platform::findResourceFile(name + "_prev.png");
         ASSERT_FALSE(path.empty()) << name << "_prev.png is in the resource folder";
-        const cv::Mat picture = cv::imread(path, cv::IMREAD_UNCHANGED);
+        const cv::Mat picture = test_support::imread(path, cv::IMREAD_UNCHANGED);
         ASSERT_FALSE(picture.empty()) << path;
         EXPECT_EQ(picture.cols, 64);
         EXPECT_EQ(picture.rows, 64);

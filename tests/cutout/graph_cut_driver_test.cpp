@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <opencv2/imgcodecs.hpp>
+#include "support/image_codecs.h"
 #include <opencv2/imgproc.hpp>
 
 #include "hand_over.h"
@@ -197,11 +197,11 @@ cv::Mat oneCutForeground(const std::string& path) {
 TEST(GreyPhotoCut, AGreyPhotoCutsOutAsItsColourTwin) {
     const std::string data = CUTOUT_TEST_DATA;
     test_support::TempDir dir("grey-cut");
-    const cv::Mat grey = cv::imread(data + "/coffee_grey.jpg", cv::IMREAD_UNCHANGED);
+    const cv::Mat grey = test_support::imread(data + "/coffee_grey.jpg", cv::IMREAD_UNCHANGED);
     ASSERT_EQ(grey.type(), CV_8UC1);
     cv::Mat threeChannels;
     cv::cvtColor(grey, threeChannels, cv::COLOR_GRAY2BGR);
-    ASSERT_TRUE(cv::imwrite(dir.File("coffee_grey3.png"), threeChannels));
+    ASSERT_TRUE(test_support::imwrite(dir.File("coffee_grey3.png"), threeChannels));
 
     const cv::Mat colour = oneCutForeground(data + "/coffee.jpg");
     ASSERT_FALSE(colour.empty());

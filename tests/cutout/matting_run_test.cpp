@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/image_codecs.h"
 #include <opencv2/core/utility.hpp>
-#include <opencv2/imgcodecs.hpp>
 
 #include "bad_argument.h"
 #include "hand_over.h"
@@ -142,7 +142,7 @@ TEST_F(MattingRun, TheDebugDumpHoldsTheMatteAndTheEstimates) {
                                                      {"foreground.png", Access::foregroundImage(engine)},
                                                      {"background.png", Access::backgroundImage(engine)}};
     for (const auto& [name, image] : files) {
-        const cv::Mat written = cv::imread(dir.File("cutout-debug/") + name, cv::IMREAD_UNCHANGED);
+        const cv::Mat written = test_support::imread(dir.File("cutout-debug/") + name, cv::IMREAD_UNCHANGED);
         ASSERT_EQ(written.type(), image.type()) << name;
         EXPECT_EQ(cv::norm(written, image, cv::NORM_INF), 0.0) << name;
     }

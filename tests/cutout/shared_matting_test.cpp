@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/image_codecs.h"
 #include <opencv2/core/core_c.h>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "graph.h"
@@ -91,7 +91,7 @@ protected:
 
     std::string write(const std::string& name, const cv::Mat& image) {
         const std::string path = dir.File(name);
-        EXPECT_TRUE(cv::imwrite(path, image));
+        EXPECT_TRUE(test_support::imwrite(path, image));
         return path;
     }
 };
@@ -181,7 +181,7 @@ void keepTrimap(const char* data, int width, int height) {
 // A PNG of `photo` whose header claims width x height instead.
 std::vector<unsigned char> pngClaiming(const cv::Mat& photo, std::uint32_t width, std::uint32_t height) {
     std::vector<unsigned char> png;
-    cv::imencode(".png", photo, png);
+    test_support::imencode(".png", photo, png);
     for (int i = 0; i < 4; ++i) {
         png[16 + std::size_t(i)] = static_cast<unsigned char>(width >> (24 - 8 * i));
         png[20 + std::size_t(i)] = static_cast<unsigned char>(height >> (24 - 8 * i));
@@ -194,7 +194,7 @@ std::vector<unsigned char> pngClaiming(const cv::Mat& photo, std::uint32_t width
 // previous photo.
 TEST_F(EngineLoading, AFailedLoadSaysWhyAndKeepsThePreviousPhoto) {
     std::vector<unsigned char> png;
-    cv::imencode(".png", patternPhoto(40, 30), png);
+    test_support::imencode(".png", patternPhoto(40, 30), png);
     photo_fixture::writeBytes(
         dir.File("truncated.png"),
         std::vector<unsigned char>(png.begin(), png.begin() + std::ptrdiff_t(png.size() / 2)));
@@ -402,7 +402,7 @@ TEST_F(EngineLoading, TheFullSizeLoadKeepsThePhotoAloneAndComposesAsFromACopy) {
     cv::randn(grain, cv::Scalar::all(0), cv::Scalar::all(12));
     photo += grain;
     const std::string jpeg = dir.File("photo.jpg");
-    ASSERT_TRUE(cv::imwrite(jpeg, photo, {cv::IMWRITE_JPEG_QUALITY, 90}));
+    ASSERT_TRUE(test_support::imwrite(jpeg, photo, {cv::IMWRITE_JPEG_QUALITY, 90}));
     // The working size's matte and background estimate: a soft disc on a flat colour.
     cv::Mat workingMatte = cv::Mat::zeros(60, 80, CV_8UC1);
     cv::circle(workingMatte, {40, 30}, 20, cv::Scalar(255), cv::FILLED, cv::LINE_AA);

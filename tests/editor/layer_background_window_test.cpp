@@ -21,7 +21,7 @@
 
 #include <gtest/gtest.h>
 
-#include <opencv2/imgcodecs.hpp>
+#include "support/image_codecs.h"
 
 #include <string>
 
@@ -68,7 +68,8 @@ TEST_F(PanelWindowTest, TheLayerPanelShowsTheSelectedRowTheBackgroundThumbnailAn
     resources.addPicture("Layer_btn_clear.png", 30, 20, Rgba(kClearOrange));
     test_support::TempDir folder{"layer-window"};
     const std::string background = folder.File("red.png");
-    ASSERT_TRUE(cv::imwrite(background, cv::Mat(50, 100, CV_8UC4, Rgba(QColor(0, 0, 255))))); // BGRA: red
+    ASSERT_TRUE(
+        test_support::imwrite(background, cv::Mat(50, 100, CV_8UC4, Rgba(QColor(0, 0, 255))))); // BGRA: red
 
     services.activeLayerRow = 1;
     LayerPanel* panel = LayerPanel::create(CCSize(200, 280), CCSize(200, 50), &services);

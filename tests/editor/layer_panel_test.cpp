@@ -22,7 +22,7 @@
 #include "platform/scene/CCTextureCache.h"
 #include "platform/scene/scene_graph.h"
 
-#include <opencv2/imgcodecs.hpp>
+#include "support/image_codecs.h"
 
 #include <fstream>
 
@@ -275,7 +275,7 @@ TEST_F(LayerPanelTest, TheBackgroundRowShowsAThumbnailOfThePictureAndKeepsItForA
 
     test_support::TempDir folder{"layer-panel"};
     const std::string wide = folder.File("wide.png");
-    ASSERT_TRUE(cv::imwrite(wide, cv::Mat(100, 690, CV_8UC4, cv::Scalar(0, 0, 255, 255))));
+    ASSERT_TRUE(test_support::imwrite(wide, cv::Mat(100, 690, CV_8UC4, cv::Scalar(0, 0, 255, 255))));
     panel->setBackgroundCell(CCString::create(wide.c_str()));
     ASSERT_NE(panel->getBackgroundThumb(), thumb);
     thumb = panel->getBackgroundThumb();

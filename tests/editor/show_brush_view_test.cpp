@@ -12,9 +12,9 @@
 #include "support/scene_harness.h"
 #include "support/temp_dir.h"
 
+#include "support/image_codecs.h"
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 
 #include <algorithm>
 #include <array>
@@ -281,7 +281,7 @@ TEST_F(ShowBrushViewTest, DrawShowsTheStrokeAtHalfSize) {
         }
     }
     std::filesystem::create_directories(RENDER_DIR);
-    cv::imwrite(std::string(RENDER_DIR) + "/show_brush_view.png", picture);
+    test_support::imwrite(std::string(RENDER_DIR) + "/show_brush_view.png", picture);
 
     const auto grey = [&](int x, int yFromTop) {
         const cv::Vec4b p = picture.at<cv::Vec4b>(yFromTop, x);

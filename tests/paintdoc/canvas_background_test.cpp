@@ -7,8 +7,8 @@
 #include <limits>
 #include <tuple>
 
+#include "support/image_codecs.h"
 #include <epoxy/gl.h>
-#include <opencv2/imgcodecs.hpp>
 
 #include "support/canvas_test_support.h"
 #include "support/gl_environment.h"
@@ -56,7 +56,7 @@ struct BackgroundFixture : CanvasFixture {
         cv::Mat image = photo_fixture::quadrantPhoto(1000, 500);
         image.col(999).setTo(cv::Scalar(255, 0, 255));
         quadrants = Path("quadrants.png");
-        ASSERT_TRUE(cv::imwrite(quadrants, image));
+        ASSERT_TRUE(test_support::imwrite(quadrants, image));
     }
     std::unique_ptr<CMovingBackgroundTexture> Make() {
         return std::make_unique<CMovingBackgroundTexture>(store.get(), kCanvas, kCanvas,
@@ -193,7 +193,7 @@ TEST_F(Background, UnreadableImagesChangeNothing) {
 // overflowing, and in bounded time.
 TEST_F(Background, DegenerateSizesAndRatiosAreDrawnSafely) {
     const std::string thin = Path("thin.png");
-    ASSERT_TRUE(cv::imwrite(thin, cv::Mat(2, 5000, CV_8UC3, cv::Scalar(0, 0, 255))));
+    ASSERT_TRUE(test_support::imwrite(thin, cv::Mat(2, 5000, CV_8UC3, cv::Scalar(0, 0, 255))));
     auto background = Make();
     ASSERT_EQ(background->SetBackground(thin.c_str(), false, false), 0);
     EXPECT_EQ(std::make_tuple(background->GetImageWidth(), background->GetImageHeight()),
@@ -214,7 +214,7 @@ using CanvasBackground = CanvasFixture;
 TEST_F(CanvasBackground, EventsAndTheirRestoreThroughAReopen) {
     const std::string image = Path("small.png");
     cv::Mat pixels = photo_fixture::quadrantPhoto(40, 20);
-    ASSERT_TRUE(cv::imwrite(image, pixels));
+    ASSERT_TRUE(test_support::imwrite(image, pixels));
     void* handle = VLD_OpenDatabaseAndTable2(Path().c_str(), NotifyRefreshCallback, view.x, view.y,
                                              view.width, view.height, kSize, kSize);
     CPaintCanvas& canvas = *CanvasOf(handle);
@@ -268,7 +268,7 @@ TEST_F(CanvasBackground, EventsAndTheirRestoreThroughAReopen) {
 // Undoing the first background of a document brings the plain paper back; redoing shows the image again.
 TEST_F(CanvasBackground, UndoingTheFirstBackgroundBringsThePaperBack) {
     const std::string image = Path("first.png");
-    ASSERT_TRUE(cv::imwrite(image, cv::Mat(4, 4, CV_8UC3, cv::Scalar(1, 2, 3))));
+    ASSERT_TRUE(test_support::imwrite(image, cv::Mat(4, 4, CV_8UC3, cv::Scalar(1, 2, 3))));
     void* handle = VLD_OpenDatabaseAndTable2(Path().c_str(), NotifyRefreshCallback, view.x, view.y,
                                              view.width, view.height, kSize, kSize);
     VLD_Layer_Add(handle, 1); // undo never goes below a document's first two events
@@ -291,7 +291,7 @@ TEST_F(CanvasBackground, TheNameIsCopiedOutWithinTheBuffer) {
     std::filesystem::create_directories(folder);
     const std::string image = (folder / "paper.png").string();
     ASSERT_GT(image.size(), 600u);
-    ASSERT_TRUE(cv::imwrite(image, cv::Mat(4, 4, CV_8UC3, cv::Scalar(1, 2, 3))));
+    ASSERT_TRUE(test_support::imwrite(image, cv::Mat(4, 4, CV_8UC3, cv::Scalar(1, 2, 3))));
     void* handle = VLD_OpenDatabaseAndTable2(Path().c_str(), NotifyRefreshCallback, view.x, view.y,
                                              view.width, view.height, kSize, kSize);
     ASSERT_EQ(VLD_SetBackground(handle, image.c_str(), false, false), 0);

@@ -8,7 +8,7 @@
 #include <limits>
 #include <tuple>
 
-#include <opencv2/imgcodecs.hpp>
+#include "support/image_codecs.h"
 
 #include "store_test_support.h"
 #include "support/canvas_test_support.h"
@@ -29,7 +29,7 @@ auto Fields(const myeventinfo& e) {
 // reopen; the cells saved by an import come back too.
 TEST_F(CanvasEvents, ChangesAreLoggedAndReadBackAfterAReopen) {
     const std::string image = Path("paper.png");
-    cv::imwrite(image, cv::Mat(8, 4, CV_8UC3, cv::Scalar(10, 20, 30)));
+    test_support::imwrite(image, cv::Mat(8, 4, CV_8UC3, cv::Scalar(10, 20, 30)));
     struct Change {
         const char* name;
         std::function<void(CPaintCanvas&)> make;

@@ -17,8 +17,8 @@
 #include <functional>
 #include <thread>
 
+#include "support/image_codecs.h"
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 
 #include "support/death_test_support.h"
 #include "support/photo_fixture.h"
@@ -542,7 +542,7 @@ TEST(DisplayTexture, TextureFromAFileIsUprightAndABadFileDrawsNothing) {
     test_support::TempDir dir("texture-file");
     cv::Mat bgr(2, 4, CV_8UC3, cv::Scalar(0, 0, 255)); // top row red
     bgr.row(1).setTo(cv::Scalar(255, 0, 0));           // bottom row blue
-    ASSERT_TRUE(cv::imwrite(dir.File("two_rows.png"), bgr));
+    ASSERT_TRUE(test_support::imwrite(dir.File("two_rows.png"), bgr));
     {
         std::ofstream text(dir.File("not_an_image.png"));
         text << "plain text";

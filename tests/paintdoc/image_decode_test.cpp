@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string>
 
-#include <opencv2/imgcodecs.hpp>
+#include "support/image_codecs.h"
 #include <opencv2/imgproc.hpp>
 
 #include "platform/imaging/imaging.h"
@@ -30,7 +30,7 @@ constexpr int kHeight = 32;
 std::vector<unsigned char> encode(const char* extension, const cv::Mat& image,
                                   const std::vector<int>& params = {}) {
     std::vector<unsigned char> bytes;
-    EXPECT_TRUE(cv::imencode(extension, image, bytes, params)) << extension;
+    EXPECT_TRUE(test_support::imencode(extension, image, bytes, params)) << extension;
     return bytes;
 }
 
@@ -145,7 +145,7 @@ TEST(GetImageInfo, DecodesEveryFormatPremultipliedInTheAskedRowOrder) {
 TEST(GetImageInfo, ScalesToExactlyTheAskedSize) {
     TempDir dir("getimageinfo");
     const std::string path = dir.File("quadrants.png");
-    ASSERT_TRUE(cv::imwrite(path, photo_fixture::quadrantPhoto(100, 50)));
+    ASSERT_TRUE(test_support::imwrite(path, photo_fixture::quadrantPhoto(100, 50)));
 
     struct Size {
         int width, height;

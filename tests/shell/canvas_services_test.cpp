@@ -14,7 +14,7 @@
 #include "platform/scene/CCString.h"
 #include "platform/scene/CCTexture2D.h"
 
-#include <opencv2/imgcodecs.hpp>
+#include "support/image_codecs.h"
 
 #include <algorithm>
 #include <fstream>
@@ -61,7 +61,7 @@ std::string filterWithParam(int type, int* param) {
 // them gives the change again.
 TEST_F(Services, EachChangeIsReadBackUndoneAndRedone) {
     const std::string pictureFile = caches.File("picture.png");
-    ASSERT_TRUE(cv::imwrite(pictureFile, cv::Mat(20, 30, CV_8UC3, cv::Scalar(10, 200, 30))));
+    ASSERT_TRUE(test_support::imwrite(pictureFile, cv::Mat(20, 30, CV_8UC3, cv::Scalar(10, 200, 30))));
     int floatParam = -1;
     const std::string floatFilter = filterWithParam(PARAM_TYPE_FLOAT, &floatParam);
     ASSERT_FALSE(floatFilter.empty());
@@ -400,7 +400,7 @@ TEST_F(Services, APictureIsImportedUprightInTheMiddleOfTheView) {
     cv::Mat picture(50, 100, CV_8UC3, cv::Scalar(255, 0, 0));
     picture.rowRange(0, 25).setTo(cv::Scalar(0, 0, 255));
     const std::string file = caches.File("halves.png");
-    ASSERT_TRUE(cv::imwrite(file, picture));
+    ASSERT_TRUE(test_support::imwrite(file, picture));
     test_support::NotificationRecorder capture({kNotificationTableViewAddLayer});
     ASSERT_EQ(view->importImage(file.c_str(), false), 0);
     EXPECT_EQ(capture.count(kNotificationTableViewAddLayer), 1u);
@@ -433,7 +433,7 @@ TEST_F(Services, APictureThatCannotBeReadAddsNoLayer) {
     {
         cv::Mat picture(40, 40, CV_8UC3, cv::Scalar(1, 2, 3));
         std::vector<unsigned char> bytes;
-        cv::imencode(".png", picture, bytes);
+        test_support::imencode(".png", picture, bytes);
         bytes.resize(bytes.size() / 2); // cut short: the header reads, the pixels do not
         std::ofstream(damaged, std::ios::binary).write(reinterpret_cast<char*>(bytes.data()), bytes.size());
     }

@@ -6,7 +6,7 @@
 
 #include "support/locale_support.h"
 
-#include <opencv2/imgcodecs.hpp>
+#include "support/image_codecs.h"
 
 #include <filesystem>
 #include <fstream>
@@ -178,8 +178,8 @@ TEST_F(DrawViewDocument, PlayEditOpensTheDocumentOnTheGivenView) {
 
 TEST_F(DrawViewDocument, UndoAndRedoAnnounceTheBackgroundOnlyWhenItChanges) {
     const std::string paper = home.File("paper.png"), linen = home.File("linen.png");
-    ASSERT_TRUE(cv::imwrite(paper, cv::Mat(8, 8, CV_8UC3, cv::Scalar(40, 80, 120))));
-    ASSERT_TRUE(cv::imwrite(linen, cv::Mat(8, 8, CV_8UC3, cv::Scalar(200, 190, 180))));
+    ASSERT_TRUE(test_support::imwrite(paper, cv::Mat(8, 8, CV_8UC3, cv::Scalar(40, 80, 120))));
+    ASSERT_TRUE(test_support::imwrite(linen, cv::Mat(8, 8, CV_8UC3, cv::Scalar(200, 190, 180))));
     ASSERT_EQ(VLD_SetBackground(context(), paper.c_str(), false, false), 0);
     VLD_Layer_Add(context(), 1);
     ASSERT_EQ(VLD_SetBackground(context(), linen.c_str(), false, false), 0);

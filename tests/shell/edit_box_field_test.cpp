@@ -15,8 +15,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "support/image_codecs.h"
 #include <gtest/gtest.h>
-#include <opencv2/imgcodecs.hpp>
 
 #include <memory>
 #include <string>
@@ -44,7 +44,7 @@ protected:
         shell::installEditBoxFields(view);
 
         const std::string picture = dir.File("field.png");
-        cv::imwrite(picture, cv::Mat(10, 10, CV_8UC3, cv::Scalar(255, 255, 255)));
+        test_support::imwrite(picture, cv::Mat(10, 10, CV_8UC3, cv::Scalar(255, 255, 255)));
         box = CCEditBox::create(CCSize(115, 18), CCScale9Sprite::create(picture.c_str()));
         ASSERT_NE(box, nullptr);
         box->setAnchorPoint(CCPointZero);

@@ -13,9 +13,9 @@
 #include "support/temp_dir.h"
 #include "support/xvfb_server.h"
 
+#include "support/image_codecs.h"
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 
 #include <cmath>
 #include <cstdint>
@@ -271,7 +271,7 @@ protected:
         photo = makePhoto();
         box = objectBox(photo.mask);
         photoPath = files.File("out/object.png");
-        ASSERT_TRUE(cv::imwrite(photoPath, photo.bgr));
+        ASSERT_TRUE(test_support::imwrite(photoPath, photo.bgr));
     }
 
     void start() {
@@ -458,7 +458,8 @@ TEST_F(EndToEnd, APhotoIsFramedScribbledCutOutSavedAndTheProgramQuits) {
     cv::Mat cutOut;
     ASSERT_TRUE(waitFor(
         [&] {
-            cutOut = std::filesystem::exists(saved) ? cv::imread(saved, cv::IMREAD_UNCHANGED) : cv::Mat();
+            cutOut = std::filesystem::exists(saved) ? test_support::imread(saved, cv::IMREAD_UNCHANGED)
+                                                    : cv::Mat();
             return !cutOut.empty() && !windowTitled([](const std::string& t) { return t == "Save As"; });
         },
         kWindowSeconds))
@@ -466,7 +467,7 @@ TEST_F(EndToEnd, APhotoIsFramedScribbledCutOutSavedAndTheProgramQuits) {
 
     // The window shows the photo with the strokes and, beside it, the cut-out over the transparency.
     const cv::Mat window = grabMain();
-    ASSERT_TRUE(cv::imwrite(END_TO_END_SCREENSHOT, window));
+    ASSERT_TRUE(test_support::imwrite(END_TO_END_SCREENSHOT, window));
     const std::optional<Placement> shown = findPlacement(window, box);
     ASSERT_TRUE(shown && shown->resultFound) << "the screenshot shows the photo and the cut-out";
     EXPECT_TRUE(isObjectColour(window.at<cv::Vec3b>(shown->toWindow({360, 300}))));

@@ -12,7 +12,7 @@
 #include "platform/scene/CCControlButton.h"
 #include "platform/scene/CCScene.h"
 
-#include <opencv2/imgcodecs.hpp>
+#include "support/image_codecs.h"
 
 #include <functional>
 
@@ -138,7 +138,7 @@ TEST_F(LayerPanelOnCanvas, UndoAndRedoOnTheCanvasAndTheRowsFollow) {
 // Every change of the stack reloads the list once; changes inside a layer do not.
 TEST_F(LayerPanelOnCanvas, TheListIsReloadedAfterEveryChangeOfTheStack) {
     const std::string picture = caches.File("picture.png");
-    ASSERT_TRUE(cv::imwrite(picture, cv::Mat(20, 30, CV_8UC3, cv::Scalar(10, 200, 30))));
+    ASSERT_TRUE(test_support::imwrite(picture, cv::Mat(20, 30, CV_8UC3, cv::Scalar(10, 200, 30))));
     const auto paintLayer = [&] {
         for (int p = 0; p < count(); ++p)
             if (VLD_Layer_GetType(context, idAt(p)) == PAINT_LAYER) return idAt(p);

@@ -12,9 +12,9 @@
 #include "support/temp_dir.h"
 #include "support/xvfb_server.h"
 
+#include "support/image_codecs.h"
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 
 #include <chrono>
 #include <cstdlib>
@@ -107,7 +107,7 @@ protected:
         std::filesystem::create_directories(files.File("config/photocutout"));
         std::ofstream(files.File("config/photocutout/settings.conf")) << "[General]\nhideHelpWindow=true\n";
         const std::string photo = files.File("out/photo.png");
-        ASSERT_TRUE(cv::imwrite(photo, cv::Mat(GetParam().photo, CV_8UC3, cv::Scalar(kOrange))));
+        ASSERT_TRUE(test_support::imwrite(photo, cv::Mat(GetParam().photo, CV_8UC3, cv::Scalar(kOrange))));
         program = std::make_unique<Program>(PHOTOCUTOUT_PATH, std::vector<std::string>{photo}, environment,
                                             files.File("out"), files.File("program.log"));
     }
@@ -158,7 +158,7 @@ TEST_P(PhotoFit, ThePhotoShowsWholeInBothPanes) {
         << "the photo opens; " << program->why();
     const cv::Mat window = settledPicture();
     ASSERT_FALSE(window.empty()) << "the window settles; " << program->why();
-    cv::imwrite(std::string(SCREEN_PICTURE_DIR) + "/photo_fit_" + GetParam().name + ".png", window);
+    test_support::imwrite(std::string(SCREEN_PICTURE_DIR) + "/photo_fit_" + GetParam().name + ".png", window);
 
     // The scribble pane: the photo whole, at its own proportions, and nothing over its edges.
     const int paneWidth = (window.cols - kToolColumnWidth) / 2;

@@ -15,9 +15,9 @@
 #include "support/temp_dir.h"
 #include "support/xvfb_server.h"
 
+#include "support/image_codecs.h"
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <chrono>
@@ -183,7 +183,7 @@ protected:
         std::filesystem::create_directories(files.File("config/photocutout"));
         std::ofstream(files.File("config/photocutout/settings.conf")) << "[General]\nhideHelpWindow=true\n";
         photoPath = files.File("out/photo.png");
-        ASSERT_TRUE(cv::imwrite(photoPath, makePhoto()));
+        ASSERT_TRUE(test_support::imwrite(photoPath, makePhoto()));
         program = std::make_unique<Program>(PHOTOCUTOUT_PATH, std::vector<std::string>{photoPath},
                                             environment, files.File("out"), files.File("program.log"));
     }
@@ -242,13 +242,13 @@ protected:
     // Keeps the picture in the build folder, and writes it as the reference or compares it with that.
     void expectLikeReference(const cv::Mat& picture, const std::string& name) {
         ASSERT_FALSE(picture.empty()) << name << ": the window settles; " << why();
-        cv::imwrite(std::string(SCREEN_PICTURE_DIR) + "/screen_" + name + ".png", picture);
+        test_support::imwrite(std::string(SCREEN_PICTURE_DIR) + "/screen_" + name + ".png", picture);
         const std::string reference = std::string(SCREEN_REFERENCE_DIR) + "/screen_" + name + ".png";
         if (const char* write = std::getenv("SCREEN_TEST_WRITE_REFERENCES"); write && *write == '1') {
-            ASSERT_TRUE(cv::imwrite(reference, picture, {cv::IMWRITE_PNG_COMPRESSION, 9}));
+            ASSERT_TRUE(test_support::imwrite(reference, picture, {cv::IMWRITE_PNG_COMPRESSION, 9}));
             return;
         }
-        const cv::Mat expected = cv::imread(reference, cv::IMREAD_COLOR);
+        const cv::Mat expected = test_support::imread(reference, cv::IMREAD_COLOR);
         ASSERT_FALSE(expected.empty()) << "no reference " << reference;
         ASSERT_EQ(picture.size(), expected.size()) << name;
         const Difference d = compare(picture, expected);
@@ -311,7 +311,7 @@ TEST_F(ProgramPicture, AScribbleDrawnWhileTheProgramIsBusyFollowsThePointersPath
     program->pause(false);
     const cv::Mat scribbled = settledPicture();
     ASSERT_FALSE(scribbled.empty()) << "the window settles after the scribble; " << why();
-    cv::imwrite(std::string(SCREEN_PICTURE_DIR) + "/screen_busy_scribble.png", scribbled);
+    test_support::imwrite(std::string(SCREEN_PICTURE_DIR) + "/screen_busy_scribble.png", scribbled);
     const cv::Rect nearCorner(corner - cv::Point(10, 10), cv::Size(21, 21));
     EXPECT_GT(cv::countNonZero(colourMask(scribbled, nearCorner, isKeepStroke)), 40)
         << "the scribble reaches its corner (picture screen_busy_scribble.png in the build folder)";

@@ -1,15 +1,11 @@
-// The test programs' cv::imread, cv::imwrite, cv::imdecode and cv::imencode (declared by
-// <opencv2/imgcodecs.hpp>): OpenCV's own codecs, reached through the program's codecs module
-// (libphotocutout_codecs.so) as the program reaches them. The test programs do not link OpenCV's codecs
-// library, whose hundred format libraries (GDAL, HDF5, poppler, ...) every test process would load at its
-// start and, under AddressSanitizer, scan for leaks at its end: over half a second of each suite's run
-// there. A test that needs another function of that header links opencv_imgcodecs itself.
+// The tests' image codecs over the program's codecs module, opened on first use (image_codecs.h says why).
+#include "support/image_codecs.h"
+
 #include "platform/base/program_module.h"
 
 #include "codecs_module.h"
 
 #include <gtest/gtest.h>
-#include <opencv2/imgcodecs.hpp>
 
 #include <fstream>
 #include <iterator>
@@ -36,36 +32,38 @@ const FixtureCodecs& fixtureCodecs() {
 
 } // namespace
 
-namespace cv {
+namespace test_support {
 
-Mat imdecode(InputArray buf, int flags) {
-    const Mat bytes = buf.getMat();
-    Mat image;
+cv::Mat imdecode(cv::InputArray buf, int flags) {
+    const cv::Mat bytes = buf.getMat();
+    cv::Mat image;
     if (bytes.empty() || !bytes.isContinuous() || !fixtureCodecs().decode) return image;
     fixtureCodecs().decode(bytes.ptr(), bytes.total() * bytes.elemSize(), flags, &image);
     return image;
 }
 
-bool imencode(const String& ext, InputArray img, std::vector<uchar>& buf, const std::vector<int>& params) {
-    const Mat image = img.getMat();
+bool imencode(const std::string& ext, cv::InputArray img, std::vector<uchar>& buf,
+              const std::vector<int>& params) {
+    const cv::Mat image = img.getMat();
     return fixtureCodecs().encode && fixtureCodecs().encode(ext.c_str(), &image, params.data(), params.size(),
                                                             &buf) == kPhotocutoutCodecsDone;
 }
 
-Mat imread(const String& filename, int flags) {
+cv::Mat imread(const std::string& filename, int flags) {
     std::ifstream file(filename, std::ios::binary);
     const std::vector<uchar> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    return imdecode(bytes, flags);
+    return test_support::imdecode(bytes, flags);
 }
 
 // The format is the file name's extension, as OpenCV's own imwrite takes it.
-bool imwrite(const String& filename, InputArray img, const std::vector<int>& params) {
+bool imwrite(const std::string& filename, cv::InputArray img, const std::vector<int>& params) {
     const std::size_t dot = filename.rfind('.');
     std::vector<uchar> bytes;
-    if (dot == String::npos || !imencode(filename.substr(dot), img, bytes, params)) return false;
+    if (dot == std::string::npos || !test_support::imencode(filename.substr(dot), img, bytes, params))
+        return false;
     std::ofstream file(filename, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return bool(file.flush());
 }
 
-} // namespace cv
+} // namespace test_support

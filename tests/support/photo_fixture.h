@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/image_codecs.h"
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 #include <unistd.h>
 
 namespace photo_fixture {
@@ -79,7 +79,7 @@ inline std::vector<unsigned char> spliceAfterSoi(std::vector<unsigned char> jpeg
 
 inline std::vector<unsigned char> encodeJpeg(const cv::Mat& image) {
     std::vector<unsigned char> jpeg;
-    cv::imencode(".jpg", image, jpeg, {cv::IMWRITE_JPEG_QUALITY, 95});
+    test_support::imencode(".jpg", image, jpeg, {cv::IMWRITE_JPEG_QUALITY, 95});
     return jpeg;
 }
 

@@ -10,8 +10,8 @@
 #include "platform/scene/CCTextureCache.h"
 #include "support/temp_dir.h"
 
+#include "support/image_codecs.h"
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -38,7 +38,7 @@ public:
     std::string addPicture(const std::string& name, int width, int height, cv::Scalar rgba) {
         const std::string path = m_dir.File("pictures/" + name);
         cv::Mat bgra(height, width, CV_8UC4, cv::Scalar(rgba[2], rgba[1], rgba[0], rgba[3]));
-        cv::imwrite(path, bgra);
+        test_support::imwrite(path, bgra);
         return path;
     }
     // A file of `content` under `name` at the folder's top (word lists and the like).

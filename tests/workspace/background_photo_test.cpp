@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <opencv2/imgcodecs.hpp>
+#include "support/image_codecs.h"
 
 #include <fstream>
 
@@ -33,7 +33,7 @@ TEST(ResizeImage, CapsTheLongerSideAt1472) {
 TEST(ReadBackgroundPhoto, LargePhotosAreHeldCappedAndBadFilesGiveNothing) {
     test_support::TempDir dir("background");
     cv::Mat big(2000, 3000, CV_8UC3, cv::Scalar(10, 20, 30));
-    ASSERT_TRUE(cv::imwrite(dir.File("big.png"), big));
+    ASSERT_TRUE(test_support::imwrite(dir.File("big.png"), big));
     const BackgroundPhoto photo = readBackgroundPhoto(QString::fromStdString(dir.File("big.png")));
     EXPECT_EQ(photo.fileWidth, 3000);
     EXPECT_EQ(photo.fileHeight, 2000);

@@ -13,7 +13,7 @@
 #include "support/death_test_support.h"
 #include "support/temp_dir.h"
 
-#include <opencv2/imgcodecs.hpp>
+#include "support/image_codecs.h"
 
 #include <atomic>
 #include <thread>
@@ -92,7 +92,7 @@ protected:
     // A background file of 2944 x 1000 pixels, held at 1472 x 500: the ratio is 2.
     void reducedBackground() {
         fullSize = scene(2944, 1000);
-        ASSERT_TRUE(cv::imwrite(dir.File("wide.png"), fullSize));
+        ASSERT_TRUE(test_support::imwrite(dir.File("wide.png"), fullSize));
         pane->dealOpenBgImage(QString::fromStdString(dir.File("wide.png")));
         ASSERT_EQ(pane->filteredBackground().size(), cv::Size(1472, 500));
     }

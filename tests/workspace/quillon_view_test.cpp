@@ -44,7 +44,7 @@
 
 #include <gtest/gtest.h>
 
-#include <opencv2/imgcodecs.hpp>
+#include "support/image_codecs.h"
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
@@ -129,7 +129,7 @@ protected:
 
     QString writePhoto(const std::string& name, int width = 300, int height = 200) {
         const std::string path = folder.File(name);
-        EXPECT_TRUE(cv::imwrite(path, objectPhoto(width, height)));
+        EXPECT_TRUE(test_support::imwrite(path, objectPhoto(width, height)));
         return QString::fromStdString(path);
     }
 
@@ -1043,7 +1043,7 @@ TEST_F(QuillonViewTest, AFailedOpenKeepsTheWorkTitleAndUndo) {
     EXPECT_EQ(title, "Kestrav - work.png");
 
     std::vector<unsigned char> png;
-    cv::imencode(".png", objectPhoto(300, 200), png);
+    test_support::imencode(".png", objectPhoto(300, 200), png);
     png.resize(png.size() / 2);
     const std::string truncated = folder.File("truncated.png");
     photo_fixture::writeBytes(truncated, png);
@@ -1126,7 +1126,7 @@ TEST_F(QuillonViewTest, PastedPictureBytesAreReadByTheProgramsDecoder) {
 TEST_F(QuillonViewTest, PicturesFailingWhileTheirAlertIsOpenShareIt) {
     setUpView();
     std::vector<unsigned char> png;
-    cv::imencode(".png", objectPhoto(300, 200), png);
+    test_support::imencode(".png", objectPhoto(300, 200), png);
     png.resize(png.size() / 2);
     QStringList paths;
     for (const char* name : {"first.png", "second.png"}) {

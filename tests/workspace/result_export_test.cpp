@@ -18,7 +18,7 @@
 #include <cstring>
 #include <fstream>
 
-#include <opencv2/imgcodecs.hpp>
+#include "support/image_codecs.h"
 
 using test_widgets::spinUntil;
 using workspace::ViewRect;
@@ -208,7 +208,7 @@ TEST_F(ExportTest, BackgroundsOfEachMode) {
 
     // A dropped photo: the output has the photo file's size, whatever the cut-out's.
     const std::string photo = dir.File("background.png");
-    cv::imwrite(photo, cv::Mat(600, 900, CV_8UC3, cv::Scalar(0, 255, 0)));
+    test_support::imwrite(photo, cv::Mat(600, 900, CV_8UC3, cv::Scalar(0, 255, 0)));
     pane->setBackgroundImage(ui::Notification{
         QString(), nullptr, {}, {{"fileNames", QStringList{QString::fromStdString(photo)}}}});
     ASSERT_TRUE(spinUntil([&] { return !pane->backgroundPreview().isNull(); }));
@@ -238,7 +238,7 @@ void writeLargePhoto(const std::string& path, cv::Size size) {
     cv::Mat photo(size, CV_8UC3);
     cv::randu(photo, 0, 256);
     for (int y = 0; y < size.height; y += 97) photo.row(y).setTo(cv::Scalar(255, 255, 255));
-    ASSERT_TRUE(cv::imwrite(path, photo, {cv::IMWRITE_JPEG_QUALITY, 80}));
+    ASSERT_TRUE(test_support::imwrite(path, photo, {cv::IMWRITE_JPEG_QUALITY, 80}));
 }
 
 // A soft-edged disc of `colour` in the middle of a transparent full-size cut-out.

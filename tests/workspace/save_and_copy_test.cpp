@@ -34,7 +34,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <opencv2/imgcodecs.hpp>
+#include "support/image_codecs.h"
 
 #include <atomic>
 #include <filesystem>
@@ -408,7 +408,7 @@ TEST_F(SaveTest, CancelDuringATiledSaveWritesNothing) {
     const std::string photo = dir.File("large.jpg");
     cv::Mat pixels(full, CV_8UC3);
     cv::randu(pixels, 0, 256);
-    ASSERT_TRUE(cv::imwrite(photo, pixels));
+    ASSERT_TRUE(test_support::imwrite(photo, pixels));
     openPhoto(981, 4000, QStringLiteral("/tmp/large.jpg"));
     scribble->imageFileOriginalPath = QString::fromStdString(photo);
     showCutOut(halfCutOut(1472, 981), ViewRect{0, 25, 600, 400});
@@ -562,7 +562,7 @@ protected:
     // Imports a photo of `size` whose working size the stand-in engines report as `working`, and cuts.
     void openAndCut(cv::Size size, cv::Size working) {
         const std::string photo = dir.File("photo.png");
-        ASSERT_TRUE(cv::imwrite(photo, cv::Mat(size, CV_8UC3, cv::Scalar(30, 90, 150))));
+        ASSERT_TRUE(test_support::imwrite(photo, cv::Mat(size, CV_8UC3, cv::Scalar(30, 90, 150))));
         control.loadWidth = working.width;
         control.loadHeight = working.height;
         ASSERT_EQ(scribble->importImage(QString::fromStdString(photo)), 0);

@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include <opencv2/imgcodecs.hpp>
+#include "support/image_codecs.h"
 #include <opencv2/imgproc.hpp>
 
 #include <random>
@@ -138,7 +138,7 @@ TEST_F(DocumentTest, ScribblesOnTheDocumentCutTheObjectOut) {
     const int w = 240, h = 180;
     cv::Mat truth;
     const std::string path = files.File("object.png");
-    cv::imwrite(path, texturedPhoto(w, h, truth));
+    test_support::imwrite(path, texturedPhoto(w, h, truth));
     test_support::NotificationCapture results(
         {workspace::kDisplayMattImageNotification, workspace::kRefreshTrimapMaskNotification});
     for (int round = 0; round < 2; ++round) ASSERT_EQ(view->importImage(QString::fromStdString(path)), 0);
@@ -191,7 +191,7 @@ TEST_F(DocumentTest, AScribbleOfMovesHandledInABurstKeepsItsCorner) {
     const int w = 240, h = 180;
     cv::Mat truth;
     const std::string path = files.File("object.png");
-    cv::imwrite(path, texturedPhoto(w, h, truth));
+    test_support::imwrite(path, texturedPhoto(w, h, truth));
     ASSERT_EQ(view->importImage(QString::fromStdString(path)), 0);
     view->setKestravMode(1);
     view->changeBrush("pen_1.bru");

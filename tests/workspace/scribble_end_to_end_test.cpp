@@ -21,8 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/image_codecs.h"
 #include <opencv2/core/core_c.h>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <cstdlib>
@@ -114,7 +114,7 @@ TEST_F(EndToEndTest, ScribblesCutTheObjectOutOfItsBackground) {
     const int w = 240, h = 180;
     cv::Mat truth;
     const std::string path = photos.File("object.png");
-    cv::imwrite(path, texturedPhoto(w, h, truth));
+    test_support::imwrite(path, texturedPhoto(w, h, truth));
     test_support::NotificationCapture results(
         {workspace::kDisplayMattImageNotification, workspace::kRefreshTrimapMaskNotification});
     ASSERT_EQ(view->importImage(QString::fromStdString(path)), 0);
@@ -139,9 +139,9 @@ TEST_F(EndToEndTest, ScribblesCutTheObjectOutOfItsBackground) {
     ASSERT_EQ(matte.width(), w);
     ASSERT_EQ(matte.height(), h);
     if (const char* dump = std::getenv("SCRIBBLE_DUMP")) {
-        cv::imwrite(std::string(dump) + "/matte.png", matte.pixels());
-        cv::imwrite(std::string(dump) + "/trimap.png",
-                    cv::Mat(h, w, CV_8UC1, const_cast<char*>(trimap.constData())));
+        test_support::imwrite(std::string(dump) + "/matte.png", matte.pixels());
+        test_support::imwrite(std::string(dump) + "/trimap.png",
+                              cv::Mat(h, w, CV_8UC1, const_cast<char*>(trimap.constData())));
     }
     int wrong = 0;
     for (int y = 0; y < h; ++y)
@@ -163,7 +163,7 @@ TEST_F(EndToEndTest, ExtremePhotoSizesAndADamagedFile) {
     for (const Case& c : {Case{1, 3000, 1, 1472, true}, Case{3000, 1, 1472, 1, true}, Case{1, 1, 1, 1, false},
                           Case{8000, 6000, 1472, 1104, true}}) {
         const std::string path = photos.File("extreme.png");
-        cv::imwrite(path, cv::Mat(c.h, c.w, CV_8UC3, cv::Scalar(30, 90, 150)));
+        test_support::imwrite(path, cv::Mat(c.h, c.w, CV_8UC3, cv::Scalar(30, 90, 150)));
         ASSERT_EQ(view->importImage(QString::fromStdString(path)), 0) << c.w << "x" << c.h;
         EXPECT_EQ(view->getImageWidth(), c.ew) << c.w << "x" << c.h;
         EXPECT_EQ(view->getImageHeight(), c.eh) << c.w << "x" << c.h;
@@ -221,7 +221,7 @@ TEST_F(EndToEndTest, TheOneReducedDecodeShowsWhatThePngWorkingCopyShowed) {
     cv::add(stored, noise, stored);
     stored.convertTo(stored, CV_8UC3);
     const std::string path = photos.File("large.jpg");
-    cv::imwrite(path, stored, {cv::IMWRITE_JPEG_QUALITY, 92});
+    test_support::imwrite(path, stored, {cv::IMWRITE_JPEG_QUALITY, 92});
     const int w = 1472, h = 981;
 
     // Before: the full decode scaled to the working size, written as a PNG copy, which the engine and the

@@ -5,6 +5,7 @@
 #include "platform/imaging/imaging.h"
 
 #include "support/env_guard.h"
+#include "support/image_codecs.h"
 #include "support/photo_fixture.h"
 #include "support/temp_dir.h"
 
@@ -40,7 +41,7 @@ protected:
 
 TEST_F(WorkingCopyTest, ALargePhotoGetsAPngCopyOfTheWorkingSizeUnderItsOwnName) {
     const std::string source = photos.File("photo.jpg");
-    cv::imwrite(source, photo_fixture::quadrantPhoto(3000, 2000));
+    test_support::imwrite(source, photo_fixture::quadrantPhoto(3000, 2000));
     int w = 3000, h = 2000;
     ASSERT_TRUE(resetImageSize(w, h));
     const std::string target = workingCopyPath(source);
@@ -64,7 +65,7 @@ TEST_F(WorkingCopyTest, ACopyNeverReplacesItsOwnSource) {
     const std::string folder = photoImageResizeFolder();
     fs::create_directories(folder);
     const std::string pasted = folder + "/pasted.png";
-    cv::imwrite(pasted, photo_fixture::quadrantPhoto(2000, 1600));
+    test_support::imwrite(pasted, photo_fixture::quadrantPhoto(2000, 1600));
     const std::string target = workingCopyPath(pasted);
     EXPECT_NE(target, pasted);
     EXPECT_EQ(fs::path(target).filename(), "Resize_pasted.png");
@@ -95,7 +96,7 @@ TEST_F(WorkingCopyTest, DamagedOrMissingSourcesAndEmptySizesWriteNothing) {
     const std::string notAnImage = photos.File("notes.png");
     photo_fixture::writeBytes(notAnImage, {'h', 'e', 'l', 'l', 'o'});
     const std::string good = photos.File("good.png");
-    cv::imwrite(good, photo_fixture::quadrantPhoto(30, 20));
+    test_support::imwrite(good, photo_fixture::quadrantPhoto(30, 20));
     struct Case {
         std::string source;
         int w, h;

@@ -11,6 +11,7 @@
 #include "support/env_guard.h"
 #include "support/event_loop.h"
 #include "support/hostile_files.h"
+#include "support/image_codecs.h"
 #include "support/notification_capture.h"
 #include "support/photo_fixture.h"
 #include "support/temp_dir.h"
@@ -83,7 +84,7 @@ protected:
 
     std::string writePhoto(const std::string& name, int w, int h) {
         const std::string path = photos.File(name);
-        cv::imwrite(path, photo_fixture::quadrantPhoto(w, h));
+        test_support::imwrite(path, photo_fixture::quadrantPhoto(w, h));
         return path;
     }
     bool settle() {
@@ -164,7 +165,7 @@ TEST_F(ViewTest, APreparationNotAdoptedLeavesTheOpenPhotosWorkingCopyAlone) {
     ASSERT_EQ(view->importImage(QString::fromStdString(writePhoto("same.png", 1600, 1000))), 0);
     const std::string copy = view->getImageFilePath().toStdString();
     ASSERT_TRUE(view->getImageFilePath().endsWith("/PhotoImage_Resize/same.png")) << copy;
-    const cv::Mat kept = cv::imread(copy, cv::IMREAD_UNCHANGED);
+    const cv::Mat kept = test_support::imread(copy, cv::IMREAD_UNCHANGED);
     ASSERT_FALSE(kept.empty());
     const auto copies = [&] {
         std::vector<std::string> names;
@@ -175,19 +176,19 @@ TEST_F(ViewTest, APreparationNotAdoptedLeavesTheOpenPhotosWorkingCopyAlone) {
 
     test_support::TempDir other("other-photos");
     const std::string twin = other.File("same.png");
-    ASSERT_TRUE(cv::imwrite(twin, cv::Mat(1000, 1600, CV_8UC3, cv::Scalar(0, 0, 255))));
+    ASSERT_TRUE(test_support::imwrite(twin, cv::Mat(1000, 1600, CV_8UC3, cv::Scalar(0, 0, 255))));
     control.failLoads = true;
     EXPECT_EQ(view->importImage(QString::fromStdString(twin)), -1);
     control.failLoads = false;
     view->prefetchImport(QString::fromStdString(twin));
     view->prefetchImport(QString::fromStdString(writePhoto("small.png", 30, 20)));
     ASSERT_TRUE(test_support::spinUntil([&] { return copies() == std::vector<std::string>{"same.png"}; }));
-    EXPECT_EQ(cv::norm(cv::imread(copy, cv::IMREAD_UNCHANGED), kept, cv::NORM_INF), 0.0);
+    EXPECT_EQ(cv::norm(test_support::imread(copy, cv::IMREAD_UNCHANGED), kept, cv::NORM_INF), 0.0);
     EXPECT_EQ(view->getImageFilePath().toStdString(), copy);
 
     ASSERT_TRUE(test_support::spinUntil([&] { return !view->isPrefetching(); }));
     ASSERT_EQ(view->importImage(QString::fromStdString(twin)), 0);
-    const cv::Mat red = cv::imread(copy, cv::IMREAD_COLOR);
+    const cv::Mat red = test_support::imread(copy, cv::IMREAD_COLOR);
     ASSERT_FALSE(red.empty());
     EXPECT_EQ(red.at<cv::Vec3b>(red.rows / 2, red.cols / 2), cv::Vec3b(0, 0, 255));
     // The superseded prefetch's run may end only now; its copy goes with it.
@@ -235,7 +236,7 @@ TEST_F(ViewTest, AFailedImportKeepsTheOpenPhotoAndSaysWhy) {
     const OpenWork before = OpenWork::of(*document, *view, pane);
 
     std::vector<unsigned char> png;
-    cv::imencode(".png", photo_fixture::quadrantPhoto(300, 200), png);
+    test_support::imencode(".png", photo_fixture::quadrantPhoto(300, 200), png);
     photo_fixture::writeBytes(photos.File("truncated.png"),
                               {png.begin(), png.begin() + long(png.size() / 2)});
     photo_fixture::writeBytes(photos.File("notes.png"), {'n', 'o', 't', 'e', 's'});
@@ -467,7 +468,7 @@ TEST_F(ViewTest, ASupersededOrStalePrefetchIsPreparedAgain) {
 
     view->prefetchImport(first);
     ASSERT_TRUE(test_support::spinUntil([&] { return !view->isPrefetching(); }));
-    cv::imwrite(firstFile, photo_fixture::quadrantPhoto(60, 30)); // changed after the prefetch
+    test_support::imwrite(firstFile, photo_fixture::quadrantPhoto(60, 30)); // changed after the prefetch
     loads = control.count("loadImageWithLowResolution");
     ready = false;
     view->prepareImport(first, [&] { ready = true; });

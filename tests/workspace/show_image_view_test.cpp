@@ -15,7 +15,7 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
-#include <opencv2/imgcodecs.hpp>
+#include "support/image_codecs.h"
 
 #include <fstream>
 
@@ -95,7 +95,7 @@ TEST_F(ShowImageViewTest, CheckerboardCellsOfTenPointsFromTheTruncatedCorner) {
 
 TEST_F(ShowImageViewTest, EachModeDrawsItsBackgroundAndKeepsTheCutOut) {
     test_support::TempDir dir("pane");
-    ASSERT_TRUE(cv::imwrite(dir.File("photo.png"), quadrants(800, 600)));
+    ASSERT_TRUE(test_support::imwrite(dir.File("photo.png"), quadrants(800, 600)));
     openPhoto(50, 50, QString::fromStdString(dir.File("photo.png")));
     showCutOut(halfCutOut(100, 50, {0, 0, 0, 255}), {200, 200, 100, 50});
     const int cutRow = qtRow(225), cutX = 220, beside = 280; // inside the black half, inside the clear half
@@ -152,7 +152,7 @@ TEST_F(ShowImageViewTest, BackgroundsAreCappedFittedAndCentred) {
     showCutOut(halfCutOut(100, 50), {0, 0, 100, 50});
     for (const Case& c : cases) {
         const std::string path = dir.File("bg" + std::to_string(c.width) + ".png");
-        ASSERT_TRUE(cv::imwrite(path, quadrants(c.width, c.height)));
+        ASSERT_TRUE(test_support::imwrite(path, quadrants(c.width, c.height)));
         pane->dealOpenBgImage(QString::fromStdString(path));
         EXPECT_EQ(pane->filteredBackground().size(), c.held) << c.width;
         EXPECT_EQ(pane->bgImageRect(), (ViewRect{0, 0, double(c.held.width), double(c.held.height)}))
@@ -169,7 +169,7 @@ TEST_F(ShowImageViewTest, BackgroundsAreCappedFittedAndCentred) {
 
 TEST_F(ShowImageViewTest, LeavingAPhotoBackgroundDisablesItsFiltersAndARepeatedChoiceDoesNothing) {
     test_support::TempDir dir("pane");
-    ASSERT_TRUE(cv::imwrite(dir.File("photo.png"), quadrants(64, 48)));
+    ASSERT_TRUE(test_support::imwrite(dir.File("photo.png"), quadrants(64, 48)));
     openPhoto(50, 50, QString::fromStdString(dir.File("photo.png")));
     showCutOut(halfCutOut(100, 50), {0, 0, 100, 50});
     struct Step {
@@ -211,8 +211,8 @@ TEST_F(ShowImageViewTest, LeavingAPhotoBackgroundDisablesItsFiltersAndARepeatedC
 
 TEST_F(ShowImageViewTest, ThePhotoBackgroundIsReadFromTheFullSizeFile) {
     test_support::TempDir dir("pane");
-    ASSERT_TRUE(cv::imwrite(dir.File("original.png"), quadrants(2944, 1000)));
-    ASSERT_TRUE(cv::imwrite(dir.File("working.png"), quadrants(1472, 500)));
+    ASSERT_TRUE(test_support::imwrite(dir.File("original.png"), quadrants(2944, 1000)));
+    ASSERT_TRUE(test_support::imwrite(dir.File("working.png"), quadrants(1472, 500)));
     openPhoto(500, 1000, QString::fromStdString(dir.File("working.png")));
     scribble->imageFileOriginalPath = QString::fromStdString(dir.File("original.png"));
     showCutOut(halfCutOut(100, 50), {0, 0, 100, 50});
@@ -235,8 +235,8 @@ QMessageBox* openSheet() {
 
 TEST_F(ShowImageViewTest, DropsTakeTheFirstReadablePhotoAndRefuseTheRest) {
     test_support::TempDir dir("drops");
-    ASSERT_TRUE(cv::imwrite(dir.File("first.png"), quadrants(64, 48)));
-    ASSERT_TRUE(cv::imwrite(dir.File("second.png"), quadrants(32, 32)));
+    ASSERT_TRUE(test_support::imwrite(dir.File("first.png"), quadrants(64, 48)));
+    ASSERT_TRUE(test_support::imwrite(dir.File("second.png"), quadrants(32, 32)));
     std::ofstream(dir.File("damaged.jpg")) << "\xff\xd8\xff not a photo";
     std::ofstream(dir.File("notes.txt")) << "text";
     const auto drop = [&](std::initializer_list<const char*> files) {

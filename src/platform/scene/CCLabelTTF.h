@@ -15,6 +15,7 @@ public:
 
     void setString(const char* text);
     const char* getString() const { return m_string.c_str(); }
+    const char* getFontName() const { return m_fontName.c_str(); }
     void setFontSize(float fontSize);
     float getFontSize() const { return m_fontSize; }
 

@@ -5,8 +5,8 @@
 // strokes can be drawn on either pane.
 //
 // Geometry is y up (workspace::ViewRect), in points of this view, as the scribble pane computes it.
-// Every member runs on the main thread except cancelDrawFiltersInThread. The filter previews are rendered
-// off the main thread (PreviewRenderer); the newest request wins.
+// Every member runs on the main thread except cancelDrawFiltersInThread and isDrawFiltersCancelled. The
+// filter previews are rendered off the main thread (PreviewRenderer); the newest request wins.
 #pragma once
 
 #include "workspace/YUpFrame.h"
@@ -174,6 +174,7 @@ public:
 
     // The stop flag of a full-size filtering; any thread.
     void cancelDrawFiltersInThread(bool cancel) { m_bTreadStopFlag.store(cancel); }
+    bool isDrawFiltersCancelled() const { return m_bTreadStopFlag.load(); }
 
     // --- State read by the workspace, the export and the tests ---
     bool hasImage() const { return !m_showImage.isNull(); }

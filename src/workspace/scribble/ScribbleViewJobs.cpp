@@ -382,9 +382,9 @@ void CutOutJobs::endJob(const CutOutJob& job) {
 
 void CutOutJobs::reportJobFailure(int code, const std::string& reason) {
     if (code == kJobFullSize) return reportSaveFailure(kFullSizeFailedText, reason);
-    ui::NotificationCenter::defaultCenter().postNotification(kCutOutFailedNotification, nullptr,
-                                                             QString::fromUtf8(kCutFailedText),
-                                                             {{"detail", QString::fromStdString(reason)}});
+    ui::NotificationCenter::defaultCenter().postNotification(
+        kCutOutFailedNotification, nullptr, QString::fromUtf8(kCutFailedText),
+        {{kFailureDetailKey, QString::fromStdString(reason)}});
 }
 
 void CutOutJobs::runWork(const CutOutJob& job) {

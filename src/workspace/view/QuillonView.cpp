@@ -660,7 +660,7 @@ void QuillonView::refreshInfoStatus(const ui::Notification& notification) {
 
 void QuillonView::cutOutFailed(const ui::Notification& notification) {
     const QString message = notification.value.toString();
-    const QString reason = notification.userInfo.value(QStringLiteral("detail")).toString();
+    const QString reason = notification.userInfo.value(workspace::kFailureDetailKey).toString();
     const QPointer<QuillonView> self(this);
     ui::performOnMainThread(
         [self, message, reason] {

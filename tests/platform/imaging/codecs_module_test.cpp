@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include <opencv2/imgcodecs.hpp>
+#include "support/image_codecs.h"
 
 #include <filesystem>
 #include <fstream>
@@ -28,7 +28,7 @@ using test_support::TempDir;
 
 std::vector<unsigned char> encodedBy(const char* extension, const cv::Mat& image) {
     std::vector<unsigned char> bytes;
-    EXPECT_TRUE(cv::imencode(extension, image, bytes)) << extension;
+    EXPECT_TRUE(test_support::imencode(extension, image, bytes)) << extension;
     return bytes;
 }
 

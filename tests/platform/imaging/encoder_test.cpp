@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/image_codecs.h"
 #include <opencv2/core/utility.hpp>
-#include <opencv2/imgcodecs.hpp>
 
 #include <atomic>
 #include <filesystem>
@@ -147,7 +147,7 @@ TEST(ImageEncoder, PngBytesDoNotDependOnTheThreads) {
     cv::setNumThreads(threads);
     EXPECT_TRUE(bytes[0] == bytes[1]);
     // OpenCV's own reader takes the stream: the straight colour comes back.
-    const cv::Mat back = cv::imdecode(bytes[1], cv::IMREAD_UNCHANGED);
+    const cv::Mat back = test_support::imdecode(bytes[1], cv::IMREAD_UNCHANGED);
     ASSERT_EQ(back.size(), image.size());
     const cv::Vec4b opaque = back.at<cv::Vec4b>(500, 150), original = image.at<cv::Vec4b>(500, 150);
     ASSERT_EQ(original[3], 255);

@@ -17,8 +17,8 @@
 
 #include <sys/resource.h>
 
+#include "support/image_codecs.h"
 #include <opencv2/core/utility.hpp>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 // jpeglib.h needs size_t and FILE declared first.
@@ -40,7 +40,7 @@ using test_support::TempDir;
 std::vector<unsigned char> encode(const char* extension, const cv::Mat& image,
                                   const std::vector<int>& params = {}) {
     std::vector<unsigned char> bytes;
-    EXPECT_TRUE(cv::imencode(extension, image, bytes, params)) << extension;
+    EXPECT_TRUE(test_support::imencode(extension, image, bytes, params)) << extension;
     return bytes;
 }
 
@@ -491,7 +491,7 @@ TEST(DecodeImage, JpegColourSpacesMatchOpenCvsOwnReading) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         photo_fixture::writeBytes(dir.File("c.jpg"), c.bytes);
-        const cv::Mat reference = cv::imread(dir.File("c.jpg"), cv::IMREAD_COLOR);
+        const cv::Mat reference = test_support::imread(dir.File("c.jpg"), cv::IMREAD_COLOR);
         const cv::Mat colour = imaging::decodeImage(c.bytes, DecodeChannels::Colour);
         ASSERT_EQ(colour.type(), CV_8UC3);
         ASSERT_EQ(colour.size(), reference.size());

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <opencv2/imgcodecs.hpp>
+#include "support/image_codecs.h"
 #include <opencv2/imgproc.hpp>
 
 #include "support/photo_fixture.h"
@@ -40,7 +40,7 @@ TEST(DecodeImageFile, EveryExifOrientationLoadsUprightInBothLoads) {
 
         const cv::Mat colour = decodeImageFile(path, DecodeChannels::Colour);
         // OpenCV's own colour load turns JPEGs by their orientation: an independent reference.
-        const cv::Mat reference = cv::imread(path, cv::IMREAD_COLOR);
+        const cv::Mat reference = test_support::imread(path, cv::IMREAD_COLOR);
         ASSERT_EQ(colour.type(), CV_8UC3);
         EXPECT_EQ(largestDifference(colour, reference), 0.0);
 
@@ -74,7 +74,7 @@ TEST(DecodeImageFile, KeepsOrDropsAlphaAsAsked) {
     cv::Mat bgra(10, 12, CV_8UC4, cv::Scalar(10, 20, 30, 255));
     bgra(cv::Rect(0, 0, 4, 4)).setTo(cv::Scalar(10, 20, 30, 0));
     const std::string path = dir.File("alpha.png");
-    ASSERT_TRUE(cv::imwrite(path, bgra));
+    ASSERT_TRUE(test_support::imwrite(path, bgra));
 
     const cv::Mat asStored = decodeImageFile(path, DecodeChannels::AsStored);
     ASSERT_EQ(asStored.type(), CV_8UC4);
@@ -85,7 +85,7 @@ TEST(DecodeImageFile, KeepsOrDropsAlphaAsAsked) {
 
     cv::Mat deep(10, 12, CV_16UC4, cv::Scalar(1000, 2000, 3000, 65535));
     const std::string deepPath = dir.File("deep.png");
-    ASSERT_TRUE(cv::imwrite(deepPath, deep));
+    ASSERT_TRUE(test_support::imwrite(deepPath, deep));
     EXPECT_EQ(decodeImageFile(deepPath, DecodeChannels::AsStored).type(), CV_16UC4);
     EXPECT_EQ(decodeImageFile(deepPath, DecodeChannels::Colour).type(), CV_8UC3);
 }
@@ -94,7 +94,7 @@ TEST(DecodeImageFile, BadFilesGiveAnEmptyImageAndSayWhy) {
     using imaging::DecodeError;
     TempDir dir("imaging");
     std::vector<unsigned char> png;
-    cv::imencode(".png", quadrantPhoto(), png);
+    test_support::imencode(".png", quadrantPhoto(), png);
     const std::vector<unsigned char> truncated(png.begin(), png.begin() + std::ptrdiff_t(png.size() / 2));
     std::vector<unsigned char> huge = png;
     huge[16] = 0; // 40000 pixels wide
@@ -157,7 +157,7 @@ TEST(DecodeImageFile, BadFilesGiveAnEmptyImageAndSayWhy) {
 TEST(DecodeImageFile, AFileTheUserMayNotReadSaysSo) {
     TempDir dir("imaging");
     const std::string path = dir.File("secret.png");
-    ASSERT_TRUE(cv::imwrite(path, quadrantPhoto()));
+    ASSERT_TRUE(test_support::imwrite(path, quadrantPhoto()));
     const auto refusedAsDenied = [&] {
         if (::geteuid() == 0) {
             if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) return false;
@@ -192,7 +192,7 @@ TEST(DecodeImage, TiffVariantsTheCodecRefusesAreUnsupported) {
         EXPECT_EQ(why, c.decodes ? imaging::DecodeError::None : imaging::DecodeError::Unsupported);
         // Straight from OpenCV, for the cases it reads.
         if (c.decodes) {
-            EXPECT_FALSE(cv::imdecode(tiff, cv::IMREAD_UNCHANGED).empty());
+            EXPECT_FALSE(test_support::imdecode(tiff, cv::IMREAD_UNCHANGED).empty());
         }
     }
 }
@@ -235,7 +235,7 @@ TEST(DecodeImageFileForSize, AJpegIsReducedByTheCodecAsFarAsTheSizeAllows) {
     }
     // A PNG has no reduced decode; a damaged JPEG is still refused as damaged.
     const std::string png = dir.File("photo.png");
-    ASSERT_TRUE(cv::imwrite(png, stored));
+    ASSERT_TRUE(test_support::imwrite(png, stored));
     EXPECT_EQ(imaging::decodeImageFileForSize(png, {100, 50}).size(), stored.size());
     std::vector<unsigned char> jpeg = photo_fixture::encodeJpeg(stored);
     jpeg.resize(jpeg.size() * 2 / 3);
@@ -326,7 +326,7 @@ TEST(ImageFileTypes, EveryListedFormatThatOpenCVWritesIsDecoded) {
     const cv::Mat image = photo_fixture::quadrantPhoto();
     for (const char* type : {"png", "jpg", "jpeg", "bmp", "tif", "tiff", "webp", "jp2"}) {
         const std::string path = dir.File(std::string("photo.") + type);
-        ASSERT_TRUE(cv::imwrite(path, image)) << type;
+        ASSERT_TRUE(test_support::imwrite(path, image)) << type;
         EXPECT_TRUE(imaging::hasImageFileType(path)) << type;
         EXPECT_FALSE(decodeImageFile(path, DecodeChannels::Colour).empty()) << type;
     }

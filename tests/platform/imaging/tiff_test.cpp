@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <opencv2/imgcodecs.hpp>
+#include "support/image_codecs.h"
 
 #include <tiffio.h>
 
@@ -125,7 +125,7 @@ TEST(Tiff, TheAlphaIsDeclaredStraightAndReadsBackThroughOtherDecoders) {
     ASSERT_EQ(stored.samples.size(), rgba.size());
     // OpenCV's reader goes through libtiff's RGBA interface, which premultiplies what the file says is
     // straight: it gives back the premultiplied pixels the encoder was handed, in its BGRA order.
-    const cv::Mat opencv = cv::imread(path, cv::IMREAD_UNCHANGED);
+    const cv::Mat opencv = test_support::imread(path, cv::IMREAD_UNCHANGED);
     ASSERT_EQ(opencv.type(), CV_8UC4);
     ASSERT_EQ(opencv.size(), rgba.size());
     for (int y = 0; y < rgba.rows; ++y)

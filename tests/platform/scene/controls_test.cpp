@@ -9,7 +9,7 @@
 #include "support/scene_harness.h"
 #include "support/temp_dir.h"
 
-#include <opencv2/imgcodecs.hpp>
+#include "support/image_codecs.h"
 
 #include <cmath>
 
@@ -31,7 +31,7 @@ protected:
     // A picture of one colour (BGR) and its path.
     std::string Picture(const std::string& name, int width, int height, cv::Scalar bgr) {
         const std::string path = m_dir.File(name);
-        cv::imwrite(path, cv::Mat(height, width, CV_8UC3, bgr));
+        test_support::imwrite(path, cv::Mat(height, width, CV_8UC3, bgr));
         return path;
     }
     // A slider of a 100 x 10 track and a 10 x 20 thumb, its box (content) 100 x 20, its bottom-left

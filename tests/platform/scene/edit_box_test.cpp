@@ -9,7 +9,7 @@
 #include "support/scene_harness.h"
 #include "support/temp_dir.h"
 
-#include <opencv2/imgcodecs.hpp>
+#include "support/image_codecs.h"
 
 namespace cocos2d::extension {
 namespace {
@@ -22,7 +22,7 @@ class EditBoxTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const std::string picture = m_dir.File("field.png");
-        cv::imwrite(picture, cv::Mat(10, 10, CV_8UC3, cv::Scalar(255, 255, 255)));
+        test_support::imwrite(picture, cv::Mat(10, 10, CV_8UC3, cv::Scalar(255, 255, 255)));
         box = CCEditBox::create(CCSize(115, 18), CCScale9Sprite::create(picture.c_str()));
         ASSERT_NE(box, nullptr);
         box->setAnchorPoint(CCPoint(0, 0.5f));

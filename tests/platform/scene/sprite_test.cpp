@@ -7,7 +7,7 @@
 #include "platform/scene/CCScale9Sprite.h"
 #include "support/temp_dir.h"
 
-#include <opencv2/imgcodecs.hpp>
+#include "support/image_codecs.h"
 
 namespace cocos2d {
 namespace {
@@ -33,7 +33,7 @@ protected:
     // Writes a picture (BGR rows, top first) and returns its path.
     std::string WritePicture(const std::string& name, const cv::Mat& bgr) {
         const std::string path = m_dir.File(name);
-        cv::imwrite(path, bgr);
+        test_support::imwrite(path, bgr);
         return path;
     }
     // Draws the scene into the target and reads the whole target back (bottom row first).
