@@ -29,8 +29,8 @@ inline constexpr const char* kSaveOriginalImageNotification = "saveOriginalImage
 // A save's full-size pass could not make its result; object: the message (text), user info
 // {kFailureDetailKey}. Posted on the worker.
 inline constexpr const char* kSaveOriginalImageFailedNotification = "saveOriginalImageFailed";
-// A cut or matting job ended on an error; object: what failed (text); user info {kFailureDetailKey: the reason}.
-// Posted on the worker.
+// A cut or matting job ended on an error; object: what failed (text); user info {kFailureDetailKey: the
+// reason}. Posted on the worker.
 inline constexpr const char* kCutOutFailedNotification = "cutOutFailed";
 inline constexpr const char* kStopCutOutThreadNotification = "stopCutOutThread";
 inline constexpr const char* kChangeTrimapNotification = "changeTrimap";

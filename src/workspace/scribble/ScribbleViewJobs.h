@@ -14,8 +14,8 @@
 // it then decodes the photo's own file into the full-size engine, composes the full-size cut-out, lets go
 // of the full-size photo and posts "saveOriginalImage" (or reuses the last result when no job ran since);
 // for a photo used at its own size it posts "saveOriginalImage" once the pane has been handed the complete
-// matte. What it cannot do it posts as "saveOriginalImageFailed" with a message and the reason (kFailureDetailKey).
-// Any other job that fails posts "cutOutFailed" the same way; the workspace view shows it.
+// matte. What it cannot do it posts as "saveOriginalImageFailed" with a message and the reason
+// (kFailureDetailKey). Any other failed job posts "cutOutFailed" the same way, for the workspace view.
 //
 // Threads (see CutOutWorker.h for the queue's rules):
 //  - Main thread: queueing, stop, cancel, the photo's replacement (only with the worker idle, under the
