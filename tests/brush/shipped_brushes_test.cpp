@@ -11,6 +11,7 @@
 #include "fake_cell_provider.h"
 
 #include "support/image_codecs.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "support/image_codecs.h"
 #include <opencv2/imgproc.hpp>
 
 #include "hand_over.h"
 #include "matting_fixtures.h"
 #include "shared_matting_access.h"
+#include "support/image_codecs.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "support/image_codecs.h"
 #include <opencv2/core/utility.hpp>
 
 #include "bad_argument.h"
@@ -19,6 +18,7 @@
 #include "matting_fixtures.h"
 #include "shared_matting_access.h"
 #include "support/env_guard.h"
+#include "support/image_codecs.h"
 #include "support/temp_dir.h"
 
 namespace {

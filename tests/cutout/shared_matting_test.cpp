@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "support/image_codecs.h"
 #include <opencv2/core/core_c.h>
 #include <opencv2/imgproc.hpp>
 
@@ -19,6 +18,7 @@
 #include "shared_matting_access.h"
 #include "support/failing_allocator.h"
 #include "support/format_fixture.h"
+#include "support/image_codecs.h"
 #include "support/photo_fixture.h"
 #include "support/temp_dir.h"
 #include "support/tiff_fixture.h"

@@ -4,6 +4,7 @@
 // thumbnail's colour inside its frame, the buttons, the grid's pictures, the zoom slider's thumb at its
 // value). The pictures are kept in the build folder (EDITOR_WINDOW_PICTURES) for a person to look at.
 #include "support/canvas_services_fake.h"
+#include "support/image_codecs.h"
 #include "support/resource_override.h"
 #include "support/scene_window.h"
 #include "support/temp_dir.h"
@@ -20,8 +21,6 @@
 #include "platform/scene/CCString.h"
 
 #include <gtest/gtest.h>
-
-#include "support/image_codecs.h"
 
 #include <string>
 

@@ -4,6 +4,7 @@
 // highlight, the grip reorder with a drop below the last row, and the background thumbnail's size (never
 // enlarged, held to its box both ways, at least one pixel a side).
 #include "support/canvas_services_fake.h"
+#include "support/image_codecs.h"
 #include "support/panel_fixture.h"
 #include "support/temp_dir.h"
 
@@ -21,8 +22,6 @@
 #include "platform/scene/CCTexture2D.h"
 #include "platform/scene/CCTextureCache.h"
 #include "platform/scene/scene_graph.h"
-
-#include "support/image_codecs.h"
 
 #include <fstream>
 

@@ -8,11 +8,11 @@
 #include "platform/scene/CCScene.h"
 #include "support/bridge_recorder.h"
 #include "support/gl_environment.h"
+#include "support/image_codecs.h"
 #include "support/resource_override.h"
 #include "support/scene_harness.h"
 #include "support/temp_dir.h"
 
-#include "support/image_codecs.h"
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 

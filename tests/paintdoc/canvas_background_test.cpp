@@ -7,11 +7,11 @@
 #include <limits>
 #include <tuple>
 
-#include "support/image_codecs.h"
 #include <epoxy/gl.h>
 
 #include "support/canvas_test_support.h"
 #include "support/gl_environment.h"
+#include "support/image_codecs.h"
 #include "support/photo_fixture.h"
 
 namespace {

@@ -8,10 +8,9 @@
 #include <limits>
 #include <tuple>
 
-#include "support/image_codecs.h"
-
 #include "store_test_support.h"
 #include "support/canvas_test_support.h"
+#include "support/image_codecs.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include <functional>
 #include <thread>
 
-#include "support/image_codecs.h"
 #include <opencv2/core.hpp>
 
 #include "support/death_test_support.h"
+#include "support/image_codecs.h"
 #include "support/photo_fixture.h"
 #include "support/temp_dir.h"
 

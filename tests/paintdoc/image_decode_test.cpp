@@ -9,12 +9,12 @@
 #include <iterator>
 #include <string>
 
-#include "support/image_codecs.h"
 #include <opencv2/imgproc.hpp>
 
 #include "platform/imaging/imaging.h"
 #include "support/failing_allocator.h"
 #include "support/format_fixture.h"
+#include "support/image_codecs.h"
 #include "support/photo_fixture.h"
 #include "support/temp_dir.h"
 #include "support/tiff_fixture.h"

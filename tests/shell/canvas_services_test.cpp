@@ -2,6 +2,7 @@
 // redone through the view; the layer list's rows, cells and touches; the filter bar's values; import;
 // text at the caret; colour, brush and pressure.
 #include "support/canvas_view_fixture.h"
+#include "support/image_codecs.h"
 #include "support/message_box_recorder.h"
 
 #include "editor/host/editor_notifications.h"
@@ -13,8 +14,6 @@
 #include "platform/scene/CCInteger.h"
 #include "platform/scene/CCString.h"
 #include "platform/scene/CCTexture2D.h"
-
-#include "support/image_codecs.h"
 
 #include <algorithm>
 #include <fstream>

@@ -4,9 +4,8 @@
 #include "support/draw_view_fixture.h"
 #include "support/engine_call_recorder.h"
 
-#include "support/locale_support.h"
-
 #include "support/image_codecs.h"
+#include "support/locale_support.h"
 
 #include <filesystem>
 #include <fstream>

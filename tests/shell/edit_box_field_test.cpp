@@ -9,13 +9,13 @@
 #include "platform/scene/CCTextureCache.h"
 #include "platform/scene/scene_graph.h"
 #include "support/edit_box_double.h"
+#include "support/image_codecs.h"
 #include "support/poll.h"
 #include "support/temp_dir.h"
 
 #include <QLineEdit>
 #include <QTest>
 
-#include "support/image_codecs.h"
 #include <gtest/gtest.h>
 
 #include <memory>

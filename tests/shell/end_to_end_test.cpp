@@ -8,12 +8,13 @@
 // The program runs as root in CI, where the tutorial's web engine used to take it down: its environment
 // here carries nothing that would keep the web engine's sandbox off.
 #include "program_process.h"
+#include "window_pictures.h"
 #include "x_driver.h"
 
+#include "support/image_codecs.h"
 #include "support/temp_dir.h"
 #include "support/xvfb_server.h"
 
-#include "support/image_codecs.h"
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 
@@ -30,6 +31,7 @@
 
 namespace {
 
+using end_to_end::boundingBox;
 using end_to_end::environmentWith;
 using end_to_end::Program;
 using end_to_end::TopLevel;
@@ -126,20 +128,6 @@ struct Placement {
     }
     cv::Point toResult(cv::Point p) const { return toWindow(p) + resultOffset; }
 };
-
-cv::Rect boundingBox(const cv::Mat& picture, const cv::Rect& area, bool (*colour)(const cv::Vec3b&)) {
-    int left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1;
-    const cv::Rect inside = area & cv::Rect(0, 0, picture.cols, picture.rows);
-    for (int y = inside.y; y < inside.br().y; ++y)
-        for (int x = inside.x; x < inside.br().x; ++x)
-            if (colour(picture.at<cv::Vec3b>(y, x))) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-    return right < 0 ? cv::Rect() : cv::Rect(left, top, right - left + 1, bottom - top + 1);
-}
 
 // The box of the largest 4-connected patch of `colour` inside `area` (the tool column's icons hold small
 // patches of the object's colours).

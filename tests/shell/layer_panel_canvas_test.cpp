@@ -3,6 +3,7 @@
 // canvas, and every other change of the stack, reload the list so that its rows follow; the background
 // panel's picks reach the document and the layer panel's background row.
 #include "support/canvas_view_fixture.h"
+#include "support/image_codecs.h"
 
 #include "editor/host/editor_notifications.h"
 #include "editor/kit/CCMyControlSlider.h"
@@ -11,8 +12,6 @@
 #include "editor/panels/LayerPanel.h"
 #include "platform/scene/CCControlButton.h"
 #include "platform/scene/CCScene.h"
-
-#include "support/image_codecs.h"
 
 #include <functional>
 

@@ -7,12 +7,13 @@
 // (fitted to the pane's height) and once with a wide one in a wide, low window (fitted to its width). The
 // photo is one plain orange, which nothing else in the window shows.
 #include "program_process.h"
+#include "window_pictures.h"
 #include "x_driver.h"
 
+#include "support/image_codecs.h"
 #include "support/temp_dir.h"
 #include "support/xvfb_server.h"
 
-#include "support/image_codecs.h"
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 
@@ -28,6 +29,7 @@
 namespace photo_fit {
 namespace {
 
+using end_to_end::boundingBox;
 using end_to_end::environmentWith;
 using end_to_end::Program;
 using end_to_end::TopLevel;
@@ -51,20 +53,6 @@ bool isCheckerboard(const cv::Vec3b& bgr) {
     return near(bgr, cv::Vec3b(255, 255, 255), 6) || near(bgr, cv::Vec3b(219, 219, 219), 6);
 }
 bool isCheckerboardGrey(const cv::Vec3b& bgr) { return near(bgr, cv::Vec3b(219, 219, 219), 6); }
-
-cv::Rect boundingBox(const cv::Mat& picture, const cv::Rect& area, bool (*colour)(const cv::Vec3b&)) {
-    int left = picture.cols, top = picture.rows, right = -1, bottom = -1;
-    const cv::Rect inside = area & cv::Rect(0, 0, picture.cols, picture.rows);
-    for (int y = inside.y; y < inside.br().y; ++y)
-        for (int x = inside.x; x < inside.br().x; ++x)
-            if (colour(picture.at<cv::Vec3b>(y, x))) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-    return right < 0 ? cv::Rect() : cv::Rect(left, top, right - left + 1, bottom - top + 1);
-}
 
 // The pixels along the inside of `box`, 2 pixels in from its edges (clear of the smoothed edge) and an
 // eighth of its size deep (clear of the target rectangle, which lies a sixth of the photo inside), for
@@ -125,26 +113,13 @@ protected:
     // The window once the result pane shows the first cut's checkerboard and the picture has stayed the
     // same for kStillSeconds; empty when it never settles.
     cv::Mat settledPicture() {
-        cv::Mat last, settled;
-        auto since = std::chrono::steady_clock::now();
-        program->waitFor(
-            [&] {
-                const cv::Mat shown = grabMain();
-                const auto now = std::chrono::steady_clock::now();
-                if (shown.empty() || last.size() != shown.size() ||
-                    cv::norm(last, shown, cv::NORM_INF) != 0) {
-                    last = shown;
-                    since = now;
-                    return false;
-                }
+        return end_to_end::settledPicture(
+            *program, [&] { return grabMain(); },
+            [](const cv::Mat& shown) {
                 const cv::Rect right(shown.cols / 2, 0, shown.cols / 2, shown.rows);
-                if (boundingBox(shown, right, isCheckerboardGrey).area() < 1000) return false;
-                if (std::chrono::duration<double>(now - since).count() < kStillSeconds) return false;
-                settled = shown;
-                return true;
+                return boundingBox(shown, right, isCheckerboardGrey).area() >= 1000;
             },
-            kSettleSeconds);
-        return settled;
+            kStillSeconds, kSettleSeconds);
     }
 
     test_support::XvfbServer xvfb{GetParam().screen};

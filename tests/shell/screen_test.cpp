@@ -10,12 +10,13 @@
 //
 // SCREEN_TEST_WRITE_REFERENCES=1 writes the pictures as the new references instead of comparing.
 #include "program_process.h"
+#include "window_pictures.h"
 #include "x_driver.h"
 
+#include "support/image_codecs.h"
 #include "support/temp_dir.h"
 #include "support/xvfb_server.h"
 
-#include "support/image_codecs.h"
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -36,6 +37,8 @@
 
 namespace {
 
+using end_to_end::boundingBox;
+using end_to_end::colourMask;
 using end_to_end::environmentWith;
 using end_to_end::Program;
 using end_to_end::TopLevel;
@@ -91,20 +94,6 @@ bool isCheckerboardColour(const cv::Vec3b& bgr) {
 bool isGreenDot(const cv::Vec3b& bgr) { return bgr[1] > 150 && bgr[2] < 100 && bgr[0] < 100; }
 // A keep scribble's lime green, over the object or the photo's teal.
 bool isKeepStroke(const cv::Vec3b& bgr) { return bgr[1] > 150 && bgr[2] + 40 < bgr[1] && bgr[0] < 100; }
-
-// 255 where a pixel of `area` has `colour`, 0 elsewhere.
-cv::Mat colourMask(const cv::Mat& picture, const cv::Rect& area, bool (*colour)(const cv::Vec3b&)) {
-    const cv::Rect inside = area & cv::Rect(0, 0, picture.cols, picture.rows);
-    cv::Mat mask = cv::Mat::zeros(picture.size(), CV_8UC1);
-    for (int y = inside.y; y < inside.br().y; ++y)
-        for (int x = inside.x; x < inside.br().x; ++x)
-            if (colour(picture.at<cv::Vec3b>(y, x))) mask.at<uchar>(y, x) = 255;
-    return mask;
-}
-
-cv::Rect boundingBox(const cv::Mat& picture, const cv::Rect& area, bool (*colour)(const cv::Vec3b&)) {
-    return cv::boundingRect(colourMask(picture, area, colour));
-}
 
 // How a picture differs from its reference.
 struct Difference {
@@ -216,27 +205,13 @@ protected:
     // The window once it shows the cut-out (the object in the result pane, right of the middle) and has
     // stayed the same for kStillSeconds; empty when it never settles.
     cv::Mat settledPicture() {
-        cv::Mat last;
-        auto since = std::chrono::steady_clock::now();
-        cv::Mat settled;
-        waitFor(
-            [&] {
-                const cv::Mat shown = grabMain();
-                const auto now = std::chrono::steady_clock::now();
-                if (shown.empty() || last.size() != shown.size() ||
-                    cv::norm(last, shown, cv::NORM_INF) != 0) {
-                    last = shown;
-                    since = now;
-                    return false;
-                }
+        return end_to_end::settledPicture(
+            *program, [&] { return grabMain(); },
+            [](const cv::Mat& shown) {
                 const cv::Rect right(shown.cols / 2, 0, shown.cols / 2, shown.rows);
-                if (boundingBox(shown, right, isObjectColour).area() < 1000) return false;
-                if (std::chrono::duration<double>(now - since).count() < kStillSeconds) return false;
-                settled = shown;
-                return true;
+                return boundingBox(shown, right, isObjectColour).area() >= 1000;
             },
-            kSettleSeconds);
-        return settled;
+            kStillSeconds, kSettleSeconds);
     }
 
     // Keeps the picture in the build folder, and writes it as the reference or compares it with that.

@@ -2,6 +2,8 @@
 // cannot write the tag, so an APP1 "Exif" segment is spliced in right after the start-of-image marker).
 #pragma once
 
+#include "support/image_codecs.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "support/image_codecs.h"
 #include <opencv2/core.hpp>
 #include <unistd.h>
 

@@ -8,9 +8,9 @@
 #include "platform/base/resource_directory.h"
 #include "platform/scene/CCFileUtils.h"
 #include "platform/scene/CCTextureCache.h"
+#include "support/image_codecs.h"
 #include "support/temp_dir.h"
 
-#include "support/image_codecs.h"
 #include <opencv2/core.hpp>
 
 #include <filesystem>

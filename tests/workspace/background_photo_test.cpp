@@ -1,11 +1,10 @@
 // Background photos: the cap at 1472 pixels and the reading of files, good and bad.
 #include "result/BackgroundPhoto.h"
 
+#include "support/image_codecs.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
-
-#include "support/image_codecs.h"
 
 #include <fstream>
 

@@ -11,9 +11,8 @@
 #include "platform/imaging/imaging.h"
 
 #include "support/death_test_support.h"
-#include "support/temp_dir.h"
-
 #include "support/image_codecs.h"
+#include "support/temp_dir.h"
 
 #include <atomic>
 #include <thread>

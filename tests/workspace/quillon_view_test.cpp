@@ -22,6 +22,7 @@
 
 #include "support/env_guard.h"
 #include "support/hostile_files.h"
+#include "support/image_codecs.h"
 #include "support/notification_capture.h"
 #include "support/photo_fixture.h"
 #include "support/temp_dir.h"
@@ -44,7 +45,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/image_codecs.h"
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>

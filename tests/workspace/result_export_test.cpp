@@ -6,6 +6,7 @@
 #include "result/FilterTiles.h"
 #include "result/ResultExporter.h"
 
+#include "support/image_codecs.h"
 #include "support/rgba_fixture.h"
 #include "support/temp_dir.h"
 
@@ -17,8 +18,6 @@
 
 #include <cstring>
 #include <fstream>
-
-#include "support/image_codecs.h"
 
 using test_widgets::spinUntil;
 using workspace::ViewRect;

@@ -16,6 +16,7 @@
 #include "workspace_notifications.h"
 
 #include "support/env_guard.h"
+#include "support/image_codecs.h"
 #include "support/killed_write.h"
 #include "support/poll.h"
 #include "support/private_mounts.h"
@@ -33,8 +34,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
-
-#include "support/image_codecs.h"
 
 #include <atomic>
 #include <filesystem>

@@ -12,12 +12,12 @@
 #include "support/env_guard.h"
 #include "support/event_loop.h"
 #include "support/gl_environment.h"
+#include "support/image_codecs.h"
 #include "support/notification_capture.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include "support/image_codecs.h"
 #include <opencv2/imgproc.hpp>
 
 #include <random>

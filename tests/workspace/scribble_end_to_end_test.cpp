@@ -15,13 +15,13 @@
 
 #include "support/env_guard.h"
 #include "support/event_loop.h"
+#include "support/image_codecs.h"
 #include "support/notification_capture.h"
 #include "support/photo_fixture.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include "support/image_codecs.h"
 #include <opencv2/core/core_c.h>
 #include <opencv2/imgproc.hpp>
 

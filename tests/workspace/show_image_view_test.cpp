@@ -5,6 +5,7 @@
 #include "widgets/SegmentedControl.h"
 #include "workspace_notifications.h"
 
+#include "support/image_codecs.h"
 #include "support/notification_capture.h"
 #include "support/temp_dir.h"
 
@@ -14,8 +15,6 @@
 #include <QMessageBox>
 #include <QToolButton>
 #include <QWheelEvent>
-
-#include "support/image_codecs.h"
 
 #include <fstream>
 

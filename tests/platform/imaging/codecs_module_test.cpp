@@ -5,13 +5,12 @@
 #include "platform/imaging/image_encoder.h"
 #include "platform/imaging/imaging.h"
 
+#include "support/image_codecs.h"
 #include "support/photo_fixture.h"
 #include "support/rgba_fixture.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
-
-#include "support/image_codecs.h"
 
 #include <filesystem>
 #include <fstream>

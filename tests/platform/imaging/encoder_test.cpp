@@ -8,6 +8,7 @@
 #include "platform/imaging/image_encoder.h"
 #include "platform/imaging/imaging.h"
 
+#include "support/image_codecs.h"
 #include "support/killed_write.h"
 #include "support/private_mounts.h"
 #include "support/rgba_fixture.h"
@@ -15,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/image_codecs.h"
 #include <opencv2/core/utility.hpp>
 
 #include <atomic>

@@ -3,6 +3,7 @@
 #include "platform/imaging/image_encoder.h"
 #include "platform/imaging/imaging.h"
 
+#include "support/image_codecs.h"
 #include "support/rgba_fixture.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,6 @@
 
 #include <sys/resource.h>
 
-#include "support/image_codecs.h"
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 

@@ -10,9 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "support/image_codecs.h"
 #include <opencv2/imgproc.hpp>
 
+#include "support/image_codecs.h"
 #include "support/photo_fixture.h"
 #include "support/temp_dir.h"
 #include "support/tiff_fixture.h"

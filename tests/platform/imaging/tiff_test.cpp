@@ -4,12 +4,11 @@
 #include "platform/imaging/image_encoder.h"
 #include "platform/imaging/imaging.h"
 
+#include "support/image_codecs.h"
 #include "support/rgba_fixture.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
-
-#include "support/image_codecs.h"
 
 #include <tiffio.h>
 

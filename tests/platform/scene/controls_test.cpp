@@ -6,10 +6,9 @@
 
 #include "platform/scene/scene_extension.h"
 #include "support/control_events.h"
+#include "support/image_codecs.h"
 #include "support/scene_harness.h"
 #include "support/temp_dir.h"
-
-#include "support/image_codecs.h"
 
 #include <cmath>
 

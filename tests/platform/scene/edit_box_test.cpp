@@ -6,10 +6,9 @@
 #include "platform/scene/CCEditBox.h"
 #include "platform/scene/CCScale9Sprite.h"
 #include "support/edit_box_double.h"
+#include "support/image_codecs.h"
 #include "support/scene_harness.h"
 #include "support/temp_dir.h"
-
-#include "support/image_codecs.h"
 
 namespace cocos2d::extension {
 namespace {

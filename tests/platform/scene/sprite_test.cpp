@@ -5,9 +5,8 @@
 
 #include "platform/scene/CCControlButton.h"
 #include "platform/scene/CCScale9Sprite.h"
-#include "support/temp_dir.h"
-
 #include "support/image_codecs.h"
+#include "support/temp_dir.h"
 
 namespace cocos2d {
 namespace {
