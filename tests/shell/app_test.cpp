@@ -268,6 +268,29 @@ TEST_F(AppTest, ALaunchWithoutALiveDocumentFailsTheStartWithAnAlert) {
     }
 }
 
+// The command line's photo is requested as soon as the window and the workspace are made, so that its
+// preparation and its delay run beside the document's first open, not after it (about half a second of
+// the way to the first matte).
+TEST_F(AppTest, TheCommandLinesPhotoIsRequestedWhileTheDocumentOpens) {
+    const QString photo = QString::fromStdString(home.File("photo.png"));
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(photo));
+    std::vector<bool> documentOpenWhenPrepared;
+    int observer = 0;
+    ui::NotificationCenter::defaultCenter().addObserver(
+        &observer, workspace::kPrepareImageNotification,
+        [&](const ui::Notification&) { documentOpenWhenPrepared.push_back(canvas()->isFirstOpenDone()); });
+    test_support::TempDir runtime("app-runtime");
+    shell::SingleInstance instance(QString::fromStdString(runtime.Path()));
+    app = std::make_unique<AppController>(AppController::PluginSource{});
+    EXPECT_EQ(shell::startProgram(instance, *app, {photo}, kScreen), std::nullopt)
+        << app->startupError().toStdString();
+    ui::NotificationCenter::defaultCenter().removeObserver(&observer);
+    EXPECT_EQ(documentOpenWhenPrepared, std::vector<bool>{false});
+    EXPECT_TRUE(canvas()->isFirstOpenDone()) << "the launch still waits for the document";
+}
+
 // A picture the user imports as a layer or as the background that cannot be taken (missing, no picture,
 // damaged past its header, a pipe) changes nothing and is told once, naming the user's own file (not the
 // copy the canvas reads) and the reason.

@@ -86,7 +86,8 @@ AppController::AppController(PluginSource plugin, QObject* parent)
 
 AppController::~AppController() { shutdown(); }
 
-bool AppController::applicationDidFinishLaunching(const workspace::ScreenFrame& screen) {
+bool AppController::applicationDidFinishLaunching(const workspace::ScreenFrame& screen,
+                                                  const QStringList& files) {
     // Before any window: without the folder there is nowhere to keep the document.
     QString why;
     if (ui::cacheFolder(&why).isEmpty()) {
@@ -118,6 +119,8 @@ bool AppController::applicationDidFinishLaunching(const workspace::ScreenFrame& 
     initMenu();
     loadQuillonPlugin();
     runPlugins();
+    // As a hand-over's: the files that cannot be opened are named in one alert, not one alert each.
+    if (!files.isEmpty()) openRequestedFiles(files);
     // A live document that cannot be made (a full disk, say) fails the launch: the workspace would
     // otherwise refuse every photo as damaged, as it has nowhere to put it.
     return waitForDocument(*root->getDrawView());

@@ -84,8 +84,10 @@ public:
 
     // The launch, in order, until the live document is open. False when the program cannot work (no
     // cache folder, no GL, no brush package, no document that can be made); startupError() says why,
-    // naming the folder or file and the reason.
-    bool applicationDidFinishLaunching(const workspace::ScreenFrame& screen);
+    // naming the folder or file and the reason. `files` (the command line's) are requested as by
+    // openRequestedFiles once the window and the workspace are made, before the wait for the document:
+    // their photo's preparation and delay run beside the document's first open.
+    bool applicationDidFinishLaunching(const workspace::ScreenFrame& screen, const QStringList& files = {});
     const QString& startupError() const { return m_startupError; }
 
     // The platform's open-file request: true when the file is taken ("openImage" follows 1.0 s later).

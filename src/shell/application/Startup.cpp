@@ -29,13 +29,11 @@ std::optional<int> startProgram(SingleInstance& instance, AppController& control
         break;
     }
     instance.setReceiver([&controller](const QStringList& paths) { controller.openRequestedFiles(paths); });
-    if (!controller.applicationDidFinishLaunching(screen)) {
+    if (!controller.applicationDidFinishLaunching(screen, files)) {
         reportStartFailure(controller.startupError());
         return 1;
     }
     ui::traceMilestone("launched");
-    // As a hand-over's: the files that cannot be opened are named in one alert, not one alert each.
-    if (!files.isEmpty()) controller.openRequestedFiles(files);
     return std::nullopt;
 }
 
