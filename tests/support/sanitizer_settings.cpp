@@ -1,6 +1,7 @@
 // Settings of the sanitizer runs, compiled into every test executable (test_support's interface source).
 // - Leaks that system libraries keep until exit are not reported.
-// - Mesa's software renderer draws on the calling thread: its worker threads are not instrumented.
+// - Mesa's software renderer draws on the calling thread: its worker threads are not instrumented; under
+//   ThreadSanitizer its shader cache, whose writer threads it cannot follow, is off.
 // - Under ThreadSanitizer OpenCV's parallel loops run serially: its thread pool's joins are invisible to the
 //   sanitizer, which would report every parallel loop. ThreadSanitizer stops at the first report; lock
 //   orders inside GDAL (reached by OpenCV's codecs, never with our locks held) are its own affair. Death
@@ -47,6 +48,9 @@ struct SanitizerSettings {
         setenv("LP_NUM_THREADS", "0", 0);
 #endif
 #if defined(__SANITIZE_THREAD__)
+        // The driver's shader cache writes on threads of its own, which meet at a barrier that the
+        // sanitizer cannot follow: without the cache there are no such threads.
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
         cv::setNumThreads(1);
         GTEST_FLAG_SET(death_test_style, "threadsafe");
 #endif
