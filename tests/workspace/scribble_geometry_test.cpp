@@ -179,19 +179,19 @@ TEST(WindowMapping, ThePhotoLiesCentredInThePaneAndTheTargetRectangleRoundTrips)
     }
 }
 
-TEST(WindowMapping, AfterAResizeThePhotoIsPlacedAgainstThePane) {
-    // A wide photo fills the pane's width and is centred vertically; a tall one fills its height.
-    struct Case {
-        int w, h;
-        double left, top;
-    };
-    PaneGeometry base = launchPane(1);
-    base.windowSize = QSizeF(900, 700);
-    base.paneSize = QSizeF(500, 700);
-    for (const Case& c :
-         {Case{1000, 400, 0, 350 + 400 * 0.25}, Case{300, 1400, (500 - 300 * 0.5) / 2, 700}}) {
+namespace {
+
+// A photo of w x h fitted into `fitW` x `fitH` and placed after a resize: its left edge and its top (in view
+// coordinates, y up) where each case expects them.
+struct PhotoPlacement {
+    int w, h;
+    double left, top;
+};
+void expectPhotoPlaced(const PaneGeometry& base, double fitW, double fitH,
+                       std::initializer_list<PhotoPlacement> cases) {
+    for (const PhotoPlacement& c : cases) {
         PaneGeometry g = base;
-        g.scale = fitScale(500, 700, c.w, c.h);
+        g.scale = fitScale(fitW, fitH, c.w, c.h);
         const QPoint corner(-c.w / 2, -c.h / 2);
         placePhoto(g, corner, c.w, c.h);
         const ViewRect r = getImageRectInView(g, corner, c.w, c.h);
@@ -200,30 +200,29 @@ TEST(WindowMapping, AfterAResizeThePhotoIsPlacedAgainstThePane) {
     }
 }
 
+} // namespace
+
+TEST(WindowMapping, AfterAResizeThePhotoIsPlacedAgainstThePane) {
+    // A wide photo fills the pane's width and is centred vertically; a tall one fills its height.
+    PaneGeometry base = launchPane(1);
+    base.windowSize = QSizeF(900, 700);
+    base.paneSize = QSizeF(500, 700);
+    expectPhotoPlaced(base, 500, 700,
+                      {{1000, 400, 0, 350 + 400 * 0.25}, {300, 1400, (500 - 300 * 0.5) / 2, 700}});
+}
+
 // The bars' bands leave the area a photo is fitted in: after a resize a photo is placed against the area,
 // and a zoom keeps the area's centre where it is.
 TEST(WindowMapping, ThePhotoIsFittedBetweenTheCoveredBands) {
     EXPECT_EQ(photoArea(QSizeF(500, 700), {40, 68}), (ViewRect{0, 68, 500, 592}));
     EXPECT_EQ(photoArea(QSizeF(500, 100), {40, 68}), (ViewRect{0, 0, 500, 100})) << "no room: the pane";
-    struct Case {
-        int w, h;
-        double left, top;
-    };
     PaneGeometry base = launchPane(1);
     base.windowSize = QSizeF(900, 700);
     base.paneSize = QSizeF(500, 700);
     base.photoArea = photoArea(base.paneSize, {40, 68});
     // Wide: the area's width, centred in its height; tall: the area's height, centred in its width.
-    for (const Case& c :
-         {Case{1000, 400, 0, 68 + 296 + 100}, Case{300, 1400, (500 - 300 * 592 / 1400.0) / 2, 660}}) {
-        PaneGeometry g = base;
-        g.scale = fitScale(base.photoArea.width, base.photoArea.height, c.w, c.h);
-        const QPoint corner(-c.w / 2, -c.h / 2);
-        placePhoto(g, corner, c.w, c.h);
-        const ViewRect r = getImageRectInView(g, corner, c.w, c.h);
-        EXPECT_NEAR(r.x, c.left, 2) << c.w << "x" << c.h;
-        EXPECT_NEAR(r.y + r.height, c.top, 2) << c.w << "x" << c.h;
-    }
+    expectPhotoPlaced(base, base.photoArea.width, base.photoArea.height,
+                      {{1000, 400, 0, 68 + 296 + 100}, {300, 1400, (500 - 300 * 592 / 1400.0) / 2, 660}});
     PaneGeometry g = launchPane(1);
     g.view = {-1024, -1024, 2048, 2048};
     g.photoArea = {0, 68, 600, 692};
