@@ -18,6 +18,7 @@
 #include "workspace_notifications.h"
 
 #include "platform/ui/notification_center.h"
+#include "platform/ui/run_loop.h"
 #include "platform/ui/user_defaults.h"
 
 #include "support/env_guard.h"
@@ -319,7 +320,11 @@ TEST_F(QuillonViewTest, ACutThatFailedOnTheWorkerShowsItsReason) {
     EXPECT_EQ(alert->text(), "The object could not be cut out.");
     EXPECT_EQ(alert->informativeText(), "an unknown error");
     fail("Insufficient memory (in OutOfMemoryError)");
-    spinFor(0.1);
+    // The main thread's queue runs in order: once a call pushed after the failure has run, so has the
+    // failure's.
+    bool handled = false;
+    ui::performOnMainThread([&] { handled = true; }, false);
+    ASSERT_TRUE(spinUntil([&] { return handled; }));
     EXPECT_EQ(view->lastAlert(), alert);
     EXPECT_EQ(alert->informativeText(), "an unknown error");
     alert->button(QMessageBox::Ok)->click();
