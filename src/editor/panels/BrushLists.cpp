@@ -2,14 +2,11 @@
 #include "BrushLists.h"
 
 #include "platform/imaging/atomic_file.h"
+#include "platform/imaging/regular_file.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace brush_lists {
 
@@ -22,39 +19,6 @@ bool fitsAName(char c) {
     const auto u = static_cast<unsigned char>(c);
     return u >= 0x20 && u != 0x7f && c != '/' && c != '\\';
 }
-
-// The descriptor of a file opened for reading, closed when it goes.
-class ReadOnlyFile {
-public:
-    // Non-blocking, so that a FIFO at the path opens at once (no writer needed) and can be refused;
-    // the type is then checked on the descriptor itself, so the path cannot be swapped in between.
-    explicit ReadOnlyFile(const std::string& path)
-        : m_fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)),
-          m_error(m_fd < 0 ? errno : 0) {}
-    ~ReadOnlyFile() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    ReadOnlyFile(const ReadOnlyFile&) = delete;
-    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-
-    bool missing() const { return m_error == ENOENT; }
-    bool isRegular() const {
-        struct stat info {};
-        return m_fd >= 0 && ::fstat(m_fd, &info) == 0 && S_ISREG(info.st_mode);
-    }
-    // Up to `count` bytes; 0 at the end, -1 on an error.
-    ssize_t read(char* out, std::size_t count) const {
-        ssize_t got;
-        do {
-            got = ::read(m_fd, out, count);
-        } while (got < 0 && errno == EINTR);
-        return got;
-    }
-
-private:
-    int m_fd;
-    int m_error;
-};
 
 // Gathers the names of a list's bytes as they come: a word is kept when it ends, whole and fit to name a
 // brush; once `maxNames` are kept, any further word makes the list more than was read.
@@ -95,9 +59,9 @@ private:
 
 NameList readNameList(const std::string& path, std::size_t maxNames) {
     NameList list;
-    const ReadOnlyFile file(path);
-    if (!file.isRegular()) {
-        list.whole = file.missing(); // nothing there, nothing to lose
+    const imaging::RegularFile file(path);
+    if (!file.isOpen()) {
+        list.whole = file.openError() == ENOENT; // nothing there, nothing to lose
         return list;
     }
     NameScanner scanner(list, std::min(maxNames, kMaxListNames));

@@ -6,10 +6,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include <cerrno>
-
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace imaging::detail {
@@ -332,39 +328,12 @@ bool MemorySource::read(std::uint64_t offset, std::size_t count, unsigned char* 
     return true;
 }
 
-FileSource::FileSource(const std::string& path) {
-    // Non-blocking open: a pipe at the path must not hang the caller before it is refused.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        m_openError = errno;
-        return;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        m_openError = errno;
-        ::close(fd);
-        return;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        m_openError = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-        m_notRegular = true;
-        ::close(fd);
-        return;
-    }
-    m_fd = fd;
-    m_size = std::uint64_t(info.st_size);
-}
-
-FileSource::~FileSource() {
-    if (m_fd >= 0) ::close(m_fd);
-}
-
 bool FileSource::read(std::uint64_t offset, std::size_t count, unsigned char* out) const {
-    if (m_fd < 0 || count > kFileWindow) return false;
+    if (!m_file.isOpen() || count > kFileWindow) return false;
     const bool inWindow = offset >= m_windowStart && offset - m_windowStart + count <= m_window.size();
     if (!inWindow) {
         m_window.resize(kFileWindow);
-        const ssize_t got = ::pread(m_fd, m_window.data(), kFileWindow, off_t(offset));
+        const ssize_t got = ::pread(m_file.descriptor(), m_window.data(), kFileWindow, off_t(offset));
         if (got < 0) {
             m_window.clear();
             return false;
@@ -378,17 +347,17 @@ bool FileSource::read(std::uint64_t offset, std::size_t count, unsigned char* ou
 }
 
 bool FileSource::readAll(std::vector<unsigned char>& bytes) const {
-    if (m_fd < 0) return false;
-    bytes.resize(std::size_t(m_size));
+    if (!m_file.isOpen()) return false;
+    bytes.resize(std::size_t(m_file.size()));
     std::uint64_t done = 0;
-    while (done < m_size) {
-        const std::size_t chunk = std::size_t(std::min<std::uint64_t>(m_size - done, 1 << 24));
-        const ssize_t got = ::pread(m_fd, bytes.data() + done, chunk, off_t(done));
+    while (done < m_file.size()) {
+        const std::size_t chunk = std::size_t(std::min<std::uint64_t>(m_file.size() - done, 1 << 24));
+        const ssize_t got = ::pread(m_file.descriptor(), bytes.data() + done, chunk, off_t(done));
         if (got <= 0) return false; // an error, or the file shrank
         done += std::uint64_t(got);
     }
     unsigned char more = 0;
-    return ::pread(m_fd, &more, 1, off_t(done)) == 0; // nor did it grow
+    return ::pread(m_file.descriptor(), &more, 1, off_t(done)) == 0; // nor did it grow
 }
 
 int readJpegOrientation(const ByteSource& source) {

@@ -3,6 +3,8 @@
 // Private to platform_imaging.
 #pragma once
 
+#include "regular_file.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -38,27 +40,21 @@ private:
 // or never end.
 class FileSource : public ByteSource {
 public:
-    explicit FileSource(const std::string& path);
-    ~FileSource() override;
-    FileSource(const FileSource&) = delete;
-    FileSource& operator=(const FileSource&) = delete;
+    explicit FileSource(const std::string& path) : m_file(path) {}
 
-    bool isOpen() const { return m_fd >= 0; }
+    bool isOpen() const { return m_file.isOpen(); }
     // Why the file is not open: ENOENT when nothing is at the path, another errno value otherwise.
-    int openError() const { return m_openError; }
+    int openError() const { return m_file.openError(); }
     // True when something other than a regular file is at the path (then not open).
-    bool notRegular() const { return m_notRegular; }
+    bool notRegular() const { return m_file.notRegular(); }
     // The file's size in bytes when it was opened.
-    std::uint64_t size() const override { return m_size; }
+    std::uint64_t size() const override { return m_file.size(); }
     bool read(std::uint64_t offset, std::size_t count, unsigned char* out) const override;
     // The whole file into `bytes`; false when a read fails or the file changed size meanwhile.
     bool readAll(std::vector<unsigned char>& bytes) const;
 
 private:
-    int m_fd = -1;
-    int m_openError = 0;
-    bool m_notRegular = false;
-    std::uint64_t m_size = 0;
+    RegularFile m_file;
     mutable std::vector<unsigned char> m_window;
     mutable std::uint64_t m_windowStart = 0;
 };
