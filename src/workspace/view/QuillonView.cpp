@@ -436,15 +436,22 @@ int QuillonView::instructionRoom() const {
 }
 
 int QuillonView::instructionHeight() const {
+    // Measured once for each width, room and font: the scribble pane's geometry, which asks for it, is
+    // made on every pointer event of a stroke.
+    MeasuredInstruction& m = m_measuredInstruction;
+    const int width = m_statusInfoLabel->width(), room = instructionRoom();
+    const QFont font = m_statusInfoLabel->font();
+    if (m.width == width && m.room == room && m.font == font) return m.height;
     // Measured as the label measures its plain text when it wraps words.
-    const QFontMetrics metrics = m_statusInfoLabel->fontMetrics();
-    const QRect room(0, 0, m_statusInfoLabel->width(), std::max(1, instructionRoom()));
+    const QFontMetrics metrics(font);
+    const QRect bounds(0, 0, width, std::max(1, room));
     int tallest = kInstructionHeight;
     for (const QString& text : {rectangleText(), fineTuningText()})
         tallest = std::max(
             tallest,
-            metrics.boundingRect(room, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text).height());
-    return std::min(tallest, instructionRoom());
+            metrics.boundingRect(bounds, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text).height());
+    m = {width, room, font, std::min(tallest, room)};
+    return m.height;
 }
 
 workspace::CoveredBands QuillonView::coveredBands() const {

@@ -282,6 +282,12 @@ private:
     // two modes' texts needs at the label's width, within the room above the status line.
     int instructionHeight() const;
     int instructionRoom() const;
+    struct MeasuredInstruction {
+        int width = -1, room = -1;
+        QFont font;
+        int height = 0;
+    };
+    mutable MeasuredInstruction m_measuredInstruction;
     void makeMissingPanes();
     void crossLink();
     void buildAccessoryView();
