@@ -63,6 +63,54 @@ function(layer_of_link name out)
     set(${out} ${layer} PARENT_SCOPE)
 endfunction()
 
+# layer_link_unwrapped(TARGET CURRENT LINK OUT): the library that LINK (an entry of CURRENT's links, met
+# while checking TARGET) names once the generator expressions around it are taken off. A library behind
+# $<LINK_ONLY:...>, $<BUILD_INTERFACE:...>, $<TARGET_NAME_IF_EXISTS:...>, $<TARGET_OBJECTS:...> (its objects
+# are linked as the library would be) or a condition ($<$<CONFIG:...>:...> and the like) is followed as if
+# the condition held, since some build may meet it; a library behind
+# $<INSTALL_INTERFACE:...> is never linked in the build. Any other generator expression stops the
+# configuration: a link the check cannot see through would let a layer's offence pass unseen.
+function(layer_link_unwrapped target current link out)
+    while(link MATCHES "^\\$<")
+        # The expression's head is what stands before the first colon at its own depth.
+        string(LENGTH "${link}" length)
+        set(depth 0)
+        set(colon -1)
+        set(index 2)
+        while(index LESS length AND colon LESS 0)
+            string(SUBSTRING "${link}" ${index} 2 pair)
+            string(SUBSTRING "${pair}" 0 1 char)
+            if(pair STREQUAL "$<")
+                math(EXPR depth "${depth} + 1")
+                math(EXPR index "${index} + 1")
+            elseif(char STREQUAL ">")
+                math(EXPR depth "${depth} - 1")
+            elseif(char STREQUAL ":" AND depth EQUAL 0)
+                set(colon ${index})
+            endif()
+            math(EXPR index "${index} + 1")
+        endwhile()
+        set(head "")
+        if(colon GREATER 0 AND link MATCHES ">$")
+            math(EXPR head_length "${colon} - 2")
+            string(SUBSTRING "${link}" 2 ${head_length} head)
+        endif()
+        if(head STREQUAL "INSTALL_INTERFACE")
+            set(${out} "" PARENT_SCOPE)
+            return()
+        endif()
+        if(NOT head MATCHES "^(LINK_ONLY|BUILD_INTERFACE|TARGET_NAME_IF_EXISTS|TARGET_OBJECTS|\\$<.*>)$")
+            message(FATAL_ERROR "${target}: ${current} links \"${link}\", a generator expression that the "
+                                "layer check cannot follow: name the library plainly, or behind "
+                                "$<LINK_ONLY:...>, $<BUILD_INTERFACE:...>, $<TARGET_OBJECTS:...> or a condition")
+        endif()
+        math(EXPR body_start "${colon} + 1")
+        math(EXPR body_length "${length} - ${body_start} - 1")
+        string(SUBSTRING "${link}" ${body_start} ${body_length} link)
+    endwhile()
+    set(${out} "${link}" PARENT_SCOPE)
+endfunction()
+
 # check_layer_links(TARGET): stops the configuration when TARGET links, directly or through the libraries
 # it links (their link interfaces, followed all the way down), a library of a layer that its own may not
 # use. The message shows the chain of links that reaches it.
@@ -87,9 +135,8 @@ function(check_layer_links target)
             list(APPEND links ${interface})
         endif()
         foreach(link ${links})
-            # Only the libraries named plainly or behind $<LINK_ONLY:...> are followed.
-            string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
-            if(link MATCHES "^\\$<" OR link IN_LIST seen)
+            layer_link_unwrapped(${target} ${current} "${link}" link)
+            if(link STREQUAL "" OR link IN_LIST seen)
                 continue()
             endif()
             list(APPEND seen ${link})

@@ -5,8 +5,9 @@
 # For each target the check reads its files and, through their quoted includes, the project's headers that
 # they compile with them: a header found beside the including file, in the target's folder, under tests/
 # (the shared test support) or, when it is of the target's own layer, under src/. Each include belongs to
-# the layer whose headers match it most closely; one of a layer that the target's own may not use is an
-# offence.
+# the layer whose headers match it most closely, and a header found under src/ also to the layer of the
+# place where it lies, however the include names it ("../workspace/x.h"); one of a layer that the
+# target's own may not use is an offence.
 # Headers of other layers are not read here: their own targets' checks read them.
 
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
@@ -50,12 +51,37 @@ function(layer_of_include include out)
     set(${out} ${layer} PARENT_SCOPE)
 endfunction()
 
+# layer_include_found(TARGET FILE INCLUDE OUT): the project's header that a quoted INCLUDE of FILE (a file
+# of TARGET) compiles: found beside FILE, in the target's folder, under tests/ (the shared test support) or,
+# when it is of the target's own layer, under src/; empty for an include in angle brackets or one not found
+# there.
+function(layer_include_found target file include out)
+    set(${out} "" PARENT_SCOPE)
+    if(NOT include MATCHES "^\"(.*)$")
+        return()
+    endif()
+    set(name ${CMAKE_MATCH_1})
+    get_filename_component(beside ${file} DIRECTORY)
+    set(places ${beside} ${LAYER_CHECK_FOLDER_${target}} ${LAYER_CHECK_SOURCE_DIR}/tests)
+    set(own_headers "${LAYER_CHECK_HEADERS_${LAYER_CHECK_LAYER_${target}}}")
+    if(own_headers AND include MATCHES "^(${own_headers})")
+        list(APPEND places ${LAYER_CHECK_SOURCE_DIR}/src)
+    endif()
+    foreach(place ${places})
+        if(EXISTS ${place}/${name} AND NOT IS_DIRECTORY ${place}/${name})
+            cmake_path(SET found NORMALIZE ${place}/${name})
+            set(${out} ${found} PARENT_SCOPE)
+            return()
+        endif()
+    endforeach()
+endfunction()
+
 # layer_check_target_includes(TARGET OFFENCES_OUT READ_OUT): the offences of TARGET's files and the files
 # read.
 function(layer_check_target_includes target offences_out read_out)
     set(layer ${LAYER_CHECK_LAYER_${target}})
     set(allowed ${LAYER_CHECK_ALLOWED_${layer}} ${layer})
-    set(own_headers "${LAYER_CHECK_HEADERS_${layer}}")
+    set(LAYER_CHECK_SOURCE_DIR_SRC ${LAYER_CHECK_SOURCE_DIR}/src/)
     set(pending ${LAYER_CHECK_FILES_${target}})
     set(read)
     set(offences)
@@ -66,35 +92,37 @@ function(layer_check_target_includes target offences_out read_out)
         endif()
         list(APPEND read ${file})
         layer_includes_of(${file} includes)
-        get_filename_component(beside ${file} DIRECTORY)
         foreach(include ${includes})
+            layer_include_found(${target} ${file} "${include}" found)
+            # An include is of the layer that its name says and, when it is found under src/, of the layer of
+            # the place where it lies: "../workspace/x.h" is as much the workspace's as "workspace/x.h".
             layer_of_include("${include}" other)
+            set(named "")
+            if(found AND (NOT other OR other IN_LIST allowed))
+                cmake_path(IS_PREFIX LAYER_CHECK_SOURCE_DIR_SRC "${found}" NORMALIZE under_src)
+                if(under_src)
+                    file(RELATIVE_PATH named ${LAYER_CHECK_SOURCE_DIR}/src ${found})
+                    layer_of_include("\"${named}" other)
+                endif()
+            endif()
             if(other AND NOT other IN_LIST allowed)
                 string(SUBSTRING "${include}" 0 1 opening)
                 set(closing "\"")
                 if(opening STREQUAL "<")
                     set(closing ">")
                 endif()
+                set(place "")
+                if(named)
+                    set(place " (src/${named})")
+                endif()
                 file(RELATIVE_PATH shown ${LAYER_CHECK_SOURCE_DIR} ${file})
-                string(CONCAT offence "${shown}: #include ${include}${closing} is of layer ${other}, "
+                string(CONCAT offence "${shown}: #include ${include}${closing}${place} is of layer ${other}, "
                                       "which ${target} (layer ${layer}) may not use")
                 list(APPEND offences "${offence}")
             endif()
-            if(NOT include MATCHES "^\"(.*)$")
-                continue()
+            if(found)
+                list(APPEND pending ${found})
             endif()
-            set(name ${CMAKE_MATCH_1})
-            set(places ${beside} ${LAYER_CHECK_FOLDER_${target}} ${LAYER_CHECK_SOURCE_DIR}/tests)
-            if(own_headers AND include MATCHES "^(${own_headers})")
-                list(APPEND places ${LAYER_CHECK_SOURCE_DIR}/src)
-            endif()
-            foreach(place ${places})
-                if(EXISTS ${place}/${name} AND NOT IS_DIRECTORY ${place}/${name})
-                    cmake_path(SET found NORMALIZE ${place}/${name})
-                    list(APPEND pending ${found})
-                    break()
-                endif()
-            endforeach()
         endforeach()
     endwhile()
     set(${offences_out} "${offences}" PARENT_SCOPE)
