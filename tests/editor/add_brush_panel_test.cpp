@@ -389,7 +389,7 @@ TEST_F(AddBrushPanelTest, ClicksChangeNothingAndACancelledDragEndsWhole) {
     EXPECT_EQ(Done(), "Fav_0\nFav_1\nFav_2\nFav_3\nFav_4\nFav_5\nBrush_Round\nBrush_Round\n");
 }
 
-// A short or damaged favourites file gives the row what it holds; a picture dropped on a short row is
+// A short favourites file gives the row what it holds; a picture dropped on a short row is
 // added (none drops out) under the next free tag, and Done writes the row and the selected picture after
 // it, no gap between.
 TEST_F(AddBrushPanelTest, AShortOrDamagedFavouritesFileGivesAShortRowThatGrows) {
@@ -399,9 +399,8 @@ TEST_F(AddBrushPanelTest, AShortOrDamagedFavouritesFileGivesAShortRowThatGrows) 
         Names row;
         std::string written; // after Brush_Large is dropped between the first two (or first on an empty row)
     } cases[] = {
-        {"three names, one damaged",
-         std::string("Fav_0\nFav\x02"
-                     "Bad\nFav_1 Fav_2"),
+        {"three names",
+         "Fav_0\nFav_1 Fav_2",
          {"Fav_0", "Fav_1", "Fav_2"},
          "Fav_0\nBrush_Large\nFav_1\nFav_2\nBrush_Large\n"},
         {"empty", "", {}, "Brush_Large\nBrush_Large\n"},
@@ -460,24 +459,41 @@ TEST_F(AddBrushPanelTest, DoneThatCannotWriteSaysSoAndKeepsThePanelOpen) {
     EXPECT_EQ(Done(), "Fav_1\nFav_2\nFav_3\nFav_4\nFav_5\nFav_6\nFav_0\nEighth\n");
 }
 
-// A favourites file the panel cannot read whole (more names than the lists' bound, or a FIFO) is never
-// rewritten: Done says so, the panel stays open, and the file is left exactly as it was. The FIFO's
-// watchdog would let a waiting read go, and tell.
+// A favourites file the panel cannot read whole (more names than the lists' bound, a word that cannot name
+// a brush, or a FIFO) is never rewritten: Done says so, the panel stays open, and the file is left exactly
+// as it was. The FIFO's watchdog would let a waiting read go, and tell.
 TEST_F(AddBrushPanelTest, DoneLeavesAFavouritesFileItCannotReadWholeAsItIs) {
     std::string longList = kFavourites;
     for (size_t i = 0; i < brush_lists::kMaxListNames; i++) longList += "Extra_" + std::to_string(i) + "\n";
-    std::ofstream(favourites, std::ios::binary | std::ios::trunc) << longList;
-    Open();
-    EXPECT_EQ(Row(), (Names{"Fav_0", "Fav_1", "Fav_2", "Fav_3", "Fav_4", "Fav_5", "Fav_6"}));
-    DragTo(Slot(0), CCPoint(100, 250));
-    EXPECT_EQ(Done(), longList) << "the long list is not cut";
-    ASSERT_EQ(g_messages.size(), 1u);
-    EXPECT_NE(g_messages[0].find("left as it is"), std::string::npos) << g_messages[0];
-    EXPECT_TRUE(Told().empty());
-    EXPECT_EQ(panel->getParent(), root);
-    panel->enable(false);
-    panel->release();
-    panel = nullptr;
+    const struct {
+        const char* what;
+        std::string file;
+        Names row;
+    } cases[] = {
+        {"more names than the bound",
+         longList,
+         {"Fav_0", "Fav_1", "Fav_2", "Fav_3", "Fav_4", "Fav_5", "Fav_6"}},
+        {"a damaged name",
+         std::string("Fav_0\nFav\x02"
+                     "Bad\nFav_1 Fav_2"),
+         {"Fav_0", "Fav_1", "Fav_2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_messages.clear();
+        std::ofstream(favourites, std::ios::binary | std::ios::trunc) << c.file;
+        Open();
+        EXPECT_EQ(Row(), c.row);
+        DragTo(Slot(0), CCPoint(100, 250));
+        EXPECT_EQ(Done(), c.file) << "the list is not cut";
+        ASSERT_EQ(g_messages.size(), 1u);
+        EXPECT_NE(g_messages[0].find("left as it is"), std::string::npos) << g_messages[0];
+        EXPECT_TRUE(Told().empty());
+        EXPECT_EQ(panel->getParent(), root);
+        panel->enable(false);
+        panel->release();
+        panel = nullptr;
+    }
 
     g_messages.clear();
     std::filesystem::remove(favourites);

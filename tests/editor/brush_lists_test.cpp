@@ -35,31 +35,42 @@ protected:
     test_support::TempDir folder{"brush_lists"};
 };
 
+// A list is whole only when every word of it was kept: one dropped word would be lost if the list were
+// written back.
 TEST_F(BrushListsTest, ListsYieldWhatTheyHoldHoweverDamaged) {
     const std::string longest(brush_lists::kMaxBrushNameLength, 'n');
     const struct {
         const char* what;
         std::string bytes;
         Names names;
+        bool whole;
     } cases[] = {
         {"one a line, any white space",
          "Pen_Fine\nBrush_Soft\r\n\tBlur_Soft  Crayon",
-         {"Pen_Fine", "Brush_Soft", "Blur_Soft", "Crayon"}},
-        {"empty", "", {}},
-        {"white space only", " \n\n\t", {}},
+         {"Pen_Fine", "Brush_Soft", "Blur_Soft", "Crayon"},
+         true},
+        {"empty", "", {}, true},
+        {"white space only", " \n\n\t", {}, true},
         {"control bytes and folders refused",
          std::string("Pen\x01_Fine Good\0Bad ../../pictures/x Other\\x Chalk", 49),
-         {"Chalk"}},
+         {"Chalk"},
+         false},
+        {"a backslash", "Pen Other\\x\n", {"Pen"}, false},
+        {"a control byte opening a word", "Pen \x7fInk\n", {"Pen"}, false},
         {"too long to name a brush",
          std::string(brush_lists::kMaxBrushNameLength + 1, 'x') + " Short\n" + longest,
-         {"Short", longest}},
-        {"no line break at the end", "Pencil_HB", {"Pencil_HB"}},
+         {"Short", longest},
+         false},
+        {"the longest name", longest + "\n", {longest}, true},
+        {"no line break at the end", "Pencil_HB", {"Pencil_HB"}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = folder.File("list.txt");
         WriteAll(path, c.bytes);
-        EXPECT_EQ(readBrushNames(path), c.names);
+        const brush_lists::NameList list = brush_lists::readNameList(path);
+        EXPECT_EQ(list.names, c.names);
+        EXPECT_EQ(list.whole, c.whole);
     }
     EXPECT_EQ(readBrushNames(folder.File("missing.txt")), Names{});
     EXPECT_EQ(readBrushNames(folder.Path()), Names{}) << "a folder";
@@ -82,8 +93,8 @@ TEST_F(BrushListsTest, ReadingStopsAtTheNamesItNeeds) {
 }
 
 // Lists past the bounds give their first names and say they are not whole; anything but a regular file
-// gives nothing, and is not whole either unless nothing is there. The large files are sparse: they cost no
-// disk and no time to make.
+// gives nothing, and is not whole either unless nothing is there. The files past the byte bound are sparse:
+// they cost no disk and no time to make (their zero bytes are dropped, which alone makes them not whole).
 TEST_F(BrushListsTest, ListsAreReadWithinTheirBoundsAndSayWhenTheyWereCut) {
     const std::string path = folder.File("list.txt");
     const auto names = [](int count) {
@@ -112,7 +123,7 @@ TEST_F(BrushListsTest, ListsAreReadWithinTheirBoundsAndSayWhenTheyWereCut) {
         {"as many names as the bound", [&] { WriteAll(path, bound); }, boundNames, true},
         {"more names than the bound", [&] { WriteAll(path, over); }, boundNames, false},
         {"a name ending at the byte bound",
-         [&] { sparse("First\n", brush_lists::kMaxListBytes, "\nLast"); },
+         [&] { WriteAll(path, "First\n" + std::string(brush_lists::kMaxListBytes - 11, ' ') + "\nLast"); },
          {"First", "Last"},
          true},
         {"a name past the byte bound",

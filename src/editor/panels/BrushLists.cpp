@@ -21,7 +21,9 @@ bool fitsAName(char c) {
 }
 
 // Gathers the names of a list's bytes as they come: a word is kept when it ends, whole and fit to name a
-// brush; once `maxNames` are kept, any further word makes the list more than was read.
+// brush; once `maxNames` are kept, any further word makes the list more than was read. A word dropped
+// (too long, or holding a byte that cannot name a brush) makes the list less than the file holds, so it
+// is not whole either: written back, the file would lose that word.
 class NameScanner {
 public:
     NameScanner(NameList& list, std::size_t maxNames) : m_list(list), m_maxNames(maxNames) {}
@@ -43,7 +45,10 @@ public:
         return true;
     }
     void endWord() {
-        if (!m_word.empty() && !m_refused) m_list.names.push_back(m_word);
+        if (m_refused)
+            m_list.whole = false;
+        else if (!m_word.empty())
+            m_list.names.push_back(m_word);
         m_word.clear();
         m_refused = false;
     }

@@ -35,8 +35,9 @@ inline constexpr std::size_t kMaxListNames = 1000;
 // The names read from a list, and whether they are all it holds.
 struct NameList {
     std::vector<std::string> names;
-    // False when the file held more than was read (more bytes or names than the bounds), or when something
-    // is at the path that was not read (not a regular file, or unreadable). A list that is not whole must
+    // False when the file held more than was read (more bytes or names than the bounds, or a word that
+    // was dropped because it cannot name a brush), or when something is at the path that was not read
+    // (not a regular file, or unreadable). A list that is not whole must
     // not be written back in the file's place: what was not read would be lost. A missing file holds
     // nothing and is whole.
     bool whole = true;
@@ -44,7 +45,8 @@ struct NameList {
 
 // The white-space separated names of the regular file at `path`: at most `maxNames` of them (and at most
 // kMaxListNames) from its first kMaxListBytes bytes. Words that cannot name a brush (too long, or holding
-// a folder separator or a control character) are skipped without being kept. A missing, unreadable or
+// a folder separator or a control character) are skipped without being kept, and the list is then not
+// whole. A missing, unreadable or
 // non-regular file gives no names; a FIFO is opened without waiting for a writer and then refused.
 NameList readNameList(const std::string& path, std::size_t maxNames = kMaxListNames);
 // The names of readNameList alone, for lists that are only shown.
