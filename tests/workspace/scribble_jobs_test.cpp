@@ -251,21 +251,32 @@ TEST_F(JobsTest, AFailedJobIsReportedWithItsReason) {
     EXPECT_EQ(posted(workspace::kCutOutFailedNotification), 3);
 }
 
-// The engine catches a segmentation's exception itself and answers -1; the cut still fails aloud.
+// The engine catches a segmentation's exception itself and answers -1; the cut still fails aloud, naming
+// the algorithm that the result pane chose (1 GrabCut, 2 OneCut; no choice cuts with GrabCut).
 TEST_F(JobsTest, ACutTheEngineRefusedIsReportedNamingTheAlgorithm) {
     openPhoto("/nowhere/photo.jpg");
     jobs->grabCutWithScribble({2, 2, 30, 20});
     ASSERT_TRUE(settle());
-    const int before = posted(workspace::kCutOutFailedNotification);
-    control.failCuts = true;
-    jobs->grabCutWithScribble({2, 2, 30, 20});
-    ASSERT_TRUE(settle());
-    ASSERT_EQ(posted(workspace::kCutOutFailedNotification), before + 1);
-    const ui::Notification failure = last(workspace::kCutOutFailedNotification);
-    EXPECT_EQ(failure.value.toString(), "The object could not be cut out.");
-    EXPECT_TRUE(failure.userInfo.value("detail").toString().contains("could not segment the photo"))
-        << failure.userInfo.value("detail").toString().toStdString();
-    EXPECT_EQ(statuses().back(), "") << "the status line is cleared";
+    const struct {
+        int algorithm;
+        const char* named;
+        const char* other;
+    } cases[] = {{1, "GrabCut", "OneCut"}, {2, "OneCut", "GrabCut"}, {0, "GrabCut", "OneCut"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.algorithm);
+        pane.algorithm = c.algorithm;
+        const int before = posted(workspace::kCutOutFailedNotification);
+        control.failCuts = true;
+        jobs->grabCutWithScribble({2, 2, 30, 20});
+        ASSERT_TRUE(settle());
+        ASSERT_EQ(posted(workspace::kCutOutFailedNotification), before + 1);
+        const ui::Notification failure = last(workspace::kCutOutFailedNotification);
+        EXPECT_EQ(failure.value.toString(), "The object could not be cut out.");
+        const QString detail = failure.userInfo.value("detail").toString();
+        EXPECT_EQ(detail, QString(c.named) + " could not segment the photo");
+        EXPECT_FALSE(detail.contains(c.other)) << detail.toStdString();
+        EXPECT_EQ(statuses().back(), "") << "the status line is cleared";
+    }
 }
 
 // A save must not wait for ever on a pass that failed: the exception's reason goes to the save, and the
