@@ -6,7 +6,6 @@
 #include "Startup.h"
 #include "shell/bridges/message_box.h"
 
-#include "platform/ui/folders.h"
 #include "platform/ui/timing_trace.h"
 #include "workspace/plugin/DaubworkPluginAPI.h"
 
@@ -61,9 +60,7 @@ int main(int argc, char** argv) {
 
     // The controller is made first and so goes last: the instance may hand it files while it lives.
     AppController controller(getPlugin);
-    QString whyNoFolder;
-    const QString folder = ui::temporaryFolder(&whyNoFolder);
-    shell::SingleInstance instance(folder, whyNoFolder);
+    shell::SingleInstance instance(shell::SingleInstance::userFolders());
     const std::optional<int> ended =
         shell::startProgram(instance, controller, files, workspace::primaryScreenFrame());
     if (ended) {
