@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QFileInfo>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -38,6 +39,10 @@ QStringList commandLineFiles(const QStringList& arguments) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Past a file-size limit (ulimit -f) a write then fails with EFBIG and is told as a full disk is (the
+    // start's alert, the save's), instead of the signal ending the program without a word and with its
+    // document half written.
+    std::signal(SIGXFSZ, SIG_IGN);
     ui::traceMilestone("process start");
     if (!haveDisplay()) {
         std::fprintf(stderr, "No display: run it on a desktop, or under Xvfb with: xvfb-run -a %s [photo]\n",
