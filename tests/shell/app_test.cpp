@@ -760,9 +760,10 @@ TEST_F(AppTest, AHandOverRaisesTheWindowAndCountsWhatItCouldNotTake) {
     ASSERT_TRUE(test_support::spinUntil([&] { return app->refusedFilesAlert() != nullptr; }));
     QMessageBox* alert = app->refusedFilesAlert();
     EXPECT_EQ(alert->text(), "These 5 files could not be opened:");
-    EXPECT_EQ(alert->informativeText(),
-              missing[0] + ": the file does not exist\n" + missing[1] + ": the file does not exist\n" +
-                  missing[2] + ": the file does not exist\n2 more files: too many were named at once");
+    EXPECT_EQ(alert->informativeText().toStdString(),
+              (missing[0] + ": the file does not exist\n" + missing[1] + ": the file does not exist\n" +
+               missing[2] + ": the file does not exist\n2 more files: too many were named at once")
+                  .toStdString());
     alert->close();
 }
 

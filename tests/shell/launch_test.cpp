@@ -498,7 +498,8 @@ TEST(SingleInstance, AHandOverKeepsItsNamedPathsUpToItsBound) {
     const LaterStart second = startElsewhere(foldersIn(dir.Path()), named);
     EXPECT_EQ(second.role, shell::SingleInstance::Role::HandedOver) << second.error.toStdString();
     ASSERT_EQ(first.received.size(), 1u);
-    EXPECT_EQ(first.received[0], kept);
+    EXPECT_TRUE(first.received[0] == kept)
+        << first.received[0].size() << " paths, the first " << first.received[0].value(0).toStdString();
     EXPECT_EQ(first.pathsBeyond[0], 7);
 
     // The largest message there is, of empty paths only.
