@@ -17,6 +17,7 @@
 
 #include <QElapsedTimer>
 #include <QLocalSocket>
+#include <QThread>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -457,7 +458,8 @@ TEST(SingleInstance, AStartMadeWhileTheRunningProgramQuitsRunsTheProgram) {
     std::atomic<bool> begun{false}, done{false};
     LaterStart later;
     bool listening = false;
-    std::thread thread([&] {
+    // A thread of the toolkit's, as the start that becomes the running program listens on it.
+    const std::unique_ptr<QThread> thread(QThread::create([&] {
         QElapsedTimer clock;
         clock.start();
         shell::SingleInstance second(foldersIn(dir.Path()));
@@ -467,14 +469,15 @@ TEST(SingleInstance, AStartMadeWhileTheRunningProgramQuitsRunsTheProgram) {
         later.seconds = clock.elapsed() / 1000.0;
         listening = second.isListening();
         done = true;
-    });
+    }));
+    thread->start();
     // This thread's loop does not turn from here on: the running program takes no connection.
     EXPECT_TRUE(test_support::pollUntil([&] { return begun.load(); }));
     // The program ends 0.3 s after the later start began, which has connected meanwhile.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     first.reset();
     EXPECT_TRUE(test_support::pollUntil([&] { return done.load(); }));
-    thread.join();
+    thread->wait();
     EXPECT_EQ(later.role, shell::SingleInstance::Role::Primary) << later.error.toStdString();
     EXPECT_LT(later.seconds, 5.0) << "long before its deadline of 10 s";
     EXPECT_TRUE(listening) << "it takes the hand-overs of the starts after it";
