@@ -488,7 +488,10 @@ TEST(SingleInstance, AStartMadeWhileTheRunningProgramQuitsRunsTheProgram) {
 // (millions within the byte bound) makes no string of any.
 TEST(SingleInstance, AHandOverKeepsItsNamedPathsUpToItsBound) {
     test_support::TempDir dir("instance");
-    Running first(foldersIn(dir.Path()));
+    // Time enough for 64 MiB under a sanitizer.
+    shell::SingleInstance::Limits limits;
+    limits.connectionMs = test_support::kDeadlineMilliseconds;
+    Running first(foldersIn(dir.Path()), limits);
     ASSERT_EQ(first.claim(), shell::SingleInstance::Role::Primary) << first.instance.error().toStdString();
 
     const qsizetype bound = shell::SingleInstance::kHandOverPaths;

@@ -106,7 +106,9 @@ Received receive(QLocalSocket& socket, Connection& connection, qint64 bound) {
         }
         const qint64 whole = kLengthBytes + std::max<qint64>(connection.expected, 0);
         if (connection.expected >= 0 && connection.bytes.size() == whole) return Received::Whole;
-        const QByteArray more = socket.read(whole - connection.bytes.size());
+        // No more than has come: a read's buffer is made as large as it asks for.
+        const QByteArray more =
+            socket.read(std::min(whole - connection.bytes.size(), socket.bytesAvailable()));
         if (more.isEmpty()) return Received::Partial;
         connection.bytes += more;
     }
