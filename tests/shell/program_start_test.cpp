@@ -134,7 +134,8 @@ TEST_F(ProgramStarts, AStartMadeWhileTheRunningProgramEndsOpensItsPhoto) {
 // ended by the signal without a word. The program starts with the signal's default action: it is the
 // program that sets it aside.
 TEST_F(ProgramStarts, AFileSizeLimitIsToldAsAFullDiskIs) {
-    const auto program = start("program", {photo("one")}, environment, [] {
+    // No photo: its open would fail too, in an alert of its own.
+    const auto program = start("program", {}, environment, [] {
         struct sigaction action {};
         action.sa_handler = SIG_DFL;
         ::sigaction(SIGXFSZ, &action, nullptr);
@@ -152,9 +153,16 @@ TEST_F(ProgramStarts, AFileSizeLimitIsToldAsAFullDiskIs) {
         },
         kStartSeconds))
         << program->why();
-    driver->focus(alert->id);
-    driver->key("Return");
-    program->waitFor([&] { return false; }, kStartSeconds); // until it ends
+    // Return reads the alert: pressed again until the alert has taken it (it may show before it takes keys).
+    program->waitFor(
+        [&] {
+            if ((alert = windowTitled("Cannot start"))) {
+                driver->focus(alert->id);
+                driver->key("Return");
+            }
+            return false;
+        },
+        kStartSeconds); // until it ends
     EXPECT_EQ(program->ending(), "exit code 1") << program->why();
 }
 
