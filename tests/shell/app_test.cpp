@@ -26,6 +26,7 @@
 #include "platform/scene/CCString.h"
 #include "platform/scene/CCTouch.h"
 #include "platform/ui/bundle.h"
+#include "platform/ui/folders.h"
 #include "platform/ui/user_defaults.h"
 #include "support/env_guard.h"
 #include "support/event_loop.h"
@@ -43,6 +44,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
+#include <QLocalSocket>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -254,7 +256,8 @@ TEST_F(AppTest, ALaunchWithoutALiveDocumentFailsTheStartWithAnAlert) {
         if (!c.applies) continue;
         SCOPED_TRACE(c.what);
         test_support::TempDir runtime("app-runtime");
-        shell::SingleInstance instance(QString::fromStdString(runtime.Path()));
+        const QString folder = QString::fromStdString(runtime.Path());
+        shell::SingleInstance instance({folder, folder, {}});
         app = std::make_unique<AppController>(AppController::PluginSource{});
         test_support::MessageBoxRecorder alerts;
         c.set(false);
@@ -282,7 +285,8 @@ TEST_F(AppTest, TheCommandLinesPhotoIsRequestedWhileTheDocumentOpens) {
         &observer, workspace::kPrepareImageNotification,
         [&](const ui::Notification&) { documentOpenWhenPrepared.push_back(canvas()->isFirstOpenDone()); });
     test_support::TempDir runtime("app-runtime");
-    shell::SingleInstance instance(QString::fromStdString(runtime.Path()));
+    const QString folder = QString::fromStdString(runtime.Path());
+    shell::SingleInstance instance({folder, folder, {}});
     app = std::make_unique<AppController>(AppController::PluginSource{});
     EXPECT_EQ(shell::startProgram(instance, *app, {photo}, kScreen), std::nullopt)
         << app->startupError().toStdString();
@@ -712,6 +716,55 @@ TEST_F(AppTest, RequestedFilesThatCannotBeOpenedShareOneAlert) {
     };
     ASSERT_TRUE(test_support::spinUntil([&] { return !requested().isEmpty(); }, 30));
     EXPECT_EQ(requested(), QStringList{good});
+}
+
+// What later starts hand over reaches the window through the start's receiver: a start without files
+// raises and activates the window that sat behind another; a start with more files than one hand-over
+// takes has the rest counted and named in the alert of the refused files.
+TEST_F(AppTest, AHandOverRaisesTheWindowAndCountsWhatItCouldNotTake) {
+    test_support::TempDir runtime("app-runtime");
+    shell::SingleInstance instance({ui::cacheFolder(), QString::fromStdString(runtime.Path()), {}});
+    shell::SingleInstance::Limits limits;
+    limits.paths = 3;
+    instance.setLimits(limits);
+    app = std::make_unique<AppController>(AppController::PluginSource{});
+    ASSERT_EQ(shell::startProgram(instance, *app, {}, kScreen), std::nullopt)
+        << app->startupError().toStdString();
+    const auto handOver = [&](const QStringList& files) {
+        QLocalSocket later;
+        later.connectToServer(instance.socketAddress());
+        EXPECT_TRUE(later.waitForConnected(test_support::kDeadlineMilliseconds));
+        later.write(shell::SingleInstance::handOverMessage(files));
+        QByteArray answer;
+        EXPECT_TRUE(test_support::spinUntil([&] {
+            answer += later.readAll();
+            return later.state() == QLocalSocket::UnconnectedState;
+        }));
+        return answer + later.readAll();
+    };
+
+    QWidget other;
+    other.setWindowTitle("another program");
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(test_support::spinUntil([&] { return other.isActiveWindow(); }));
+    ASSERT_FALSE(app->window()->isActiveWindow());
+    EXPECT_EQ(handOver({}), QByteArray(shell::SingleInstance::kTaken));
+    EXPECT_TRUE(test_support::spinUntil([&] { return app->window()->isActiveWindow(); }));
+    EXPECT_EQ(app->refusedFilesAlert(), nullptr) << "nothing to tell";
+
+    QStringList missing;
+    for (int i = 0; i < 5; ++i)
+        missing << QString::fromStdString(home.File("missing" + std::to_string(i) + ".png"));
+    EXPECT_EQ(handOver(missing), QByteArray(shell::SingleInstance::kTaken));
+    ASSERT_TRUE(test_support::spinUntil([&] { return app->refusedFilesAlert() != nullptr; }));
+    QMessageBox* alert = app->refusedFilesAlert();
+    EXPECT_EQ(alert->text(), "These 5 files could not be opened:");
+    EXPECT_EQ(alert->informativeText().toStdString(),
+              (missing[0] + ": the file does not exist\n" + missing[1] + ": the file does not exist\n" +
+               missing[2] + ": the file does not exist\n2 more files: too many were named at once")
+                  .toStdString());
+    alert->close();
 }
 
 TEST_F(AppTest, ResizeIsReported) {

@@ -17,15 +17,21 @@
 
 #include <QElapsedTimer>
 #include <QLocalSocket>
+#include <QThread>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -225,6 +231,12 @@ struct LaterStart {
     double seconds = 0; // how long its claim took
 };
 
+// A start whose lock and socket lie in one folder.
+shell::SingleInstance::Folders foldersIn(const QString& folder) { return {folder, folder, {}}; }
+shell::SingleInstance::Folders foldersIn(const std::string& folder) {
+    return foldersIn(QString::fromStdString(folder));
+}
+
 // The program's limits with a later start's deadline of `handOverMs`.
 shell::SingleInstance::Limits withDeadline(int handOverMs) {
     shell::SingleInstance::Limits limits;
@@ -232,13 +244,33 @@ shell::SingleInstance::Limits withDeadline(int handOverMs) {
     return limits;
 }
 
-LaterStart startElsewhere(const QString& folder, const QStringList& files, int handOverMs = 10000) {
+// The running program's side: what it was handed, and how many connections it is done with.
+struct Running {
+    explicit Running(shell::SingleInstance::Folders folders, const shell::SingleInstance::Limits& limits = {})
+        : instance(std::move(folders)) {
+        instance.setLimits(limits);
+        instance.setReceiver([this](const QStringList& paths, qsizetype beyond) {
+            received.push_back(paths);
+            pathsBeyond.push_back(beyond);
+        });
+        QObject::connect(&instance, &shell::SingleInstance::connectionEnded, [this](bool) { ++ended; });
+    }
+    shell::SingleInstance::Role claim() { return instance.claim({}); }
+
+    shell::SingleInstance instance;
+    std::vector<QStringList> received;
+    std::vector<qsizetype> pathsBeyond;
+    int ended = 0;
+};
+
+LaterStart startElsewhere(const shell::SingleInstance::Folders& folders, const QStringList& files,
+                          int handOverMs = 10000) {
     LaterStart start;
     std::atomic<bool> done{false};
     std::thread thread([&] {
         QElapsedTimer clock;
         clock.start();
-        shell::SingleInstance second(folder);
+        shell::SingleInstance second(folders);
         second.setLimits(withDeadline(handOverMs));
         start.role = second.claim(files);
         start.error = second.error();
@@ -250,18 +282,241 @@ LaterStart startElsewhere(const QString& folder, const QStringList& files, int h
     return start;
 }
 
+// Sends `bytes` to the running program from this thread (whose loop serves it) and returns what came back
+// before it closed the connection.
+QByteArray sendToRunning(const shell::SingleInstance& running, const QByteArray& bytes) {
+    QLocalSocket client;
+    client.connectToServer(running.socketAddress());
+    EXPECT_TRUE(client.waitForConnected(test_support::kDeadlineMilliseconds));
+    client.write(bytes);
+    QByteArray answer;
+    EXPECT_TRUE(test_support::spinUntil([&] {
+        answer += client.readAll();
+        return client.state() == QLocalSocket::UnconnectedState;
+    }));
+    return answer + client.readAll();
+}
+
+// The address of a socket at `path` (short enough), for the system's calls.
+sockaddr_un socketAddress(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    EXPECT_LT(path.size(), sizeof address.sun_path) << path;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    return address;
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 TEST(SingleInstance, ASecondStartHandsItsFilesToTheFirstAndKnowsTheyWereTaken) {
     test_support::TempDir dir("instance");
-    const QString folder = QString::fromStdString(dir.Path());
-    shell::SingleInstance first(folder);
-    std::vector<QStringList> received;
-    first.setReceiver([&](const QStringList& paths) { received.push_back(paths); });
-    ASSERT_EQ(first.claim({}), shell::SingleInstance::Role::Primary) << first.error().toStdString();
+    Running first(foldersIn(dir.Path()));
+    ASSERT_EQ(first.claim(), shell::SingleInstance::Role::Primary) << first.instance.error().toStdString();
 
     const QStringList files = {"/photos/one.jpg", "/photos/two words.png"};
-    const LaterStart second = startElsewhere(folder, files);
+    const LaterStart second = startElsewhere(foldersIn(dir.Path()), files);
     EXPECT_EQ(second.role, shell::SingleInstance::Role::HandedOver) << second.error.toStdString();
-    EXPECT_EQ(received, std::vector<QStringList>{files}) << "taken before the answer, in one call";
+    EXPECT_EQ(first.received, std::vector<QStringList>{files}) << "taken before the answer, in one call";
+    // A start without files is taken and heard too: the running program raises its window for it.
+    const LaterStart third = startElsewhere(foldersIn(dir.Path()), {});
+    EXPECT_EQ(third.role, shell::SingleInstance::Role::HandedOver) << third.error.toStdString();
+    EXPECT_EQ(first.received, (std::vector<QStringList>{files, {}}));
+}
+
+// Whatever runtime folder two starts see (another one, or none, as a start from a terminal of another
+// session), they meet beside the live document, in the one cache folder: the later start hands its files
+// to the running program through the socket's path that the program recorded there, and never runs a
+// second program on the same document. Two starts of different cache folders that share a runtime folder
+// meet at its socket, so that its temporary files are never shared either.
+TEST(SingleInstance, StartsThatSeeAnotherRuntimeFolderMeetBesideTheDocument) {
+    struct Start {
+        const char* cache;
+        const char* runtime; // nullptr: XDG_RUNTIME_DIR unset
+    };
+    struct Case {
+        const char* what;
+        Start first, second;
+    };
+    const Case cases[] = {
+        {"a runtime folder, then none", {"cache", "runtime-a"}, {"cache", nullptr}},
+        {"none, then a runtime folder", {"cache", nullptr}, {"cache", "runtime-a"}},
+        {"two runtime folders", {"cache", "runtime-a"}, {"cache", "runtime-b"}},
+        {"two cache folders, one runtime folder", {"cache", "runtime-a"}, {"cache-b", "runtime-a"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_support::TempDir dir("instance");
+        for (const char* name : {"runtime-a", "runtime-b"}) std::filesystem::create_directory(dir.File(name));
+        const auto foldersOf = [&](const Start& start) {
+            const test_support::EnvGuard cache("XDG_CACHE_HOME", dir.File(start.cache).c_str());
+            const test_support::EnvGuard runtime("XDG_RUNTIME_DIR",
+                                                 start.runtime ? dir.File(start.runtime).c_str() : nullptr);
+            return shell::SingleInstance::userFolders();
+        };
+        Running first(foldersOf(c.first));
+        ASSERT_EQ(first.claim(), shell::SingleInstance::Role::Primary)
+            << first.instance.error().toStdString();
+        const shell::SingleInstance::Folders second = foldersOf(c.second);
+        EXPECT_NE(second.document == first.instance.folders().document,
+                  second.runtime == first.instance.folders().runtime)
+            << "one folder shared, the other not";
+
+        const LaterStart later = startElsewhere(second, {"/photos/one.jpg"});
+        EXPECT_EQ(later.role, shell::SingleInstance::Role::HandedOver) << later.error.toStdString();
+        EXPECT_EQ(first.received, std::vector<QStringList>{{"/photos/one.jpg"}});
+    }
+}
+
+// What a later start finds beside the lock is taken as untrusted: it connects only to a socket of the
+// user's, named by a short file of the user's holding one absolute path; anything else fails the start at
+// its deadline, naming what it found. The record is made when the program listens and is whole.
+TEST(SingleInstance, TheRecordedSocketIsTakenAsUntrusted) {
+    test_support::TempDir dir("instance");
+    for (const char* name : {"document", "runtime-a", "runtime-b"})
+        std::filesystem::create_directory(dir.File(name));
+    Running first(
+        {QString::fromStdString(dir.File("document")), QString::fromStdString(dir.File("runtime-a")), {}});
+    ASSERT_EQ(first.claim(), shell::SingleInstance::Role::Primary) << first.instance.error().toStdString();
+    const std::string address = first.instance.addressPath().toStdString();
+    const std::string socket = first.instance.socketPath().toStdString();
+    ASSERT_EQ(fileText(address), socket) << "recorded once it listens";
+
+    const auto record = [&](const std::string& text) {
+        std::ofstream(address + ".test", std::ios::binary) << text;
+        std::filesystem::rename(address + ".test", address);
+    };
+    const std::string plain = dir.File("plain");
+    touch(plain);
+    const std::string theirs = dir.File("theirs.socket");
+    struct Case {
+        const char* what;
+        bool applies;
+        std::function<void()> plant;
+        std::string named;
+    };
+    const Case cases[] = {
+        {"a file that is no socket", true, [&] { record(plain); },
+         "\"" + plain + "\" is not a socket of this user"},
+        {"a relative path", true, [&] { record("runtime-a/instance.socket"); },
+         "\"" + address + "\" does not name where it listens"},
+        {"a path past the bound", true, [&] { record("/" + std::string(5000, 's')); },
+         "\"" + address + "\" does not name where it listens"},
+        {"two lines", true, [&] { record(socket + "\n" + plain); },
+         "\"" + address + "\" does not name where it listens"},
+        {"a link to a good record", true,
+         [&] {
+             std::ofstream(dir.File("good")) << socket;
+             std::filesystem::remove(address);
+             std::filesystem::create_symlink(dir.File("good"), address);
+         },
+         "\"" + address + "\", where it records where it listens, cannot be read: "},
+        {"nothing", true, [&] { std::filesystem::remove(address); },
+         "it has not recorded where it listens (\"" + address + "\" is missing)"},
+        // Only the superuser can give a socket to another user.
+        {"another user's socket", ::geteuid() == 0,
+         [&] {
+             const sockaddr_un bound = socketAddress(theirs);
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+             ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&bound), sizeof bound), 0);
+             ::close(fd);
+             ASSERT_EQ(::chown(theirs.c_str(), 4321, 4321), 0);
+             record(theirs);
+         },
+         "\"" + theirs + "\" is not a socket of this user"},
+    };
+    for (const Case& c : cases) {
+        if (!c.applies) continue;
+        SCOPED_TRACE(c.what);
+        c.plant();
+        shell::SingleInstance later({QString::fromStdString(dir.File("document")),
+                                     QString::fromStdString(dir.File("runtime-b")),
+                                     {}});
+        later.setLimits(withDeadline(300));
+        EXPECT_EQ(later.claim({"/photos/one.jpg"}), shell::SingleInstance::Role::Failed);
+        EXPECT_NE(later.error().toStdString().find(c.named), std::string::npos)
+            << later.error().toStdString();
+    }
+    record(socket);
+    const LaterStart later = startElsewhere(
+        {QString::fromStdString(dir.File("document")), QString::fromStdString(dir.File("runtime-b")), {}},
+        {"/photos/one.jpg"});
+    EXPECT_EQ(later.role, shell::SingleInstance::Role::HandedOver) << later.error.toStdString();
+    EXPECT_EQ(first.received, std::vector<QStringList>{{"/photos/one.jpg"}}) << "only the real hand-over";
+}
+
+// A later start that connected while the running program had left its main loop (it was quitting) gets
+// no answer; the program then ends, and its socket goes. The later start runs the program itself, long
+// before its deadline, rather than trying a socket that no longer exists.
+TEST(SingleInstance, AStartMadeWhileTheRunningProgramQuitsRunsTheProgram) {
+    test_support::TempDir dir("instance");
+    auto first = std::make_unique<shell::SingleInstance>(foldersIn(dir.Path()));
+    ASSERT_EQ(first->claim({}), shell::SingleInstance::Role::Primary) << first->error().toStdString();
+
+    std::atomic<bool> begun{false}, done{false};
+    LaterStart later;
+    bool listening = false;
+    // A thread of the toolkit's, as the start that becomes the running program listens on it.
+    const std::unique_ptr<QThread> thread(QThread::create([&] {
+        QElapsedTimer clock;
+        clock.start();
+        shell::SingleInstance second(foldersIn(dir.Path()));
+        begun = true;
+        later.role = second.claim({"/photos/one.jpg"});
+        later.error = second.error();
+        later.seconds = clock.elapsed() / 1000.0;
+        listening = second.isListening();
+        done = true;
+    }));
+    thread->start();
+    // This thread's loop does not turn from here on: the running program takes no connection.
+    EXPECT_TRUE(test_support::pollUntil([&] { return begun.load(); }));
+    // The program ends 0.3 s after the later start began, which has connected meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    first.reset();
+    EXPECT_TRUE(test_support::pollUntil([&] { return done.load(); }));
+    thread->wait();
+    EXPECT_EQ(later.role, shell::SingleInstance::Role::Primary) << later.error.toStdString();
+    EXPECT_LT(later.seconds, 5.0) << "long before its deadline of 10 s";
+    EXPECT_TRUE(listening) << "it takes the hand-overs of the starts after it";
+}
+
+// Empty paths are dropped as the message is read, and one hand-over keeps at most kHandOverPaths paths,
+// counting the rest for the alert that names the refused files. A message of nothing but empty paths
+// (millions within the byte bound) makes no string of any.
+TEST(SingleInstance, AHandOverKeepsItsNamedPathsUpToItsBound) {
+    test_support::TempDir dir("instance");
+    // Time enough for 64 MiB under a sanitizer.
+    shell::SingleInstance::Limits limits;
+    limits.connectionMs = test_support::kDeadlineMilliseconds;
+    Running first(foldersIn(dir.Path()), limits);
+    ASSERT_EQ(first.claim(), shell::SingleInstance::Role::Primary) << first.instance.error().toStdString();
+
+    const qsizetype bound = shell::SingleInstance::kHandOverPaths;
+    QStringList named, kept;
+    for (qsizetype i = 0; i < bound + 7; ++i) {
+        if (i % 1000 == 0) named << QString() << QString("");
+        named << QString("/photos/%1.jpg").arg(i);
+        if (i < bound) kept << named.last();
+    }
+    const LaterStart second = startElsewhere(foldersIn(dir.Path()), named);
+    EXPECT_EQ(second.role, shell::SingleInstance::Role::HandedOver) << second.error.toStdString();
+    ASSERT_EQ(first.received.size(), 1u);
+    EXPECT_TRUE(first.received[0] == kept)
+        << first.received[0].size() << " paths, the first " << first.received[0].value(0).toStdString();
+    EXPECT_EQ(first.pathsBeyond[0], 7);
+
+    // The largest message there is, of empty paths only.
+    const qint64 bytes = shell::SingleInstance::Limits{}.messageBytes;
+    QByteArray empties(4 + bytes, '\0');
+    qToBigEndian<quint32>(quint32(bytes), empties.data());
+    qToBigEndian<quint32>(quint32(bytes / 4 - 1), empties.data() + 4);
+    EXPECT_EQ(sendToRunning(first.instance, empties), QByteArray(shell::SingleInstance::kTaken));
+    ASSERT_EQ(first.received.size(), 2u);
+    EXPECT_TRUE(first.received[1].isEmpty()) << first.received[1].size() << " paths";
+    EXPECT_EQ(first.pathsBeyond[1], 0);
 }
 
 // A running program that never answers (its main loop is busy), or that is at its connection limit and
@@ -270,24 +525,21 @@ TEST(SingleInstance, AHandOverThatIsNotTakenFailsAtTheDeadline) {
     for (const bool atLimit : {false, true}) {
         SCOPED_TRACE(atLimit ? "at its limit" : "not answering");
         test_support::TempDir dir("instance");
-        const QString folder = QString::fromStdString(dir.Path());
-        shell::SingleInstance first(folder);
         shell::SingleInstance::Limits limits;
         limits.connections = atLimit ? 0 : 8;
-        first.setLimits(limits);
-        int handOvers = 0;
-        first.setReceiver([&](const QStringList&) { ++handOvers; });
-        ASSERT_EQ(first.claim({}), shell::SingleInstance::Role::Primary) << first.error().toStdString();
+        Running first(foldersIn(dir.Path()), limits);
+        ASSERT_EQ(first.claim(), shell::SingleInstance::Role::Primary)
+            << first.instance.error().toStdString();
 
         LaterStart second;
         if (atLimit) {
-            second = startElsewhere(folder, {"/photos/one.jpg"}, 600);
+            second = startElsewhere(foldersIn(dir.Path()), {"/photos/one.jpg"}, 600);
         } else {
             // The running program's loop never turns while the later start waits: it hears nothing.
             std::thread thread([&] {
                 QElapsedTimer clock;
                 clock.start();
-                shell::SingleInstance later(folder);
+                shell::SingleInstance later(foldersIn(dir.Path()));
                 later.setLimits(withDeadline(600));
                 second.role = later.claim({"/photos/one.jpg"});
                 second.error = later.error();
@@ -298,13 +550,24 @@ TEST(SingleInstance, AHandOverThatIsNotTakenFailsAtTheDeadline) {
         EXPECT_GE(second.seconds, 0.59) << "it tried until its deadline";
         EXPECT_EQ(second.role, shell::SingleInstance::Role::Failed);
         const std::string error = second.error.toStdString();
-        EXPECT_NE(error.find("did not take the files to open within 0.6 s"), std::string::npos) << error;
-        EXPECT_NE(error.find(first.socketPath().toStdString()), std::string::npos) << error;
-        EXPECT_NE(error.find(atLimit ? "closed the connection unanswered" : "did not answer"),
-                  std::string::npos)
+        EXPECT_NE(error.find("The running program did not take the files to open: "), std::string::npos)
             << error;
-        test_support::spinFor(0.2);
-        EXPECT_EQ(handOvers, 0);
+        EXPECT_NE(error.find(first.instance.socketPath().toStdString()), std::string::npos) << error;
+        EXPECT_NE(
+            error.find(atLimit ? "it closed the connection unanswered" : "it did not answer within 0.6 s"),
+            std::string::npos)
+            << error;
+        // The server is done with the later start's connections: the one it served late (not answering), or
+        // every one it closed at once, which a connection of the test's own, closed after them, follows.
+        if (atLimit) {
+            QLocalSocket last;
+            last.connectToServer(first.instance.socketAddress());
+            EXPECT_TRUE(
+                test_support::spinUntil([&] { return last.state() == QLocalSocket::UnconnectedState; }));
+        } else {
+            EXPECT_TRUE(test_support::spinUntil([&] { return first.ended == 1; }));
+        }
+        EXPECT_TRUE(first.received.empty());
     }
 }
 
@@ -313,17 +576,15 @@ TEST(SingleInstance, AHandOverThatIsNotTakenFailsAtTheDeadline) {
 // none of it costs memory or descriptors for good, and a real hand-over afterwards still works.
 TEST(SingleInstance, AbuseOfTheSocketIsRefusedAndLeavesTheHandOverWorking) {
     test_support::TempDir dir("instance");
-    const QString folder = QString::fromStdString(dir.Path());
-    shell::SingleInstance first(folder);
-    first.setLimits({64 * 1024, 300, 4, 100});
-    std::vector<QStringList> received;
-    first.setReceiver([&](const QStringList& paths) { received.push_back(paths); });
-    ASSERT_EQ(first.claim({}), shell::SingleInstance::Role::Primary) << first.error().toStdString();
+    Running first(foldersIn(dir.Path()), {64 * 1024, 300, 4, 100});
+    ASSERT_EQ(first.claim(), shell::SingleInstance::Role::Primary) << first.instance.error().toStdString();
 
+    int connections = 0;
     const auto connectClient = [&] {
         auto socket = std::make_unique<QLocalSocket>();
-        socket->connectToServer(first.socketPath());
+        socket->connectToServer(first.instance.socketPath());
         EXPECT_TRUE(socket->waitForConnected(test_support::kDeadlineMilliseconds));
+        ++connections;
         return socket;
     };
     // A stream that never ends: dropped once it passes the message bound.
@@ -380,13 +641,15 @@ TEST(SingleInstance, AbuseOfTheSocketIsRefusedAndLeavesTheHandOverWorking) {
         })) << "the connection is closed";
         EXPECT_FALSE(client->readAll().contains(shell::SingleInstance::kTaken)) << "never answered as taken";
     }
-    test_support::spinFor(0.2);
-    EXPECT_TRUE(received.empty());
+    // The server is done with every connection made to it, then none was taken.
+    EXPECT_TRUE(test_support::spinUntil([&] { return first.ended == connections; }))
+        << first.ended << " of " << connections;
+    EXPECT_TRUE(first.received.empty());
 
     const QStringList files = {"/photos/one.jpg"};
-    const LaterStart second = startElsewhere(folder, files);
+    const LaterStart second = startElsewhere(foldersIn(dir.Path()), files);
     EXPECT_EQ(second.role, shell::SingleInstance::Role::HandedOver) << second.error.toStdString();
-    EXPECT_EQ(received, std::vector<QStringList>{files});
+    EXPECT_EQ(first.received, std::vector<QStringList>{files});
 }
 
 // The runtime folder may lie deeper than a socket's path can reach (108 bytes): the socket is reached
@@ -395,18 +658,15 @@ TEST(SingleInstance, ADeepFolderStillCarriesTheHandOver) {
     test_support::TempDir dir("instance");
     const std::string deep = dir.Path() + "/" + std::string(120, 'd');
     ASSERT_TRUE(std::filesystem::create_directory(deep));
-    const QString folder = QString::fromStdString(deep);
-    shell::SingleInstance first(folder);
-    std::vector<QStringList> received;
-    first.setReceiver([&](const QStringList& paths) { received.push_back(paths); });
-    ASSERT_EQ(first.claim({}), shell::SingleInstance::Role::Primary) << first.error().toStdString();
-    EXPECT_GT(first.socketPath().size(), 108);
-    EXPECT_TRUE(std::filesystem::is_socket(first.socketPath().toStdString()))
+    Running first(foldersIn(deep));
+    ASSERT_EQ(first.claim(), shell::SingleInstance::Role::Primary) << first.instance.error().toStdString();
+    EXPECT_GT(first.instance.socketPath().size(), 108);
+    EXPECT_TRUE(std::filesystem::is_socket(first.instance.socketPath().toStdString()))
         << "the socket lies in the folder";
 
-    const LaterStart second = startElsewhere(folder, {"/photos/deep.jpg"});
+    const LaterStart second = startElsewhere(foldersIn(deep), {"/photos/deep.jpg"});
     EXPECT_EQ(second.role, shell::SingleInstance::Role::HandedOver) << second.error.toStdString();
-    EXPECT_EQ(received, std::vector<QStringList>{{"/photos/deep.jpg"}});
+    EXPECT_EQ(first.received, std::vector<QStringList>{{"/photos/deep.jpg"}});
 }
 
 // With no usable runtime folder (none given, or another user's name in its place under a shared one), the
@@ -422,15 +682,13 @@ TEST(SingleInstance, StartsMeetInTheFallbackFolderWhenTheRuntimeFolderIsTaken) {
     const std::string cacheHome = cache.Path() + "/" + std::string(80, 'c');
     const test_support::EnvGuard cacheVar("XDG_CACHE_HOME", cacheHome.c_str());
 
-    const QString folder = ui::temporaryFolder();
-    ASSERT_EQ(folder.toStdString(), cacheHome + "/photocutout/runtime");
-    shell::SingleInstance first(folder);
-    std::vector<QStringList> received;
-    first.setReceiver([&](const QStringList& paths) { received.push_back(paths); });
-    ASSERT_EQ(first.claim({}), shell::SingleInstance::Role::Primary) << first.error().toStdString();
-    const LaterStart second = startElsewhere(ui::temporaryFolder(), {"/photos/one.jpg"});
+    const shell::SingleInstance::Folders folders = shell::SingleInstance::userFolders();
+    ASSERT_EQ(folders.runtime.toStdString(), cacheHome + "/photocutout/runtime");
+    Running first(folders);
+    ASSERT_EQ(first.claim(), shell::SingleInstance::Role::Primary) << first.instance.error().toStdString();
+    const LaterStart second = startElsewhere(shell::SingleInstance::userFolders(), {"/photos/one.jpg"});
     EXPECT_EQ(second.role, shell::SingleInstance::Role::HandedOver) << second.error.toStdString();
-    EXPECT_EQ(received, std::vector<QStringList>{{"/photos/one.jpg"}});
+    EXPECT_EQ(first.received, std::vector<QStringList>{{"/photos/one.jpg"}});
     EXPECT_TRUE(std::filesystem::is_empty(runtime.File("theirs"))) << "nothing of ours in their folder";
 }
 
@@ -438,12 +696,8 @@ TEST(SingleInstance, StartsMeetInTheFallbackFolderWhenTheRuntimeFolderIsTaken) {
 // the running program opens it again once descriptors are free, so later starts still reach it.
 TEST(SingleInstance, ListensAgainAfterAFailedAccept) {
     test_support::TempDir dir("instance");
-    const QString folder = QString::fromStdString(dir.Path());
-    shell::SingleInstance first(folder);
-    first.setLimits({64 * 1024, 60000, 1000, 50});
-    int handOvers = 0;
-    first.setReceiver([&](const QStringList&) { ++handOvers; });
-    ASSERT_EQ(first.claim({}), shell::SingleInstance::Role::Primary) << first.error().toStdString();
+    Running first(foldersIn(dir.Path()), {64 * 1024, 60000, 1000, 50});
+    ASSERT_EQ(first.claim(), shell::SingleInstance::Role::Primary) << first.instance.error().toStdString();
 
     // Every descriptor but one taken; a client takes that one, and the server's accept has none.
     rlimit saved{};
@@ -456,85 +710,138 @@ TEST(SingleInstance, ListensAgainAfterAFailedAccept) {
     ::close(taken.back());
     taken.pop_back();
     QLocalSocket client;
-    client.connectToServer(first.socketPath());
-    const bool refused = test_support::spinUntil([&] { return !first.isListening(); });
+    client.connectToServer(first.instance.socketPath());
+    const bool refused = test_support::spinUntil([&] { return !first.instance.isListening(); });
     client.abort();
     for (const int fd : taken) ::close(fd);
     setrlimit(RLIMIT_NOFILE, &saved);
     ASSERT_TRUE(refused) << "the accept never failed";
 
-    EXPECT_TRUE(test_support::spinUntil([&] { return first.isListening(); }));
-    const LaterStart second = startElsewhere(folder, {"/photos/one.jpg"});
+    EXPECT_TRUE(test_support::spinUntil([&] { return first.instance.isListening(); }));
+    const LaterStart second = startElsewhere(foldersIn(dir.Path()), {"/photos/one.jpg"});
     EXPECT_EQ(second.role, shell::SingleInstance::Role::HandedOver) << second.error.toStdString();
-    EXPECT_EQ(handOvers, 1);
+    EXPECT_EQ(first.received.size(), 1u);
 }
 
 // A socket file left by a program that crashed does not stop the next start; the lock goes with its owner.
 TEST(SingleInstance, StaleSocketAndReleasedLock) {
     test_support::TempDir dir("instance");
-    const QString folder = QString::fromStdString(dir.Path());
     touch(dir.File("instance.socket"));
     {
-        shell::SingleInstance first(folder);
+        shell::SingleInstance first(foldersIn(dir.Path()));
         ASSERT_EQ(first.claim({}), shell::SingleInstance::Role::Primary) << first.error().toStdString();
     }
-    shell::SingleInstance next(folder);
+    shell::SingleInstance next(foldersIn(dir.Path()));
     EXPECT_EQ(next.claim({}), shell::SingleInstance::Role::Primary) << next.error().toStdString();
-    EXPECT_EQ(shell::SingleInstance(QString()).claim({}), shell::SingleInstance::Role::Failed);
+    EXPECT_EQ(shell::SingleInstance(shell::SingleInstance::Folders{}).claim({}),
+              shell::SingleInstance::Role::Failed);
 }
 
 // Every way the first step of a start can fail ends the start with an alert that names the folder (or
-// the socket) and the reason; nothing else is shown and the program is not launched.
+// the file, or the socket) and the reason; nothing else is shown and the program is not launched.
 TEST(StartFailures, EachIsShownNamingTheFolderAndTheReason) {
     test_support::TempDir dir("start");
     const std::string notAFolder = dir.File("file");
     touch(notAFolder);
+    const std::string fresh = dir.File("fresh");
     const std::string lockInTheWay = dir.File("lock-in-the-way");
     std::filesystem::create_directories(lockInTheWay + "/instance.lock/x");
+    const std::string socketLockInTheWay = dir.File("socket-lock-in-the-way");
+    std::filesystem::create_directories(socketLockInTheWay + "/instance.socket.lock/x");
     const std::string socketInTheWay = dir.File("socket-in-the-way");
     std::filesystem::create_directories(socketInTheWay + "/instance.socket/x");
-    const std::string running = dir.File("running");
-    std::filesystem::create_directory(running);
-    shell::SingleInstance first(QString::fromStdString(running));
-    ASSERT_EQ(first.claim({}), shell::SingleInstance::Role::Primary) << first.error().toStdString();
+    // Running programs that never answer: their loop does not turn here. The second's backlog is full (it
+    // is stopped, say), the third's runtime folder cannot be seen from where a later start runs.
+    for (const char* name : {"running", "stopped", "unseen", "unseen-runtime", "elsewhere"})
+        std::filesystem::create_directory(dir.File(name));
+    std::vector<std::unique_ptr<shell::SingleInstance>> running;
+    for (const auto& [document, runtime] : std::vector<std::pair<std::string, std::string>>{
+             {"running", "running"}, {"stopped", "stopped"}, {"unseen", "unseen-runtime"}}) {
+        running.push_back(std::make_unique<shell::SingleInstance>(shell::SingleInstance::Folders{
+            QString::fromStdString(dir.File(document)), QString::fromStdString(dir.File(runtime)), {}}));
+        ASSERT_EQ(running.back()->claim({}), shell::SingleInstance::Role::Primary)
+            << running.back()->error().toStdString();
+    }
+    const std::string unseenSocket = running[2]->socketPath().toStdString();
+    std::filesystem::rename(dir.File("unseen-runtime"), dir.File("unseen-runtime-moved"));
+    struct Backlog {
+        std::vector<int> connections;
+        ~Backlog() {
+            for (const int fd : connections) ::close(fd);
+        }
+    } backlog;
+    const std::string stoppedSocket = running[1]->socketPath().toStdString();
+    const sockaddr_un address = socketAddress(stoppedSocket);
+    for (bool full = false; !full && backlog.connections.size() < 100000;) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        full = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0;
+        ASSERT_TRUE(!full || errno == EAGAIN) << std::strerror(errno);
+        backlog.connections.push_back(fd);
+    }
 
     struct Case {
         const char* what;
         std::function<std::unique_ptr<shell::SingleInstance>()> instance;
         std::vector<std::string> named; // each in the alert's text
     };
-    const auto in = [](const std::string& folder) {
-        auto instance = std::make_unique<shell::SingleInstance>(QString::fromStdString(folder));
-        instance->setLimits(withDeadline(500)); // the running program below never answers
+    const auto at = [](const std::string& document, const std::string& runtime) {
+        auto instance = std::make_unique<shell::SingleInstance>(shell::SingleInstance::Folders{
+            QString::fromStdString(document), QString::fromStdString(runtime), {}});
+        instance->setLimits(withDeadline(500));
         return instance;
     };
+    const auto foldersWith = [&](const std::string& runtimeEntry, const std::string& cacheHome) {
+        test_support::TempDir runtime("runtime");
+        touch(runtime.File(runtimeEntry));
+        const test_support::EnvGuard runtimeVar("XDG_RUNTIME_DIR", runtime.Path().c_str());
+        const test_support::EnvGuard cacheVar("XDG_CACHE_HOME", cacheHome.c_str());
+        return std::make_unique<shell::SingleInstance>(shell::SingleInstance::userFolders());
+    };
+    const std::string ours = "photocutout-" + std::to_string(::getuid());
     const Case cases[] = {
+        {"no cache folder",
+         [&] { return foldersWith(ours, notAFolder + "/cache"); },
+         {"There is no folder to keep the document in: the cache folder \"" + notAFolder +
+          "/cache/photocutout\" cannot be made: "}},
         {"no private runtime folder",
          [&] {
-             test_support::TempDir runtime("runtime");
-             touch(runtime.File("photocutout-" + std::to_string(::getuid())));
-             const test_support::EnvGuard runtimeVar("XDG_RUNTIME_DIR", runtime.Path().c_str());
-             const test_support::EnvGuard cacheVar("XDG_CACHE_HOME", (notAFolder + "/cache").c_str());
-             QString why;
-             const QString folder = ui::temporaryFolder(&why);
-             return std::make_unique<shell::SingleInstance>(folder, why);
+             std::filesystem::create_directories(dir.File("cache/photocutout"));
+             touch(dir.File("cache/photocutout/runtime"));
+             return foldersWith(ours, dir.File("cache"));
          },
-         {"There is no private runtime folder: ",
-          "photocutout-" + std::to_string(::getuid()) + "\" cannot be used: it is not a folder",
-          notAFolder + "/cache/photocutout\" cannot be made: "}},
-        {"the folder is a file",
-         [&] { return in(notAFolder); },
+         {"There is no private runtime folder: ", ours + "\" cannot be used: it is not a folder",
+          dir.File("cache/photocutout/runtime") + "\" cannot be used: it is not a folder"}},
+        {"the cache folder is a file",
+         [&] { return at(notAFolder, fresh); },
+         {"The cache folder \"" + notAFolder + "\" cannot be opened: Not a directory."}},
+        {"the runtime folder is a file",
+         [&] {
+             std::filesystem::create_directory(fresh);
+             return at(fresh, notAFolder);
+         },
          {"The runtime folder \"" + notAFolder + "\" cannot be opened: Not a directory."}},
         {"a folder where the lock goes",
-         [&] { return in(lockInTheWay); },
+         [&] { return at(lockInTheWay, fresh); },
          {"The lock \"" + lockInTheWay + "/instance.lock\" cannot be opened: Is a directory."}},
+        {"a folder where the socket's lock goes",
+         [&] { return at(fresh, socketLockInTheWay); },
+         {"The lock \"" + socketLockInTheWay + "/instance.socket.lock\" cannot be opened: Is a directory."}},
         {"a folder where the socket goes",
-         [&] { return in(socketInTheWay); },
+         [&] { return at(socketInTheWay, socketInTheWay); },
          {"The program cannot listen on \"" + socketInTheWay + "/instance.socket\": "}},
         {"the running program does not take the files",
-         [&] { return in(running); },
-         {"The running program did not take the files to open within 0.5 s (through \"" + running +
-          "/instance.socket\"): it did not answer."}},
+         [&] { return at(dir.File("running"), dir.File("elsewhere")); },
+         {"The running program did not take the files to open: it did not answer within 0.5 s (through \"" +
+          dir.File("running") + "/instance.socket\")."}},
+        {"the running program does not accept the connection",
+         [&] { return at(dir.File("stopped"), dir.File("elsewhere")); },
+         {"The running program did not take the files to open: it did not accept the connection within 0.5 s "
+          "(through \"" +
+          stoppedSocket + "\")."}},
+        {"the running program cannot be reached",
+         [&] { return at(dir.File("unseen"), dir.File("elsewhere")); },
+         {"The running program did not take the files to open: its socket \"" + unseenSocket +
+          "\" cannot be reached: No such file or directory."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -25,7 +25,7 @@ namespace end_to_end {
 
 Program::Program(const std::string& executable, const std::vector<std::string>& arguments,
                  const std::vector<std::string>& environment, const std::string& folder,
-                 const std::string& log) {
+                 const std::string& log, const std::function<void()>& inChild) {
     std::vector<char*> argv{const_cast<char*>(executable.c_str())};
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
@@ -40,6 +40,7 @@ Program::Program(const std::string& executable, const std::vector<std::string>& 
         ::dup2(out, STDOUT_FILENO);
         ::dup2(out, STDERR_FILENO);
         if (::chdir(folder.c_str()) != 0) ::_exit(126);
+        if (inChild) inChild();
         ::execve(executable.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }

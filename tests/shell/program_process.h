@@ -14,8 +14,11 @@ namespace end_to_end {
 
 class Program {
 public:
+    // `inChild` runs in the child before the program starts (async-signal-safe calls only: a resource
+    // limit, a signal's disposition).
     Program(const std::string& executable, const std::vector<std::string>& arguments,
-            const std::vector<std::string>& environment, const std::string& folder, const std::string& log);
+            const std::vector<std::string>& environment, const std::string& folder, const std::string& log,
+            const std::function<void()>& inChild = {});
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;

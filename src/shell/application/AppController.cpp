@@ -312,26 +312,32 @@ QMessageBox* AppController::rateAlert() const { return m_pAlertRate; }
 
 bool AppController::openFile(const QString& path) { return m_openFiles && m_openFiles->openFile(path); }
 
-void AppController::openRequestedFiles(const QStringList& paths) {
+void AppController::openRequestedFiles(const QStringList& paths, qsizetype pathsBeyond) {
     if (!m_openFiles) return;
-    const QStringList refused = m_openFiles->openFiles(paths);
+    QStringList refused = m_openFiles->openFiles(paths);
     if (m_window) {
         m_window->raise();
         m_window->activateWindow();
     }
-    if (refused.isEmpty()) return;
-    for (const QString& line : refused) std::fprintf(stderr, "Not opened: %s\n", qPrintable(line));
-    // A long list is cut in the alert's text; its details hold every line.
+    if (refused.isEmpty() && pathsBeyond == 0) return;
+    const qsizetype count = refused.size() + pathsBeyond;
+    // A long list is cut in the alert's text; its details hold every line. The files beyond a hand-over's
+    // bound are one line, always shown.
     constexpr qsizetype kShownLines = 10;
     QStringList shown = refused.mid(0, kShownLines);
-    if (refused.size() > kShownLines) shown << QString("... and %1 more").arg(refused.size() - kShownLines);
+    const bool cut = refused.size() > kShownLines;
+    if (cut) shown << QString("... and %1 more").arg(refused.size() - kShownLines);
+    if (pathsBeyond > 0) {
+        refused << QString("%1 more files: too many were named at once").arg(pathsBeyond);
+        shown << refused.last();
+    }
+    for (const QString& line : refused) std::fprintf(stderr, "Not opened: %s\n", qPrintable(line));
     auto* box = new QMessageBox(QMessageBox::Warning, "Attention",
-                                refused.size() == 1
-                                    ? QString("This file could not be opened:")
-                                    : QString("These %1 files could not be opened:").arg(refused.size()),
+                                count == 1 ? QString("This file could not be opened:")
+                                           : QString("These %1 files could not be opened:").arg(count),
                                 QMessageBox::Ok, m_window.get());
     box->setInformativeText(shown.join('\n'));
-    if (refused.size() > kShownLines) box->setDetailedText(refused.join('\n'));
+    if (cut) box->setDetailedText(refused.join('\n'));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     m_refusedFilesAlert = box;

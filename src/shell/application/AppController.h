@@ -93,8 +93,10 @@ public:
     // The platform's open-file request: true when the file is taken ("openImage" follows 1.0 s later).
     bool openFile(const QString& path);
     // The files named on the command line, or handed over by a later start, as open-file requests; those
-    // refused are named together in one alert on the window, which is then raised.
-    void openRequestedFiles(const QStringList& paths);
+    // refused are named together in one alert on the window, which is raised and activated (also when no
+    // file is named: a later start without any). `pathsBeyond` more files were named than one hand-over
+    // takes: they are counted among the refused.
+    void openRequestedFiles(const QStringList& paths, qsizetype pathsBeyond = 0);
     // The alert of the last such request with refused files, while it shows.
     QMessageBox* refusedFilesAlert() const { return m_refusedFilesAlert; }
     // The window asks before closing: true lets it close (and the program quit).

@@ -1,12 +1,18 @@
-// The lock decides who runs (a socket file alone cannot: it outlives a crashed program, and two starts at
-// once could both remove it and listen); the socket only carries the files.
+// The locks decide who runs (a socket file alone cannot: it outlives a crashed program, and two starts at
+// once could both remove it and listen); the socket only carries the files. The lock beside the live
+// document decides, as the document's path is fixed whatever runtime folder a start sees; the runtime
+// folder's own lock keeps a program of another cache folder from taking the same socket and temporary
+// files. A start takes the two in that order, never waiting for either, and gives the first back when the
+// second is taken: two starts never wait for each other.
 //
 // The message is parsed here rather than by QDataStream's list reader, which would reserve room for
-// whatever count the list's first four bytes claim.
+// whatever count the list's first four bytes claim and make a string of every empty path.
 #include "SingleInstance.h"
 
+#include "platform/ui/folders.h"
+
+#include <QByteArrayView>
 #include <QDataStream>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -21,6 +27,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace shell {
@@ -30,28 +37,55 @@ namespace {
 constexpr qint64 kLengthBytes = 4;
 // A socket's path with its closing zero fills at most 108 bytes.
 constexpr qsizetype kSocketPathLimit = 107;
-// The pause between a later start's tries.
+// The pause between a later start's tries, and the step in which it waits within one.
 constexpr int kRetryMs = 50;
 constexpr qsizetype kTakenBytes = sizeof SingleInstance::kTaken - 1;
+// QDataStream's length of a null string.
+constexpr quint32 kNullString = 0xffffffff;
+
+constexpr char kLockName[] = "instance.lock";       // beside the live document
+constexpr char kAddressName[] = "instance.address"; // beside it: the socket's path
+constexpr char kAddressWritten[] = "instance.address.new";
+constexpr char kSocketName[] = "instance.socket"; // in the runtime folder
+constexpr char kSocketLockName[] = "instance.socket.lock";
+// The longest path that a recorded address may hold.
+constexpr qsizetype kAddressBytes = 4096;
 
 int remainingMs(const QDeadlineTimer& deadline) { return int(std::max<qint64>(deadline.remainingTime(), 0)); }
 
 QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
-// The paths of a message's list; false for one that is cut short or not ours.
-bool parseList(const QByteArray& payload, QStringList& files) {
-    QDataStream stream(payload);
+// The non-empty paths of a message's list, at most `bound` of them, and how many more it holds; false for
+// a list that is cut short or not ours.
+bool parseList(QByteArrayView payload, qsizetype bound, QStringList& files, qsizetype& beyond) {
+    const auto* bytes = reinterpret_cast<const uchar*>(payload.data());
+    const qsizetype size = payload.size();
+    qsizetype at = 0;
+    const auto next = [&](quint32& value) {
+        if (size - at < 4) return false;
+        value = qFromBigEndian<quint32>(bytes + at);
+        at += 4;
+        return true;
+    };
     quint32 count = 0;
-    stream >> count;
     // Each path takes at least its four-byte length.
-    if (stream.status() != QDataStream::Ok || count > quint32(payload.size() / 4)) return false;
+    if (!next(count) || count > quint32(size / 4)) return false;
     for (quint32 i = 0; i < count; ++i) {
-        QString path;
-        stream >> path;
-        if (stream.status() != QDataStream::Ok) return false;
-        files << path;
+        quint32 length = 0;
+        if (!next(length)) return false;
+        if (length == kNullString) continue;
+        // UTF-16, two bytes a character.
+        if (length % 2 != 0 || length > quint32(size - at)) return false;
+        if (length > 0 && files.size() < bound) {
+            QString path(length / 2, Qt::Uninitialized);
+            qFromBigEndian<quint16>(bytes + at, length / 2, path.data());
+            files << path;
+        } else if (length > 0) {
+            ++beyond;
+        }
+        at += length;
     }
-    return stream.atEnd();
+    return at == size;
 }
 
 // What a connection has sent so far.
@@ -72,30 +106,128 @@ Received receive(QLocalSocket& socket, Connection& connection, qint64 bound) {
         }
         const qint64 whole = kLengthBytes + std::max<qint64>(connection.expected, 0);
         if (connection.expected >= 0 && connection.bytes.size() == whole) return Received::Whole;
-        const QByteArray more = socket.read(whole - connection.bytes.size());
+        // No more than has come: a read's buffer is made as large as it asks for.
+        const QByteArray more =
+            socket.read(std::min(whole - connection.bytes.size(), socket.bytesAvailable()));
         if (more.isEmpty()) return Received::Partial;
         connection.bytes += more;
     }
 }
 
-} // namespace
+// A lock file in the folder `folderFd`: taken, held by another program, or not to be had.
+enum class Lock { Taken, Held, Failed };
 
-SingleInstance::SingleInstance(QString folder, QString whyNoFolder, QObject* parent)
-    : QObject(parent), m_folder(std::move(folder)), m_error(std::move(whyNoFolder)) {}
-
-SingleInstance::~SingleInstance() {
-    if (m_server) m_server->close();      // removes the socket file, which may be reached through the folder
-    if (m_lockFd >= 0) ::close(m_lockFd); // releases the lock
-    if (m_folderFd >= 0) ::close(m_folderFd);
+Lock takeLock(int folderFd, const char* name, int& lockFd) {
+    const int fd = ::openat(folderFd, name, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return Lock::Failed;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return Lock::Held;
+    }
+    lockFd = fd;
+    return Lock::Taken;
 }
 
-QString SingleInstance::socketPath() const { return m_folder + "/instance.socket"; }
+void closeFd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+// The socket's path that the running program recorded in kAddressName (`file`) under `folderFd`, read as
+// untrusted: a short regular file of the user's holding an absolute path. "" with the reason in `why`.
+QString readAddress(int folderFd, const QString& file, QString& why) {
+    const int fd = ::openat(folderFd, kAddressName, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        why = errno == ENOENT
+                  ? QStringLiteral("it has not recorded where it listens (\"%1\" is missing)").arg(file)
+                  : QStringLiteral("\"%1\", where it records where it listens, cannot be read: %2")
+                        .arg(file, systemError());
+        return {};
+    }
+    QByteArray bytes;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() &&
+        st.st_size <= kAddressBytes) {
+        bytes.resize(kAddressBytes + 1);
+        const ssize_t n = ::read(fd, bytes.data(), bytes.size());
+        bytes.resize(n > 0 ? n : 0);
+    }
+    ::close(fd);
+    if (bytes.isEmpty() || bytes.size() > kAddressBytes || !bytes.startsWith('/') || bytes.contains('\0') ||
+        bytes.contains('\n')) {
+        why = QStringLiteral("\"%1\" does not name where it listens").arg(file);
+        return {};
+    }
+    return QFile::decodeName(bytes);
+}
+
+// A socket of the user's at `path`, reached through its folder's descriptor (which the address holds
+// when the path is too long for a socket's).
+struct SocketReach {
+    QString address;
+    int folderFd = -1;
+    ~SocketReach() { closeFd(folderFd); }
+};
+
+bool reachSocket(const QString& path, SocketReach& reach, QString& why) {
+    const QByteArray encoded = QFile::encodeName(path);
+    const qsizetype slash = encoded.lastIndexOf('/');
+    const QByteArray folder = slash == 0 ? QByteArray("/") : encoded.left(slash);
+    const QByteArray name = encoded.mid(slash + 1);
+    reach.folderFd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat st {};
+    if (reach.folderFd < 0 || ::fstatat(reach.folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        why = QStringLiteral("its socket \"%1\" cannot be reached: %2").arg(path, systemError());
+        return false;
+    }
+    if (!S_ISSOCK(st.st_mode) || st.st_uid != ::getuid()) {
+        why = QStringLiteral("\"%1\" is not a socket of this user").arg(path);
+        return false;
+    }
+    reach.address =
+        encoded.size() <= kSocketPathLimit
+            ? path
+            : QStringLiteral("/proc/self/fd/%1/%2").arg(reach.folderFd).arg(QFile::decodeName(name));
+    return true;
+}
+
+} // namespace
+
+SingleInstance::Folders SingleInstance::userFolders() {
+    Folders folders;
+    QString why;
+    folders.document = ui::cacheFolder(&why);
+    if (folders.document.isEmpty()) {
+        folders.why = "There is no folder to keep the document in: " + why + ".";
+        return folders;
+    }
+    folders.runtime = ui::temporaryFolder(&why);
+    if (folders.runtime.isEmpty()) folders.why = "There is no private runtime folder: " + why + ".";
+    return folders;
+}
+
+SingleInstance::SingleInstance(Folders folders, QObject* parent)
+    : QObject(parent), m_folders(std::move(folders)) {}
+
+SingleInstance::~SingleInstance() {
+    if (m_server) m_server->close(); // removes the socket file, which may be reached through the folder
+    // The holder's record goes before its locks: a later start finds either both or neither.
+    if (m_lockFd >= 0 && m_runtimeLockFd >= 0) ::unlinkat(m_documentFolderFd, kAddressName, 0);
+    closeFd(m_runtimeLockFd);
+    closeFd(m_lockFd);
+    closeFd(m_runtimeFolderFd);
+    closeFd(m_documentFolderFd);
+}
+
+QString SingleInstance::socketPath() const { return m_folders.runtime + "/" + kSocketName; }
 
 QString SingleInstance::socketAddress() const {
     const QString path = socketPath();
-    if (QFile::encodeName(path).size() <= kSocketPathLimit || m_folderFd < 0) return path;
-    return QStringLiteral("/proc/self/fd/%1/instance.socket").arg(m_folderFd);
+    if (QFile::encodeName(path).size() <= kSocketPathLimit || m_runtimeFolderFd < 0) return path;
+    return QStringLiteral("/proc/self/fd/%1/%2").arg(m_runtimeFolderFd).arg(kSocketName);
 }
+
+QString SingleInstance::addressPath() const { return m_folders.document + "/" + kAddressName; }
 
 bool SingleInstance::isListening() const { return m_server && m_server->isListening(); }
 
@@ -111,44 +243,80 @@ QByteArray SingleInstance::handOverMessage(const QStringList& files) {
 }
 
 SingleInstance::Role SingleInstance::claim(const QStringList& files) {
-    if (m_folder.isEmpty()) {
-        m_error = "There is no private runtime folder: " +
-                  (m_error.isEmpty() ? QStringLiteral("none was given") : m_error) + ".";
+    if (m_folders.document.isEmpty() || m_folders.runtime.isEmpty()) {
+        m_error = m_folders.why.isEmpty()
+                      ? QStringLiteral("There is no folder for the program's lock and socket.")
+                      : m_folders.why;
         return Role::Failed;
     }
     m_error.clear();
-    if (!openFolder()) return Role::Failed;
-    if (takeLock()) {
-        if (!listen()) return Role::Failed;
-        m_relisten = new QTimer(this);
-        connect(m_relisten, &QTimer::timeout, this, &SingleInstance::keepListening);
-        m_relisten->start(m_limits.relistenMs);
-        return Role::Primary;
-    }
-    if (!m_error.isEmpty()) return Role::Failed;
-    return handOver(files) ? Role::HandedOver : Role::Failed;
+    if (!openFolders()) return Role::Failed;
+    const Place place = takePlace();
+    if (place == Place::Ours) return becomePrimary() ? Role::Primary : Role::Failed;
+    if (place == Place::Failed) return Role::Failed;
+    return handOver(files, place);
 }
 
-bool SingleInstance::openFolder() {
-    m_folderFd = ::open(QFile::encodeName(m_folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (m_folderFd >= 0) return true;
-    m_error = QStringLiteral("The runtime folder \"%1\" cannot be opened: %2.").arg(m_folder, systemError());
+bool SingleInstance::openFolders() {
+    m_documentFolderFd =
+        ::open(QFile::encodeName(m_folders.document).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (m_documentFolderFd < 0) {
+        m_error = QStringLiteral("The cache folder \"%1\" cannot be opened: %2.")
+                      .arg(m_folders.document, systemError());
+        return false;
+    }
+    m_runtimeFolderFd =
+        ::open(QFile::encodeName(m_folders.runtime).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (m_runtimeFolderFd >= 0) return true;
+    m_error = QStringLiteral("The runtime folder \"%1\" cannot be opened: %2.")
+                  .arg(m_folders.runtime, systemError());
     return false;
 }
 
-bool SingleInstance::takeLock() {
-    const int fd = ::openat(m_folderFd, "instance.lock", O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        m_error = QStringLiteral("The lock \"%1/instance.lock\" cannot be opened: %2.")
-                      .arg(m_folder, systemError());
-        return false;
+SingleInstance::Place SingleInstance::takePlace() {
+    const auto failed = [this](const QString& folder, const char* name) {
+        m_error = QStringLiteral("The lock \"%1/%2\" cannot be opened: %3.").arg(folder, name, systemError());
+        return Place::Failed;
+    };
+    switch (takeLock(m_documentFolderFd, kLockName, m_lockFd)) {
+    case Lock::Held:
+        return Place::Document;
+    case Lock::Failed:
+        return failed(m_folders.document, kLockName);
+    case Lock::Taken:
+        break;
     }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return false; // another start holds it
-    }
-    m_lockFd = fd;
+    const Lock runtime = takeLock(m_runtimeFolderFd, kSocketLockName, m_runtimeLockFd);
+    if (runtime == Lock::Taken) return Place::Ours;
+    const int savedErrno = errno;
+    closeFd(m_lockFd);
+    errno = savedErrno;
+    return runtime == Lock::Held ? Place::Runtime : failed(m_folders.runtime, kSocketLockName);
+}
+
+bool SingleInstance::becomePrimary() {
+    // What a program that ended without removing it recorded: it leads nowhere.
+    ::unlinkat(m_documentFolderFd, kAddressName, 0);
+    if (!listen() || !recordAddress()) return false;
+    m_relisten = new QTimer(this);
+    connect(m_relisten, &QTimer::timeout, this, &SingleInstance::keepListening);
+    m_relisten->start(m_limits.relistenMs);
     return true;
+}
+
+// Written under another name and renamed: a later start reads the whole path or none.
+bool SingleInstance::recordAddress() {
+    const QByteArray path = QFile::encodeName(socketPath());
+    const int fd = ::openat(m_documentFolderFd, kAddressWritten,
+                            O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    bool recorded = fd >= 0 && ::write(fd, path.constData(), path.size()) == path.size();
+    if (fd >= 0 && ::close(fd) != 0) recorded = false;
+    if (recorded && ::renameat(m_documentFolderFd, kAddressWritten, m_documentFolderFd, kAddressName) == 0)
+        return true;
+    m_error = QStringLiteral("The program cannot record where it listens in \"%1\": %2.")
+                  .arg(addressPath(), systemError());
+    ::unlinkat(m_documentFolderFd, kAddressWritten, 0);
+    return false;
 }
 
 bool SingleInstance::listen() {
@@ -173,56 +341,98 @@ void SingleInstance::keepListening() {
     if (!m_server->isListening()) listen();
 }
 
-// The running program may be busy, starting to listen, or at its connection limit: a start tries again
-// until its deadline.
-bool SingleInstance::handOver(const QStringList& files) {
+// The running program may be busy, starting to listen, at its connection limit, or quitting: a start
+// tries again until its deadline, and looks at the locks again after each try, the last one included.
+SingleInstance::Role SingleInstance::handOver(const QStringList& files, Place place) {
     const QByteArray message = handOverMessage(files);
     if (message.size() - kLengthBytes > m_limits.messageBytes) {
         m_error = QStringLiteral("The %1 files named are too many to hand to the running program at once.")
                       .arg(files.size());
-        return false;
+        return Role::Failed;
     }
     const QDeadlineTimer deadline(m_limits.handOverMs);
     QString why;
     for (;;) {
         QString attempt;
-        if (tryHandOver(message, remainingMs(deadline), attempt)) return true;
+        const Try result = tryHandOver(message, place, deadline, attempt);
+        if (result == Try::Taken) return Role::HandedOver;
+        if (result == Try::PlaceFree) break;
+        if (place == Place::Failed) return Role::Failed;
         // A try that the deadline cut short tells less than the one before it.
         if (why.isEmpty() || !deadline.hasExpired()) why = attempt;
-        if (deadline.hasExpired()) break;
-        QThread::msleep(std::min(kRetryMs, remainingMs(deadline)));
+        if (!deadline.hasExpired()) QThread::msleep(std::min(kRetryMs, remainingMs(deadline)));
+        place = takePlace();
+        if (place == Place::Ours) break;
+        if (place == Place::Failed) return Role::Failed;
+        if (deadline.hasExpired()) {
+            m_error = QStringLiteral("The running program did not take the files to open: %1.").arg(why);
+            return Role::Failed;
+        }
     }
-    m_error =
-        QStringLiteral("The running program did not take the files to open within %1 s (through \"%2\"): %3.")
-            .arg(m_limits.handOverMs / 1000.0)
-            .arg(socketPath(), why);
-    return false;
+    // The running program quit before it took the files: this start runs the program and opens them.
+    return becomePrimary() ? Role::Primary : Role::Failed;
 }
 
-// One try: the message sent and the answer awaited. False with the reason in `why`.
-bool SingleInstance::tryHandOver(const QByteArray& message, int milliseconds, QString& why) const {
-    const QDeadlineTimer deadline(milliseconds);
+// One try: connected, the message sent and the answer read. Taken; not taken with the reason in `why`;
+// or the place was found free (this start holds it now) while the try waited.
+SingleInstance::Try SingleInstance::tryHandOver(const QByteArray& message, Place& place,
+                                                const QDeadlineTimer& deadline, QString& why) {
+    QString path;
+    SocketReach reach;
+    if (place == Place::Document) path = readAddress(m_documentFolderFd, addressPath(), why);
+    if (place == Place::Runtime) path = socketPath();
+    if (path.isEmpty() || !reachSocket(path, reach, why)) return Try::NotTaken;
     QLocalSocket socket;
-    socket.connectToServer(socketAddress());
-    if (!socket.waitForConnected(remainingMs(deadline))) {
-        why = socket.errorString();
-        return false;
-    }
-    socket.write(message);
-    while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(remainingMs(deadline))) {
-    }
+    socket.connectToServer(reach.address);
+    bool connected = false;
     QByteArray answer;
-    for (;;) {
-        answer += socket.read(kTakenBytes - answer.size());
-        if (answer.size() >= kTakenBytes || !socket.waitForReadyRead(remainingMs(deadline))) break;
+    Wait wait =
+        waitInSteps(socket, place, deadline, [&](int ms) { return connected = socket.waitForConnected(ms); });
+    if (wait == Wait::Done) {
+        socket.write(message);
+        wait = waitInSteps(socket, place, deadline, [&](int ms) {
+            return socket.bytesToWrite() == 0 ||
+                   (socket.waitForBytesWritten(ms) && socket.bytesToWrite() == 0);
+        });
     }
-    answer += socket.read(kTakenBytes - answer.size()); // what came with the close
-    if (answer == kTaken) return true;
-    why = socket.state() == QLocalSocket::ConnectedState
-              ? QStringLiteral("it did not answer")
-              : QStringLiteral("it closed the connection unanswered");
+    if (wait == Wait::Done) {
+        wait = waitInSteps(socket, place, deadline, [&](int ms) {
+            if (socket.bytesAvailable() == 0) socket.waitForReadyRead(ms);
+            answer += socket.read(kTakenBytes - answer.size());
+            return answer.size() >= kTakenBytes;
+        });
+    }
+    if (socket.isOpen()) answer += socket.read(kTakenBytes - answer.size()); // what came with the close
     socket.abort();
-    return false;
+    if (answer == kTaken) return Try::Taken;
+    if (wait == Wait::PlaceFree) return Try::PlaceFree;
+    const QString seconds = QString::number(m_limits.handOverMs / 1000.0);
+    if (wait == Wait::Expired && !connected)
+        why = QStringLiteral("it did not accept the connection within %1 s (through \"%2\")")
+                  .arg(seconds, path);
+    else if (wait == Wait::Expired)
+        why = QStringLiteral("it did not answer within %1 s (through \"%2\")").arg(seconds, path);
+    else if (connected)
+        why = QStringLiteral("it closed the connection unanswered (through \"%1\")").arg(path);
+    else
+        why = QStringLiteral("it no longer listens on \"%1\"").arg(path);
+    return Try::NotTaken;
+}
+
+// Runs `step` (a wait of at most the given milliseconds, true once what it waits for came) until it is
+// done, the socket closes or the deadline passes; between steps the place is looked at again, so that a
+// running program that quit without answering leaves its place to this start.
+SingleInstance::Wait SingleInstance::waitInSteps(QLocalSocket& socket, Place& place,
+                                                 const QDeadlineTimer& deadline,
+                                                 const std::function<bool(int)>& step) {
+    for (;;) {
+        if (step(std::min(kRetryMs, remainingMs(deadline)))) return Wait::Done;
+        if (socket.state() == QLocalSocket::UnconnectedState) return Wait::Closed;
+        if (deadline.hasExpired()) return Wait::Expired;
+        place = takePlace();
+        if (place == Place::Ours) return Wait::PlaceFree;
+        if (place == Place::Failed) return Wait::Closed;
+    }
 }
 
 void SingleInstance::readHandOver() {
@@ -230,6 +440,7 @@ void SingleInstance::readHandOver() {
         if (m_open >= m_limits.connections) {
             socket->abort();
             socket->deleteLater();
+            emit connectionEnded(false);
             continue;
         }
         serve(socket);
@@ -248,7 +459,9 @@ void SingleInstance::serve(QLocalSocket* socket) {
         connection->ended = true;
         --m_open;
         QStringList files;
-        bool taken = whole && parseList(connection->bytes.mid(kLengthBytes), files);
+        qsizetype beyond = 0;
+        bool taken = whole && parseList(QByteArrayView(connection->bytes).sliced(kLengthBytes),
+                                        m_limits.paths, files, beyond);
         // Taken only when the answer reaches a sender that still waits for it: one that gave up (its
         // deadline passed while this program was busy) has told its user that the files were not taken.
         if (taken)
@@ -256,7 +469,9 @@ void SingleInstance::serve(QLocalSocket* socket) {
                     socket->bytesToWrite() == 0;
         socket->abort(); // emits disconnected again, which finds the connection ended
         socket->deleteLater();
-        if (taken && !files.isEmpty() && m_receiver) m_receiver(files);
+        // Also without files: a second start without any raises the window.
+        if (taken && m_receiver) m_receiver(files, beyond);
+        emit connectionEnded(taken);
     };
     const auto take = [socket, connection, bound, end] {
         if (connection->ended) return;

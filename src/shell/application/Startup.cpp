@@ -28,7 +28,9 @@ std::optional<int> startProgram(SingleInstance& instance, AppController& control
     case SingleInstance::Role::Primary:
         break;
     }
-    instance.setReceiver([&controller](const QStringList& paths) { controller.openRequestedFiles(paths); });
+    instance.setReceiver([&controller](const QStringList& paths, qsizetype pathsBeyond) {
+        controller.openRequestedFiles(paths, pathsBeyond);
+    });
     if (!controller.applicationDidFinishLaunching(screen, files)) {
         reportStartFailure(controller.startupError());
         return 1;

@@ -6,13 +6,13 @@
 #include "Startup.h"
 #include "shell/bridges/message_box.h"
 
-#include "platform/ui/folders.h"
 #include "platform/ui/timing_trace.h"
 #include "workspace/plugin/DaubworkPluginAPI.h"
 
 #include <QApplication>
 #include <QFileInfo>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -39,6 +39,10 @@ QStringList commandLineFiles(const QStringList& arguments) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Past a file-size limit (ulimit -f) a write then fails with EFBIG and is told as a full disk is (the
+    // start's alert, the save's), instead of the signal ending the program without a word and with its
+    // document half written.
+    std::signal(SIGXFSZ, SIG_IGN);
     ui::traceMilestone("process start");
     if (!haveDisplay()) {
         std::fprintf(stderr, "No display: run it on a desktop, or under Xvfb with: xvfb-run -a %s [photo]\n",
@@ -61,9 +65,7 @@ int main(int argc, char** argv) {
 
     // The controller is made first and so goes last: the instance may hand it files while it lives.
     AppController controller(getPlugin);
-    QString whyNoFolder;
-    const QString folder = ui::temporaryFolder(&whyNoFolder);
-    shell::SingleInstance instance(folder, whyNoFolder);
+    shell::SingleInstance instance(shell::SingleInstance::userFolders());
     const std::optional<int> ended =
         shell::startProgram(instance, controller, files, workspace::primaryScreenFrame());
     if (ended) {

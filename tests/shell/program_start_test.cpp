@@ -1,0 +1,169 @@
+// The real program's start as a user makes it, on an X server of the test's own, with the tutorial
+// switched off: a second start that sees another runtime folder (or none) hands its photo to the running
+// program and leaves its live document alone; a start made while the running program ends runs the
+// program itself and opens its photo; a file-size limit is told in the start's alert instead of ending the
+// program without a word.
+#include "program_process.h"
+#include "x_driver.h"
+
+#include "support/image_codecs.h"
+#include "support/temp_dir.h"
+#include "support/xvfb_server.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/core.hpp>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using end_to_end::environmentWith;
+using end_to_end::Program;
+using end_to_end::TopLevel;
+using end_to_end::XDriver;
+
+constexpr double kStartSeconds = 90;
+
+std::vector<std::string> without(std::vector<std::string> environment, const std::string& name) {
+    std::erase_if(environment,
+                  [&](const std::string& variable) { return variable.rfind(name + "=", 0) == 0; });
+    return environment;
+}
+
+// How many of the system's sockets are bound in `folder`: a listening one, and one for each connection made
+// to it, accepted or still waiting in its queue. (The toolkit binds its socket under a hidden folder beside
+// the socket's place and then moves it there.)
+int socketsIn(const std::string& folder) {
+    std::ifstream table("/proc/net/unix");
+    int count = 0;
+    for (std::string line; std::getline(table, line);)
+        if (line.find(" " + folder + "/") != std::string::npos) ++count;
+    return count;
+}
+
+class ProgramStarts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(xvfb.display().empty()) << xvfb.error();
+        driver = std::make_unique<XDriver>();
+        ASSERT_TRUE(driver->connected()) << driver->error();
+        environment = environmentWith(end_to_end::privateFolders(files.Path(), xvfb.display()));
+        std::filesystem::create_directories(files.File("config/photocutout"));
+        std::ofstream(files.File("config/photocutout/settings.conf")) << "[General]\nhideHelpWindow=true\n";
+        for (const char* name : {"one", "two"})
+            ASSERT_TRUE(
+                test_support::imwrite(photo(name), cv::Mat(120, 160, CV_8UC3, cv::Scalar(40, 160, 90))));
+    }
+
+    std::string photo(const std::string& name) const { return files.File("out/" + name + ".png"); }
+    std::unique_ptr<Program> start(const std::string& name, const std::vector<std::string>& photos,
+                                   const std::vector<std::string>& variables,
+                                   const std::function<void()>& inChild = {}) {
+        return std::make_unique<Program>(PHOTOCUTOUT_PATH, photos, variables, files.File("out"),
+                                         files.File(name + ".log"), inChild);
+    }
+    std::optional<TopLevel> windowTitled(const std::string& part) {
+        for (const TopLevel& window : driver->topLevels())
+            if (window.title.find(part) != std::string::npos) return window;
+        return std::nullopt;
+    }
+    // Whether a window shows the photo `name`.
+    bool shows(const std::string& name) { return windowTitled(" - " + name + ".png").has_value(); }
+
+    test_support::XvfbServer xvfb{"1280x1024x24"};
+    test_support::TempDir files{"program-starts"};
+    std::unique_ptr<XDriver> driver;
+    std::vector<std::string> environment;
+};
+
+// Two starts of one user that see different runtime folders (a desktop's, and none from a terminal of
+// another session) share the cache folder: the second hands its photo to the running program and ends,
+// and the running program's live document stays the same file while it runs.
+TEST_F(ProgramStarts, AStartWithoutTheRuntimeFolderHandsItsPhotoToTheRunningProgram) {
+    const std::string live = files.File("cache/photocutout/1374142160.064110.dwdb");
+    struct stat before {};
+    const auto first = start("first", {photo("one")}, environment);
+    ASSERT_TRUE(
+        first->waitFor([&] { return shows("one") && ::stat(live.c_str(), &before) == 0; }, kStartSeconds))
+        << first->why();
+
+    const auto second = start("second", {photo("two")}, without(environment, "XDG_RUNTIME_DIR"));
+    // The running program shows the photo a second after it took it, by when the second start has ended;
+    // a second program would show it in a window of its own.
+    EXPECT_TRUE(first->waitFor([&] { return shows("two"); }, kStartSeconds)) << first->why();
+    EXPECT_TRUE(first->waitFor([&] { return !second->running(); }, 30)) << "it handed over and ended";
+    EXPECT_TRUE(second->exitedCleanly()) << second->why();
+    struct stat after {};
+    EXPECT_EQ(::stat(live.c_str(), &after), 0) << "the live document is where it was";
+    EXPECT_EQ(after.st_ino, before.st_ino) << "and the same file";
+    EXPECT_TRUE(first->running()) << first->why();
+}
+
+// A start made while the running program ends: it connected and got no answer (the running program,
+// stopped, took nothing), and then the program ended. The start runs the program and opens its photo.
+TEST_F(ProgramStarts, AStartMadeWhileTheRunningProgramEndsOpensItsPhoto) {
+    const std::string runtime = files.File("runtime/photocutout-" + std::to_string(::getuid()));
+    auto first = start("first", {}, environment);
+    ASSERT_TRUE(first->waitFor([&] { return socketsIn(runtime) == 1 && !driver->topLevels().empty(); },
+                               kStartSeconds))
+        << first->why();
+    first->pause(true);
+    const auto second = start("second", {photo("two")}, environment);
+    ASSERT_TRUE(second->waitFor([&] { return socketsIn(runtime) == 2; }, kStartSeconds))
+        << "its connection waits for the stopped program; " << second->why();
+    first.reset(); // the program ends, and its locks with it
+    EXPECT_TRUE(second->waitFor(
+        [&] { return shows("two") || second->output().find("Cannot start") != std::string::npos; },
+        kStartSeconds));
+    EXPECT_TRUE(shows("two")) << second->why();
+}
+
+// Past a file-size limit the program's writes fail (the GL driver's cache, the live document): the start's
+// alert tells it as it tells a full disk, and the program ends once the alert is read, instead of being
+// ended by the signal without a word. The program starts with the signal's default action: it is the
+// program that sets it aside.
+TEST_F(ProgramStarts, AFileSizeLimitIsToldAsAFullDiskIs) {
+    // No photo: its open would fail too, in an alert of its own.
+    const auto program = start("program", {}, environment, [] {
+        struct sigaction action {};
+        action.sa_handler = SIG_DFL;
+        ::sigaction(SIGXFSZ, &action, nullptr);
+        const rlimit limit{16 * 1024, 16 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    const std::string told = "Cannot start: The live document \"" +
+                             files.File("cache/photocutout/1374142160.064110.dwdb") +
+                             "\" cannot be made: File too large.";
+    std::optional<TopLevel> alert;
+    ASSERT_TRUE(program->waitFor(
+        [&] {
+            alert = windowTitled("Cannot start");
+            return alert && program->output().find(told) != std::string::npos;
+        },
+        kStartSeconds))
+        << program->why();
+    // Return reads the alert: pressed again until the alert has taken it (it may show before it takes keys).
+    program->waitFor(
+        [&] {
+            if ((alert = windowTitled("Cannot start"))) {
+                driver->focus(alert->id);
+                driver->key("Return");
+            }
+            return false;
+        },
+        kStartSeconds); // until it ends
+    EXPECT_EQ(program->ending(), "exit code 1") << program->why();
+}
+
+} // namespace
