@@ -745,6 +745,30 @@ TEST_F(QuillonViewTest, RightDragsPanAndPlaceTheRectangleOnEveryEvent) {
     EXPECT_EQ(test_widgets::countOf(frames, workspace::kChangeGrabcutViewFrameNotification), 3);
 }
 
+// A click on the mode's instruction, over the scribble pane with a brush chosen, paints nothing: the next
+// undo takes back the stroke the user saw last.
+TEST_F(QuillonViewTest, AClickOnTheInstructionPaintsNothing) {
+    setUpView();
+    openPhoto(writePhoto("instruction.png"));
+    QTest::mouseClick(button(QuillonView::kForegroundTag), Qt::LeftButton);
+    ScribbleView* pane = view->scribbleView();
+    ASSERT_EQ(pane->getPaintStatus(), ScribbleView::kToolGreen);
+    pane->mouseDown(workspace::windowPointUp(*pane, QPointF(pane->width() / 2.0, pane->height() / 2.0)));
+    pane->mouseUp();
+    ASSERT_FALSE(document->find(pane->scribbleLayerID())->cells.empty());
+    const std::size_t strokes = document->strokes.size();
+
+    // Through the window, as the mouse comes: the widget under the point takes the click.
+    QLabel* instruction = view->statusInfoLabel();
+    ASSERT_FALSE(instruction->text().isEmpty());
+    const QPoint onText = instruction->mapTo(&host, QPoint(20, instruction->fontMetrics().height() / 2));
+    QTest::mouseClick(host.windowHandle(), Qt::LeftButton, {}, onText);
+    EXPECT_EQ(document->strokes.size(), strokes);
+    view->onUndo();
+    EXPECT_TRUE(document->find(pane->scribbleLayerID())->cells.empty()) << "the stroke is undone";
+    ASSERT_TRUE(spinUntil([&] { return pane->isEndThreadStatus(); }, 60));
+}
+
 // ---- zoom ----------------------------------------------------------------------------------------------
 
 TEST(ZoomSlider, RangeFollowsTheScale) {

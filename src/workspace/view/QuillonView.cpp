@@ -331,10 +331,12 @@ void QuillonView::buildInterface() {
     m_statusProgress->setRange(0, 0);
     m_statusProgress->setTextVisible(false);
     m_infoLabel = new QLabel(this);
+    // The mode's instruction takes the clicks on it (and does nothing with them): passed on to the
+    // scribble pane, a click on it with a brush would paint a stroke where nothing shows it, which the next
+    // undo would take back instead of the user's last visible one. A fitted photo lies below it.
     m_statusInfoLabel = new QLabel(this);
     m_statusInfoLabel->setWordWrap(true);
     m_statusInfoLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_statusInfoLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_sliderZoom = new FloatSlider(this);
     connect(m_sliderZoom, &FloatSlider::moved, this, [this] { onZoomSlider(); });
     m_zoomLabel = new QLabel(this);
