@@ -143,7 +143,7 @@ public:
     void onNormalView();
     void moveCanvasToPos();
     void resizeScribbleView(double dw, double dh);
-    workspace::ViewRect getImageRectInView();
+    workspace::ViewRect getImageRectInView() override;
     void changeShowImageRect();
     void changeGrabcutViewFrame();
     workspace::ImageRect getGrabCutWithRect();
