@@ -1013,6 +1013,35 @@ TEST_F(QuillonViewTest, ADamagedPictureGivesTheAlertAndChangesNothing) {
     EXPECT_EQ(view->scribbleView()->getKestravMode(), 0);
 }
 
+// A photo too small to frame and cut out, opened or pasted, is refused with an alert that names its size
+// and the minimum; the open photo, its title and its layers stay as they were.
+TEST_F(QuillonViewTest, APhotoTooSmallIsRefusedWithItsSizeAndTheMinimum) {
+    test_support::EnvGuard runtime("XDG_RUNTIME_DIR", folder.Path().c_str());
+    setUpView();
+    openPhoto(writePhoto("work.png", 360, 240));
+    const auto layers = document->layers.size();
+    const auto refused = [&](const char* road, const std::string& informative) {
+        SCOPED_TRACE(road);
+        ASSERT_TRUE(spinUntil([&] { return view->lastAlert() && view->lastAlert()->isVisible(); }));
+        EXPECT_EQ(view->lastAlert()->text(), "The picture is too small to frame and cut out.");
+        EXPECT_EQ(view->lastAlert()->informativeText().toStdString(), informative);
+        view->lastAlert()->button(QMessageBox::Ok)->click();
+        ASSERT_TRUE(spinUntil([&] { return view->lastAlert() == nullptr; }));
+        EXPECT_EQ(host.windowTitle(), "Kestrav - work.png");
+        EXPECT_EQ(document->layers.size(), layers);
+        EXPECT_EQ(view->scribbleView()->getImageWidth(), 360);
+    };
+    post(workspace::kOpenImageNotification, {}, fileNames({writePhoto("tiny.png", 2, 2)}));
+    refused("opened", "tiny.png: it is 2 x 2 pixels; a photo needs at least 40 pixels on each side to be "
+                      "framed and cut out.");
+    QImage strip(1, 300, QImage::Format_RGB32);
+    strip.fill(Qt::red);
+    QApplication::clipboard()->setImage(strip);
+    view->onPaste();
+    refused("pasted", "the pasted picture: it is 1 x 300 pixels; a photo needs at least 40 pixels on each "
+                      "side to be framed and cut out.");
+}
+
 // "prepareImage" is heard from the view's creation on: the photo is prepared ahead of its "openImage" and
 // shows nothing until that import's step, where a good photo is put in place and a damaged one alerts.
 TEST_F(QuillonViewTest, APhotoPreparedAheadOfItsOpenImageShowsOnlyAtTheImportStep) {

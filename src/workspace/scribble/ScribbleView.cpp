@@ -205,6 +205,7 @@ bool ScribbleView::isPreparingImport() const { return m_importThreads->busy(); }
 
 int ScribbleView::adoptPreparedPhoto(bool waitForJob) {
     m_importCopyFailed = false;
+    m_importTooSmall = false;
     if (m_preparedPhoto == nullptr) {
         m_importError = QStringLiteral("No picture was prepared.");
         return -1;
@@ -214,6 +215,7 @@ int ScribbleView::adoptPreparedPhoto(bool waitForJob) {
     if (!m_preparedPhoto->error.empty()) {
         m_importError = QString::fromStdString(m_preparedPhoto->error);
         m_importCopyFailed = m_preparedPhoto->notKept;
+        m_importTooSmall = m_preparedPhoto->tooSmall;
         m_preparedPhoto.reset();
         return -1;
     }
