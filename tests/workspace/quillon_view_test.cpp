@@ -385,6 +385,78 @@ TEST_F(QuillonViewTest, AfterAResizeTheZoomLabelShowsTheScaleThePhotoIsDrawnAt) 
                 1);
 }
 
+// A photo shown fitted is fitted again into the part of the pane the bars leave open whenever the window is
+// resized, and the zoom's limits (the slider's range, the wheel's) follow the new fit; once the user zoomed
+// or panned it, it keeps its scale through resizes until Zoom to Fit.
+TEST_F(QuillonViewTest, AResizeFitsAFittedPhotoAgainAndKeepsAZoomOrAPan) {
+    const QSize launch = host.size();
+    view->scribbleView()->setScreenFrameSource([launch] {
+        return workspace::ScreenFrame{0, 0, double(launch.width()),
+                                      double(launch.height() + workspace::kTitleBarHeight)};
+    });
+    setUpView();
+    const int w = 200, h = 300;
+    openPhoto(writePhoto("fit.png", w, h));
+    ScribbleView* pane = view->scribbleView();
+    const auto resize = [&](QSize to) {
+        const QSize from = host.size();
+        host.resize(to);
+        overlay->setGeometry(host.rect());
+        view->setGeometry(overlay->rect());
+        view->viewDidResize(QSizeF(from), QSizeF(to));
+    };
+    const auto expectFitted = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const workspace::ViewRect area = pane->photoArea();
+        const float fit = workspace::fitScale(area.width, area.height, w, h);
+        EXPECT_FLOAT_EQ(pane->getCanvasScale(), fit);
+        EXPECT_TRUE(pane->isFitted());
+        EXPECT_EQ(view->zoomLabel()->text(), QString::number(workspace::zoomPercent(fit)) + "%");
+        const workspace::ZoomRange range = workspace::zoomSliderRange(fit);
+        EXPECT_FLOAT_EQ(float(view->sliderZoom()->minValue()), range.minimum);
+        EXPECT_FLOAT_EQ(float(view->sliderZoom()->maxValue()), range.maximum);
+        EXPECT_NEAR(view->sliderZoom()->doubleValue(), fit, 1e-6);
+        // Within the area, centred in it: within one canvas pixel (in points) and half a point.
+        const double tolerance = fit + 0.5;
+        const workspace::ViewRect photo = pane->getImageRectInView();
+        EXPECT_NEAR(photo.x + photo.width / 2, area.x + area.width / 2, tolerance);
+        EXPECT_NEAR(photo.y + photo.height / 2, area.y + area.height / 2, tolerance);
+    };
+    expectFitted("at launch");
+    const float launchFit = pane->getCanvasScale();
+    resize({700, 500});
+    expectFitted("smaller: fitted to the height");
+    resize({800, 720});
+    expectFitted("narrower: fitted to the width");
+    resize({400, 300});
+    expectFitted("far smaller");
+    const float small = pane->getCanvasScale();
+    ASSERT_LT(small, launchFit / 2) << "below the zoom's lower limit at launch";
+    pane->scrollWheel(-1);
+    EXPECT_NEAR(pane->getCanvasScale(), small - 0.01f, 1e-5) << "the wheel zooms out from the new fit";
+
+    resize({700, 500});
+    EXPECT_NEAR(pane->getCanvasScale(), small - 0.01f, 1e-5) << "the wheel's zoom is kept";
+    EXPECT_FALSE(pane->isFitted());
+    view->onFitToView();
+    expectFitted("zoom to fit");
+    view->onZoomIn();
+    const float zoomed = pane->getCanvasScale();
+    resize({800, 720});
+    EXPECT_FLOAT_EQ(pane->getCanvasScale(), zoomed) << "the zoom is kept";
+    view->onFitToView();
+    expectFitted("zoom to fit again");
+
+    // A right drag pans the canvas under the pane.
+    const float fit = pane->getCanvasScale();
+    QMouseEvent drag(QEvent::MouseMove, QPointF(10, 10), view->mapTo(&host, QPointF(10, 10)),
+                     view->mapToGlobal(QPointF(10, 10)), Qt::NoButton, Qt::RightButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &drag);
+    resize(launch);
+    EXPECT_FLOAT_EQ(pane->getCanvasScale(), fit) << "a panned photo keeps its scale";
+    EXPECT_FALSE(pane->isFitted());
+}
+
 TEST_F(QuillonViewTest, CursorAreasLeaveOutTheStatusLineAndTheResultControls) {
     setUpView();
     const QList<QRect>& areas = view->trackingAreas();

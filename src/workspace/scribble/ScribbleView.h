@@ -144,7 +144,12 @@ public:
     void onFitToView();
     void onNormalView();
     void moveCanvasToPos();
+    // After the window was resized by (dw, dh) points.
     void resizeScribbleView(double dw, double dh);
+    // Whether the photo is shown as onFitToView placed it: until a zoom or a pan moves it.
+    bool isFitted() const { return m_bFitted; }
+    // The canvas was panned under the pane.
+    void canvasPanned() { m_bFitted = false; }
     workspace::ViewRect getImageRectInView() override;
     void changeShowImageRect();
     void changeGrabcutViewFrame();
@@ -195,6 +200,7 @@ private:
     float m_fScale = 0;
     float m_fMinScale = 0;
     float m_fMaxScale = 0;
+    bool m_bFitted = false;
     bool m_bPan = false;
     std::unique_ptr<workspace::CutOutJobs> m_jobs; // its worker is stopped and joined first at teardown
     // The preparations read the jobs' engine factory: they are joined before the jobs go.

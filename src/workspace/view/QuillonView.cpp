@@ -708,9 +708,11 @@ void QuillonView::setPluginID(int pluginID) {
 
 void QuillonView::viewDidResize(const QSizeF& oldSize, const QSizeF& newSize) {
     updateTrackingArea();
-    if (m_scribbleView)
-        m_scribbleView->resizeScribbleView((newSize.width() - oldSize.width()) * 0.5,
-                                           newSize.height() - oldSize.height());
+    if (!m_scribbleView) return;
+    m_scribbleView->resizeScribbleView((newSize.width() - oldSize.width()) * 0.5,
+                                       newSize.height() - oldSize.height());
+    // A photo fitted again has a new fit, and its zoom new limits.
+    showFittedZoomRange();
 }
 
 void QuillonView::addTrackingArea() {
@@ -754,7 +756,10 @@ void QuillonView::mousePressEvent(QMouseEvent* event) {
 void QuillonView::mouseMoveEvent(QMouseEvent* event) {
     if (event->buttons() & Qt::RightButton) {
         event->ignore();
-        if (m_scribbleView) m_scribbleView->changeShowImageRect();
+        if (m_scribbleView) {
+            m_scribbleView->canvasPanned();
+            m_scribbleView->changeShowImageRect();
+        }
         ui::NotificationCenter::defaultCenter().postNotification(
             workspace::kChangeGrabcutViewFrameNotification);
         return;

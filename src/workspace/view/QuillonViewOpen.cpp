@@ -189,12 +189,7 @@ void QuillonView::adoptImport(const QString& path) {
         ui::traceMilestone("rectangle delay end");
         onRectangle(rectangleTool);
     });
-    const float s = m_scribbleView->getCanvasScale();
-    const workspace::ZoomRange range = workspace::zoomSliderRange(s);
-    // The maximum first: every range holds 1, so the slider's range is never empty in between.
-    m_sliderZoom->setMaxValue(range.maximum);
-    m_sliderZoom->setMinValue(range.minimum);
-    m_sliderZoom->setDoubleValue(s);
+    showFittedZoomRange();
 }
 
 // The alert keeps its sentence for a picture that cannot be opened; the real reason is its detail. Pictures
