@@ -130,6 +130,14 @@ public:
         return end_to_end::settledPicture(
             *program, [&] { return grabMain(); }, ready, kWorkspaceStillSeconds, kWorkspaceSettleSeconds);
     }
+    // Whether the main window comes to a picture for which `ready` holds: polled, without waiting for
+    // it to settle.
+    bool shows(const std::function<bool(const cv::Mat&)>& ready) {
+        return waitFor([&] {
+            const cv::Mat shown = grabMain();
+            return !shown.empty() && ready(shown);
+        });
+    }
     // The same once the result pane shows a cut-out over the checkerboard.
     cv::Mat settledCutOut() {
         return settledPicture([](const cv::Mat& shown) {

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -143,12 +145,13 @@ TEST_F(WorkspaceWindowTest, TheMenusShortcutsWorkAfterAClickOnTheInstructionOrAC
     const std::vector<cv::Point> stroke = {photo.tl() + cv::Point(photo.width / 4, photo.height / 2),
                                            photo.tl() + cv::Point(photo.width * 3 / 4, photo.height / 2)};
     program.driver->drag({program.onScreen(stroke[0]), program.onScreen(stroke[1])});
-    const auto strokeShown = [&] {
-        const cv::Mat window = settled();
-        return window.empty() ? -1 : countPixels(window, scribblePaneOf(window), isKeepStroke);
+    const auto strokeShown = [](const cv::Mat& window) {
+        return countPixels(window, scribblePaneOf(window), isKeepStroke) > 200;
     };
-    const int shown = strokeShown();
-    ASSERT_GT(shown, 200) << "the keep stroke shows; " << program.why();
+    const auto strokeGone = [](const cv::Mat& window) {
+        return countPixels(window, scribblePaneOf(window), isKeepStroke) == 0;
+    };
+    ASSERT_TRUE(program.shows(strokeShown)) << "the keep stroke shows; " << program.why();
 
     // The instruction's letters right of the menu bar's titles, which end left of the photo; the zoom
     // slider's blue in the status line, under the photo.
@@ -166,17 +169,21 @@ TEST_F(WorkspaceWindowTest, TheMenusShortcutsWorkAfterAClickOnTheInstructionOrAC
         SCOPED_TRACE(place.what);
         click(place.at);
         program.keyToMain("z", {"Control_L"});
-        EXPECT_EQ(strokeShown(), 0) << "Ctrl+Z takes the stroke back";
+        EXPECT_TRUE(program.shows(strokeGone)) << "Ctrl+Z takes the stroke back";
         program.keyToMain("z", {"Control_L", "Shift_L"});
-        EXPECT_GT(strokeShown(), 200) << "Shift+Ctrl+Z brings it back";
+        EXPECT_TRUE(program.shows(strokeShown)) << "Shift+Ctrl+Z brings it back";
     }
 
+    const auto photoShown = [](const cv::Mat& window) {
+        return boundingBox(window, scribblePaneOf(window), isPhoto);
+    };
     program.keyToMain("1", {"Control_L"});
-    cv::Mat window = settled();
-    EXPECT_NEAR(boundingBox(window, scribblePaneOf(window), isPhoto).width, 400, 2) << "Ctrl+1: normal view";
+    EXPECT_TRUE(program.shows([&](const cv::Mat& window) {
+        return std::abs(photoShown(window).width - 400) <= 2;
+    })) << "Ctrl+1: normal view";
     program.keyToMain("0", {"Control_L"});
-    window = settled();
-    EXPECT_EQ(boundingBox(window, scribblePaneOf(window), isPhoto), photo) << "Ctrl+0: zoom to fit";
+    EXPECT_TRUE(program.shows([&](const cv::Mat& window) { return photoShown(window) == photo; }))
+        << "Ctrl+0: zoom to fit";
 
     program.keyToMain("s", {"Control_L"});
     std::optional<TopLevel> panel;
