@@ -1,9 +1,8 @@
 // The preparation refuses a photo from its header before it decodes anything of its size: a file the
 // decoder does not read, a photo too small to frame and cut out, and a photo larger than the full-size
 // engine of a save may load (the engine's own rule), are refused with their reason while the open photo
-// stays as it is. What passes is decoded once,
-// at the working size where the codec can reduce (JPEG); the engines, the image layer and the result pane
-// all take that one decode.
+// stays as it is. What passes is decoded once, at the working size where the codec can reduce (JPEG); the
+// engines, the image layer and the result pane all take that one decode.
 #include "scribble/ScribbleViewImport.h"
 
 #include "cutout/SharedMatting.h"
