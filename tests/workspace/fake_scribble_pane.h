@@ -26,12 +26,14 @@ public:
 
     QWidget* scribbleWidget() override { return this; }
     float getCanvasScale() const override { return canvasScale; }
+    workspace::ViewRect getImageRectInView() override { return imageRectInView; }
     QString getImageFilePath() const override { return imageFilePath; }
     QString getImageFileOriginalPath() const override { return imageFileOriginalPath; }
     int getImageHeight() const override { return imageHeight; }
     int getImageOriginalHeight() const override { return imageOriginalHeight; }
 
     float canvasScale = 0;
+    workspace::ViewRect imageRectInView; // no photo: no area
     QString imageFilePath;
     QString imageFileOriginalPath;
     int imageHeight = 0;

@@ -385,6 +385,78 @@ TEST_F(QuillonViewTest, AfterAResizeTheZoomLabelShowsTheScaleThePhotoIsDrawnAt) 
                 1);
 }
 
+// A photo shown fitted is fitted again into the part of the pane the bars leave open whenever the window is
+// resized, and the zoom's limits (the slider's range, the wheel's) follow the new fit; once the user zoomed
+// or panned it, it keeps its scale through resizes until Zoom to Fit.
+TEST_F(QuillonViewTest, AResizeFitsAFittedPhotoAgainAndKeepsAZoomOrAPan) {
+    const QSize launch = host.size();
+    view->scribbleView()->setScreenFrameSource([launch] {
+        return workspace::ScreenFrame{0, 0, double(launch.width()),
+                                      double(launch.height() + workspace::kTitleBarHeight)};
+    });
+    setUpView();
+    const int w = 200, h = 300;
+    openPhoto(writePhoto("fit.png", w, h));
+    ScribbleView* pane = view->scribbleView();
+    const auto resize = [&](QSize to) {
+        const QSize from = host.size();
+        host.resize(to);
+        overlay->setGeometry(host.rect());
+        view->setGeometry(overlay->rect());
+        view->viewDidResize(QSizeF(from), QSizeF(to));
+    };
+    const auto expectFitted = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const workspace::ViewRect area = pane->photoArea();
+        const float fit = workspace::fitScale(area.width, area.height, w, h);
+        EXPECT_FLOAT_EQ(pane->getCanvasScale(), fit);
+        EXPECT_TRUE(pane->isFitted());
+        EXPECT_EQ(view->zoomLabel()->text(), QString::number(workspace::zoomPercent(fit)) + "%");
+        const workspace::ZoomRange range = workspace::zoomSliderRange(fit);
+        EXPECT_FLOAT_EQ(float(view->sliderZoom()->minValue()), range.minimum);
+        EXPECT_FLOAT_EQ(float(view->sliderZoom()->maxValue()), range.maximum);
+        EXPECT_NEAR(view->sliderZoom()->doubleValue(), fit, 1e-6);
+        // Within the area, centred in it: within one canvas pixel (in points) and half a point.
+        const double tolerance = fit + 0.5;
+        const workspace::ViewRect photo = pane->getImageRectInView();
+        EXPECT_NEAR(photo.x + photo.width / 2, area.x + area.width / 2, tolerance);
+        EXPECT_NEAR(photo.y + photo.height / 2, area.y + area.height / 2, tolerance);
+    };
+    expectFitted("at launch");
+    const float launchFit = pane->getCanvasScale();
+    resize({700, 500});
+    expectFitted("smaller: fitted to the height");
+    resize({800, 720});
+    expectFitted("narrower: fitted to the width");
+    resize({400, 300});
+    expectFitted("far smaller");
+    const float small = pane->getCanvasScale();
+    ASSERT_LT(small, launchFit / 2) << "below the zoom's lower limit at launch";
+    pane->scrollWheel(-1);
+    EXPECT_NEAR(pane->getCanvasScale(), small - 0.01f, 1e-5) << "the wheel zooms out from the new fit";
+
+    resize({700, 500});
+    EXPECT_NEAR(pane->getCanvasScale(), small - 0.01f, 1e-5) << "the wheel's zoom is kept";
+    EXPECT_FALSE(pane->isFitted());
+    view->onFitToView();
+    expectFitted("zoom to fit");
+    view->onZoomIn();
+    const float zoomed = pane->getCanvasScale();
+    resize({800, 720});
+    EXPECT_FLOAT_EQ(pane->getCanvasScale(), zoomed) << "the zoom is kept";
+    view->onFitToView();
+    expectFitted("zoom to fit again");
+
+    // A right drag pans the canvas under the pane.
+    const float fit = pane->getCanvasScale();
+    QMouseEvent drag(QEvent::MouseMove, QPointF(10, 10), view->mapTo(&host, QPointF(10, 10)),
+                     view->mapToGlobal(QPointF(10, 10)), Qt::NoButton, Qt::RightButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &drag);
+    resize(launch);
+    EXPECT_FLOAT_EQ(pane->getCanvasScale(), fit) << "a panned photo keeps its scale";
+    EXPECT_FALSE(pane->isFitted());
+}
+
 TEST_F(QuillonViewTest, CursorAreasLeaveOutTheStatusLineAndTheResultControls) {
     setUpView();
     const QList<QRect>& areas = view->trackingAreas();
@@ -745,6 +817,30 @@ TEST_F(QuillonViewTest, RightDragsPanAndPlaceTheRectangleOnEveryEvent) {
     EXPECT_EQ(test_widgets::countOf(frames, workspace::kChangeGrabcutViewFrameNotification), 3);
 }
 
+// A click on the mode's instruction, over the scribble pane with a brush chosen, paints nothing: the next
+// undo takes back the stroke the user saw last.
+TEST_F(QuillonViewTest, AClickOnTheInstructionPaintsNothing) {
+    setUpView();
+    openPhoto(writePhoto("instruction.png"));
+    QTest::mouseClick(button(QuillonView::kForegroundTag), Qt::LeftButton);
+    ScribbleView* pane = view->scribbleView();
+    ASSERT_EQ(pane->getPaintStatus(), ScribbleView::kToolGreen);
+    pane->mouseDown(workspace::windowPointUp(*pane, QPointF(pane->width() / 2.0, pane->height() / 2.0)));
+    pane->mouseUp();
+    ASSERT_FALSE(document->find(pane->scribbleLayerID())->cells.empty());
+    const std::size_t strokes = document->strokes.size();
+
+    // Through the window, as the mouse comes: the widget under the point takes the click.
+    QLabel* instruction = view->statusInfoLabel();
+    ASSERT_FALSE(instruction->text().isEmpty());
+    const QPoint onText = instruction->mapTo(&host, QPoint(20, instruction->fontMetrics().height() / 2));
+    QTest::mouseClick(host.windowHandle(), Qt::LeftButton, {}, onText);
+    EXPECT_EQ(document->strokes.size(), strokes);
+    view->onUndo();
+    EXPECT_TRUE(document->find(pane->scribbleLayerID())->cells.empty()) << "the stroke is undone";
+    ASSERT_TRUE(spinUntil([&] { return pane->isEndThreadStatus(); }, 60));
+}
+
 // ---- zoom ----------------------------------------------------------------------------------------------
 
 TEST(ZoomSlider, RangeFollowsTheScale) {
@@ -987,6 +1083,35 @@ TEST_F(QuillonViewTest, ADamagedPictureGivesTheAlertAndChangesNothing) {
     EXPECT_EQ(view->infoLabel()->text(), "");
     spinFor(0.6); // no rectangle tool follows
     EXPECT_EQ(view->scribbleView()->getKestravMode(), 0);
+}
+
+// A photo too small to frame and cut out, opened or pasted, is refused with an alert that names its size
+// and the minimum; the open photo, its title and its layers stay as they were.
+TEST_F(QuillonViewTest, APhotoTooSmallIsRefusedWithItsSizeAndTheMinimum) {
+    test_support::EnvGuard runtime("XDG_RUNTIME_DIR", folder.Path().c_str());
+    setUpView();
+    openPhoto(writePhoto("work.png", 360, 240));
+    const auto layers = document->layers.size();
+    const auto refused = [&](const char* road, const std::string& informative) {
+        SCOPED_TRACE(road);
+        ASSERT_TRUE(spinUntil([&] { return view->lastAlert() && view->lastAlert()->isVisible(); }));
+        EXPECT_EQ(view->lastAlert()->text(), "The picture is too small to frame and cut out.");
+        EXPECT_EQ(view->lastAlert()->informativeText().toStdString(), informative);
+        view->lastAlert()->button(QMessageBox::Ok)->click();
+        ASSERT_TRUE(spinUntil([&] { return view->lastAlert() == nullptr; }));
+        EXPECT_EQ(host.windowTitle(), "Kestrav - work.png");
+        EXPECT_EQ(document->layers.size(), layers);
+        EXPECT_EQ(view->scribbleView()->getImageWidth(), 360);
+    };
+    post(workspace::kOpenImageNotification, {}, fileNames({writePhoto("tiny.png", 2, 2)}));
+    refused("opened", "tiny.png: it is 2 x 2 pixels; a photo needs at least 40 pixels on each side to be "
+                      "framed and cut out.");
+    QImage strip(1, 300, QImage::Format_RGB32);
+    strip.fill(Qt::red);
+    QApplication::clipboard()->setImage(strip);
+    view->onPaste();
+    refused("pasted", "the pasted picture: it is 1 x 300 pixels; a photo needs at least 40 pixels on each "
+                      "side to be framed and cut out.");
 }
 
 // "prepareImage" is heard from the view's creation on: the photo is prepared ahead of its "openImage" and

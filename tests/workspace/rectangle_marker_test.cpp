@@ -1,5 +1,6 @@
-// The target rectangle: resizing by each handle, the refusal of small rectangles, the move mode, the
-// notifications that stop and restart the cut, handle placement and the events passed to the pane.
+// The target rectangle: resizing by each handle, the refusal of small rectangles, the move mode and the
+// photo's edges that stop it, the notifications that stop and restart the cut, handle placement and the
+// events passed to the pane.
 #include "widgets/MyCustomButton.h"
 #include "widgets/RectangleMarkerView.h"
 #include "workspace_notifications.h"
@@ -17,6 +18,7 @@
 
 using test_widgets::sendMouse;
 using test_widgets::spinUntil;
+using workspace::ViewPoint;
 using workspace::ViewRect;
 namespace names = workspace;
 
@@ -169,6 +171,46 @@ TEST_F(RectangleMarkerTest, MoveModeMovesByWholePointsAndAsksForACutOnRelease) {
     // After the release a stray drag moves nothing.
     sendMouse(marker, QEvent::MouseMove, press + QPointF(50, 50));
     EXPECT_EQ(marker->getRectangleRect(), (ViewRect{95, 120, 200, 150}));
+    EXPECT_TRUE(pane->received.empty());
+}
+
+// In the move mode the rectangle stays on the photo the pane shows: a move stops at the photo's edges and
+// goes on from there when the mouse comes back, and along a side longer than the photo's the rectangle
+// keeps covering the photo. With no photo shown it goes where the mouse takes it.
+TEST_F(RectangleMarkerTest, AMoveKeepsTheRectangleOnThePhoto) {
+    const ViewRect photo{50, 40, 400, 300}; // right edge 450, top 340
+    struct Case {
+        const char* what;
+        ViewRect photo;
+        ViewRect start;
+        std::initializer_list<QPointF> moves; // totals since the press, points, y up
+        ViewRect expected;
+    };
+    const Case cases[] = {
+        {"inside", photo, kStart, {{20, 30}}, {120, 130, 200, 150}},
+        {"past the right and top edges", photo, kStart, {{300, 200}}, {250, 190, 200, 150}},
+        {"past the left and bottom edges", photo, kStart, {{-300, -200}}, {50, 40, 200, 150}},
+        {"back from past an edge", photo, kStart, {{300, 0}, {10, 0}}, {110, 100, 200, 150}},
+        {"wider than the photo", photo, {0, 100, 500, 150}, {{30, 0}}, {30, 100, 500, 150}},
+        {"wider, uncovering it", photo, {0, 100, 500, 150}, {{80, 0}}, {50, 100, 500, 150}},
+        {"no photo", ViewRect{}, kStart, {{300, 200}}, {400, 300, 200, 150}},
+    };
+    marker->setCanMove(true);
+    for (const Case& c : cases) {
+        pane->imageRectInView = c.photo;
+        place(c.start);
+        const QPointF press =
+            workspace::YUpFrame(marker->height())
+                .toQt(ViewPoint{c.start.x + c.start.width / 2, c.start.y + c.start.height / 2});
+        sendMouse(marker, QEvent::MouseButtonPress, press);
+        QPointF at = press;
+        for (const QPointF& m : c.moves) {
+            at = press + QPointF(m.x(), -m.y());
+            sendMouse(marker, QEvent::MouseMove, at);
+        }
+        sendMouse(marker, QEvent::MouseButtonRelease, at);
+        EXPECT_EQ(marker->getRectangleRect(), c.expected) << c.what;
+    }
     EXPECT_TRUE(pane->received.empty());
 }
 

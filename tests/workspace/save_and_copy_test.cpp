@@ -593,7 +593,7 @@ protected:
 // the preview matte. The save mattes at working size again and writes that matte, never the preview's.
 TEST_F(RealWorkerSave, AStoppedWorkingMattingIsCompletedBeforeTheSave) {
     control.holdNext("solveAlpha"); // the working-size matting that follows the cut, until stopped
-    openAndCut({40, 30}, {40, 30});
+    openAndCut({48, 40}, {48, 40});
     // The matting is queued on the main thread when the cut's trimap arrives there.
     ASSERT_TRUE(spinUntil([&] {
         std::lock_guard lock(control.mutex);
@@ -609,7 +609,7 @@ TEST_F(RealWorkerSave, AStoppedWorkingMattingIsCompletedBeforeTheSave) {
     ASSERT_TRUE(spinUntil([&] { return fs::exists(target); }));
     EXPECT_EQ(control.count("solveAlpha"), 2) << "matted again, to its end";
     const cv::Mat written = imaging::decodeImageFile(target, imaging::DecodeChannels::AsStored);
-    ASSERT_EQ(written.size(), cv::Size(40, 30));
+    ASSERT_EQ(written.size(), cv::Size(48, 40));
     // A stand-in matte carries its number in blue.
     EXPECT_EQ(written.at<cv::Vec4b>(0, 0)[0], previewMatte + 1);
     EXPECT_FALSE(saver->lastAlert());

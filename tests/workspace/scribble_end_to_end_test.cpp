@@ -152,26 +152,51 @@ TEST_F(EndToEndTest, ScribblesCutTheObjectOutOfItsBackground) {
     EXPECT_LT(wrong, w * h * 2 / 100) << wrong << " of " << w * h;
 }
 
-// Photos of extreme shapes and sizes import with a working size of at least one pixel a side; a damaged
-// file is refused and changes nothing.
+// Photos of extreme shapes and sizes: the smallest that can be framed and cut out (40 pixels a side, at its
+// own size or once reduced to the working size) and a large one import; a smaller one is refused from its
+// header with its size and the minimum, and the open photo stays. A damaged file is refused and changes
+// nothing.
 TEST_F(EndToEndTest, ExtremePhotoSizesAndADamagedFile) {
     struct Case {
         int w, h;
-        int ew, eh;
-        bool reduced;
+        int ew, eh;         // the working size when imported
+        const char* reason; // why it is refused, "" when imported
     };
-    for (const Case& c : {Case{1, 3000, 1, 1472, true}, Case{3000, 1, 1472, 1, true}, Case{1, 1, 1, 1, false},
-                          Case{8000, 6000, 1472, 1104, true}}) {
+    const char* const needs = "; a photo needs at least 40 pixels on each side to be framed and cut out.";
+    const Case cases[] = {
+        {40, 40, 40, 40, ""},
+        {8000, 6000, 1472, 1104, ""},
+        {1500, 41, 1472, 40, ""},
+        {1, 1, 0, 0, "it is 1 x 1 pixels"},
+        {1, 3000, 0, 0, "it is 1 x 3000 pixels, which the workspace reduces to 1 x 1472"},
+        {3000, 1, 0, 0, "it is 3000 x 1 pixels, which the workspace reduces to 1472 x 1"},
+        {39, 400, 0, 0, "it is 39 x 400 pixels"},
+        {1500, 40, 0, 0, "it is 1500 x 40 pixels, which the workspace reduces to 1472 x 39"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         const std::string path = photos.File("extreme.png");
         test_support::imwrite(path, cv::Mat(c.h, c.w, CV_8UC3, cv::Scalar(30, 90, 150)));
-        ASSERT_EQ(view->importImage(QString::fromStdString(path)), 0) << c.w << "x" << c.h;
-        EXPECT_EQ(view->getImageWidth(), c.ew) << c.w << "x" << c.h;
-        EXPECT_EQ(view->getImageHeight(), c.eh) << c.w << "x" << c.h;
+        const int layers = document->Layer_GetCount();
+        const QString open = view->getImageFilePath();
+        const float scale = view->getCanvasScale();
+        if (*c.reason != '\0') {
+            EXPECT_EQ(view->importImage(QString::fromStdString(path)), -1);
+            EXPECT_EQ(view->importError().toStdString(), std::string("extreme.png: ") + c.reason + needs);
+            EXPECT_TRUE(view->importTooSmall());
+            EXPECT_EQ(document->Layer_GetCount(), layers);
+            EXPECT_EQ(view->getImageFilePath(), open);
+            EXPECT_EQ(view->getCanvasScale(), scale);
+            continue;
+        }
+        ASSERT_EQ(view->importImage(QString::fromStdString(path)), 0);
+        EXPECT_EQ(view->getImageWidth(), c.ew);
+        EXPECT_EQ(view->getImageHeight(), c.eh);
         EXPECT_EQ(view->getImageOriginalWidth(), c.w);
-        EXPECT_EQ(!view->getImageFileOriginalPath().isEmpty(), c.reduced);
+        EXPECT_EQ(!view->getImageFileOriginalPath().isEmpty(), c.ew != c.w);
         EXPECT_GT(view->getCanvasScale(), 0);
         EXPECT_TRUE(std::isfinite(view->getCanvasScale()));
-        view->grabCutWithScribble(); // a cut on a degenerate photo ends quietly
+        view->grabCutWithScribble();
         ASSERT_TRUE(settle());
     }
     // A damaged header, and a body cut short that passes the size query: both refused before anything
@@ -191,6 +216,7 @@ TEST_F(EndToEndTest, ExtremePhotoSizesAndADamagedFile) {
         EXPECT_EQ(view->getImageFilePath(), open);
         EXPECT_GT(view->getCanvasScale(), 0);
         EXPECT_TRUE(view->importError().contains("damaged")) << view->importError().toStdString();
+        EXPECT_FALSE(view->importTooSmall());
     }
     EXPECT_TRUE(view->jobs().isEndThreadStatus());
 }

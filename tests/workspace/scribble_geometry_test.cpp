@@ -235,19 +235,28 @@ TEST(WindowMapping, ThePhotoIsFittedBetweenTheCoveredBands) {
     EXPECT_NEAR(after.y(), before.y(), 1);
 }
 
+// The canvas point a stroke at the pane's centre draws at stays there through a zoom, in the window at its
+// launch size and in one made smaller or larger since.
 TEST(WindowMapping, ZoomKeepsThePaneCentreOnItsCanvasPoint) {
-    PaneGeometry g = launchPane(1);
-    g.view = {-1024, -1024, 2048, 2048};
-    const ViewPoint centre{300, 400};
-    const QPoint before = strokePoint(g, centre);
-    for (float t : {0.5f, 2.0f, 4.0f}) {
-        PaneGeometry zoomed = g;
-        zoomed.view = changeCanvasScale(g, t);
-        zoomed.scale = t;
-        EXPECT_EQ(zoomed.view.width, int(2048 / t));
-        const QPoint after = strokePoint(zoomed, centre);
-        EXPECT_NEAR(after.x(), before.x(), 1) << t;
-        EXPECT_NEAR(after.y(), before.y(), 1) << t;
+    const struct {
+        QSizeF window, pane;
+    } windows[] = {{{1000, 800}, {600, 800}}, {{800, 650}, {400, 650}}, {{1200, 900}, {700, 900}}};
+    for (const auto& w : windows) {
+        PaneGeometry g = launchPane(1);
+        g.windowSize = w.window;
+        g.paneSize = w.pane;
+        g.view = {-1024, -1024, 2048, 2048};
+        const ViewPoint centre{w.pane.width() / 2, w.pane.height() / 2};
+        const QPoint before = strokePoint(g, centre);
+        for (float t : {0.5f, 2.0f, 4.0f}) {
+            PaneGeometry zoomed = g;
+            zoomed.view = changeCanvasScale(g, t);
+            zoomed.scale = t;
+            EXPECT_EQ(zoomed.view.width, int(2048 / t));
+            const QPoint after = strokePoint(zoomed, centre);
+            EXPECT_NEAR(after.x(), before.x(), 1) << w.window.width() << " to " << t;
+            EXPECT_NEAR(after.y(), before.y(), 1) << w.window.width() << " to " << t;
+        }
     }
 }
 

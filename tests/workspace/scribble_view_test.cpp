@@ -270,7 +270,7 @@ TEST_F(ViewTest, AFailedImportKeepsTheOpenPhotoAndSaysWhy) {
     // An engine that refuses the photo, after the decoder took it: the same.
     control.loadError = "the stand-in engine refuses every photo";
     control.failLoads = true;
-    EXPECT_EQ(view->importImage(QString::fromStdString(writePhoto("refused.png", 30, 20))), -1);
+    EXPECT_EQ(view->importImage(QString::fromStdString(writePhoto("refused.png", 60, 40))), -1);
     EXPECT_TRUE(view->importError().contains("refused.png: the stand-in engine refuses"))
         << view->importError().toStdString();
     EXPECT_EQ(OpenWork::of(*document, *view, pane), before);
@@ -393,7 +393,7 @@ TEST_F(ViewTest, AnAdoptionThatMustNotWaitIsBusyWhileACutRuns) {
     view->grabCutWithScribble();
     ASSERT_TRUE(control.waitEntered());
     bool ready = false;
-    view->prepareImport(QString::fromStdString(writePhoto("next.png", 50, 30)), [&] { ready = true; });
+    view->prepareImport(QString::fromStdString(writePhoto("next.png", 50, 40)), [&] { ready = true; });
     ASSERT_TRUE(test_support::spinUntil([&] { return ready; }));
     EXPECT_EQ(view->adoptPreparedPhoto(false), ScribbleView::kImportBusy);
     EXPECT_EQ(OpenWork::of(*document, *view, pane), before);
@@ -468,7 +468,7 @@ TEST_F(ViewTest, ASupersededOrStalePrefetchIsPreparedAgain) {
 
     view->prefetchImport(first);
     ASSERT_TRUE(test_support::spinUntil([&] { return !view->isPrefetching(); }));
-    test_support::imwrite(firstFile, photo_fixture::quadrantPhoto(60, 30)); // changed after the prefetch
+    test_support::imwrite(firstFile, photo_fixture::quadrantPhoto(60, 40)); // changed after the prefetch
     loads = control.count("loadImageWithLowResolution");
     ready = false;
     view->prepareImport(first, [&] { ready = true; });

@@ -4,6 +4,8 @@
 // member says otherwise.
 #pragma once
 
+#include "workspace/YUpFrame.h"
+
 #include "platform/ui/rgba_image.h"
 
 #include <QString>
@@ -26,6 +28,9 @@ public:
 
     // Screen points per working-size pixel; 0 or less while no photo is open.
     virtual float getCanvasScale() const = 0;
+
+    // Where the pane shows the photo, in its own coordinates (points, y up); no area with no photo.
+    virtual workspace::ViewRect getImageRectInView() = 0;
 
     // The path the photo was loaded from (its working copy when it was reduced); "" with no photo.
     virtual QString getImageFilePath() const = 0;

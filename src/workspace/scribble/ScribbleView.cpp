@@ -116,6 +116,7 @@ QString ScribbleView::getImageFileOriginalPath() const {
 void ScribbleView::initImageData() {
     m_nKestravMode = kKestravModeNone;
     m_fScale = m_fMinScale = m_fMaxScale = 0;
+    m_bFitted = false;
     m_GrabcutRectInImage = ImageRect();
     m_jobs->clearPhoto();
 }
@@ -205,6 +206,7 @@ bool ScribbleView::isPreparingImport() const { return m_importThreads->busy(); }
 
 int ScribbleView::adoptPreparedPhoto(bool waitForJob) {
     m_importCopyFailed = false;
+    m_importTooSmall = false;
     if (m_preparedPhoto == nullptr) {
         m_importError = QStringLiteral("No picture was prepared.");
         return -1;
@@ -214,6 +216,7 @@ int ScribbleView::adoptPreparedPhoto(bool waitForJob) {
     if (!m_preparedPhoto->error.empty()) {
         m_importError = QString::fromStdString(m_preparedPhoto->error);
         m_importCopyFailed = m_preparedPhoto->notKept;
+        m_importTooSmall = m_preparedPhoto->tooSmall;
         m_preparedPhoto.reset();
         return -1;
     }
@@ -371,6 +374,7 @@ void ScribbleView::changeCanvasScale(float scale) {
     if (scale <= 0 || m_document == nullptr) return;
     moveView(workspace::changeCanvasScale(paneGeometry(), scale));
     m_fScale = scale;
+    m_bFitted = false;
     changeShowImageRect();
     postSetZoom();
     applyBrushSlider();
@@ -381,6 +385,10 @@ void ScribbleView::onFitToView() {
     if (m_fScale <= 0 || m_document == nullptr) return;
     const ViewRect area = photoArea();
     m_fScale = workspace::fitScale(area.width, area.height, getImageWidth(), getImageHeight());
+    // The zoom's limits follow the fit, which changes with the pane's size.
+    m_fMinScale = workspace::minimumScale(m_fScale);
+    m_fMaxScale = workspace::maximumScale(m_fScale);
+    m_bFitted = true;
     moveCanvasToPos();
     changeShowImageRect();
     changeGrabcutViewFrame();
@@ -395,11 +403,17 @@ void ScribbleView::onNormalView() {
     postSetZoom();
 }
 
+// A photo shown fitted is fitted again into the pane's new size; one the user zoomed or panned keeps its
+// scale and moves with the pane.
 void ScribbleView::resizeScribbleView(double dw, double dh) {
     if (m_document == nullptr) return;
-    moveView(workspace::resizeScribbleView(paneGeometry(), dw, dh));
-    changeShowImageRect();
-    changeGrabcutViewFrame();
+    if (m_bFitted) {
+        onFitToView();
+    } else {
+        moveView(workspace::resizeScribbleView(paneGeometry(), dw, dh));
+        changeShowImageRect();
+        changeGrabcutViewFrame();
+    }
     if (m_showImageView != nullptr) m_showImageView->changebgImageOffset(float(dw * 0.5), float(dh * 0.5));
 }
 

@@ -99,10 +99,12 @@ public:
     // photo waits for another try. A running job is stopped; with `waitForJob` the call waits for its end
     // (bounded), else it answers kImportBusy at once while the job still runs, so the window never waits.
     int adoptPreparedPhoto(bool waitForJob = true);
-    // Why the last import failed (a sentence naming the file), "" when it did not; and whether the
-    // failure was the program's own copy of the photo that could not be written, not the photo.
+    // Why the last import failed (a sentence naming the file), "" when it did not; whether the failure
+    // was the program's own copy of the photo that could not be written, not the photo; and whether it was
+    // the photo's size, too small to frame and cut out.
     QString importError() const { return m_importError; }
     bool importCopyFailed() const { return m_importCopyFailed; }
+    bool importTooSmall() const { return m_importTooSmall; }
     int getImageWidth() const { return m_jobs->photo().width; }
     int getImageOriginalWidth() const { return m_jobs->originalWidth(); }
     int imageLayerID() const { return m_jobs->photo().imageLayerID; }
@@ -142,8 +144,13 @@ public:
     void onFitToView();
     void onNormalView();
     void moveCanvasToPos();
+    // After the window was resized by (dw, dh) points.
     void resizeScribbleView(double dw, double dh);
-    workspace::ViewRect getImageRectInView();
+    // Whether the photo is shown as onFitToView placed it: until a zoom or a pan moves it.
+    bool isFitted() const { return m_bFitted; }
+    // The canvas was panned under the pane.
+    void canvasPanned() { m_bFitted = false; }
+    workspace::ViewRect getImageRectInView() override;
     void changeShowImageRect();
     void changeGrabcutViewFrame();
     workspace::ImageRect getGrabCutWithRect();
@@ -193,6 +200,7 @@ private:
     float m_fScale = 0;
     float m_fMinScale = 0;
     float m_fMaxScale = 0;
+    bool m_bFitted = false;
     bool m_bPan = false;
     std::unique_ptr<workspace::CutOutJobs> m_jobs; // its worker is stopped and joined first at teardown
     // The preparations read the jobs' engine factory: they are joined before the jobs go.
@@ -204,4 +212,5 @@ private:
     std::unique_ptr<workspace::PreparedPhoto> m_preparedPhoto; // delivered, not yet in place
     QString m_importError;
     bool m_importCopyFailed = false;
+    bool m_importTooSmall = false;
 };

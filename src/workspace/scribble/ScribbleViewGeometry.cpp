@@ -167,7 +167,11 @@ CanvasView changeCanvasScale(const PaneGeometry& g, float t) {
     const ViewRect area = fittingArea(g);
     const ViewPoint centre{g.paneFrameOrigin.x + area.x + area.width / 2,
                            g.paneFrameOrigin.y + area.y + area.height / 2};
-    const QPointF c = convertNSViewPointToCanvasView(g, paneToWindow(g, centre));
+    // The canvas point shown at the centre is the one a stroke there draws at: once the window was resized,
+    // the mapping without the resize correction lies half the resize away from it.
+    const QPointF plain = convertNSViewPointToCanvasView(g, paneToWindow(g, centre));
+    const QPointF half = halfResizeShift(g);
+    const QPointF c(plain.x() + half.x(), plain.y() - half.y());
     const double ratio = double(g.scale) / t;
     return {truncToInt(c.x() - (c.x() - g.view.x) * ratio), truncToInt(c.y() - (c.y() - g.view.y) * ratio),
             truncToInt(g.canvasSize.width() / double(t)), truncToInt(g.canvasSize.height() / double(t))};

@@ -96,7 +96,8 @@ ImageRect getGrabCutWithRect(const PaneGeometry& g, QPoint imageCorner, const Vi
 
 // The view rectangle that shows the photo in the pane's fitting area at g.scale.
 CanvasView moveCanvasToPos(const PaneGeometry& g, QPoint imageCorner, int width, int height);
-// The view rectangle after zooming to `scale` about the centre of the pane's fitting area.
+// The view rectangle after zooming to `scale` about the centre of the pane's fitting area: the canvas
+// point shown there stays there, also after the window was resized.
 CanvasView changeCanvasScale(const PaneGeometry& g, float scale);
 // The view rectangle after the window was resized by (dw, dh) points.
 CanvasView resizeScribbleView(const PaneGeometry& g, double dw, double dh);

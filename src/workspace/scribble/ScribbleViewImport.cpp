@@ -1,8 +1,8 @@
 // The preparation refuses a photo from its header before it decodes anything of its size: a file the
-// decoder does not read, and a photo larger than the full-size engine of a save may load (the engine's own
-// rule), are refused with their reason while the open photo stays as it is. What passes is decoded once,
-// at the working size where the codec can reduce (JPEG); the engines, the image layer and the result pane
-// all take that one decode.
+// decoder does not read, a photo too small to frame and cut out, and a photo larger than the full-size
+// engine of a save may load (the engine's own rule), are refused with their reason while the open photo
+// stays as it is. What passes is decoded once, at the working size where the codec can reduce (JPEG); the
+// engines, the image layer and the result pane all take that one decode.
 #include "scribble/ScribbleViewImport.h"
 
 #include "cutout/SharedMatting.h"
@@ -55,6 +55,10 @@ const char* const kCancelled = "the import was cancelled";
 std::string tooLargeToSave(cv::Size size, std::int64_t bytes) {
     const std::string over = SharedMatting::overBudgetReason(size, bytes);
     return over.empty() ? over : over + ", so it could never be saved at its full size";
+}
+
+std::string sizeText(cv::Size size) {
+    return std::to_string(size.width) + " x " + std::to_string(size.height);
 }
 
 std::int64_t fileBytes(const std::string& path) {
@@ -116,8 +120,9 @@ PreparedPhoto prepareDecoded(PreparedPhoto photo, const cv::Mat& stored, cv::Siz
     return photo;
 }
 
-// A pasted picture decoded, after the checks a photo's file gets; empty with the reason in `reason`.
-cv::Mat decodePastedPicture(const ClipboardPicture& picture, std::string& reason) {
+// A pasted picture decoded, after the checks a photo's file gets; empty with the reason in `reason` (and
+// `tooSmall` set when that is its size).
+cv::Mat decodePastedPicture(const ClipboardPicture& picture, std::string& reason, bool& tooSmall) {
     imaging::DecodeError why = imaging::DecodeError::None;
     cv::Size size;
     std::int64_t bytes = 0;
@@ -140,6 +145,10 @@ cv::Mat decodePastedPicture(const ClipboardPicture& picture, std::string& reason
     }
     if (!sized) {
         reason = imaging::describeDecodeError(why);
+        return {};
+    }
+    if (reason = tooSmallToFrame(size); !reason.empty()) {
+        tooSmall = true;
         return {};
     }
     if (reason = tooLargeToSave(size, bytes); !reason.empty()) return {};
@@ -219,6 +228,16 @@ bool resetImageSize(int& width, int& height) {
     return true;
 }
 
+std::string tooSmallToFrame(cv::Size size) {
+    cv::Size working = size;
+    resetImageSize(working.width, working.height);
+    if (std::min(working.width, working.height) >= kMinimumPhotoSide) return {};
+    std::string reason = "it is " + sizeText(size) + " pixels";
+    if (working != size) reason += ", which the workspace reduces to " + sizeText(working);
+    return reason + "; a photo needs at least " + std::to_string(kMinimumPhotoSide) +
+           " pixels on each side to be framed and cut out";
+}
+
 std::string photoImageResizeFolder() {
     const QString temporary = ui::temporaryFolder();
     if (temporary.isEmpty()) return {};
@@ -278,6 +297,10 @@ PreparedPhoto preparePhoto(const std::string& path, const CutOutJobs& jobs,
     imaging::DecodeError why = imaging::DecodeError::None;
     cv::Size size;
     if (!imaging::readImageFileSize(path, size, &why)) return refuse(std::move(photo), name, why);
+    if (const std::string reason = tooSmallToFrame(size); !reason.empty()) {
+        photo.tooSmall = true;
+        return refuse(std::move(photo), name, reason);
+    }
     if (const std::string reason = tooLargeToSave(size, fileBytes(path)); !reason.empty())
         return refuse(std::move(photo), name, reason);
     if (isCancelled(cancelled)) return refuse(std::move(photo), name, kCancelled);
@@ -295,7 +318,7 @@ PreparedPhoto preparePastedPhoto(const ClipboardPicture& picture, const std::str
     const std::string name = "the pasted picture";
     try {
         std::string reason;
-        const cv::Mat stored = decodePastedPicture(picture, reason);
+        const cv::Mat stored = decodePastedPicture(picture, reason, photo.tooSmall);
         if (stored.empty()) return refuse(std::move(photo), name, reason);
         cv::Mat rgba(stored.size(), CV_8UC4);
         if (!imaging::toPremultipliedRGBA(stored, stored.cols, stored.rows, imaging::RowOrder::TopFirst,

@@ -25,6 +25,15 @@ namespace workspace {
 // the other side trunc(float(shorter * limit) / float(longer)), at least 1. True when a side changed.
 bool resetImageSize(int& width, int& height);
 
+// The least side, in pixels, of a photo's working size: at one point per pixel the preset target
+// rectangle (the middle two thirds) is then more than the 25 points a rectangle must keep, with
+// background on every side of it for the cut.
+constexpr int kMinimumPhotoSide = 40;
+
+// Why a photo of `size` (its own, from its header) is too small to frame and cut out: a sentence that
+// names its size and the minimum; "" when its working size has kMinimumPhotoSide pixels on each side.
+std::string tooSmallToFrame(cv::Size size);
+
 // The folder of the copies ("<temporary folder>/PhotoImage_Resize"); "" when the user has no temporary
 // folder. Not created here.
 std::string photoImageResizeFolder();
@@ -99,9 +108,10 @@ struct PreparedPhoto {
     // the result pane (rows top first).
     std::vector<unsigned char> layerPixels;
     ui::RgbaImage paneImage;
-    PhotoEngines engines; // loaded with the working-size photo
-    std::string error;    // why the photo cannot be opened (a sentence); "" when it is ready
-    bool notKept = false; // the error is the program's own copy that could not be written, not the photo
+    PhotoEngines engines;  // loaded with the working-size photo
+    std::string error;     // why the photo cannot be opened (a sentence); "" when it is ready
+    bool notKept = false;  // the error is the program's own copy that could not be written, not the photo
+    bool tooSmall = false; // the error is the photo's size, below kMinimumPhotoSide
     std::vector<StagedFile> files; // the working copy and the pasted picture, placed when it is adopted
 };
 
@@ -114,9 +124,9 @@ struct ClipboardPicture {
 };
 
 // Checks the photo at `path` (a file the decoder reads, not larger than the full-size pass of a save can
-// take), decodes it once at its working size (JPEG by libjpeg's reduced decoding), writes the working copy
-// of a large photo and loads the new engines through `jobs`. `cancelled` (may be null) ends the work
-// between its steps, with an error.
+// take, not too small to frame), decodes it once at its working size (JPEG by libjpeg's reduced decoding),
+// writes the working copy of a large photo and loads the new engines through `jobs`. `cancelled` (may be
+// null) ends the work between its steps, with an error.
 PreparedPhoto preparePhoto(const std::string& path, const CutOutJobs& jobs,
                            const std::atomic<bool>* cancelled = nullptr);
 

@@ -331,10 +331,12 @@ void QuillonView::buildInterface() {
     m_statusProgress->setRange(0, 0);
     m_statusProgress->setTextVisible(false);
     m_infoLabel = new QLabel(this);
+    // The mode's instruction takes the clicks on it (and does nothing with them): passed on to the
+    // scribble pane, a click on it with a brush would paint a stroke where nothing shows it, which the next
+    // undo would take back instead of the user's last visible one. A fitted photo lies below it.
     m_statusInfoLabel = new QLabel(this);
     m_statusInfoLabel->setWordWrap(true);
     m_statusInfoLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_statusInfoLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_sliderZoom = new FloatSlider(this);
     connect(m_sliderZoom, &FloatSlider::moved, this, [this] { onZoomSlider(); });
     m_zoomLabel = new QLabel(this);
@@ -706,9 +708,11 @@ void QuillonView::setPluginID(int pluginID) {
 
 void QuillonView::viewDidResize(const QSizeF& oldSize, const QSizeF& newSize) {
     updateTrackingArea();
-    if (m_scribbleView)
-        m_scribbleView->resizeScribbleView((newSize.width() - oldSize.width()) * 0.5,
-                                           newSize.height() - oldSize.height());
+    if (!m_scribbleView) return;
+    m_scribbleView->resizeScribbleView((newSize.width() - oldSize.width()) * 0.5,
+                                       newSize.height() - oldSize.height());
+    // A photo fitted again has a new fit, and its zoom new limits.
+    showFittedZoomRange();
 }
 
 void QuillonView::addTrackingArea() {
@@ -752,7 +756,10 @@ void QuillonView::mousePressEvent(QMouseEvent* event) {
 void QuillonView::mouseMoveEvent(QMouseEvent* event) {
     if (event->buttons() & Qt::RightButton) {
         event->ignore();
-        if (m_scribbleView) m_scribbleView->changeShowImageRect();
+        if (m_scribbleView) {
+            m_scribbleView->canvasPanned();
+            m_scribbleView->changeShowImageRect();
+        }
         ui::NotificationCenter::defaultCenter().postNotification(
             workspace::kChangeGrabcutViewFrameNotification);
         return;

@@ -303,6 +303,9 @@ private:
     void showAlert(const QString& text, const QString& informative, const QString& detail = QString());
     bool hasPhoto() const;
     void setButtonPicture(QWidget* control, const QString& picture);
+    // While the photo is shown fitted: the zoom slider's range from the fit scale (zoomSliderRange), as
+    // the scribble pane's zoom limits follow it, and its value.
+    void showFittedZoomRange();
     void brushAction(QObject* sender, int status, const char* brush);
     void trackMouse(const QPointF& windowPoint);
     QPoint trackingPoint(const QPointF& windowPoint) const;

@@ -189,21 +189,21 @@ void QuillonView::adoptImport(const QString& path) {
         ui::traceMilestone("rectangle delay end");
         onRectangle(rectangleTool);
     });
-    const float s = m_scribbleView->getCanvasScale();
-    const workspace::ZoomRange range = workspace::zoomSliderRange(s);
-    // The maximum first: every range holds 1, so the slider's range is never empty in between.
-    m_sliderZoom->setMaxValue(range.maximum);
-    m_sliderZoom->setMinValue(range.minimum);
-    m_sliderZoom->setDoubleValue(s);
+    showFittedZoomRange();
 }
 
 // The alert keeps its sentence for a picture that cannot be opened; the real reason is its detail. Pictures
 // that fail one after another while that alert is still open (several files handed over at once) add their
-// reasons to it instead of stacking an alert each.
+// reasons to it instead of stacking an alert each. A picture that is not damaged but too small says so,
+// its size and the minimum in sight.
 void QuillonView::showImportFailure() {
     const QString reason = m_scribbleView->importError();
     if (m_scribbleView->importCopyFailed()) {
         showAlert(tr("The picture could not be kept."), reason);
+        return;
+    }
+    if (m_scribbleView->importTooSmall()) {
+        showAlert(tr("The picture is too small to frame and cut out."), reason);
         return;
     }
     const QString sentence = tr("The picture is likely to be damaged, please import the correct picture.");

@@ -181,11 +181,23 @@ void QuillonView::onTutorial() {
 // ---- zoom -----------------------------------------------------------------------------------------------
 
 void QuillonView::onFitToView() {
-    if (m_scribbleView) m_scribbleView->onFitToView();
+    if (!m_scribbleView) return;
+    m_scribbleView->onFitToView();
+    showFittedZoomRange();
 }
 
 void QuillonView::onNormalView() {
     if (m_scribbleView) m_scribbleView->onNormalView();
+}
+
+void QuillonView::showFittedZoomRange() {
+    if (!m_scribbleView || !m_scribbleView->isFitted()) return;
+    const float s = m_scribbleView->getCanvasScale();
+    const workspace::ZoomRange range = workspace::zoomSliderRange(s);
+    // The maximum first: every range holds 1, so the slider's range is never empty in between.
+    m_sliderZoom->setMaxValue(range.maximum);
+    m_sliderZoom->setMinValue(range.minimum);
+    m_sliderZoom->setDoubleValue(s);
 }
 
 void QuillonView::onZoomOut() {

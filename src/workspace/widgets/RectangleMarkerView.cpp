@@ -1,6 +1,8 @@
 // The handles and the view talk through notifications, so a handle's drag resizes the rectangle from the
 // rectangle as it was at the press: the deltas are totals, and a refused step (a side of 25 points or
-// less) leaves the last accepted rectangle until the mouse comes back.
+// less) leaves the last accepted rectangle until the mouse comes back. A move goes the same way and stops
+// at the photo's edges, so no handle goes where it cannot be reached: the movement is limited, never the
+// size.
 #include "widgets/RectangleMarkerView.h"
 
 #include "scribble/ScribblePane.h"
@@ -14,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 using workspace::ViewPoint;
@@ -37,6 +40,13 @@ ViewRect resizedByHandle(const ViewRect& p, int tag, double dx, double dy) {
     default:
         return p;
     }
+}
+
+// The origin along one axis of a side `length` long, moved to `origin`, kept on the photo's span
+// [start, start + span]: inside it when the side fits, else covering it.
+double keptOnSpan(double origin, double length, double start, double span) {
+    const double a = start, b = start + span - length;
+    return std::clamp(origin, std::min(a, b), std::max(a, b));
 }
 
 } // namespace
@@ -148,7 +158,15 @@ void RectangleMarkerView::mouseMoveEvent(QMouseEvent* event) {
     ViewRect moved = m_prevRectangleRect;
     moved.x += std::trunc(at.x - m_prevPoint.x);
     moved.y += std::trunc(at.y - m_prevPoint.y);
-    setRectangleRect(moved);
+    setRectangleRect(keptOnPhoto(moved));
+}
+
+ViewRect RectangleMarkerView::keptOnPhoto(ViewRect rect) const {
+    const ViewRect photo = m_scribbleView ? m_scribbleView->getImageRectInView() : ViewRect();
+    if (!(photo.width > 0 && photo.height > 0)) return rect;
+    rect.x = keptOnSpan(rect.x, rect.width, photo.x, photo.width);
+    rect.y = keptOnSpan(rect.y, rect.height, photo.y, photo.height);
+    return rect;
 }
 
 void RectangleMarkerView::mouseReleaseEvent(QMouseEvent* event) {

@@ -1,7 +1,7 @@
 // The target rectangle: a transparent view over the scribble pane that draws the rectangle framing the
 // object to cut out, carries four corner handles to resize it and, in the move mode, moves it as a whole.
 // Every finished change asks for a new cut ("changeTrimap"); mouse events it does not use go on to the
-// scribble pane, so strokes can be painted through it.
+// scribble pane, so strokes can be painted through it. A move keeps the rectangle on the photo.
 //
 // The rectangle is kept in this view's coordinates with y up (workspace::ViewRect), in points. Main
 // thread only.
@@ -67,6 +67,9 @@ protected:
 
 private:
     void passToScribblePane(const QMouseEvent& event);
+    // `rect` moved back onto the photo the scribble pane shows (covering it along a side longer than the
+    // photo's); as it is when no photo is shown.
+    workspace::ViewRect keptOnPhoto(workspace::ViewRect rect) const;
 
     ScribblePane* m_scribbleView = nullptr;
     MyCustomButton* m_btnLeftTop;

@@ -1,0 +1,196 @@
+// What a user meets in the workspace's window, driven with synthetic input: the target rectangle moved
+// toward the photo's corner stays on the photo; a photo too small to frame and cut out is refused with an
+// alert and the open photo stays; the menu's shortcuts reach the menu whatever was clicked last in the
+// window.
+//
+// The real program on an X server of the test's own, the tutorial switched off, with a plain orange photo,
+// which nothing else in the window shows.
+#include "workspace_window.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/core.hpp>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Named apart: the end-to-end files share one unity batch, and their file-local helpers have the same names.
+namespace workspace_window {
+namespace {
+
+using end_to_end::boundingBox;
+using end_to_end::countPixels;
+using end_to_end::nearColour;
+using end_to_end::scribblePaneOf;
+using end_to_end::TopLevel;
+using end_to_end::WorkspaceWindow;
+
+const cv::Vec3b kOrange(0, 140, 255); // BGR
+
+bool isPhoto(const cv::Vec3b& bgr) { return nearColour(bgr, kOrange, 40); }
+// The blue (0.23, 0.604, 0.992) of the target rectangle's band and of the sliders' filled part.
+bool isBlue(const cv::Vec3b& bgr) { return nearColour(bgr, cv::Vec3b(253, 154, 59), 40); }
+// The tool column's keep brush: a green dot.
+bool isGreenDot(const cv::Vec3b& bgr) { return bgr[1] > 150 && bgr[2] < 100 && bgr[0] < 100; }
+// A keep scribble's green laid half-transparent over the orange photo.
+bool isKeepStroke(const cv::Vec3b& bgr) { return bgr[1] > 170 && bgr[2] + 40 < bgr[1] && bgr[0] < 60; }
+// Text: the instruction's dark letters.
+bool isText(const cv::Vec3b& bgr) { return bgr[0] < 90 && bgr[1] < 90 && bgr[2] < 90; }
+
+cv::Point centre(const cv::Rect& r) { return (r.tl() + r.br()) / 2; }
+
+// The tool column's buttons stand this far apart in a window as high as these tests': the move toggle is
+// the fourth below the keep brush.
+constexpr int kToolPitch = 40;
+constexpr int kKeepToMove = 4;
+
+class WorkspaceWindowTest : public ::testing::Test {
+protected:
+    // Starts the program with an orange photo of `size` and waits for its first cut-out.
+    void open(cv::Size size) {
+        ASSERT_EQ(program.start("photo.png", cv::Mat(size, CV_8UC3, cv::Scalar(kOrange))), "");
+        ASSERT_TRUE(program.waitFor([&] { return program.mainWindow().has_value(); }))
+            << "the photo opens; " << program.why();
+        rest = program.settledCutOut();
+        ASSERT_FALSE(rest.empty()) << "the window settles; " << program.why();
+        photo = boundingBox(rest, scribblePaneOf(rest), isPhoto);
+        ASSERT_GT(photo.area(), 10000) << "the scribble pane shows the photo";
+    }
+    // The keep brush's dot in the tool column, left of the photo.
+    cv::Rect keepBrush() {
+        const cv::Rect dot = boundingBox(rest, cv::Rect(0, 0, photo.x, rest.rows), isGreenDot);
+        EXPECT_FALSE(dot.empty()) << "the tool column shows the keep brush";
+        return dot;
+    }
+    void click(cv::Point inWindow) { program.driver->click(program.onScreen(inWindow)); }
+    cv::Mat settled() { return program.settledCutOut(); }
+
+    WorkspaceWindow program{"1200x900x24", "workspace-window"};
+    cv::Mat rest;   // the window with the photo open and its first cut-out
+    cv::Rect photo; // where the scribble pane shows the photo
+};
+
+// In the move mode a drag of (+300, +200) toward the photo's bottom-right corner leaves the rectangle on
+// the photo: its right and bottom edges on the photo's, its size as it was.
+TEST_F(WorkspaceWindowTest, TheRectangleMovedTowardTheCornerStaysOnThePhoto) {
+    ASSERT_NO_FATAL_FAILURE(open({400, 600}));
+    // Around the photo, clear of the zoom slider's blue in the status line.
+    const cv::Rect around =
+        cv::Rect(photo.x - 16, photo.y - 16, photo.width + 32, photo.height + 32) & scribblePaneOf(rest);
+    // The blue of the band and the handles reaches this far past the preset rectangle, the photo's middle
+    // two thirds.
+    const cv::Rect before = boundingBox(rest, around, isBlue);
+    const cv::Point reach = before.br() - (photo.tl() + cv::Point(photo.width * 5 / 6, photo.height * 5 / 6));
+    ASSERT_LT(std::max(reach.x, reach.y), 16) << before << " around the middle of " << photo;
+
+    click(centre(keepBrush()) + cv::Point(0, kKeepToMove * kToolPitch));
+    const cv::Point from = centre(before);
+    program.driver->drag({program.onScreen(from), program.onScreen(from + cv::Point(300, 200))});
+    const cv::Mat moved = settled();
+    ASSERT_FALSE(moved.empty()) << program.why();
+    test_support::imwrite(std::string(SCREEN_PICTURE_DIR) + "/rectangle_moved.png", moved);
+    const cv::Rect band = boundingBox(moved, around, isBlue);
+    ASSERT_GT(band.x, before.x + 20) << "the rectangle moved: " << band;
+    EXPECT_NEAR(band.br().x - reach.x, photo.br().x, 2) << band << " on " << photo;
+    EXPECT_NEAR(band.br().y - reach.y, photo.br().y, 2) << band << " on " << photo;
+    EXPECT_NEAR(band.width, before.width, 1) << "the rectangle keeps its size";
+    EXPECT_NEAR(band.height, before.height, 1) << "the rectangle keeps its size";
+    EXPECT_EQ(boundingBox(moved, scribblePaneOf(moved), isPhoto), photo) << "the photo stays where it was";
+}
+
+// A 2 x 2 photo opened over the open one (File > Open...): an alert, and the open photo stays as it was,
+// its picture, title and cut-out; the small photo shows nowhere.
+TEST_F(WorkspaceWindowTest, APhotoTooSmallIsRefusedAndTheOpenPhotoStays) {
+    ASSERT_NO_FATAL_FAILURE(open({400, 300}));
+    const cv::Vec3b magenta(255, 0, 255);
+    const std::string tiny = program.writePhoto("tiny.png", cv::Mat(2, 2, CV_8UC3, cv::Scalar(magenta)));
+    ASSERT_FALSE(tiny.empty());
+    const auto isTiny = [](const cv::Vec3b& bgr) { return nearColour(bgr, cv::Vec3b(255, 0, 255), 40); };
+
+    program.keyToMain("o", {"Control_L"});
+    std::optional<TopLevel> panel;
+    ASSERT_TRUE(program.waitFor([&] { return (panel = program.otherWindow()).has_value(); }))
+        << "the open panel opens; " << program.why();
+    program.driver->focus(panel->id);
+    program.driver->key("a", {"Control_L"});
+    program.driver->type(tiny);
+    program.driver->key("Return");
+    std::optional<TopLevel> alert;
+    ASSERT_TRUE(program.waitFor([&] {
+        alert = program.otherWindow();
+        return alert && alert->id != panel->id;
+    })) << "an alert; "
+        << program.why();
+    const cv::Mat refused = settled();
+    ASSERT_FALSE(refused.empty()) << "the photo's window stays; " << program.why();
+    EXPECT_EQ(countPixels(refused, cv::Rect(0, 0, refused.cols, refused.rows), isTiny), 0);
+    EXPECT_EQ(boundingBox(refused, scribblePaneOf(refused), isPhoto), photo);
+
+    program.driver->focus(alert->id);
+    program.driver->key("Return");
+    ASSERT_TRUE(program.waitFor([&] { return !program.otherWindow(); })) << "the alert closes";
+    const cv::Mat after = settled();
+    ASSERT_FALSE(after.empty()) << program.why();
+    EXPECT_EQ(cv::norm(after, rest, cv::NORM_INF), 0) << "the window shows the open work as before";
+}
+
+// After a click on the instruction text above the photo, Ctrl+Z takes the keep stroke back and
+// Shift+Ctrl+Z brings it back; so too after a click on the zoom slider, which takes the keyboard focus. The
+// View menu's Normal View (Ctrl+1) and Zoom to Fit (Ctrl+0) and the File menu's Save... (Ctrl+S) answer
+// there too.
+TEST_F(WorkspaceWindowTest, TheMenusShortcutsWorkAfterAClickOnTheInstructionOrAControl) {
+    ASSERT_NO_FATAL_FAILURE(open({400, 300}));
+    click(centre(keepBrush()));
+    const std::vector<cv::Point> stroke = {photo.tl() + cv::Point(photo.width / 4, photo.height / 2),
+                                           photo.tl() + cv::Point(photo.width * 3 / 4, photo.height / 2)};
+    program.driver->drag({program.onScreen(stroke[0]), program.onScreen(stroke[1])});
+    const auto strokeShown = [](const cv::Mat& window) {
+        return countPixels(window, scribblePaneOf(window), isKeepStroke) > 200;
+    };
+    const auto strokeGone = [](const cv::Mat& window) {
+        return countPixels(window, scribblePaneOf(window), isKeepStroke) == 0;
+    };
+    ASSERT_TRUE(program.shows(strokeShown)) << "the keep stroke shows; " << program.why();
+
+    // The instruction's letters right of the menu bar's titles, which end left of the photo; the zoom
+    // slider's blue in the status line, under the photo.
+    const cv::Rect pane = scribblePaneOf(rest);
+    const cv::Rect text = boundingBox(rest, cv::Rect(photo.x, 0, pane.br().x - photo.x, photo.y), isText);
+    const cv::Rect slider =
+        boundingBox(rest, cv::Rect(pane.x, photo.br().y, pane.width, rest.rows - photo.br().y), isBlue);
+    ASSERT_FALSE(text.empty()) << "the instruction shows above the photo";
+    ASSERT_FALSE(slider.empty()) << "the zoom slider shows under the photo";
+    const struct {
+        const char* what;
+        cv::Point at;
+    } places[] = {{"the instruction", centre(text)}, {"the zoom slider", centre(slider)}};
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.what);
+        click(place.at);
+        program.keyToMain("z", {"Control_L"});
+        EXPECT_TRUE(program.shows(strokeGone)) << "Ctrl+Z takes the stroke back";
+        program.keyToMain("z", {"Control_L", "Shift_L"});
+        EXPECT_TRUE(program.shows(strokeShown)) << "Shift+Ctrl+Z brings it back";
+    }
+
+    const auto photoShown = [](const cv::Mat& window) {
+        return boundingBox(window, scribblePaneOf(window), isPhoto);
+    };
+    program.keyToMain("1", {"Control_L"});
+    EXPECT_TRUE(program.shows([&](const cv::Mat& window) {
+        return std::abs(photoShown(window).width - 400) <= 2;
+    })) << "Ctrl+1: normal view";
+    program.keyToMain("0", {"Control_L"});
+    EXPECT_TRUE(program.shows([&](const cv::Mat& window) { return photoShown(window) == photo; }))
+        << "Ctrl+0: zoom to fit";
+
+    program.keyToMain("s", {"Control_L"});
+    std::optional<TopLevel> panel;
+    ASSERT_TRUE(program.waitFor([&] { return (panel = program.otherWindow()).has_value(); }))
+        << "Ctrl+S: the save panel; " << program.why();
+    EXPECT_NE(panel->title.find("Save"), std::string::npos) << panel->title;
+}
+
+} // namespace
+} // namespace workspace_window
