@@ -764,6 +764,19 @@ TEST_F(AppTest, AHandOverRaisesTheWindowAndCountsWhatItCouldNotTake) {
               (missing[0] + ": the file does not exist\n" + missing[1] + ": the file does not exist\n" +
                missing[2] + ": the file does not exist\n2 more files: too many were named at once")
                   .toStdString());
+
+    // A start while the window's alert is open brings the window forward with its alert above it: the
+    // window alone would cover the alert where no window manager keeps dialogs above their window, and then
+    // take no input.
+    ASSERT_TRUE(test_support::spinUntil([&] { return alert->isVisible(); }));
+    other.activateWindow();
+    ASSERT_TRUE(test_support::spinUntil([&] { return other.isActiveWindow(); }));
+    EXPECT_EQ(handOver({}), QByteArray(shell::SingleInstance::kTaken));
+    EXPECT_TRUE(test_support::spinUntil([&] { return alert->isActiveWindow(); }));
+    test_support::spinFor(
+        0.2); // the window's own activation, were it to follow, would take it from the alert
+    EXPECT_TRUE(alert->isActiveWindow());
+    EXPECT_EQ(QApplication::activeModalWidget(), alert);
     alert->close();
 }
 

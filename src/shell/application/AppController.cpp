@@ -23,6 +23,7 @@
 #include "workspace/workspace_notifications.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -318,6 +319,13 @@ void AppController::openRequestedFiles(const QStringList& paths, qsizetype paths
     if (m_window) {
         m_window->raise();
         m_window->activateWindow();
+        // Where no window manager keeps a window's dialogs above it, the raise would hide an open panel,
+        // sheet or alert behind the window, which then takes no input: the dialog comes forward over it.
+        if (QWidget* dialog = QApplication::activeModalWidget();
+            dialog && dialog->window() != m_window.get()) {
+            dialog->raise();
+            dialog->activateWindow();
+        }
     }
     if (refused.isEmpty() && pathsBeyond == 0) return;
     const qsizetype count = refused.size() + pathsBeyond;
