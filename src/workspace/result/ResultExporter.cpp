@@ -8,10 +8,13 @@
 #include "result/ShowImageView.h"
 
 #include "platform/imaging/atomic_file.h"
-#include "platform/imaging/image_encoder.h"
 #include "platform/imaging/image_render.h"
 #include "platform/imaging/imaging.h"
 #include "platform/imaging/large_image.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
 
 using workspace::ViewRect;
 
@@ -58,7 +61,51 @@ cv::Mat readBackgroundPixels(const QString& path, std::string* error) {
     return rgba;
 }
 
+// A premultiplied image over white, in place: all that a format without alpha can keep of it.
+void flattenOverWhite(cv::Mat& rgba) {
+    for (int y = 0; y < rgba.rows; ++y) {
+        std::uint8_t* p = rgba.ptr<std::uint8_t>(y);
+        for (int x = 0; x < rgba.cols; ++x, p += 4) {
+            const int uncovered = 255 - p[3];
+            for (int c = 0; c < 3; ++c) p[c] = std::uint8_t(std::min(255, p[c] + uncovered));
+            p[3] = 255;
+        }
+    }
+}
+
+struct ResultFormat {
+    imaging::EncodedFormat format;
+    std::initializer_list<const char*> extensions; // the usual one first
+};
+
+const ResultFormat kResultFormats[] = {
+    {imaging::EncodedFormat::Png, {"png"}},        {imaging::EncodedFormat::Jpeg, {"jpg", "jpeg", "jpe"}},
+    {imaging::EncodedFormat::Bmp, {"bmp", "dib"}}, {imaging::EncodedFormat::Tiff, {"tiff", "tif"}},
+    {imaging::EncodedFormat::Gif, {"gif"}},        {imaging::EncodedFormat::Jpeg2000, {"jpf"}},
+};
+
 } // namespace
+
+QString fileExtension(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot > slash + 1 ? path.mid(dot + 1) : QString();
+}
+
+imaging::EncodedFormat resultFormatForExtension(const QString& extension) {
+    for (const ResultFormat& f : kResultFormats)
+        for (const char* e : f.extensions)
+            if (extension == QLatin1String(e)) return f.format;
+    return imaging::EncodedFormat::Png;
+}
+
+QStringList resultExtensions(imaging::EncodedFormat format) {
+    QStringList extensions;
+    for (const ResultFormat& f : kResultFormats)
+        if (f.format == format)
+            for (const char* e : f.extensions) extensions << QString::fromLatin1(e);
+    return extensions;
+}
 
 ExportLayout exportLayout(const ExportSnapshot& snapshot, cv::Size cutOutPixels, cv::Size backgroundPixels) {
     ExportLayout layout;
@@ -139,13 +186,16 @@ cv::Mat renderFullComposite(const ExportSnapshot& snapshot, const cv::Mat& origi
     return canvas;
 }
 
-ExportResult writeComposite(const QString& path, const cv::Mat& composite, const std::atomic<bool>* stop) {
+ExportResult writeComposite(const QString& path, cv::Mat& composite, const std::atomic<bool>* stop) {
     ExportResult result;
     if (composite.empty()) return result;
     const std::string target = path.toStdString();
+    const imaging::EncodedFormat format = resultFormatForExtension(fileExtension(path));
+    // A viewer shows a file without alpha as it is: the transparency would come out black.
+    if (format == imaging::EncodedFormat::Jpeg) flattenOverWhite(composite);
     std::vector<unsigned char> bytes;
     std::string why;
-    if (!imaging::encodeImage(composite, imaging::formatForPath(target), bytes, &why)) {
+    if (!imaging::encodeImage(composite, format, bytes, &why)) {
         result.status = ExportResult::Failed;
         result.error =
             "the image could not be encoded for \"" + target + "\"" + (why.empty() ? "" : ": " + why);

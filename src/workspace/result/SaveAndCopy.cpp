@@ -8,6 +8,7 @@
 #include "platform/imaging/atomic_file.h"
 #include "platform/ui/notification_center.h"
 #include "platform/ui/run_loop.h"
+#include "platform/ui/user_defaults.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -62,7 +63,7 @@ public:
                 // The panel selects the listed file that the field names and, unless the field has the
                 // focus, writes every selected name back into it: a file selected before would then
                 // come first again.
-                const QString name = withExtension(nameField->text(), extension);
+                const QString name = SaveAndCopy::savedFileName(nameField->text(), extension);
                 for (auto* view : findChildren<QAbstractItemView*>()) view->clearSelection();
                 nameField->setText(name);
             }
@@ -85,6 +86,11 @@ const QStringList& SaveAndCopy::formatTitles() {
 QString SaveAndCopy::extensionForFormat(const QString& title) {
     const QString lower = title.toLower();
     return lower == QLatin1String("jpeg") ? QStringLiteral("jpg") : lower;
+}
+
+QString SaveAndCopy::savedFileName(const QString& typed, const QString& extension) {
+    const QStringList own = resultExtensions(resultFormatForExtension(extension));
+    return own.contains(fileExtension(typed)) ? typed : withExtension(typed, extension);
 }
 
 QString SaveAndCopy::waitText() {
@@ -128,6 +134,10 @@ QString SaveAndCopy::saveFilePath() const {
 void SaveAndCopy::setSaveFilePath(const QString& path) {
     const std::lock_guard<std::mutex> lock(m_mutex);
     m_sSaveFilePath = path;
+}
+
+ui::UserDefaults& SaveAndCopy::userDefaults() const {
+    return m_defaults ? *m_defaults : ui::UserDefaults::standard();
 }
 
 // --- Commands ---
@@ -174,6 +184,9 @@ void SaveAndCopy::openSavePanel() {
     }
     m_formatPopup->setCurrentIndex(0);
     m_panel->setNameFilter(QStringLiteral("*.png"));
+    // Where the last save went, in this run or an earlier one, while that folder is there.
+    const QString folder = userDefaults().value(QString::fromLatin1(kLastSaveFolderDefault)).toString();
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) m_panel->setDirectory(folder);
     // The photo's own name: a reduced photo is worked on in a copy, which may be named otherwise.
     const QString original = m_scribbleView->getImageFileOriginalPath();
     const QString photo =
@@ -204,6 +217,7 @@ void SaveAndCopy::changeFileFormat() {
 
 void SaveAndCopy::dealSaveImage(const QString& path) {
     setSaveFilePath(QString());
+    userDefaults().setValue(QString::fromLatin1(kLastSaveFolderDefault), QFileInfo(path).absolutePath());
     // What earlier saves to this folder left when the program was killed in the middle of writing.
     imaging::removeStalePartialFiles(QFileInfo(path).absolutePath().toStdString());
     if (!m_showImageView) return;

@@ -39,7 +39,8 @@ class ShowImageView;
 
 namespace ui {
 struct Notification;
-}
+class UserDefaults;
+} // namespace ui
 
 class SaveAndCopy : public QObject {
     Q_OBJECT
@@ -48,12 +49,21 @@ public:
     // The popup's items, in order, and the extension each gives.
     static const QStringList& formatTitles();
     static QString extensionForFormat(const QString& title);
+    // The name a save writes when `typed` is confirmed with the popup's `extension`: the typed name when its
+    // extension is one of that format's own (resultExtensions: "cut.tif" for TIFF), else the typed name
+    // with `extension` in place of its own.
+    static QString savedFileName(const QString& typed, const QString& extension);
+
+    // The user default that keeps the folder of the last save, where the panel opens next time.
+    static constexpr const char* kLastSaveFolderDefault = "lastSaveFolder";
 
     // `view` is the workspace view whose window the panel, sheets and alerts belong to.
     explicit SaveAndCopy(QWidget* view);
     ~SaveAndCopy() override;
 
     void setPanes(ScribblePane* scribbleView, ShowImageView* showImageView);
+    // Where the user defaults are kept: the program's (UserDefaults::standard) unless given; not owned.
+    void setUserDefaults(ui::UserDefaults* defaults) { m_defaults = defaults; }
     // The view the panel shows below its fields, holding the format popup; not owned. Without one the
     // panel makes its own "Format:" popup.
     void setAccessoryView(QWidget* accessory, QComboBox* popup);
@@ -102,6 +112,7 @@ public:
     static QString busyText();
 
 private:
+    ui::UserDefaults& userDefaults() const;
     bool refusesWhileBusy();
     void openSavePanel();
     void saveWorkingSize(const QString& path);
@@ -126,6 +137,7 @@ private:
     QPointer<QMessageBox> m_alert;
     QTimer* m_idleTimer = nullptr;
     bool m_workingSavePending = false; // a photo used at its own size waits for the worker's job
+    ui::UserDefaults* m_defaults = nullptr;
 
     mutable std::mutex m_mutex; // guards the three below, read on the worker
     QString m_sSaveFilePath;
