@@ -14,7 +14,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <initializer_list>
+#include <utility>
 
 using workspace::ViewRect;
 
@@ -73,15 +73,13 @@ void flattenOverWhite(cv::Mat& rgba) {
     }
 }
 
-struct ResultFormat {
-    imaging::EncodedFormat format;
-    std::initializer_list<const char*> extensions; // the usual one first
-};
-
-const ResultFormat kResultFormats[] = {
-    {imaging::EncodedFormat::Png, {"png"}},        {imaging::EncodedFormat::Jpeg, {"jpg", "jpeg", "jpe"}},
-    {imaging::EncodedFormat::Bmp, {"bmp", "dib"}}, {imaging::EncodedFormat::Tiff, {"tiff", "tif"}},
-    {imaging::EncodedFormat::Gif, {"gif"}},        {imaging::EncodedFormat::Jpeg2000, {"jpf"}},
+// The extensions a result is written under, with their formats; each format's usual extension first.
+const std::pair<const char*, imaging::EncodedFormat> kResultExtensions[] = {
+    {"png", imaging::EncodedFormat::Png},   {"jpg", imaging::EncodedFormat::Jpeg},
+    {"jpeg", imaging::EncodedFormat::Jpeg}, {"jpe", imaging::EncodedFormat::Jpeg},
+    {"bmp", imaging::EncodedFormat::Bmp},   {"dib", imaging::EncodedFormat::Bmp},
+    {"tiff", imaging::EncodedFormat::Tiff}, {"tif", imaging::EncodedFormat::Tiff},
+    {"gif", imaging::EncodedFormat::Gif},   {"jpf", imaging::EncodedFormat::Jpeg2000},
 };
 
 } // namespace
@@ -93,17 +91,15 @@ QString fileExtension(const QString& path) {
 }
 
 imaging::EncodedFormat resultFormatForExtension(const QString& extension) {
-    for (const ResultFormat& f : kResultFormats)
-        for (const char* e : f.extensions)
-            if (extension == QLatin1String(e)) return f.format;
+    for (const auto& [name, format] : kResultExtensions)
+        if (extension == QLatin1String(name)) return format;
     return imaging::EncodedFormat::Png;
 }
 
 QStringList resultExtensions(imaging::EncodedFormat format) {
     QStringList extensions;
-    for (const ResultFormat& f : kResultFormats)
-        if (f.format == format)
-            for (const char* e : f.extensions) extensions << QString::fromLatin1(e);
+    for (const auto& [name, named] : kResultExtensions)
+        if (named == format) extensions << QString::fromLatin1(name);
     return extensions;
 }
 
