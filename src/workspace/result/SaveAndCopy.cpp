@@ -180,6 +180,7 @@ void SaveAndCopy::openSavePanel() {
         connect(m_formatPopup, &QComboBox::activated, this, &SaveAndCopy::changeFileFormat);
         // Queued: the panel names the file from inside its accept(), and the save starts once the panel is
         // gone, on the event loop's next turn (its sheet must not open over the closing panel).
+        connect(m_panel, &QFileDialog::fileSelected, this, [this] { m_saveConfirmed = true; });
         connect(m_panel, &QFileDialog::fileSelected, this, &SaveAndCopy::dealSaveImage, Qt::QueuedConnection);
     }
     m_formatPopup->setCurrentIndex(0);
@@ -215,7 +216,13 @@ void SaveAndCopy::changeFileFormat() {
 
 // --- Saving ---
 
+bool SaveAndCopy::saveUnderWay() const {
+    return (m_panel && m_panel->isVisible()) || m_saveConfirmed || m_workingSavePending ||
+           m_idleTimer->isActive() || (m_sheet && m_sheet->isVisible());
+}
+
 void SaveAndCopy::dealSaveImage(const QString& path) {
+    m_saveConfirmed = false;
     setSaveFilePath(QString());
     userDefaults().setValue(QString::fromLatin1(kLastSaveFolderDefault), QFileInfo(path).absolutePath());
     // What earlier saves to this folder left when the program was killed in the middle of writing.

@@ -15,6 +15,9 @@
 //    when that takes a while.
 // 4. "Cancel" clears the pending path and raises the pane's stop flag before it waits for the worker, so
 //    a full-size result that arrives later writes nothing; dismissing the sheet twice is harmless.
+// 5. A save is under way (saveUnderWay) from its panel's opening until its file is written, it fails or it
+//    is cancelled; the workspace view keeps an incoming photo waiting meanwhile, as the panel names the
+//    open photo and the save writes whatever photo is open when its job runs.
 // Threads: everything on the main thread except saveOriginalImage, which runs on the cut-out worker and
 // hands every change of a view to the main thread without waiting for it.
 #pragma once
@@ -98,6 +101,11 @@ public:
     void updateSaveProgressWindow(int percent);
     void cancelAllTaskButtonClicked();
 
+    // True from the moment the save panel opens until that save is over: while the panel is open, the file
+    // it confirmed waits to be written, the worker's job for it waits or runs, or its sheet is up. A photo
+    // put in place meanwhile would be saved in place of the one the panel named.
+    bool saveUnderWay() const;
+
     // What the tests look at: the open panel, the accessory's popup, the sheet, the last alert shown.
     QFileDialog* savePanel() const { return m_panel; }
     QComboBox* formatPopup() const { return m_formatPopup; }
@@ -137,6 +145,7 @@ private:
     QPointer<QMessageBox> m_alert;
     QTimer* m_idleTimer = nullptr;
     bool m_workingSavePending = false; // a photo used at its own size waits for the worker's job
+    bool m_saveConfirmed = false;      // the panel has named its file; the save starts on the next turn
     ui::UserDefaults* m_defaults = nullptr;
 
     mutable std::mutex m_mutex; // guards the three below, read on the worker
