@@ -63,11 +63,11 @@ protected:
         }));
     }
 
-    // The pane's own drawing (no controls) on a transparent image of its size.
-    QImage render() {
+    // The pane's own drawing (no controls) on an image of its size filled with `behind`.
+    QImage render(const QColor& behind = Qt::transparent) {
         pane->finishFilterPreviews();
         QImage image(pane->size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
+        image.fill(behind);
         pane->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
         return image;
     }

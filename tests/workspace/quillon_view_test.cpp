@@ -1306,6 +1306,46 @@ TEST_F(QuillonViewTest, AnOpenRequestWaitsForTheSaveInProgress) {
     ASSERT_TRUE(spinUntil([&] { return view->scribbleView()->getImageFilePath() == path; }));
 }
 
+// Photos handed over while the save panel is open wait for that save: the panel names the open photo, and
+// its OK writes that photo's cut-out, not a photo that came in meanwhile. Of two that came, the later opens
+// once the file is written, titled with its own name and without an alert for the earlier one.
+TEST_F(QuillonViewTest, PhotosHandedOverDuringASaveWaitUntilItsFileIsWritten) {
+    setUpView();
+    const QString saved = writePhoto("saved.png", 300, 200);
+    openPhoto(saved);
+    ScribbleView* pane = view->scribbleView();
+    ASSERT_TRUE(
+        spinUntil([&] { return pane->isEndThreadStatus() && view->showImageView()->hasImage(); }, 60));
+    SaveAndCopy* save = view->saveAndCopy();
+    ui::UserDefaults defaults(QString::fromStdString(folder.File("settings.conf"))); // not the user's
+    save->setUserDefaults(&defaults);
+    save->onSave();
+    QFileDialog* panel = save->savePanel();
+    ASSERT_TRUE(panel && panel->isVisible());
+
+    const QString first = writePhoto("first.png", 240, 160);
+    const QString second = writePhoto("second.png", 330, 220);
+    post(workspace::kOpenImageNotification, {}, fileNames({first}));
+    spinFor(0.3);
+    post(workspace::kOpenImageNotification, {}, fileNames({second}));
+    spinFor(1.0); // either would have been in place long since
+    EXPECT_EQ(pane->getImageFilePath().toStdString(), saved.toStdString());
+    EXPECT_EQ(view->infoLabel()->text().toStdString(), "Image is being imported.");
+
+    auto* nameField = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(nameField);
+    EXPECT_EQ(nameField->text().toStdString(), "saved_cut.png");
+    panel->setDirectory(QString::fromStdString(folder.Path()));
+    static_cast<QDialog*>(panel)->accept(); // the panel's OK
+    ASSERT_TRUE(spinUntil([&] { return pane->getImageFilePath() == second; }, 60));
+    const cv::Mat written = test_support::imread(folder.File("saved_cut.png"), cv::IMREAD_UNCHANGED);
+    EXPECT_EQ(written.size(), cv::Size(300, 200)) << "the photo the panel named";
+    EXPECT_TRUE(host.windowTitle().endsWith(" - second.png")) << host.windowTitle().toStdString();
+    spinFor(0.3); // an adoption still waiting for the earlier photo would give its alert now
+    EXPECT_TRUE(!view->lastAlert() || !view->lastAlert()->isVisible())
+        << view->lastAlert()->detailedText().toStdString();
+}
+
 // ---- the rating prompt ---------------------------------------------------------------------------------
 
 TEST_F(QuillonViewTest, TheRatingPromptAsksUntilAnswered) {

@@ -158,10 +158,10 @@ TEST_F(ExportTest, EachFormatDecodedBack) {
         for (int x = 0; x < 160; ++x) {
             const int alpha = int(std::lround(255.0 * x / 159));
             if (k.channels == 3) {
-                // No alpha: the image over black, the colour premultiplied.
+                // No alpha: the image over white.
                 const cv::Vec3b p = stored.at<cv::Vec3b>(60, x);
                 for (int c = 0; c < 3; ++c)
-                    EXPECT_NEAR(p[2 - c], colour[c] * alpha / 255.0, k.colourTolerance);
+                    EXPECT_NEAR(p[2 - c], colour[c] * alpha / 255.0 + 255 - alpha, k.colourTolerance) << x;
                 continue;
             }
             const cv::Vec4b p = stored.at<cv::Vec4b>(60, x);

@@ -25,6 +25,7 @@
 
 #include "platform/imaging/imaging.h"
 #include "platform/ui/notification_center.h"
+#include "platform/ui/user_defaults.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -79,6 +80,7 @@ protected:
         PaneTest::SetUp();
         saver = new SaveAndCopy(&window);
         saver->setPanes(scribble, pane);
+        saver->setUserDefaults(&defaults);
         sheetTexts.clear();
     }
 
@@ -122,7 +124,22 @@ protected:
         return saver->lastAlert() && saver->lastAlert()->isVisible() && saver->lastAlert()->text() == text;
     }
 
+    // Opens the panel and confirms `typed` in `folder` with popup item `popupItem`, as the user does.
+    void saveThroughThePanel(SaveAndCopy& save, const QString& folder, const QString& typed, int popupItem) {
+        save.onSave();
+        QFileDialog* panel = save.savePanel();
+        ASSERT_TRUE(panel && panel->isVisible());
+        panel->setDirectory(folder);
+        choose(save.formatPopup(), popupItem);
+        auto* nameField = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(nameField);
+        nameField->setText(typed);
+        static_cast<QDialog*>(panel)->accept(); // the panel's OK, checks included
+    }
+
     test_support::TempDir dir{"save"};
+    test_support::TempDir settings{"save-settings"};
+    ui::UserDefaults defaults{QString::fromStdString(settings.File("settings.conf"))};
     SaveAndCopy* saver = nullptr;
     QStringList sheetTexts;
 };
@@ -133,6 +150,26 @@ TEST(SaveFormats, ExtensionByPopupItem) {
     ASSERT_EQ(SaveAndCopy::formatTitles().size(), 5);
     for (const auto& [title, extension] : cases)
         EXPECT_EQ(SaveAndCopy::extensionForFormat(QString::fromLatin1(title)), QLatin1String(extension));
+}
+
+TEST(SaveFormats, ATypedExtensionOfTheChosenFormatIsKept) {
+    const struct {
+        const char* typed;
+        const char* popupExtension;
+        const char* saved;
+    } cases[] = {
+        {"cut.tif", "tiff", "cut.tif"},  {"cut.tiff", "tiff", "cut.tiff"},
+        {"cut.jpeg", "jpg", "cut.jpeg"}, {"cut.jpe", "jpg", "cut.jpe"},
+        {"cut.dib", "bmp", "cut.dib"},   {"cut.png", "png", "cut.png"},
+        {"cut.tif", "png", "cut.png"},   {"cut.jpeg", "gif", "cut.gif"},
+        {"cut.JPG", "jpg", "cut.jpg"},   {"cut", "tiff", "cut.tiff"},
+        {"cut.", "gif", "cut.gif"},      {"a.tif/cut", "tiff", "a.tif/cut.tiff"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(
+            SaveAndCopy::savedFileName(QString::fromLatin1(c.typed), QString::fromLatin1(c.popupExtension)),
+            QLatin1String(c.saved))
+            << c.typed << " as " << c.popupExtension;
 }
 
 TEST_F(SaveTest, PanelProposesANameAndFollowsThePopup) {
@@ -242,6 +279,62 @@ TEST_F(SaveTest, ThePanelAsksBeforeReplacingTheFileTheSaveWillWrite) {
         answeringQuestions(QMessageBox::No, [&] { static_cast<QDialog*>(saver->savePanel())->accept(); }),
         QString());
     ASSERT_TRUE(spinUntil([&] { return QFileInfo::exists(path("new.png")); }));
+}
+
+// A name typed with another extension of the chosen format keeps it, and the file holds that format.
+TEST_F(SaveTest, ATypedExtensionOfTheChosenFormatIsKeptAndTheFormatWritten) {
+    smallResult();
+    const struct {
+        const char* typed;
+        int popupItem;
+        const char* written;
+        std::string magic;
+    } cases[] = {
+        {"cut.tif", 3, "cut.tif", std::string("II*\0", 4)},
+        {"cut.jpeg", 1, "cut.jpeg", "\xFF\xD8\xFF"},
+        {"cut.dib", 2, "cut.dib", "BM"},
+        {"other.tif", 0, "other.png", "\x89PNG"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        saveThroughThePanel(*saver, QString::fromStdString(dir.Path()), QString::fromLatin1(c.typed),
+                            c.popupItem);
+        const std::string target = dir.File(c.written);
+        ASSERT_TRUE(spinUntil([&] { return fs::exists(target); }));
+        EXPECT_EQ(readAll(target).substr(0, c.magic.size()), c.magic);
+        EXPECT_EQ(entries(dir.Path()), 1u);
+        fs::remove(target);
+    }
+}
+
+// The panel opens in the folder of the last save: in the same run, and in the next, as the folder is kept
+// with the user's settings. Qt's file dialogs remember their last folder for the rest of the process only;
+// a plain file dialog accepted elsewhere stands in for that memory at a new start.
+TEST_F(SaveTest, ThePanelOpensWhereTheLastSaveWent) {
+    smallResult();
+    const QString folder = QString::fromStdString(dir.File("cut-outs"));
+    fs::create_directory(folder.toStdString());
+    saveThroughThePanel(*saver, folder, QStringLiteral("first"), 0);
+    ASSERT_TRUE(spinUntil([&] { return fs::exists(dir.File("cut-outs/first.png")); }));
+    saver->onSave();
+    EXPECT_EQ(saver->savePanel()->directory().absolutePath(), folder);
+    saver->savePanel()->reject();
+
+    QFileDialog elsewhere(&window, QString(), QString::fromStdString(settings.Path()));
+    elsewhere.setOption(QFileDialog::DontUseNativeDialog);
+    elsewhere.setFileMode(QFileDialog::Directory);
+    elsewhere.open();
+    static_cast<QDialog&>(elsewhere).accept();
+    ui::UserDefaults nextRunsDefaults(defaults.filePath());
+    EXPECT_EQ(nextRunsDefaults.value(QString::fromLatin1(SaveAndCopy::kLastSaveFolderDefault)).toString(),
+              folder);
+    auto* nextRun = new SaveAndCopy(&window);
+    nextRun->setPanes(scribble, pane);
+    nextRun->setUserDefaults(&nextRunsDefaults);
+    nextRun->onSave();
+    ASSERT_TRUE(nextRun->savePanel());
+    EXPECT_EQ(nextRun->savePanel()->directory().absolutePath(), folder);
+    nextRun->savePanel()->reject();
 }
 
 // A save killed while it wrote left its hidden partial file beside the target; the next save to that
@@ -550,6 +643,7 @@ protected:
         pane->setScribbleView(scribble);
         saver = new SaveAndCopy(&window);
         saver->setPanes(scribble, pane);
+        saver->setUserDefaults(&defaults);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
@@ -579,6 +673,7 @@ protected:
     test_support::TempDir runtime{"runtime"};
     test_support::EnvGuard xdg{"XDG_RUNTIME_DIR", runtime.Path().c_str()};
     test_support::TempDir dir{"real-save"};
+    ui::UserDefaults defaults{QString::fromStdString(dir.File("settings.conf"))};
     fake::EngineControl control;
     QWidget window;
     ScribbleView* scribble = nullptr;

@@ -5,6 +5,8 @@
 #include "widgets/SegmentedControl.h"
 #include "workspace_notifications.h"
 
+#include "platform/imaging/imaging.h"
+
 #include "support/image_codecs.h"
 #include "support/notification_capture.h"
 #include "support/temp_dir.h"
@@ -17,6 +19,7 @@
 #include <QWheelEvent>
 
 #include <fstream>
+#include <map>
 
 using test_widgets::spinFor;
 using test_widgets::spinUntil;
@@ -131,6 +134,47 @@ TEST_F(ShowImageViewTest, EachModeDrawsItsBackgroundAndKeepsTheCutOut) {
     EXPECT_TRUE(near(image.pixelColor(100, 350), Qt::blue, 4));
     EXPECT_TRUE(near(image.pixelColor(beside + 200, 350), Qt::white, 4));
     EXPECT_TRUE(pane->hasImage());
+}
+
+// A hole in the cut-out whose colour under alpha 0 is bright (a straight colour where the pixels should be
+// premultiplied) and a soft edge whose colour lies above its alpha, drawn enlarged as the pane draws a
+// photo: over the checkerboard, in front of the white window, the pane shows exactly what it shows of the
+// saved file, and the checkerboard in the hole.
+TEST_F(ShowImageViewTest, HolesAndSoftEdgesShowOverTheCheckerboardAsTheSavedFileBlendsThem) {
+    test_support::TempDir dir("pane");
+    openPhoto(50, 50);
+    // Columns 0-39 opaque orange, 40-59 white under alpha 0, 60-79 light grey over alpha 64, 80-99 clear.
+    ui::RgbaImage cutOut(100, 50);
+    cutOut.pixels().colRange(0, 40).setTo(cv::Scalar(200, 120, 40, 255));
+    cutOut.pixels().colRange(40, 60).setTo(cv::Scalar(255, 255, 255, 0));
+    cutOut.pixels().colRange(60, 80).setTo(cv::Scalar(230, 230, 230, 64));
+    const ViewRect where{20, 20, 151, 75};
+    pane->onTransparentBackground();
+    showCutOut(cutOut, where);
+    const QImage shown = render(Qt::white);
+    test_widgets::writeRender(shown, "pane_hole_and_soft_edge");
+
+    const std::string saved = dir.File("cut.png");
+    ASSERT_TRUE(pane->saveImage(QString::fromStdString(saved)).ok());
+    const cv::Mat stored = imaging::decodeImageFile(saved, imaging::DecodeChannels::AsStored);
+    cv::Mat file(stored.size(), CV_8UC4);
+    ASSERT_TRUE(imaging::toPremultipliedRGBA(stored, stored.cols, stored.rows, imaging::RowOrder::TopFirst,
+                                             file.data));
+    showCutOut(ui::RgbaImage::fromPixels(file), where);
+    const QImage fromFile = render(Qt::white);
+
+    const int top = qtRow(where.y + where.height - 1);
+    // The pixels unlike the file's, by bands of 20 of the cut-out's columns: 40 is the hole, 60 the soft
+    // edge.
+    std::map<int, int> wrongByColumn;
+    for (int y = top; y < top + 75; ++y)
+        for (int x = 20; x < 20 + 151; ++x)
+            if (!near(shown.pixelColor(x, y), fromFile.pixelColor(x, y), 1))
+                ++wrongByColumn[(x - 20) * 100 / 151 / 20 * 20];
+    EXPECT_TRUE(wrongByColumn.empty())
+        << "pixels unlike the saved file's: " << ::testing::PrintToString(wrongByColumn);
+    // Amid the hole, on a grey cell (the checkerboard's cells start at the rectangle's corner).
+    EXPECT_TRUE(near(shown.pixelColor(95, qtRow(25)), kGrey));
 }
 
 TEST_F(ShowImageViewTest, BackgroundsAreCappedFittedAndCentred) {

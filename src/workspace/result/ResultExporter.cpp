@@ -8,10 +8,13 @@
 #include "result/ShowImageView.h"
 
 #include "platform/imaging/atomic_file.h"
-#include "platform/imaging/image_encoder.h"
 #include "platform/imaging/image_render.h"
 #include "platform/imaging/imaging.h"
 #include "platform/imaging/large_image.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
 
 using workspace::ViewRect;
 
@@ -58,7 +61,47 @@ cv::Mat readBackgroundPixels(const QString& path, std::string* error) {
     return rgba;
 }
 
+// A premultiplied image over white, in place: all that a format without alpha can keep of it.
+void flattenOverWhite(cv::Mat& rgba) {
+    for (int y = 0; y < rgba.rows; ++y) {
+        std::uint8_t* p = rgba.ptr<std::uint8_t>(y);
+        for (int x = 0; x < rgba.cols; ++x, p += 4) {
+            const int uncovered = 255 - p[3];
+            for (int c = 0; c < 3; ++c) p[c] = std::uint8_t(std::min(255, p[c] + uncovered));
+            p[3] = 255;
+        }
+    }
+}
+
+// The extensions a result is written under, with their formats; each format's usual extension first.
+const std::pair<const char*, imaging::EncodedFormat> kResultExtensions[] = {
+    {"png", imaging::EncodedFormat::Png},   {"jpg", imaging::EncodedFormat::Jpeg},
+    {"jpeg", imaging::EncodedFormat::Jpeg}, {"jpe", imaging::EncodedFormat::Jpeg},
+    {"bmp", imaging::EncodedFormat::Bmp},   {"dib", imaging::EncodedFormat::Bmp},
+    {"tiff", imaging::EncodedFormat::Tiff}, {"tif", imaging::EncodedFormat::Tiff},
+    {"gif", imaging::EncodedFormat::Gif},   {"jpf", imaging::EncodedFormat::Jpeg2000},
+};
+
 } // namespace
+
+QString fileExtension(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot > slash + 1 ? path.mid(dot + 1) : QString();
+}
+
+imaging::EncodedFormat resultFormatForExtension(const QString& extension) {
+    for (const auto& [name, format] : kResultExtensions)
+        if (extension == QLatin1String(name)) return format;
+    return imaging::EncodedFormat::Png;
+}
+
+QStringList resultExtensions(imaging::EncodedFormat format) {
+    QStringList extensions;
+    for (const auto& [name, named] : kResultExtensions)
+        if (named == format) extensions << QString::fromLatin1(name);
+    return extensions;
+}
 
 ExportLayout exportLayout(const ExportSnapshot& snapshot, cv::Size cutOutPixels, cv::Size backgroundPixels) {
     ExportLayout layout;
@@ -139,13 +182,16 @@ cv::Mat renderFullComposite(const ExportSnapshot& snapshot, const cv::Mat& origi
     return canvas;
 }
 
-ExportResult writeComposite(const QString& path, const cv::Mat& composite, const std::atomic<bool>* stop) {
+ExportResult writeComposite(const QString& path, cv::Mat& composite, const std::atomic<bool>* stop) {
     ExportResult result;
     if (composite.empty()) return result;
     const std::string target = path.toStdString();
+    const imaging::EncodedFormat format = resultFormatForExtension(fileExtension(path));
+    // A viewer shows a file without alpha as it is: the transparency would come out black.
+    if (format == imaging::EncodedFormat::Jpeg) flattenOverWhite(composite);
     std::vector<unsigned char> bytes;
     std::string why;
-    if (!imaging::encodeImage(composite, imaging::formatForPath(target), bytes, &why)) {
+    if (!imaging::encodeImage(composite, format, bytes, &why)) {
         result.status = ExportResult::Failed;
         result.error =
             "the image could not be encoded for \"" + target + "\"" + (why.empty() ? "" : ": " + why);

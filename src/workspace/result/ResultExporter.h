@@ -11,11 +11,13 @@
 #include "workspace/result/FilterChain.h"
 
 #include "platform/imaging/filter_image.h"
+#include "platform/imaging/image_encoder.h"
 
 #include <QColor>
 #include <QSize>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 #include <opencv2/core.hpp>
 
@@ -77,6 +79,18 @@ cv::Mat renderWorkingComposite(const ExportSnapshot& snapshot, std::string* erro
 cv::Mat renderFullComposite(const ExportSnapshot& snapshot, const cv::Mat& originalCutOut,
                             const std::atomic<bool>* stop, std::string* error = nullptr);
 
-// Encodes `composite` in the format that `path` names and writes it through a temporary file in the same
-// folder, renamed into place; `stop` is checked once more after encoding, before anything is written.
-ExportResult writeComposite(const QString& path, const cv::Mat& composite, const std::atomic<bool>* stop);
+// The extension of a file name or path: what follows the last dot of its last part; "" when there is none
+// (a leading dot starts a name, not an extension).
+QString fileExtension(const QString& path);
+
+// The format a result file with `extension` is written in, the extension compared exactly: "png"; "jpg",
+// "jpeg", "jpe"; "bmp", "dib"; "tiff", "tif"; "gif"; "jpf" (JPEG 2000); PNG for any other.
+imaging::EncodedFormat resultFormatForExtension(const QString& extension);
+// The extensions above that name `format`, the usual one first.
+QStringList resultExtensions(imaging::EncodedFormat format);
+
+// Encodes `composite` in the format that the extension of `path` names (resultFormatForExtension) and
+// writes it through a temporary file in the same folder, renamed into place; `stop` is checked once more
+// after encoding, before anything is written. A format without alpha (JPEG) gets the composite over white:
+// `composite` is flattened in place for it.
+ExportResult writeComposite(const QString& path, cv::Mat& composite, const std::atomic<bool>* stop);

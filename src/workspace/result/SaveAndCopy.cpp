@@ -8,6 +8,7 @@
 #include "platform/imaging/atomic_file.h"
 #include "platform/ui/notification_center.h"
 #include "platform/ui/run_loop.h"
+#include "platform/ui/user_defaults.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -62,7 +63,7 @@ public:
                 // The panel selects the listed file that the field names and, unless the field has the
                 // focus, writes every selected name back into it: a file selected before would then
                 // come first again.
-                const QString name = withExtension(nameField->text(), extension);
+                const QString name = SaveAndCopy::savedFileName(nameField->text(), extension);
                 for (auto* view : findChildren<QAbstractItemView*>()) view->clearSelection();
                 nameField->setText(name);
             }
@@ -85,6 +86,11 @@ const QStringList& SaveAndCopy::formatTitles() {
 QString SaveAndCopy::extensionForFormat(const QString& title) {
     const QString lower = title.toLower();
     return lower == QLatin1String("jpeg") ? QStringLiteral("jpg") : lower;
+}
+
+QString SaveAndCopy::savedFileName(const QString& typed, const QString& extension) {
+    const QStringList own = resultExtensions(resultFormatForExtension(extension));
+    return own.contains(fileExtension(typed)) ? typed : withExtension(typed, extension);
 }
 
 QString SaveAndCopy::waitText() {
@@ -130,6 +136,10 @@ void SaveAndCopy::setSaveFilePath(const QString& path) {
     m_sSaveFilePath = path;
 }
 
+ui::UserDefaults& SaveAndCopy::userDefaults() const {
+    return m_defaults ? *m_defaults : ui::UserDefaults::standard();
+}
+
 // --- Commands ---
 
 bool SaveAndCopy::refusesWhileBusy() {
@@ -170,10 +180,14 @@ void SaveAndCopy::openSavePanel() {
         connect(m_formatPopup, &QComboBox::activated, this, &SaveAndCopy::changeFileFormat);
         // Queued: the panel names the file from inside its accept(), and the save starts once the panel is
         // gone, on the event loop's next turn (its sheet must not open over the closing panel).
+        connect(m_panel, &QFileDialog::fileSelected, this, [this] { m_saveConfirmed = true; });
         connect(m_panel, &QFileDialog::fileSelected, this, &SaveAndCopy::dealSaveImage, Qt::QueuedConnection);
     }
     m_formatPopup->setCurrentIndex(0);
     m_panel->setNameFilter(QStringLiteral("*.png"));
+    // Where the last save went, in this run or an earlier one, while that folder is there.
+    const QString folder = userDefaults().value(QString::fromLatin1(kLastSaveFolderDefault)).toString();
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) m_panel->setDirectory(folder);
     // The photo's own name: a reduced photo is worked on in a copy, which may be named otherwise.
     const QString original = m_scribbleView->getImageFileOriginalPath();
     const QString photo =
@@ -202,8 +216,15 @@ void SaveAndCopy::changeFileFormat() {
 
 // --- Saving ---
 
+bool SaveAndCopy::saveUnderWay() const {
+    return (m_panel && m_panel->isVisible()) || m_saveConfirmed || m_workingSavePending ||
+           m_idleTimer->isActive() || (m_sheet && m_sheet->isVisible());
+}
+
 void SaveAndCopy::dealSaveImage(const QString& path) {
+    m_saveConfirmed = false;
     setSaveFilePath(QString());
+    userDefaults().setValue(QString::fromLatin1(kLastSaveFolderDefault), QFileInfo(path).absolutePath());
     // What earlier saves to this folder left when the program was killed in the middle of writing.
     imaging::removeStalePartialFiles(QFileInfo(path).absolutePath().toStdString());
     if (!m_showImageView) return;

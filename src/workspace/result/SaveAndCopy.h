@@ -15,6 +15,9 @@
 //    when that takes a while.
 // 4. "Cancel" clears the pending path and raises the pane's stop flag before it waits for the worker, so
 //    a full-size result that arrives later writes nothing; dismissing the sheet twice is harmless.
+// 5. A save is under way (saveUnderWay) from its panel's opening until its file is written, it fails or it
+//    is cancelled; the workspace view keeps an incoming photo waiting meanwhile, as the panel names the
+//    open photo and the save writes whatever photo is open when its job runs.
 // Threads: everything on the main thread except saveOriginalImage, which runs on the cut-out worker and
 // hands every change of a view to the main thread without waiting for it.
 #pragma once
@@ -39,7 +42,8 @@ class ShowImageView;
 
 namespace ui {
 struct Notification;
-}
+class UserDefaults;
+} // namespace ui
 
 class SaveAndCopy : public QObject {
     Q_OBJECT
@@ -48,12 +52,21 @@ public:
     // The popup's items, in order, and the extension each gives.
     static const QStringList& formatTitles();
     static QString extensionForFormat(const QString& title);
+    // The name a save writes when `typed` is confirmed with the popup's `extension`: the typed name when its
+    // extension is one of that format's own (resultExtensions: "cut.tif" for TIFF), else the typed name
+    // with `extension` in place of its own.
+    static QString savedFileName(const QString& typed, const QString& extension);
+
+    // The user default that keeps the folder of the last save, where the panel opens next time.
+    static constexpr const char* kLastSaveFolderDefault = "lastSaveFolder";
 
     // `view` is the workspace view whose window the panel, sheets and alerts belong to.
     explicit SaveAndCopy(QWidget* view);
     ~SaveAndCopy() override;
 
     void setPanes(ScribblePane* scribbleView, ShowImageView* showImageView);
+    // Where the user defaults are kept: the program's (UserDefaults::standard) unless given; not owned.
+    void setUserDefaults(ui::UserDefaults* defaults) { m_defaults = defaults; }
     // The view the panel shows below its fields, holding the format popup; not owned. Without one the
     // panel makes its own "Format:" popup.
     void setAccessoryView(QWidget* accessory, QComboBox* popup);
@@ -88,6 +101,11 @@ public:
     void updateSaveProgressWindow(int percent);
     void cancelAllTaskButtonClicked();
 
+    // True from the moment the save panel opens until that save is over: while the panel is open, the file
+    // it confirmed waits to be written, the worker's job for it waits or runs, or its sheet is up. A photo
+    // put in place meanwhile would be saved in place of the one the panel named.
+    bool saveUnderWay() const;
+
     // What the tests look at: the open panel, the accessory's popup, the sheet, the last alert shown.
     QFileDialog* savePanel() const { return m_panel; }
     QComboBox* formatPopup() const { return m_formatPopup; }
@@ -102,6 +120,7 @@ public:
     static QString busyText();
 
 private:
+    ui::UserDefaults& userDefaults() const;
     bool refusesWhileBusy();
     void openSavePanel();
     void saveWorkingSize(const QString& path);
@@ -126,6 +145,8 @@ private:
     QPointer<QMessageBox> m_alert;
     QTimer* m_idleTimer = nullptr;
     bool m_workingSavePending = false; // a photo used at its own size waits for the worker's job
+    bool m_saveConfirmed = false;      // the panel has named its file; the save starts on the next turn
+    ui::UserDefaults* m_defaults = nullptr;
 
     mutable std::mutex m_mutex; // guards the three below, read on the worker
     QString m_sSaveFilePath;

@@ -29,11 +29,26 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cstdint>
 
 using workspace::ViewRect;
 using workspace::YUpFrame;
 
 namespace {
+
+// The pane's own copy of a cut-out, each colour cut down to its alpha: that is all the encoders' division by
+// alpha leaves of it in a saved file. A colour above its alpha (a straight colour under alpha 0, say) would
+// otherwise add itself to the checkerboard behind it, where the file shows the checkerboard.
+ui::RgbaImage paneCopy(const ui::RgbaImage& image) {
+    ui::RgbaImage copy = image.clone();
+    cv::Mat& pixels = copy.pixels();
+    for (int y = 0; y < pixels.rows; ++y) {
+        std::uint8_t* p = pixels.ptr<std::uint8_t>(y);
+        for (int x = 0; x < pixels.cols; ++x, p += 4)
+            for (int c = 0; c < 3; ++c) p[c] = std::min(p[c], p[3]);
+    }
+    return copy;
+}
 
 constexpr int kBackgroundSlot = 0;
 constexpr int kForegroundSlot = 1;
@@ -331,7 +346,7 @@ void ShowImageView::addTrackingArea() {
 // --- Display ---
 
 void ShowImageView::setImage(const ui::RgbaImage& image) {
-    m_showImage = image.clone(); // shared read-only from here on, with the painter and the filters
+    m_showImage = paneCopy(image); // shared read-only from here on, with the painter and the filters
     m_cgShowImage = m_showImage.toQImage();
     m_foreground->setSource(m_showImage.isNull() ? imaging::FilterImage()
                                                  : imaging::FilterImage(m_showImage.pixels()));

@@ -118,9 +118,10 @@ public:
     const QList<QRect>& trackingAreas() const { return m_trackingAreas; }
 
     // --- Display ---
-    // Shows a new cut-out (premultiplied RGBA at the working size; the pane keeps its own copy), or none
-    // with a null image. The cut-out's filter goes back to "Null" with an empty chain on a following turn
-    // of the event loop. The caller asks for the redraw.
+    // Shows a new cut-out (premultiplied RGBA at the working size; the pane keeps its own copy, each colour
+    // at most its alpha, as a saved file keeps it), or none with a null image. The cut-out's filter goes
+    // back to "Null" with an empty chain on a following turn of the event loop. The caller asks for the
+    // redraw.
     void setImage(const ui::RgbaImage& image);
     // One redraw: nothing more while one is pending.
     void refresh();

@@ -34,7 +34,7 @@ ExportSnapshot ShowImageView::exportSnapshot() const {
 ExportResult ShowImageView::saveImage(const QString& path) {
     finishFilterPreviews(); // what the pane shows once the filters asked for so far are drawn
     std::string error;
-    const cv::Mat composite = renderWorkingComposite(exportSnapshot(), &error);
+    cv::Mat composite = renderWorkingComposite(exportSnapshot(), &error);
     if (composite.empty()) return {error.empty() ? ExportResult::Nothing : ExportResult::Failed, error};
     return writeComposite(path, composite, nullptr);
 }

@@ -298,6 +298,7 @@ private:
     void prepareImportView();
     void startImport(const QString& path);
     void adoptImport(const QString& path);
+    void tryAdoptImport(const QString& path, unsigned adoption);
     void showImportFailure();
     // `detail`, when given, goes under the alert's "Show Details...".
     void showAlert(const QString& text, const QString& informative, const QString& detail = QString());
@@ -353,6 +354,7 @@ private:
     std::function<void(const QRect&)> m_tutorialOpener;
     QPointer<QMessageBox> m_alert;
     QPointer<QFileDialog> m_openPanel;
+    unsigned m_adoption = 0; // the newest prepared photo's adoption; an older one still waiting gives way
     bool m_bSetUp = false;
     bool m_bObserving = false;
 };

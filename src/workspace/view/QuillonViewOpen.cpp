@@ -5,12 +5,13 @@
 // replace the open photo, and a photo that cannot be opened changes nothing but the alert it gives. Every
 // picture, the clipboard's included, is read by the program's one decoder.
 //
-// An import waits while a full-size save is under way: importing would cancel the save's job, and the
-// save would then write nothing while its sheet stayed up.
+// An import waits while a save is under way, from the opening of its panel until its file is written: put
+// in place earlier, the new photo would be saved under the name the panel proposed for the open one, or
+// the save would fail for want of its cut-out, or lose its job to the import's stop. Only the newest
+// prepared photo waits: it has replaced the ones before it.
 #include "view/QuillonView.h"
 
 #include "result/SaveAndCopy.h"
-#include "result/SaveProgressSheet.h"
 #include "scribble/ScribbleView.h"
 #include "scribble/ScribbleViewImport.h"
 #include "widgets/FloatSlider.h"
@@ -166,14 +167,16 @@ void QuillonView::dealOpenImage(const QString& path) {
     m_scribbleView->prepareImport(path, [this, path] { adoptImport(path); });
 }
 
-void QuillonView::adoptImport(const QString& path) {
-    const SaveProgressSheet* sheet = m_saveAndCopy->progressSheet();
-    const bool saving = sheet && sheet->isVisible();
+void QuillonView::adoptImport(const QString& path) { tryAdoptImport(path, ++m_adoption); }
+
+void QuillonView::tryAdoptImport(const QString& path, unsigned adoption) {
+    if (adoption != m_adoption) return; // a newer photo's adoption took over
+    const bool saving = m_saveAndCopy->saveUnderWay();
     const int result = saving ? ScribbleView::kImportBusy : m_scribbleView->adoptPreparedPhoto(false);
     if (result == ScribbleView::kImportBusy) {
         // Nothing changed: the save (or a cut that would not stop) is left to end first.
         dealRefreshInfoStatus(importingText());
-        ui::performAfterDelay(this, kImportDelay, [this, path] { adoptImport(path); });
+        ui::performAfterDelay(this, kImportDelay, [this, path, adoption] { tryAdoptImport(path, adoption); });
         return;
     }
     dealRefreshInfoStatus(QString());
