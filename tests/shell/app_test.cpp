@@ -773,8 +773,8 @@ TEST_F(AppTest, AHandOverRaisesTheWindowAndCountsWhatItCouldNotTake) {
     ASSERT_TRUE(test_support::spinUntil([&] { return other.isActiveWindow(); }));
     EXPECT_EQ(handOver({}), QByteArray(shell::SingleInstance::kTaken));
     EXPECT_TRUE(test_support::spinUntil([&] { return alert->isActiveWindow(); }));
-    test_support::spinFor(
-        0.2); // the window's own activation, were it to follow, would take it from the alert
+    // The window's own activation, were it to follow, would take the focus from the alert meanwhile.
+    test_support::spinFor(0.2);
     EXPECT_TRUE(alert->isActiveWindow());
     EXPECT_EQ(QApplication::activeModalWidget(), alert);
     alert->close();

@@ -109,6 +109,11 @@ std::vector<std::string> privateFolders(const std::string& root, const std::stri
             "DISPLAY=" + display};
 }
 
+void switchTutorialOff(const std::string& root) {
+    std::filesystem::create_directories(root + "/config/photocutout");
+    std::ofstream(root + "/config/photocutout/settings.conf") << "[General]\nhideHelpWindow=true\n";
+}
+
 std::vector<std::string> environmentWith(std::vector<std::string> extra) {
 #if defined(__SANITIZE_ADDRESS__)
     extra.push_back(std::string("ASAN_OPTIONS=") + __asan_default_options() + ":detect_leaks=0");

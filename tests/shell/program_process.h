@@ -45,6 +45,10 @@ private:
 // 0700) and returns the variables that point the program at them and at the X server `display`.
 std::vector<std::string> privateFolders(const std::string& root, const std::string& display);
 
+// Switches the tutorial off in the settings of a run's private folders under `root` (privateFolders), so
+// that the program starts without its modal window.
+void switchTutorialOff(const std::string& root);
+
 // The test process's environment less what the program must not inherit (the variables `extra` sets and
 // the web engine's sandbox switches), plus `extra`. Under AddressSanitizer the program also gets the
 // tests' sanitizer options, leak detection off: when it ends, the toolkit unloads its plug-ins and the GL

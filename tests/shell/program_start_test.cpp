@@ -14,7 +14,6 @@
 #include <opencv2/core.hpp>
 
 #include <csignal>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -59,8 +58,7 @@ protected:
         driver = std::make_unique<XDriver>();
         ASSERT_TRUE(driver->connected()) << driver->error();
         environment = environmentWith(end_to_end::privateFolders(files.Path(), xvfb.display()));
-        std::filesystem::create_directories(files.File("config/photocutout"));
-        std::ofstream(files.File("config/photocutout/settings.conf")) << "[General]\nhideHelpWindow=true\n";
+        end_to_end::switchTutorialOff(files.Path());
         for (const char* name : {"one", "two"})
             ASSERT_TRUE(
                 test_support::imwrite(photo(name), cv::Mat(120, 160, CV_8UC3, cv::Scalar(40, 160, 90))));

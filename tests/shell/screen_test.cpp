@@ -25,8 +25,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -169,8 +167,7 @@ protected:
         ASSERT_TRUE(driver->connected()) << driver->error();
         const std::vector<std::string> environment =
             environmentWith(end_to_end::privateFolders(files.Path(), xvfb.display()));
-        std::filesystem::create_directories(files.File("config/photocutout"));
-        std::ofstream(files.File("config/photocutout/settings.conf")) << "[General]\nhideHelpWindow=true\n";
+        end_to_end::switchTutorialOff(files.Path());
         photoPath = files.File("out/photo.png");
         ASSERT_TRUE(test_support::imwrite(photoPath, makePhoto()));
         program = std::make_unique<Program>(PHOTOCUTOUT_PATH, std::vector<std::string>{photoPath},

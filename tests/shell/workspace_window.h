@@ -15,8 +15,6 @@
 #include <opencv2/core.hpp>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -84,8 +82,7 @@ public:
         if (!driver->connected()) return driver->error();
         const std::vector<std::string> environment =
             environmentWith(privateFolders(m_files.Path(), m_xvfb.display()));
-        std::filesystem::create_directories(m_files.File("config/photocutout"));
-        std::ofstream(m_files.File("config/photocutout/settings.conf")) << "[General]\nhideHelpWindow=true\n";
+        switchTutorialOff(m_files.Path());
         const std::string path = writePhoto(name, photo);
         if (path.empty()) return "the photo could not be written";
         m_title = " - " + name;

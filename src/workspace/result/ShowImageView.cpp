@@ -40,12 +40,17 @@ namespace {
 // alpha leaves of it in a saved file. A colour above its alpha (a straight colour under alpha 0, say) would
 // otherwise add itself to the checkerboard behind it, where the file shows the checkerboard.
 ui::RgbaImage paneCopy(const ui::RgbaImage& image) {
-    ui::RgbaImage copy = image.clone();
-    cv::Mat& pixels = copy.pixels();
-    for (int y = 0; y < pixels.rows; ++y) {
-        std::uint8_t* p = pixels.ptr<std::uint8_t>(y);
-        for (int x = 0; x < pixels.cols; ++x, p += 4)
-            for (int c = 0; c < 3; ++c) p[c] = std::min(p[c], p[3]);
+    if (image.isNull()) return {};
+    ui::RgbaImage copy(image.width(), image.height());
+    const cv::Mat& from = image.pixels();
+    cv::Mat& to = copy.pixels();
+    for (int y = 0; y < from.rows; ++y) {
+        const std::uint8_t* p = from.ptr<std::uint8_t>(y);
+        std::uint8_t* q = to.ptr<std::uint8_t>(y);
+        for (int x = 0; x < from.cols; ++x, p += 4, q += 4) {
+            for (int c = 0; c < 3; ++c) q[c] = std::min(p[c], p[3]);
+            q[3] = p[3];
+        }
     }
     return copy;
 }
