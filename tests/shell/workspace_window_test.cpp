@@ -1,7 +1,7 @@
 // What a user meets in the workspace's window, driven with synthetic input: the target rectangle moved
 // toward the photo's corner stays on the photo; a photo too small to frame and cut out is refused with an
 // alert and the open photo stays; the menu's shortcuts reach the menu whatever was clicked last in the
-// window.
+// window, and once a panel or an alert of the window closes.
 //
 // The real program on an X server of the test's own, the tutorial switched off, with a plain orange photo,
 // which nothing else in the window shows.
@@ -190,6 +190,50 @@ TEST_F(WorkspaceWindowTest, TheMenusShortcutsWorkAfterAClickOnTheInstructionOrAC
     ASSERT_TRUE(program.waitFor([&] { return (panel = program.otherWindow()).has_value(); }))
         << "Ctrl+S: the save panel; " << program.why();
     EXPECT_NE(panel->title.find("Save"), std::string::npos) << panel->title;
+}
+
+// The keyboard comes back to the window when its save panel or an alert closes: Ctrl+S, pressed without
+// anything clicked or focused, opens the save panel again. There is no window manager here to hand it back.
+TEST_F(WorkspaceWindowTest, TheKeyboardComesBackToTheWindowWhenItsPanelOrAlertCloses) {
+    ASSERT_NO_FATAL_FAILURE(open({400, 300}));
+    const std::string tiny = program.writePhoto("tiny.png", cv::Mat(2, 2, CV_8UC3, cv::Scalar(255, 0, 255)));
+    ASSERT_FALSE(tiny.empty());
+    const auto savePanelOpens = [&] {
+        program.driver->key("s", {"Control_L"});
+        std::optional<TopLevel> panel;
+        if (!program.waitFor([&] { return (panel = program.otherWindow()).has_value(); })) return false;
+        const bool save = panel->title.find("Save") != std::string::npos;
+        program.driver->focus(panel->id);
+        program.driver->key("Escape");
+        return program.waitFor([&] { return !program.otherWindow(); }) && save;
+    };
+
+    program.keyToMain("s", {"Control_L"});
+    std::optional<TopLevel> panel;
+    ASSERT_TRUE(program.waitFor([&] { return (panel = program.otherWindow()).has_value(); }))
+        << "Ctrl+S: the save panel; " << program.why();
+    program.driver->key("Escape"); // the panel has the keyboard
+    ASSERT_TRUE(program.waitFor([&] { return !program.otherWindow(); })) << "Escape closes the panel";
+    EXPECT_TRUE(savePanelOpens()) << "after the save panel closed; " << program.why();
+
+    // An alert: a photo too small to cut out, chosen in the open panel.
+    program.keyToMain("o", {"Control_L"});
+    ASSERT_TRUE(program.waitFor([&] { return (panel = program.otherWindow()).has_value(); }))
+        << "the open panel opens; " << program.why();
+    program.driver->focus(panel->id);
+    program.driver->key("a", {"Control_L"});
+    program.driver->type(tiny);
+    program.driver->key("Return");
+    std::optional<TopLevel> alert;
+    ASSERT_TRUE(program.waitFor([&] {
+        alert = program.otherWindow();
+        return alert && alert->id != panel->id;
+    })) << "an alert; "
+        << program.why();
+    program.driver->focus(alert->id);
+    program.driver->key("Return");
+    ASSERT_TRUE(program.waitFor([&] { return !program.otherWindow(); })) << "the alert closes";
+    EXPECT_TRUE(savePanelOpens()) << "after the alert closed; " << program.why();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "AppController.h"
 #include "SingleInstance.h"
 #include "Startup.h"
+#include "shell/bridges/dialog_focus.h"
 #include "shell/bridges/message_box.h"
 
 #include "platform/ui/timing_trace.h"
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
     const QStringList files = commandLineFiles(QCoreApplication::arguments());
     // From here on every start failure is shown in an alert as well.
     shell::installMessageBox();
+    shell::installDialogFocusReturn();
 
     // The controller is made first and so goes last: the instance may hand it files while it lives.
     AppController controller(getPlugin);
