@@ -1112,6 +1112,22 @@ TEST_F(QuillonViewTest, APhotoTooSmallIsRefusedWithItsSizeAndTheMinimum) {
     view->onPaste();
     refused("pasted", "the pasted picture: it is 1 x 300 pixels; a photo needs at least 40 pixels on each "
                       "side to be framed and cut out.");
+
+    // Opened one after another while the first one's alert is open, as damaged pictures do, they share it.
+    post(workspace::kOpenImageNotification, {}, fileNames({writePhoto("tiny.png", 2, 2)}));
+    ASSERT_TRUE(spinUntil([&] { return view->lastAlert() && view->lastAlert()->isVisible(); }));
+    QMessageBox* alert = view->lastAlert();
+    for (const char* name : {"narrow.png", "tiny.png"}) {
+        post(workspace::kOpenImageNotification, {}, fileNames({writePhoto(name, 3, 50)}));
+        ASSERT_TRUE(spinUntil([&] { return view->infoLabel()->text().isEmpty(); })); // the outcome is told
+    }
+    EXPECT_EQ(view->lastAlert(), alert);
+    refused(
+        "one after another",
+        "tiny.png: it is 2 x 2 pixels; a photo needs at least 40 pixels on each side to be framed and cut "
+        "out.\nnarrow.png: it is 3 x 50 pixels; a photo needs at least 40 pixels on each side to be "
+        "framed and cut out.\ntiny.png: it is 3 x 50 pixels; a photo needs at least 40 pixels on each side "
+        "to be framed and cut out.");
 }
 
 // "prepareImage" is heard from the view's creation on: the photo is prepared ahead of its "openImage" and

@@ -195,28 +195,40 @@ void QuillonView::tryAdoptImport(const QString& path, unsigned adoption) {
     showFittedZoomRange();
 }
 
-// The alert keeps its sentence for a picture that cannot be opened; the real reason is its detail. Pictures
-// that fail one after another while that alert is still open (several files handed over at once) add their
-// reasons to it instead of stacking an alert each. A picture that is not damaged but too small says so,
-// its size and the minimum in sight.
+namespace {
+
+// `lines` with `reason` as a line of its own, unless it is one already.
+QString withLine(const QString& lines, const QString& reason) {
+    if (lines.split(QLatin1Char('\n')).contains(reason)) return lines;
+    return lines.isEmpty() ? reason : lines + QLatin1Char('\n') + reason;
+}
+
+} // namespace
+
+// The alert keeps its sentence for a picture that cannot be opened; the real reason is its detail. A
+// picture that is not damaged but too small says so, its size and the minimum in sight. Pictures that fail
+// the same way one after another while that alert is still open (several files handed over at once) add
+// their reasons to it instead of stacking an alert each.
 void QuillonView::showImportFailure() {
     const QString reason = m_scribbleView->importError();
     if (m_scribbleView->importCopyFailed()) {
         showAlert(tr("The picture could not be kept."), reason);
         return;
     }
+    const bool open = m_alert && m_alert->isVisible();
     if (m_scribbleView->importTooSmall()) {
-        showAlert(tr("The picture is too small to frame and cut out."), reason);
+        const QString text = tr("The picture is too small to frame and cut out.");
+        if (open && m_alert->text() == text)
+            m_alert->setInformativeText(withLine(m_alert->informativeText(), reason));
+        else
+            showAlert(text, reason);
         return;
     }
     const QString sentence = tr("The picture is likely to be damaged, please import the correct picture.");
-    if (m_alert && m_alert->isVisible() && m_alert->informativeText() == sentence) {
-        const QString shown = m_alert->detailedText();
-        if (!shown.split(QLatin1Char('\n')).contains(reason))
-            m_alert->setDetailedText(shown.isEmpty() ? reason : shown + QLatin1Char('\n') + reason);
-        return;
-    }
-    showAlert(tr("Attention"), sentence, reason);
+    if (open && m_alert->informativeText() == sentence)
+        m_alert->setDetailedText(withLine(m_alert->detailedText(), reason));
+    else
+        showAlert(tr("Attention"), sentence, reason);
 }
 
 bool QuillonView::setMainWindowTitle(const QString& path) {
