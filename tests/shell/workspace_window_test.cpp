@@ -64,6 +64,23 @@ protected:
         return dot;
     }
     void click(cv::Point inWindow) { program.driver->click(program.onScreen(inWindow)); }
+    // Chooses the photo at `path` in the open panel (File > Open...), which the program refuses: `alert` is
+    // the alert that tells so.
+    void openRefused(const std::string& path, std::optional<TopLevel>& alert) {
+        program.keyToMain("o", {"Control_L"});
+        std::optional<TopLevel> panel;
+        ASSERT_TRUE(program.waitFor([&] { return (panel = program.otherWindow()).has_value(); }))
+            << "the open panel opens; " << program.why();
+        program.driver->focus(panel->id);
+        program.driver->key("a", {"Control_L"});
+        program.driver->type(path);
+        program.driver->key("Return");
+        ASSERT_TRUE(program.waitFor([&] {
+            alert = program.otherWindow();
+            return alert && alert->id != panel->id;
+        })) << "an alert; "
+            << program.why();
+    }
     cv::Mat settled() { return program.settledCutOut(); }
 
     WorkspaceWindow program{"1200x900x24", "workspace-window"};
@@ -108,20 +125,8 @@ TEST_F(WorkspaceWindowTest, APhotoTooSmallIsRefusedAndTheOpenPhotoStays) {
     ASSERT_FALSE(tiny.empty());
     const auto isTiny = [](const cv::Vec3b& bgr) { return nearColour(bgr, cv::Vec3b(255, 0, 255), 40); };
 
-    program.keyToMain("o", {"Control_L"});
-    std::optional<TopLevel> panel;
-    ASSERT_TRUE(program.waitFor([&] { return (panel = program.otherWindow()).has_value(); }))
-        << "the open panel opens; " << program.why();
-    program.driver->focus(panel->id);
-    program.driver->key("a", {"Control_L"});
-    program.driver->type(tiny);
-    program.driver->key("Return");
     std::optional<TopLevel> alert;
-    ASSERT_TRUE(program.waitFor([&] {
-        alert = program.otherWindow();
-        return alert && alert->id != panel->id;
-    })) << "an alert; "
-        << program.why();
+    ASSERT_NO_FATAL_FAILURE(openRefused(tiny, alert));
     const cv::Mat refused = settled();
     ASSERT_FALSE(refused.empty()) << "the photo's window stays; " << program.why();
     EXPECT_EQ(countPixels(refused, cv::Rect(0, 0, refused.cols, refused.rows), isTiny), 0);
@@ -216,20 +221,9 @@ TEST_F(WorkspaceWindowTest, TheKeyboardComesBackToTheWindowWhenItsPanelOrAlertCl
     ASSERT_TRUE(program.waitFor([&] { return !program.otherWindow(); })) << "Escape closes the panel";
     EXPECT_TRUE(savePanelOpens()) << "after the save panel closed; " << program.why();
 
-    // An alert: a photo too small to cut out, chosen in the open panel.
-    program.keyToMain("o", {"Control_L"});
-    ASSERT_TRUE(program.waitFor([&] { return (panel = program.otherWindow()).has_value(); }))
-        << "the open panel opens; " << program.why();
-    program.driver->focus(panel->id);
-    program.driver->key("a", {"Control_L"});
-    program.driver->type(tiny);
-    program.driver->key("Return");
+    // An alert: a photo too small to cut out.
     std::optional<TopLevel> alert;
-    ASSERT_TRUE(program.waitFor([&] {
-        alert = program.otherWindow();
-        return alert && alert->id != panel->id;
-    })) << "an alert; "
-        << program.why();
+    ASSERT_NO_FATAL_FAILURE(openRefused(tiny, alert));
     program.driver->focus(alert->id);
     program.driver->key("Return");
     ASSERT_TRUE(program.waitFor([&] { return !program.otherWindow(); })) << "the alert closes";
