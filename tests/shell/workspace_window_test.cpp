@@ -217,7 +217,8 @@ TEST_F(WorkspaceWindowTest, TheKeyboardComesBackToTheWindowWhenItsPanelOrAlertCl
     std::optional<TopLevel> panel;
     ASSERT_TRUE(program.waitFor([&] { return (panel = program.otherWindow()).has_value(); }))
         << "Ctrl+S: the save panel; " << program.why();
-    program.driver->key("Escape"); // the panel has the keyboard
+    program.driver->focus(panel->id);
+    program.driver->key("Escape");
     ASSERT_TRUE(program.waitFor([&] { return !program.otherWindow(); })) << "Escape closes the panel";
     EXPECT_TRUE(savePanelOpens()) << "after the save panel closed; " << program.why();
 

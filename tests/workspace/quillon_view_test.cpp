@@ -1091,6 +1091,8 @@ TEST_F(QuillonViewTest, APhotoTooSmallIsRefusedWithItsSizeAndTheMinimum) {
     test_support::EnvGuard runtime("XDG_RUNTIME_DIR", folder.Path().c_str());
     setUpView();
     openPhoto(writePhoto("work.png", 360, 240));
+    // Its cut ends first: a job that ends clears the status line, by which the refusals are waited for.
+    ASSERT_TRUE(spinUntil([&] { return view->scribbleView()->isEndThreadStatus(); }, 60));
     const auto layers = document->layers.size();
     const auto refused = [&](const char* road, const std::string& informative) {
         SCOPED_TRACE(road);
