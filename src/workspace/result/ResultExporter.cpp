@@ -84,10 +84,15 @@ const std::pair<const char*, imaging::EncodedFormat> kResultExtensions[] = {
 
 } // namespace
 
-QString fileExtension(const QString& path) {
+qsizetype extensionDot(const QString& path) {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    return dot > slash + 1 ? path.mid(dot + 1) : QString();
+    return dot > slash + 1 ? dot : -1;
+}
+
+QString fileExtension(const QString& path) {
+    const qsizetype dot = extensionDot(path);
+    return dot < 0 ? QString() : path.mid(dot + 1);
 }
 
 imaging::EncodedFormat resultFormatForExtension(const QString& extension) {

@@ -79,8 +79,10 @@ cv::Mat renderWorkingComposite(const ExportSnapshot& snapshot, std::string* erro
 cv::Mat renderFullComposite(const ExportSnapshot& snapshot, const cv::Mat& originalCutOut,
                             const std::atomic<bool>* stop, std::string* error = nullptr);
 
-// The extension of a file name or path: what follows the last dot of its last part; "" when there is none
-// (a leading dot starts a name, not an extension).
+// Where the extension of a file name or path begins: the index of the last dot of its last part, -1 when
+// there is none (a leading dot starts a name, not an extension).
+qsizetype extensionDot(const QString& path);
+// The extension: what follows that dot; "" when there is none.
 QString fileExtension(const QString& path);
 
 // The format a result file with `extension` is written in, the extension compared exactly: "png"; "jpg",

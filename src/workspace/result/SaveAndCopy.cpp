@@ -31,9 +31,8 @@ QString localized(const char* text) { return QCoreApplication::translate("Quillo
 
 // `name` without the extension after its last dot (a leading dot starts the name, not an extension).
 QString withoutExtension(const QString& name) {
-    const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > slash + 1 ? name.left(dot) : name;
+    const qsizetype dot = extensionDot(name);
+    return dot < 0 ? name : name.left(dot);
 }
 
 constexpr int kIdlePollMs = 10;
