@@ -444,6 +444,17 @@ TEST_F(QuillonViewTest, AResizeFitsAFittedPhotoAgainAndKeepsAZoomOrAPan) {
     const float zoomed = pane->getCanvasScale();
     resize({800, 720});
     EXPECT_FLOAT_EQ(pane->getCanvasScale(), zoomed) << "the zoom is kept";
+    {
+        // Normal View fits first: the slider's range follows the fit of the new size.
+        view->onNormalView();
+        const workspace::ViewRect area = pane->photoArea();
+        const workspace::ZoomRange range =
+            workspace::zoomSliderRange(workspace::fitScale(area.width, area.height, w, h));
+        EXPECT_FLOAT_EQ(pane->getCanvasScale(), 1.0f);
+        EXPECT_FLOAT_EQ(float(view->sliderZoom()->minValue()), range.minimum);
+        EXPECT_FLOAT_EQ(float(view->sliderZoom()->maxValue()), range.maximum);
+        EXPECT_NEAR(view->sliderZoom()->doubleValue(), 1.0, 1e-6);
+    }
     view->onFitToView();
     expectFitted("zoom to fit again");
 

@@ -148,6 +148,9 @@ public:
     void resizeScribbleView(double dw, double dh);
     // Whether the photo is shown as onFitToView placed it: until a zoom or a pan moves it.
     bool isFitted() const { return m_bFitted; }
+    // The zoom's limits, which follow the last fit.
+    float zoomMinimum() const { return m_fMinScale; }
+    float zoomMaximum() const { return m_fMaxScale; }
     // The canvas was panned under the pane.
     void canvasPanned() { m_bFitted = false; }
     workspace::ViewRect getImageRectInView() override;

@@ -304,8 +304,9 @@ private:
     void showAlert(const QString& text, const QString& informative, const QString& detail = QString());
     bool hasPhoto() const;
     void setButtonPicture(QWidget* control, const QString& picture);
-    // While the photo is shown fitted: the zoom slider's range from the fit scale (zoomSliderRange), as
-    // the scribble pane's zoom limits follow it, and its value.
+    // The zoom slider's range: the scribble pane's zoom limits, which follow its last fit (zoomSliderRange
+    // of the fit scale), and its value. The fitted form does it only while the photo is shown fitted.
+    void showZoomRange();
     void showFittedZoomRange();
     void brushAction(QObject* sender, int status, const char* brush);
     void trackMouse(const QPointF& windowPoint);

@@ -76,7 +76,7 @@ workspace::ClipboardPicture clipboardPicture(const QMimeData* data) {
 } // namespace
 
 workspace::ZoomRange workspace::zoomSliderRange(float scale) {
-    return {std::min(0.5f * scale, 1.0f), std::max(6.0f * scale, 1.0f)};
+    return {workspace::minimumScale(scale), workspace::maximumScale(scale)};
 }
 
 const QStringList& QuillonView::imageFileTypes() {

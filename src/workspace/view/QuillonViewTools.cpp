@@ -187,17 +187,22 @@ void QuillonView::onFitToView() {
 }
 
 void QuillonView::onNormalView() {
-    if (m_scribbleView) m_scribbleView->onNormalView();
+    if (!m_scribbleView) return;
+    m_scribbleView->onNormalView();
+    // It fits first: after a resize while zoomed that fit is new, and so are the limits.
+    showZoomRange();
 }
 
 void QuillonView::showFittedZoomRange() {
-    if (!m_scribbleView || !m_scribbleView->isFitted()) return;
-    const float s = m_scribbleView->getCanvasScale();
-    const workspace::ZoomRange range = workspace::zoomSliderRange(s);
+    if (m_scribbleView && m_scribbleView->isFitted()) showZoomRange();
+}
+
+void QuillonView::showZoomRange() {
+    if (!m_scribbleView || m_scribbleView->getCanvasScale() <= 0) return;
     // The maximum first: every range holds 1, so the slider's range is never empty in between.
-    m_sliderZoom->setMaxValue(range.maximum);
-    m_sliderZoom->setMinValue(range.minimum);
-    m_sliderZoom->setDoubleValue(s);
+    m_sliderZoom->setMaxValue(m_scribbleView->zoomMaximum());
+    m_sliderZoom->setMinValue(m_scribbleView->zoomMinimum());
+    m_sliderZoom->setDoubleValue(m_scribbleView->getCanvasScale());
 }
 
 void QuillonView::onZoomOut() {
