@@ -203,6 +203,14 @@ TEST_F(WorkspaceWindowTest, TheKeyboardComesBackToTheWindowWhenItsPanelOrAlertCl
     ASSERT_NO_FATAL_FAILURE(open({400, 300}));
     const std::string tiny = program.writePhoto("tiny.png", cv::Mat(2, 2, CV_8UC3, cv::Scalar(255, 0, 255)));
     ASSERT_FALSE(tiny.empty());
+    // Whether the main window gets the keyboard (by itself: nothing here gives it). A key pressed before
+    // it does would go nowhere, however long one waited for its effect.
+    const auto keyboardComesBack = [&] {
+        return program.waitFor([&] {
+            const std::optional<TopLevel> main = program.mainWindow();
+            return main && program.driver->focusedTopLevel() == main->id;
+        });
+    };
     const auto savePanelOpens = [&] {
         program.driver->key("s", {"Control_L"});
         std::optional<TopLevel> panel;
@@ -220,6 +228,7 @@ TEST_F(WorkspaceWindowTest, TheKeyboardComesBackToTheWindowWhenItsPanelOrAlertCl
     program.driver->focus(panel->id);
     program.driver->key("Escape");
     ASSERT_TRUE(program.waitFor([&] { return !program.otherWindow(); })) << "Escape closes the panel";
+    EXPECT_TRUE(keyboardComesBack()) << "after the save panel closed; " << program.why();
     EXPECT_TRUE(savePanelOpens()) << "after the save panel closed; " << program.why();
 
     // An alert: a photo too small to cut out.
@@ -228,6 +237,7 @@ TEST_F(WorkspaceWindowTest, TheKeyboardComesBackToTheWindowWhenItsPanelOrAlertCl
     program.driver->focus(alert->id);
     program.driver->key("Return");
     ASSERT_TRUE(program.waitFor([&] { return !program.otherWindow(); })) << "the alert closes";
+    EXPECT_TRUE(keyboardComesBack()) << "after the alert closed; " << program.why();
     EXPECT_TRUE(savePanelOpens()) << "after the alert closed; " << program.why();
 }
 

@@ -81,6 +81,23 @@ void XDriver::focus(unsigned long window) {
     pause(100);
 }
 
+unsigned long XDriver::focusedTopLevel() {
+    Window window = 0;
+    int revert = 0;
+    XGetInputFocus(m_display, &window, &revert);
+    const Window root = DefaultRootWindow(m_display);
+    // PointerRoot (1) and None (0) are no window; a child of a top-level stands for its top-level.
+    while (window > 1 && window != root) {
+        Window parentRoot = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(m_display, window, &parentRoot, &parent, &children, &count)) return 0;
+        if (children) XFree(children);
+        if (parent == root) return window;
+        window = parent;
+    }
+    return 0;
+}
+
 void XDriver::resize(unsigned long window, int width, int height) {
     XResizeWindow(m_display, window, unsigned(width), unsigned(height));
     sync();

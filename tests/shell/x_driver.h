@@ -36,6 +36,8 @@ public:
 
     // Gives `window` the keyboard focus.
     void focus(unsigned long window);
+    // The top-level window that has the keyboard focus; 0 when none has.
+    unsigned long focusedTopLevel();
     // Asks for a new size of `window` (its top-left corner stays).
     void resize(unsigned long window, int width, int height);
 
