@@ -76,7 +76,9 @@ public:
     WorkspaceWindow(const char* screen, const std::string& folder) : m_xvfb(screen), m_files(folder) {}
 
     // Writes `photo` as out/<name> and starts the program with it; "" when started, else why not.
-    std::string start(const std::string& name, const cv::Mat& photo) {
+    // `inChild` runs in the program's process before it starts (see Program).
+    std::string start(const std::string& name, const cv::Mat& photo,
+                      const std::function<void()>& inChild = {}) {
         if (m_xvfb.display().empty()) return m_xvfb.error();
         driver = std::make_unique<XDriver>();
         if (!driver->connected()) return driver->error();
@@ -87,7 +89,7 @@ public:
         if (path.empty()) return "the photo could not be written";
         m_title = " - " + name;
         program = std::make_unique<Program>(PHOTOCUTOUT_PATH, std::vector<std::string>{path}, environment,
-                                            m_files.File("out"), m_files.File("program.log"));
+                                            m_files.File("out"), m_files.File("program.log"), inChild);
         return {};
     }
 

@@ -1,7 +1,8 @@
 // What a user meets in the workspace's window, driven with synthetic input: the target rectangle moved
 // toward the photo's corner stays on the photo; a photo too small to frame and cut out is refused with an
 // alert and the open photo stays; the menu's shortcuts reach the menu whatever was clicked last in the
-// window, and once a panel or an alert of the window closes.
+// window, and once a panel or an alert of the window closes; a standard output that nobody reads holds
+// neither the cut-out nor a save up.
 //
 // The real program on an X server of the test's own, the tutorial switched off, with a plain orange photo,
 // which nothing else in the window shows.
@@ -11,9 +12,13 @@
 #include <opencv2/core.hpp>
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 // Named apart: the end-to-end files share one unity batch, and their file-local helpers have the same names.
 namespace workspace_window {
@@ -48,8 +53,8 @@ constexpr int kKeepToMove = 4;
 class WorkspaceWindowTest : public ::testing::Test {
 protected:
     // Starts the program with an orange photo of `size` and waits for its first cut-out.
-    void open(cv::Size size) {
-        ASSERT_EQ(program.start("photo.png", cv::Mat(size, CV_8UC3, cv::Scalar(kOrange))), "");
+    void open(cv::Size size, const std::function<void()>& inChild = {}) {
+        ASSERT_EQ(program.start("photo.png", cv::Mat(size, CV_8UC3, cv::Scalar(kOrange)), inChild), "");
         ASSERT_TRUE(program.waitFor([&] { return program.mainWindow().has_value(); }))
             << "the photo opens; " << program.why();
         rest = program.settledCutOut();
@@ -82,6 +87,25 @@ protected:
             << program.why();
     }
     cv::Mat settled() { return program.settledCutOut(); }
+    // Whether the main window gets the keyboard (by itself: nothing here gives it). A key pressed before
+    // it does would go nowhere, however long one waited for its effect.
+    bool keyboardComesBack() {
+        return program.waitFor([&] {
+            const std::optional<TopLevel> main = program.mainWindow();
+            return main && program.driver->focusedTopLevel() == main->id;
+        });
+    }
+    // Ctrl+S, to whichever window has the keyboard: whether the save panel opens (and not an alert, as
+    // while a cut-out is under way). The panel is closed again.
+    bool savePanelOpens() {
+        program.driver->key("s", {"Control_L"});
+        std::optional<TopLevel> panel;
+        if (!program.waitFor([&] { return (panel = program.otherWindow()).has_value(); })) return false;
+        const bool save = panel->title.find("Save") != std::string::npos;
+        program.driver->focus(panel->id);
+        program.driver->key("Escape");
+        return program.waitFor([&] { return !program.otherWindow(); }) && save;
+    }
 
     WorkspaceWindow program{"1200x900x24", "workspace-window"};
     cv::Mat rest;   // the window with the photo open and its first cut-out
@@ -203,24 +227,6 @@ TEST_F(WorkspaceWindowTest, TheKeyboardComesBackToTheWindowWhenItsPanelOrAlertCl
     ASSERT_NO_FATAL_FAILURE(open({400, 300}));
     const std::string tiny = program.writePhoto("tiny.png", cv::Mat(2, 2, CV_8UC3, cv::Scalar(255, 0, 255)));
     ASSERT_FALSE(tiny.empty());
-    // Whether the main window gets the keyboard (by itself: nothing here gives it). A key pressed before
-    // it does would go nowhere, however long one waited for its effect.
-    const auto keyboardComesBack = [&] {
-        return program.waitFor([&] {
-            const std::optional<TopLevel> main = program.mainWindow();
-            return main && program.driver->focusedTopLevel() == main->id;
-        });
-    };
-    const auto savePanelOpens = [&] {
-        program.driver->key("s", {"Control_L"});
-        std::optional<TopLevel> panel;
-        if (!program.waitFor([&] { return (panel = program.otherWindow()).has_value(); })) return false;
-        const bool save = panel->title.find("Save") != std::string::npos;
-        program.driver->focus(panel->id);
-        program.driver->key("Escape");
-        return program.waitFor([&] { return !program.otherWindow(); }) && save;
-    };
-
     program.keyToMain("s", {"Control_L"});
     std::optional<TopLevel> panel;
     ASSERT_TRUE(program.waitFor([&] { return (panel = program.otherWindow()).has_value(); }))
@@ -239,6 +245,39 @@ TEST_F(WorkspaceWindowTest, TheKeyboardComesBackToTheWindowWhenItsPanelOrAlertCl
     ASSERT_TRUE(program.waitFor([&] { return !program.otherWindow(); })) << "the alert closes";
     EXPECT_TRUE(keyboardComesBack()) << "after the alert closed; " << program.why();
     EXPECT_TRUE(savePanelOpens()) << "after the alert closed; " << program.why();
+}
+
+// The program's standard output is a pipe whose reader never reads (a launcher that captures the output
+// and does not read it), already full: the cut-outs, whose engine prints its stages there, still come,
+// and a save is not refused as if one were under way; the program quits cleanly.
+TEST_F(WorkspaceWindowTest, AStandardOutputThatNobodyReadsHoldsNothingUp) {
+    ASSERT_NO_FATAL_FAILURE(open({400, 300}, [] {
+        // In the child: async-signal-safe calls only. The read end stays open, unread, in the program.
+        static char block[4096];
+        int ends[2];
+        if (::pipe(ends) != 0) ::_exit(126);
+        ::fcntl(ends[1], F_SETFL, O_NONBLOCK);
+        while (::write(ends[1], block, sizeof block) > 0) {
+        }
+        ::fcntl(ends[1], F_SETFL, 0);
+        ::dup2(ends[1], STDOUT_FILENO);
+        ::close(ends[1]);
+    }));
+    program.driver->focus(program.mainWindow()->id);
+    EXPECT_TRUE(savePanelOpens()) << program.why();
+
+    // And it quits as ever, through the quit question.
+    program.keyToMain("q", {"Control_L"});
+    std::optional<TopLevel> question;
+    ASSERT_TRUE(program.waitFor([&] {
+        question = program.windowTitled([](const std::string& t) { return t == "Quit the app?"; });
+        return question.has_value();
+    })) << "the quit question; "
+        << program.why();
+    program.driver->focus(question->id);
+    program.driver->key("Return");
+    program.waitFor([&] { return !program.program->running(); });
+    EXPECT_TRUE(program.program->exitedCleanly()) << program.why();
 }
 
 } // namespace

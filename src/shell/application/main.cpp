@@ -1,7 +1,8 @@
-// The program's entry: one running program per user (a second start hands its files over and ends), then
-// the application delegate's launch, the files named on the command line as open-file requests, the
-// event loop, and the ordered teardown before the toolkit goes.
+// The program's entry: a standard output that cannot hold the program up, one running program per user (a
+// second start hands its files over and ends), then the application delegate's launch, the files named on
+// the command line as open-file requests, the event loop, and the ordered teardown before the toolkit goes.
 #include "AppController.h"
+#include "ConsoleOutput.h"
 #include "SingleInstance.h"
 #include "Startup.h"
 #include "shell/bridges/dialog_focus.h"
@@ -40,6 +41,8 @@ QStringList commandLineFiles(const QStringList& arguments) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before anything is printed; it goes last, once nothing of the program prints any more.
+    const shell::ConsoleOutput console;
     // Past a file-size limit (ulimit -f) a write then fails with EFBIG and is told as a full disk is (the
     // start's alert, the save's), instead of the signal ending the program without a word and with its
     // document half written.
