@@ -1,8 +1,11 @@
 // The layer stack through the VLD_ interface: order values of inserted and moved layers, the events of
 // every whole-layer change read back from the document, lookups of ids that name no layer, how ids are
 // given, which layer is active after a delete and after bringing it back, copy and convert codes, opacity
-// previews and commits, images added as layers, and strokes on a named layer during a refresh.
+// previews and commits, images added as layers, strokes on a named layer during a refresh, and a layer read
+// from another thread while the stack changes.
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <tuple>
 
 #include "support/canvas_test_support.h"
@@ -645,6 +648,45 @@ TEST_F(LayerStack, AStrokeIntoAHiddenLayerDuringARefreshLetsItComplete) {
     const int ended = VLD_LayerEndOneStroke(handle, 2);
     EXPECT_EQ(ended, canvas.GetStroke());
     EXPECT_EQ(canvas.GetRefreshStatus(), CANVAS_REFRESHED);
+}
+
+// The cut-out worker reads a layer's bounds and pixels on a thread of its own while the main thread changes
+// the stack: layers added, moved and deleted, and an undo that brings a deleted layer back and its redo,
+// which deletes it again (as Undo past a user's strokes does to the workspace's layers). Every read sees the
+// stack before or after a change, never in the middle of one (the sanitizers' runs watch the memory).
+TEST_F(LayerStack, ALayerReadFromAnotherThreadWhileTheStackChanges) {
+    OpenHandle();
+    Bytes pattern = Pattern(100, 50);
+    ASSERT_EQ(VLD_Layer_Add_ImageData(handle, IMAGE_LAYER, 1, pattern.data(), 100, 50, 0, 0), 0);
+    const int image = VLD_Layer_GetActive(handle);
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0}, wrong{0};
+    std::thread worker([&] {
+        Bytes out(pattern.size());
+        while (!done.load()) {
+            int x = 0, y = 0, w = 0, h = 0;
+            if (VLD_GetBoundRect(handle, image, &x, &y, &w, &h) != 0 || w != 100 || h != 50) ++wrong;
+            if (VLD_PaintLayer_CopyToContinuousMemory(handle, image, VL_RECT{0, 0, 100, 50}, out.data()) !=
+                    0 ||
+                out != pattern)
+                ++wrong;
+            ++reads;
+        }
+    });
+    for (int i = 0; i < 100; ++i) {
+        const int added = VLD_Layer_Add(handle, VLD_Layer_GetCount(handle));
+        VLD_Layer_ChangeOrder(handle, added, 0);
+        VLD_Layer_Delete(handle, added, false);
+        VLD_UndoStroke(handle);
+        VLD_RedoStroke(handle);
+    }
+    // At least one read after the last change.
+    const int before = reads.load();
+    while (reads.load() < before + 2) std::this_thread::yield();
+    done = true;
+    worker.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(Ids(), (std::vector<int>{1, image}));
 }
 
 // Which interface calls end an undo state: those that change something, and reading an opacity; a call

@@ -46,8 +46,12 @@ CPaintCanvas::~CPaintCanvas() {
 
 void CPaintCanvas::DestroyLayers() {
     CancelRefreshing();
-    for (CVirtualLayer* layer : m_vectorPaintLayer) delete layer;
-    m_vectorPaintLayer.clear();
+    std::vector<CVirtualLayer*> layers;
+    {
+        const std::unique_lock lock(m_stackMutex);
+        layers.swap(m_vectorPaintLayer);
+    }
+    for (CVirtualLayer* layer : layers) delete layer;
 }
 
 int CPaintCanvas::OpenDatabase(const char* path, VL_RECT& view, NOTIFY_REFRESH_CB callback, int width,
@@ -101,11 +105,13 @@ void CPaintCanvas::LoadLayers() {
         Layer_Add(0, PAINT_LAYER, -1, -1, -1);
         return;
     }
+    std::vector<CVirtualLayer*> loaded;
     for (const dw_layer_info& row : rows) {
         // A row of a type this canvas cannot build is left in the document, unshown.
-        if (std::unique_ptr<CVirtualLayer> layer = CreateLayer(row, -1))
-            m_vectorPaintLayer.push_back(layer.release());
+        if (std::unique_ptr<CVirtualLayer> layer = CreateLayer(row, -1)) loaded.push_back(layer.release());
     }
+    const std::unique_lock lock(m_stackMutex);
+    m_vectorPaintLayer.insert(m_vectorPaintLayer.end(), loaded.begin(), loaded.end());
     SortLayers();
 }
 

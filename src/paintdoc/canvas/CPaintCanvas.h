@@ -9,8 +9,11 @@
 // once; a canvas without a document (never opened, or whose store could not be opened) has no store, no
 // layers, no targets and no background, and refuses every operation that would need them.
 //
-// Thread: the main (GL) thread for everything, except GetCanvasSize (any thread) and the layer refresh
-// callback MyNotifyRefreshCB, which refresh threads call.
+// Thread: the main (GL) thread for everything, except GetCanvasSize (any thread), the layer refresh
+// callback MyNotifyRefreshCB, which refresh threads call, and GetBoundRect and
+// PaintLayer_CopyToContinuousMemory, which the cut-out worker calls while the main thread works on: they
+// hold the stack's lock shared, and every change of the stack (a layer put in, taken out or moved, an undo
+// or redo that does so included) holds it alone.
 #pragma once
 
 #include <atomic>
@@ -18,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -242,7 +246,7 @@ public:
     // ---- cell access (CPaintCanvasCells.cpp) ----
 
     // The layer's bounds in canvas pixels; for -1 the union of every layer's. (0, 0, 0, 0) for an id that
-    // names no layer or an empty stack. Any thread (the stack must not change meanwhile).
+    // names no layer or an empty stack. Any thread.
     VL_RECT GetBoundRect(int layerID);
     // The paint layer's cells cx .. cx + countX - 1, cy .. cy + countY - 1 become the bytes of `colour`
     // (0xRRGGBBAA, stored as they are), drawn into the active target; a layer that is not the real active
@@ -484,7 +488,7 @@ protected:
     // worker from its own thread, so a text layer is measured here, on the GL thread, whenever it is made
     // or what it draws or where changes; a new empty layer keeps its first box.
     void MeasureTextLayer(CVirtualLayer& layer);
-    // Sorts the stack by ascending order value, keeping the order of equal values.
+    // Sorts the stack by ascending order value, keeping the order of equal values. With m_stackMutex held.
     void SortLayers();
 
     int m_nStroke = 0;
@@ -500,6 +504,9 @@ protected:
     std::unique_ptr<CDisplayTexture> m_pCompositeTexture;
     std::unique_ptr<CDisplayTexture> m_pLayerTexture;
     std::vector<CVirtualLayer*> m_vectorPaintLayer; // owned
+    // Held alone by the main thread while it changes m_vectorPaintLayer, shared by another thread's reads
+    // through it (see Thread above); the main thread's own reads take no lock.
+    mutable std::shared_mutex m_stackMutex;
     VL_RECT m_rectView{0, 0, 0, 0};
     VL_RECT m_rectRenderedView{0, 0, 0, 0};
     NOTIFY_REFRESH_CB m_pfnNotifyRefresh = nullptr;

@@ -15,7 +15,10 @@ int CheckCellLayer(CVirtualLayer* layer) {
 
 } // namespace
 
-VL_RECT CPaintCanvas::GetBoundRect(int layerID) { return StackGetBoundRect(m_vectorPaintLayer, layerID); }
+VL_RECT CPaintCanvas::GetBoundRect(int layerID) {
+    const std::shared_lock lock(m_stackMutex);
+    return StackGetBoundRect(m_vectorPaintLayer, layerID);
+}
 
 int CPaintCanvas::SetCellsColor(int layerID, int cx, int cy, unsigned int colour, int countX, int countY) {
     const int result = StackSetCellsColor(m_vectorPaintLayer, m_pActiveTexture.get(), layerID, cx, cy, colour,
@@ -41,5 +44,6 @@ int CPaintCanvas::Layer_SaveCellInfo(int layerID, int cx, int cy) {
 }
 
 int CPaintCanvas::PaintLayer_CopyToContinuousMemory(int layerID, VL_RECT rect, unsigned char* out) {
+    const std::shared_lock lock(m_stackMutex);
     return StackPaintLayerCopyToContinuousMemory(m_vectorPaintLayer, layerID, rect, out);
 }

@@ -85,6 +85,7 @@ int CPaintCanvas::NewLayerID() {
 
 void CPaintCanvas::InsertLayer(std::unique_ptr<CVirtualLayer> layer) {
     layer->SetRecord(m_bRecord);
+    const std::unique_lock lock(m_stackMutex);
     m_vectorPaintLayer.push_back(layer.release());
     SortLayers();
 }
@@ -199,7 +200,11 @@ int CPaintCanvas::Layer_Delete(int id, bool) {
     const int position = StackIndexOf(layer);
     const bool visible = layer->bVisible(), active = layer->bActived();
     const int type = layer->GetLayerType();
-    m_vectorPaintLayer.erase(m_vectorPaintLayer.begin() + position);
+    {
+        // Out of the stack first: once it is, no other thread's read can reach it.
+        const std::unique_lock lock(m_stackMutex);
+        m_vectorPaintLayer.erase(m_vectorPaintLayer.begin() + position);
+    }
     delete layer; // its refresh thread ends first
     ActivateNeighbourOf(position);
     StartRefreshing(false);
@@ -241,9 +246,12 @@ int CPaintCanvas::Layer_ChangeOrder(int id, int position) {
     if (position == from) return 0;
     BeginChange();
     // The new order value is read with the layer taken out, as for a layer inserted there.
-    m_vectorPaintLayer.erase(m_vectorPaintLayer.begin() + from);
-    layer->SetOrderPara(GetInsertValueForNewLayer(position));
-    m_vectorPaintLayer.insert(m_vectorPaintLayer.begin() + position, layer);
+    {
+        const std::unique_lock lock(m_stackMutex);
+        m_vectorPaintLayer.erase(m_vectorPaintLayer.begin() + from);
+        layer->SetOrderPara(GetInsertValueForNewLayer(position));
+        m_vectorPaintLayer.insert(m_vectorPaintLayer.begin() + position, layer);
+    }
     StartRefreshing(false);
     RecordParas(EVENT_LAYER_ORDER, {AsPara(id), AsPara(position), AsPara(from)});
     return 0;

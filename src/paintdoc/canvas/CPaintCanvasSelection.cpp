@@ -18,10 +18,7 @@ int CPaintCanvas::Layer_CreateSelectionMask(int stroke) {
     row.bVisible = 1;
     row.nAlpha = 255;
     BeginChange();
-    std::unique_ptr<CVirtualLayer> layer = CreateLayer(row, stroke);
-    layer->SetRecord(m_bRecord);
-    m_vectorPaintLayer.push_back(layer.release());
-    SortLayers();
+    InsertLayer(CreateLayer(row, stroke));
     myeventinfo event;
     event.EventClass = EVENT_SELECTION_MASK;
     event.Para1 = static_cast<float>(SELECTION_LAYER_ID);

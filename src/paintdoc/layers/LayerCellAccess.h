@@ -4,7 +4,7 @@
 //
 // Thread: the main thread, except StackGetBoundRect and StackPaintLayerCopyToContinuousMemory, which the
 // cut-out worker calls while the main thread paints, undoes and redoes; the stack itself must not change
-// meanwhile (layers added or deleted), which the caller ensures.
+// meanwhile (layers added, deleted or moved), which the canvas ensures with its stack lock.
 #pragma once
 
 #include <vector>
