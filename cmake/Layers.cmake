@@ -45,7 +45,7 @@ project_layer(shell           USES editor_host platform_ui      HEADERS shell/br
 project_layer(canvas_host     USES editor_panels                HEADERS shell/canvas/
     TARGETS canvas_host test_support_canvas)
 project_layer(application     USES canvas_host shell workspace  HEADERS shell/application/
-    TARGETS application photocutout bundle_plugin plain_plugin shell_tests canvas_services_tests
+    TARGETS application photocutout bundle_plugin plain_plugin shell_tests console_probe canvas_services_tests
             canvas_host_tests brush_bar_canvas_tests text_panels_canvas_tests end_to_end_tests)
 
 # The benchmarks measure any part beside its peers; none of them is part of the program.

@@ -1,13 +1,17 @@
 // The program's standard output never holds up a thread that prints: with a reader that stopped reading
 // (a full pipe, a full socket) or one that is gone, a thread printing megabytes ends at once and the
-// program lives on; once the reader reads again, what is printed reaches it. A regular file is written as
-// before, every line of it.
+// program lives on; what could not be held is dropped in whole lines, and once the reader reads again,
+// what is printed reaches it. A reader that reads, however slowly, gets every line in order; so does a
+// reader of a program that exits right after printing. A regular file is written as before, every line
+// of it.
 //
-// Each case puts its own descriptor on the test process's descriptor 1 for its duration.
+// Each case in this process puts its own descriptor on the test process's descriptor 1 for its duration;
+// the ends of a program are seen in a small program of their own (console_probe).
 #include "shell/application/ConsoleOutput.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -17,20 +21,26 @@
 #include <functional>
 #include <iostream>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
 constexpr auto kDeadline = std::chrono::seconds(60);
-// Far more than a pipe or a socket holds.
-constexpr int kLines = 40000;
+// Far more than a pipe or a socket holds, and than the console holds for a reader that is behind.
+constexpr int kLines = 100000;
 const std::string kLine = "Refining...    over!!!\n0.0418236\n";
 
 bool waitFor(const std::function<bool()>& done) {
@@ -42,18 +52,32 @@ bool waitFor(const std::function<bool()>& done) {
     return true;
 }
 
-// Fills the descriptor's buffer until it takes nothing more, leaving it blocking again.
-void fill(int fd, bool socket) {
+// Fills the descriptor's buffer until it takes nothing more, leaving it blocking again; the bytes written.
+std::size_t fill(int fd, bool socket) {
     const int flags = ::fcntl(fd, F_GETFL);
     ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
     const std::vector<char> block(4096, 'x');
-    while ((socket ? ::send(fd, block.data(), block.size(), MSG_DONTWAIT)
-                   : ::write(fd, block.data(), block.size())) > 0) {
+    std::size_t filled = 0;
+    for (;;) {
+        const ssize_t put = socket ? ::send(fd, block.data(), block.size(), MSG_DONTWAIT)
+                                   : ::write(fd, block.data(), block.size());
+        if (put <= 0) break;
+        filled += static_cast<std::size_t>(put);
     }
     ::fcntl(fd, F_SETFL, flags);
+    return filled;
 }
 
-// What a reader reads from a descriptor once it is let go, until the other end closes.
+// The lines of `text`, which must end with a newline (else the last is cut and returned as well).
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// What a reader reads from a descriptor once it is let go, until the other end closes: at once, or a
+// little at a time with a pause after each read (a slow reader).
 class Reader {
 public:
     explicit Reader(int fd) : m_fd(fd) {}
@@ -61,14 +85,17 @@ public:
     void join() {
         if (m_thread.joinable()) m_thread.join();
     }
-    void start() {
-        m_thread = std::thread([this] {
-            char buffer[65536];
+    void start(std::size_t bytesPerRead = 65536, std::chrono::microseconds pause = {}) {
+        m_thread = std::thread([this, bytesPerRead, pause] {
+            std::vector<char> buffer(bytesPerRead);
             for (;;) {
-                const ssize_t got = ::read(m_fd, buffer, sizeof buffer);
+                const ssize_t got = ::read(m_fd, buffer.data(), buffer.size());
                 if (got <= 0) return;
-                const std::lock_guard lock(m_mutex);
-                m_text.append(buffer, static_cast<std::size_t>(got));
+                {
+                    const std::lock_guard lock(m_mutex);
+                    m_text.append(buffer.data(), static_cast<std::size_t>(got));
+                }
+                if (pause.count() > 0) std::this_thread::sleep_for(pause);
             }
         });
     }
@@ -76,6 +103,8 @@ public:
         const std::lock_guard lock(m_mutex);
         return m_text.find(text) != std::string::npos;
     }
+    // Once joined.
+    const std::string& text() const { return m_text; }
 
 private:
     int m_fd;
@@ -138,10 +167,11 @@ TEST(ConsoleOutput, AThreadPrintingIsNeverHeldUpByAReaderThatDoesNotRead) {
         else
             ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
         const int readEnd = ends[0], writeEnd = ends[1];
+        std::size_t filled = 0;
         if (kind == Output::ClosedPipe)
             ::close(readEnd);
         else
-            fill(writeEnd, kind == Output::FullSocket);
+            filled = fill(writeEnd, kind == Output::FullSocket);
         Reader reader(readEnd);
         // Told once the test's own output is back: a failure printed meanwhile would meet the full buffer.
         bool interposed = false, ended = false, arrived = false;
@@ -174,7 +204,16 @@ TEST(ConsoleOutput, AThreadPrintingIsNeverHeldUpByAReaderThatDoesNotRead) {
         }
         ::close(writeEnd); // the reader sees the end
         reader.join();
-        if (kind != Output::ClosedPipe) ::close(readEnd);
+        if (kind == Output::ClosedPipe) continue;
+        ::close(readEnd);
+        // Past the bytes that filled the buffer: lines dropped whole, never half of one joined to another.
+        ASSERT_GE(reader.text().size(), filled);
+        const std::set<std::string> printed = {"Refining...    over!!!", "0.0418236",
+                                               "after the reader came back"};
+        int broken = 0;
+        for (const std::string& line : linesOf(reader.text().substr(filled)))
+            broken += printed.count(line) == 0;
+        EXPECT_EQ(broken, 0) << "lines that arrived cut or joined";
     }
 }
 
@@ -197,6 +236,102 @@ TEST(ConsoleOutput, ARegularFileIsWrittenDirectlyAndWhole) {
     std::string expected;
     for (int i = 0; i < 2 * kLines; ++i) expected += kLine;
     EXPECT_TRUE(text.str() == expected) << "the file holds every line, in order";
+}
+
+// The probe program's run: it prints `lines` numbered lines through the console and ends by `end`, while
+// this test reads its standard output as `pace` says.
+enum class Pace { Prompt, Slow, StoppedWhilePrinting };
+struct ProbeCase {
+    const char* what;
+    long lines;
+    const char* end;
+    Pace pace;
+};
+
+// The probe's lines, each as long as this one.
+const std::string kProbeLine = "line 0000000 of the probe's output";
+
+// "line 0000012 of the probe's output": its number, or -1 for any other line.
+long probeLineNumber(const std::string& line) {
+    char tail[32] = {};
+    long number = -1;
+    if (line.size() != kProbeLine.size() ||
+        std::sscanf(line.c_str(), "line %ld %31[^\n]", &number, tail) != 2 ||
+        std::string(tail) != "of the probe's output")
+        return -1;
+    return number;
+}
+
+TEST(ConsoleOutput, EveryLineReachesAReaderThatReadsAndAtAnExitRightAfterPrinting) {
+    const std::size_t lineBytes = kProbeLine.size() + 1; // with its newline
+    const ProbeCase cases[] = {
+        {"a reader that reads slowly", 20000, "return", Pace::Slow},
+        {"a reader that stops while the program prints", 200000, "return", Pace::StoppedWhilePrinting},
+        {"an exit right after printing", 20000, "exit", Pace::Prompt},
+        {"an exit from another thread right after printing", 20000, "exit-thread", Pace::Prompt},
+    };
+    for (const ProbeCase& run : cases) {
+        SCOPED_TRACE(run.what);
+        int out[2], err[2];
+        ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+        ASSERT_EQ(::pipe2(err, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+        const std::string lines = std::to_string(run.lines);
+        const char* argv[] = {CONSOLE_PROBE, lines.c_str(), run.end, nullptr};
+        pid_t pid = -1;
+        const int spawned =
+            ::posix_spawn(&pid, CONSOLE_PROBE, &actions, nullptr, const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        ::close(err[1]);
+        ASSERT_EQ(spawned, 0);
+        Reader output(out[0]), errors(err[0]);
+        errors.start();
+        if (run.pace == Pace::StoppedWhilePrinting) {
+            EXPECT_TRUE(waitFor([&] { return errors.has("printed\n"); }))
+                << "the printing thread waited for a reader that does not read";
+        }
+        if (run.pace == Pace::Slow)
+            output.start(4096, std::chrono::milliseconds(1));
+        else
+            output.start();
+        int status = 0;
+        if (!waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; })) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            ADD_FAILURE() << "the probe did not end";
+        }
+        output.join();
+        errors.join();
+        ::close(out[0]);
+        ::close(err[0]);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "status " << status << ": " << errors.text();
+
+        // Whole lines, in order; a line is missing only where the reader had stopped.
+        const std::vector<std::string> arrived = linesOf(output.text());
+        long last = -1, broken = 0;
+        for (const std::string& line : arrived) {
+            const long number = probeLineNumber(line);
+            if (number <= last) ++broken;
+            last = std::max(last, number);
+        }
+        EXPECT_EQ(broken, 0) << "lines cut, joined or out of order";
+        if (run.pace != Pace::StoppedWhilePrinting) {
+            EXPECT_EQ(long(arrived.size()), run.lines) << "every line arrives";
+            continue;
+        }
+        unsigned long long dropped = 0;
+        const std::size_t at = errors.text().find("dropped ");
+        ASSERT_NE(at, std::string::npos) << errors.text();
+        dropped = std::stoull(errors.text().substr(at + 8));
+        EXPECT_GT(dropped, 0u) << "more was printed than the console holds";
+        EXPECT_EQ(output.text().size() + dropped, std::size_t(run.lines) * lineBytes)
+            << "what did not arrive was counted as dropped";
+    }
 }
 
 } // namespace

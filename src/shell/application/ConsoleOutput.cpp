@@ -1,10 +1,14 @@
 #include "ConsoleOutput.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <climits>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <mutex>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,17 +21,39 @@
 namespace shell {
 namespace {
 
-// At most one pipe buffer at a time: a pipe takes such a write whole or not at all.
-constexpr std::size_t kChunk = PIPE_BUF;
+// What one read from the program's pipe or one write to the real output moves at most.
+constexpr std::size_t kChunk = std::size_t(64) << 10;
 // Room for a burst of lines while the thread is not scheduled; the kernel may grant less.
 constexpr int kPipeSize = 1 << 20;
+// How far past kHeldBytes a line already begun may still grow to be passed on whole; a longer one is cut.
+constexpr std::size_t kLineSlack = std::size_t(64) << 10;
+// Held bytes already passed on are let go once this many have gathered before the rest.
+constexpr std::size_t kCompactBytes = std::size_t(1) << 20;
+
+// The object whose end std::exit runs, and the lock that makes that end and the destructor's one.
+std::mutex g_endMutex;
+ConsoleOutput* g_active = nullptr;
+std::once_flag g_atExitRegistered;
 
 void closeIfOpen(int& fd) {
     if (fd >= 0) ::close(fd);
     fd = -1;
 }
 
+bool isClosed(int fd) { return ::fcntl(fd, F_GETFD) == -1 && errno == EBADF; }
+
 } // namespace
+
+void openClosedStandardStreams() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (!isClosed(fd)) continue;
+        // The lowest free descriptor, which is `fd` itself as those below it are open.
+        const int opened = ::open("/dev/null", (fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) | O_NOCTTY);
+        if (opened < 0 || opened == fd) continue;
+        ::dup2(opened, fd);
+        ::close(opened);
+    }
+}
 
 ConsoleOutput::ConsoleOutput() {
     struct stat info {};
@@ -39,15 +65,14 @@ ConsoleOutput::ConsoleOutput() {
     // touching the one shared with whoever started the program. A socket cannot be opened anew: it is sent
     // to without waiting instead. A pipe whose reader is gone cannot be opened for writing (ENXIO): what
     // is printed is then dropped, where writing it would have ended the program with SIGPIPE.
-    bool gone = false;
     if (S_ISSOCK(info.st_mode)) {
         m_sinkKind = Sink::Socket;
         m_sink = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
     } else {
         m_sink = ::open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        gone = m_sink < 0 && errno == ENXIO;
+        m_gone = m_sink < 0 && errno == ENXIO;
     }
-    if (m_sink < 0 && !gone) return;
+    if (m_sink < 0 && !m_gone) return;
 
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {
@@ -76,9 +101,28 @@ ConsoleOutput::ConsoleOutput() {
     // a terminal it keeps writing line by line.
     if (terminal) std::setvbuf(stdout, nullptr, _IOLBF, 0);
     m_forwarder = std::thread([this] { forward(); });
+
+    // std::exit ends neither main's objects nor this thread: what was printed would stay in the pipe.
+    const std::lock_guard lock(g_endMutex);
+    g_active = this;
+    std::call_once(g_atExitRegistered, [] { std::atexit(endAtExit); });
 }
 
-ConsoleOutput::~ConsoleOutput() {
+ConsoleOutput::~ConsoleOutput() { end(); }
+
+void ConsoleOutput::end() {
+    const std::lock_guard lock(g_endMutex);
+    finish();
+    if (g_active == this) g_active = nullptr;
+}
+
+void ConsoleOutput::endAtExit() {
+    const std::lock_guard lock(g_endMutex);
+    if (g_active) g_active->finish();
+    g_active = nullptr;
+}
+
+void ConsoleOutput::finish() {
     if (!interposed()) return;
     std::cout.flush();
     std::fflush(stdout);
@@ -88,6 +132,14 @@ ConsoleOutput::~ConsoleOutput() {
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = ::write(m_stop, &one, sizeof one);
     m_forwarder.join();
+    // A reader that stopped or is gone would hold a late print up, or end the program with SIGPIPE.
+    if (m_gone || m_stalled) {
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null >= 0) {
+            ::dup2(null, STDOUT_FILENO);
+            ::close(null);
+        }
+    }
     closeIfOpen(m_original);
     closeIfOpen(m_read);
     closeIfOpen(m_stop);
@@ -102,48 +154,122 @@ void ConsoleOutput::forward() {
     sigaddset(&pipeSignal, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
 
-    bool gone = m_sink < 0;
-    char buffer[kChunk];
-    pollfd watched[2] = {{m_read, POLLIN, 0}, {m_stop, POLLIN, 0}};
+    using Clock = std::chrono::steady_clock;
+    bool stopping = false, writers = true;
+    Clock::time_point lastTaken;
     for (;;) {
-        if (::poll(watched, 2, -1) < 0) {
-            if (errno == EINTR) continue;
+        // Held bytes wait for the output to take more; at the end they wait no longer than kStallMs.
+        const bool waiting = held() > 0 && !m_gone;
+        pollfd watched[3] = {{writers ? m_read : -1, POLLIN, 0},
+                             {stopping ? -1 : m_stop, POLLIN, 0},
+                             {waiting ? m_sink : -1, POLLOUT, 0}};
+        int timeout = -1;
+        if (stopping) {
+            const auto waited =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastTaken);
+            timeout = std::max(0, kStallMs - int(waited.count()));
+        }
+        if (::poll(watched, 3, timeout) < 0 && errno != EINTR) return;
+        if (!stopping && (watched[1].revents & POLLIN) != 0) {
+            stopping = true;
+            lastTaken = Clock::now();
+        }
+        if (writers) writers = readPipe();
+        if (held() > 0 && !m_gone) {
+            const Put put = putHeld();
+            if (put == Put::Progress) lastTaken = Clock::now();
+            m_gone = put == Put::Gone;
+        }
+        if (m_gone) {
+            drop(held());
+            m_held.clear();
+            m_heldFrom = 0;
+        }
+        if (!stopping) continue;
+        // The pipe was read to its end above: all that was printed before the end has been taken.
+        if (held() == 0) return;
+        if (Clock::now() - lastTaken >= std::chrono::milliseconds(kStallMs)) {
+            m_stalled = true;
+            drop(held());
             return;
         }
-        const bool stopping = (watched[1].revents & POLLIN) != 0;
-        for (;;) {
-            const ssize_t got = ::read(m_read, buffer, sizeof buffer);
-            if (got > 0) {
-                if (gone)
-                    m_dropped += static_cast<std::uint64_t>(got);
-                else
-                    gone = !passOn(buffer, static_cast<std::size_t>(got));
-                continue;
-            }
-            if (got < 0 && errno == EINTR) continue;
-            if (got == 0 || errno != EAGAIN) return; // no writer is left, or the pipe failed
-            break;
-        }
-        if (stopping) return;
     }
 }
 
-bool ConsoleOutput::passOn(const char* data, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
+bool ConsoleOutput::readPipe() {
+    char buffer[kChunk];
+    for (;;) {
+        const ssize_t got = ::read(m_read, buffer, sizeof buffer);
+        if (got > 0) {
+            hold(buffer, static_cast<std::size_t>(got));
+            continue;
+        }
+        if (got < 0 && errno == EINTR) continue;
+        return got < 0 && errno == EAGAIN; // 0: no writer is left; any other error: the pipe failed
+    }
+}
+
+void ConsoleOutput::hold(const char* data, std::size_t size) {
+    if (m_gone) {
+        drop(size);
+        return;
+    }
+    // What fits is held as it comes.
+    if (!m_cutting && held() + size <= kHeldBytes) {
+        m_held.append(data, size);
+        m_lineOpen = data[size - 1] != '\n';
+        return;
+    }
+    // Otherwise a line at a time: a line is held whole or dropped whole, so that the reader never gets half
+    // of one joined to another. A line already begun is finished if it can be; a longer one is cut, ending
+    // in a newline of its own.
+    while (size > 0) {
+        const auto* newline = static_cast<const char*>(std::memchr(data, '\n', size));
+        const std::size_t part = newline ? std::size_t(newline - data) + 1 : size;
+        const bool ends = newline != nullptr;
+        const std::size_t room = m_lineOpen ? kHeldBytes + kLineSlack : kHeldBytes;
+        if (m_cutting) {
+            drop(part);
+            m_cutting = !ends;
+        } else if (held() + part <= room) {
+            m_held.append(data, part);
+            m_lineOpen = !ends;
+        } else {
+            if (m_lineOpen) m_held.push_back('\n');
+            m_lineOpen = false;
+            drop(part);
+            m_cutting = !ends;
+        }
+        data += part;
+        size -= part;
+    }
+}
+
+ConsoleOutput::Put ConsoleOutput::putHeld() {
+    bool progress = false;
+    while (held() > 0) {
+        const char* data = m_held.data() + m_heldFrom;
+        const std::size_t size = std::min(held(), kChunk);
         const ssize_t put = m_sinkKind == Sink::Socket
-                                ? ::send(m_sink, data + done, size - done, MSG_DONTWAIT | MSG_NOSIGNAL)
-                                : ::write(m_sink, data + done, size - done);
+                                ? ::send(m_sink, data, size, MSG_DONTWAIT | MSG_NOSIGNAL)
+                                : ::write(m_sink, data, size);
         if (put > 0) {
-            done += static_cast<std::size_t>(put);
+            progress = true;
+            m_heldFrom += static_cast<std::size_t>(put);
             continue;
         }
         if (put < 0 && errno == EINTR) continue;
-        m_dropped += size - done;
-        // Full for now: this part is dropped and the next is tried. Anything else: the output is gone.
-        return put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        return Put::Gone;
     }
-    return true;
+    if (m_heldFrom == m_held.size()) {
+        m_held.clear();
+        m_heldFrom = 0;
+    } else if (m_heldFrom >= kCompactBytes) {
+        m_held.erase(0, m_heldFrom);
+        m_heldFrom = 0;
+    }
+    return progress ? Put::Progress : Put::Full;
 }
 
 } // namespace shell

@@ -1,6 +1,7 @@
-// The program's entry: a standard output that cannot hold the program up, one running program per user (a
-// second start hands its files over and ends), then the application delegate's launch, the files named on
-// the command line as open-file requests, the event loop, and the ordered teardown before the toolkit goes.
+// The program's entry: standard streams that are open, a standard output that cannot hold the program up,
+// one running program per user (a second start hands its files over and ends), then the application
+// delegate's launch, the files named on the command line as open-file requests, the event loop, and the
+// ordered teardown before the toolkit goes.
 #include "AppController.h"
 #include "ConsoleOutput.h"
 #include "SingleInstance.h"
@@ -41,6 +42,9 @@ QStringList commandLineFiles(const QStringList& arguments) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before anything opens a file: a closed standard output would otherwise become the X connection, and
+    // every print would go into it.
+    shell::openClosedStandardStreams();
     // Before anything is printed; it goes last, once nothing of the program prints any more.
     const shell::ConsoleOutput console;
     // Past a file-size limit (ulimit -f) a write then fails with EFBIG and is told as a full disk is (the
