@@ -24,6 +24,7 @@ public:
     Program& operator=(const Program&) = delete;
 
     bool running();
+    pid_t pid() const { return m_pid; }
     // Stops the program (as a busy program stands still, its input queuing up) or lets it go on.
     void pause(bool stopped);
     // How it ended ("" while it runs), and the end of what it printed.

@@ -95,9 +95,11 @@ public:
 
     // Writes `photo` as out/<name>; its path, "" when it could not be written.
     std::string writePhoto(const std::string& name, const cv::Mat& photo) {
-        const std::string path = m_files.File("out/" + name);
+        const std::string path = outFile(name);
         return test_support::imwrite(path, photo) ? path : std::string();
     }
+    // out/<name>: the program's working folder, where the photos are.
+    std::string outFile(const std::string& name) const { return m_files.File("out/" + name); }
 
     bool waitFor(const std::function<bool()>& done, double seconds = kWorkspaceWindowSeconds) {
         return program->waitFor(done, seconds);

@@ -2,7 +2,7 @@
 // toward the photo's corner stays on the photo; a photo too small to frame and cut out is refused with an
 // alert and the open photo stays; the menu's shortcuts reach the menu whatever was clicked last in the
 // window, and once a panel or an alert of the window closes; a standard output that nobody reads holds
-// neither the cut-out nor a save up.
+// neither the cut-out nor a save up; a start with a closed standard stream shows its photo and saves it.
 //
 // The real program on an X server of the test's own, the tutorial switched off, with a plain orange photo,
 // which nothing else in the window shows.
@@ -12,12 +12,14 @@
 #include <opencv2/core.hpp>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <limits.h>
 #include <unistd.h>
 
 // Named apart: the end-to-end files share one unity batch, and their file-local helpers have the same names.
@@ -278,6 +280,57 @@ TEST_F(WorkspaceWindowTest, AStandardOutputThatNobodyReadsHoldsNothingUp) {
     program.driver->key("Return");
     program.waitFor([&] { return !program.program->running(); });
     EXPECT_TRUE(program.program->exitedCleanly()) << program.why();
+}
+
+// Saves the cut-out as `path` through the save panel (Ctrl+S); a save asked for while a cut-out still
+// runs is refused with an alert, which is answered before asking again. Whether the file came.
+bool saveCutOut(WorkspaceWindow& program, const std::string& path) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        program.keyToMain("s", {"Control_L"});
+        std::optional<TopLevel> dialog;
+        if (!program.waitFor([&] { return (dialog = program.otherWindow()).has_value(); })) return false;
+        program.driver->focus(dialog->id);
+        if (dialog->title.find("Save") == std::string::npos) {
+            program.driver->key("Return");
+            if (!program.waitFor([&] { return !program.otherWindow(); })) return false;
+            continue;
+        }
+        program.driver->key("a", {"Control_L"});
+        program.driver->type(path);
+        program.driver->key("Return");
+        return program.waitFor([&] {
+            return !program.otherWindow() && std::filesystem::exists(path) &&
+                   !test_support::imread(path, cv::IMREAD_UNCHANGED).empty();
+        });
+    }
+    return false;
+}
+
+// What descriptor `fd` of process `pid` is open on, "" when it is closed.
+std::string descriptorTarget(pid_t pid, int fd) {
+    char target[PATH_MAX] = {};
+    const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+    const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+    return length > 0 ? std::string(target, std::size_t(length)) : std::string();
+}
+
+// A launcher or a script that closed one of the program's standard streams: the stream is the null device
+// in the program (the next file it opened, the X connection, would have taken its place), and the program
+// shows its photo and saves the cut-out, whichever stream it was.
+TEST(WorkspaceWindowStreams, AStartWithAClosedStandardStreamShowsItsPhotoAndSavesIt) {
+    for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        SCOPED_TRACE("descriptor " + std::to_string(stream) + " closed");
+        WorkspaceWindow program("1200x900x24", "closed-stream");
+        ASSERT_EQ(program.start("photo.png", cv::Mat(300, 400, CV_8UC3, cv::Scalar(kOrange)),
+                                [stream] { ::close(stream); }),
+                  "");
+        ASSERT_TRUE(program.waitFor([&] { return program.mainWindow().has_value(); }))
+            << "the photo opens; " << program.why();
+        EXPECT_EQ(descriptorTarget(program.program->pid(), stream), "/dev/null");
+        ASSERT_FALSE(program.settledCutOut().empty()) << "the window settles; " << program.why();
+        const std::string saved = program.outFile("cut-out.png");
+        EXPECT_TRUE(saveCutOut(program, saved)) << "the cut-out is saved; " << program.why();
+    }
 }
 
 } // namespace
