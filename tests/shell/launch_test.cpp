@@ -145,6 +145,33 @@ TEST(OpenFileRequests, HeldUntilTheWorkspaceIsReady) {
     EXPECT_EQ(capture.received().size(), 1u) << "a second announcement re-posts nothing";
 }
 
+// The launch holds a photo named at its start until the live document is open as well as the workspace
+// ready, in either order: a launch whose document cannot be made opens none.
+TEST(OpenFileRequests, HeldUntilTheLiveDocumentIsOpenToo) {
+    test_support::TempDir dir("open-file");
+    touch(dir.File("photo.jpg"));
+    const QString path = QString::fromStdString(dir.File("photo.jpg"));
+    for (const bool documentFirst : {false, true}) {
+        SCOPED_TRACE(documentFirst ? "the document opens first" : "the workspace is ready first");
+        test_support::NotificationCapture capture({workspace::kOpenImageNotification});
+        FakeScheduler clock;
+        shell::OpenFileRequests requests(kReady, clock.scheduler());
+        requests.holdUntilDocumentOpens();
+        ASSERT_TRUE(requests.openFile(path));
+        clock.runAll();
+        if (documentFirst)
+            requests.documentOpened();
+        else
+            ui::NotificationCenter::defaultCenter().postNotification(kReady);
+        EXPECT_TRUE(capture.received().empty()) << "one of the two is not enough";
+        if (documentFirst)
+            ui::NotificationCenter::defaultCenter().postNotification(kReady);
+        else
+            requests.documentOpened();
+        EXPECT_EQ(openedPaths(capture), QStringList{path});
+    }
+}
+
 // One hand-over's files are checked by the decoder before they are requested: the refused ones come back
 // together, each with its reason, and only the pictures are requested.
 TEST(OpenFileRequests, AHandOverNamesItsRefusedFilesTogether) {
@@ -445,6 +472,23 @@ TEST(SingleInstance, TheRecordedSocketIsTakenAsUntrusted) {
         {"/photos/one.jpg"});
     EXPECT_EQ(later.role, shell::SingleInstance::Role::HandedOver) << later.error.toStdString();
     EXPECT_EQ(first.received, std::vector<QStringList>{{"/photos/one.jpg"}}) << "only the real hand-over";
+}
+
+// A running program that takes no hand-overs for now (its launch failed, or its quit is decided) closes a
+// whole message unanswered and hands nothing on, though its loop turns; the same message is taken once it
+// takes hand-overs again.
+TEST(SingleInstance, AHandOverIsLeftUnansweredWhileTheProgramTakesNone) {
+    test_support::TempDir dir("instance");
+    Running first(foldersIn(dir.Path()));
+    ASSERT_EQ(first.claim(), shell::SingleInstance::Role::Primary) << first.instance.error().toStdString();
+    bool taking = false;
+    first.instance.setTaking([&taking] { return taking; });
+    const QByteArray message = shell::SingleInstance::handOverMessage({"/photos/one.jpg"});
+    EXPECT_EQ(sendToRunning(first.instance, message), QByteArray());
+    EXPECT_TRUE(first.received.empty());
+    taking = true;
+    EXPECT_EQ(sendToRunning(first.instance, message), QByteArray(shell::SingleInstance::kTaken));
+    EXPECT_EQ(first.received, std::vector<QStringList>{{"/photos/one.jpg"}});
 }
 
 // A later start that connected while the running program had left its main loop (it was quitting) gets

@@ -1,8 +1,9 @@
 // The real program's start as a user makes it, on an X server of the test's own, with the tutorial
 // switched off: a second start that sees another runtime folder (or none) hands its photo to the running
 // program and leaves its live document alone; a start made while the running program ends runs the
-// program itself and opens its photo; a file-size limit is told in the start's alert instead of ending the
-// program without a word.
+// program itself and opens its photo; one made while the quit question is up cancels the quit and opens
+// its photo; a file-size limit is told in the start's alert, alone, instead of ending the program without
+// a word or calling its photo damaged.
 #include "program_process.h"
 #include "x_driver.h"
 
@@ -127,13 +128,47 @@ TEST_F(ProgramStarts, AStartMadeWhileTheRunningProgramEndsOpensItsPhoto) {
     EXPECT_TRUE(shows("two")) << second->why();
 }
 
+// The user asks to quit and, while the quit question is up, opens a photo from elsewhere (a second start
+// with it), then presses Quit. The photo is the later request: the quit question goes, the running program
+// shows the photo and goes on running, and the second start, whose photo was taken, has ended.
+TEST_F(ProgramStarts, AStartMadeWhileTheQuitQuestionIsUpCancelsTheQuitAndOpensItsPhoto) {
+    const auto first = start("first", {photo("one")}, environment);
+    std::optional<TopLevel> main;
+    ASSERT_TRUE(
+        first->waitFor([&] { return (main = windowTitled(" - one.png")).has_value(); }, kStartSeconds))
+        << first->why();
+    std::optional<TopLevel> question;
+    // Ctrl+Q, pressed again until the window has taken it (it may show before it takes keys).
+    ASSERT_TRUE(first->waitFor(
+        [&] {
+            if ((question = windowTitled("Quit the app?"))) return true;
+            driver->focus(main->id);
+            driver->key("q", {"Control_L"});
+            return false;
+        },
+        kStartSeconds))
+        << "the quit question; " << first->why();
+
+    const auto second = start("second", {photo("two")}, environment);
+    second->waitFor([] { return false; }, kStartSeconds); // until it ends
+    EXPECT_TRUE(second->exitedCleanly()) << "its photo was taken; " << second->why();
+    // Quit, pressed on the question if it still shows.
+    if ((question = windowTitled("Quit the app?"))) {
+        driver->focus(question->id);
+        driver->key("Return");
+    }
+    EXPECT_TRUE(first->waitFor([&] { return shows("two") && !windowTitled("Quit the app?"); }, kStartSeconds))
+        << first->why();
+    EXPECT_TRUE(first->running()) << first->why();
+}
+
 // Past a file-size limit the program's writes fail (the GL driver's cache, the live document): the start's
 // alert tells it as it tells a full disk, and the program ends once the alert is read, instead of being
 // ended by the signal without a word. The program starts with the signal's default action: it is the
-// program that sets it aside.
+// program that sets it aside. The photo named is fine: it is not opened, and not called damaged, by a
+// start that cannot work.
 TEST_F(ProgramStarts, AFileSizeLimitIsToldAsAFullDiskIs) {
-    // No photo: its open would fail too, in an alert of its own.
-    const auto program = start("program", {}, environment, [] {
+    const auto program = start("program", {photo("one")}, environment, [] {
         struct sigaction action {};
         action.sa_handler = SIG_DFL;
         ::sigaction(SIGXFSZ, &action, nullptr);
@@ -151,6 +186,15 @@ TEST_F(ProgramStarts, AFileSizeLimitIsToldAsAFullDiskIs) {
         },
         kStartSeconds))
         << program->why();
+    // The photo's open would have come a second after its request, and its import a moment later: while
+    // the alert waits to be read, no other alert comes.
+    const auto otherDialog = [&] {
+        for (const TopLevel& window : driver->topLevels())
+            if (window.id != alert->id && window.title.find("Kestrav") == std::string::npos) return true;
+        return program->output().find("damaged") != std::string::npos;
+    };
+    EXPECT_FALSE(program->waitFor(otherDialog, 8)) << program->why();
+    EXPECT_FALSE(shows("one")) << "the photo is not opened";
     // Return reads the alert: pressed again until the alert has taken it (it may show before it takes keys).
     program->waitFor(
         [&] {

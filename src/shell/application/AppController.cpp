@@ -89,6 +89,14 @@ AppController::~AppController() { shutdown(); }
 
 bool AppController::applicationDidFinishLaunching(const workspace::ScreenFrame& screen,
                                                   const QStringList& files) {
+    if (launch(screen, files)) return true;
+    // Nothing is opened over the reason the program cannot start: the requests go, scheduled and held.
+    m_launchFailed = true;
+    m_openFiles.reset();
+    return false;
+}
+
+bool AppController::launch(const workspace::ScreenFrame& screen, const QStringList& files) {
     // Before any window: without the folder there is nowhere to keep the document.
     QString why;
     if (ui::cacheFolder(&why).isEmpty()) {
@@ -98,8 +106,10 @@ bool AppController::applicationDidFinishLaunching(const workspace::ScreenFrame& 
     s_appControllerInstance = this;
     setEditorHost(shell::applicationHost());
     observeBridgeNotifications();
-    // Requests are taken from the start; the workspace hears them once its set-up is done.
+    // Requests are taken from the start; the workspace hears them once its set-up is done and the live
+    // document is open.
     m_openFiles = std::make_unique<shell::OpenFileRequests>(workspace::kQuillonViewReadyNotification);
+    m_openFiles->holdUntilDocumentOpens();
     createWindow(screen);
     if (!waitForGL()) {
         m_startupError = "OpenGL is not available for the window.";
@@ -120,11 +130,14 @@ bool AppController::applicationDidFinishLaunching(const workspace::ScreenFrame& 
     initMenu();
     loadQuillonPlugin();
     runPlugins();
-    // As a hand-over's: the files that cannot be opened are named in one alert, not one alert each.
+    // As a hand-over's: the files that cannot be opened are named in one alert, not one alert each. Their
+    // preparation and delay run beside the document's first open.
     if (!files.isEmpty()) openRequestedFiles(files);
     // A live document that cannot be made (a full disk, say) fails the launch: the workspace would
     // otherwise refuse every photo as damaged, as it has nowhere to put it.
-    return waitForDocument(*root->getDrawView());
+    if (!waitForDocument(*root->getDrawView())) return false;
+    m_openFiles->documentOpened();
+    return true;
 }
 
 bool AppController::waitForDocument(const DrawView& canvas) {
@@ -315,6 +328,11 @@ bool AppController::openFile(const QString& path) { return m_openFiles && m_open
 
 void AppController::openRequestedFiles(const QStringList& paths, qsizetype pathsBeyond) {
     if (!m_openFiles) return;
+    // The user asked to quit, then to open a photo: the later request wins, and nothing is lost.
+    if (m_quitQuestion) {
+        m_quitCancelled = true;
+        m_quitQuestion->reject();
+    }
     QStringList refused = m_openFiles->openFiles(paths);
     if (m_window) {
         m_window->raise();
@@ -354,7 +372,10 @@ void AppController::openRequestedFiles(const QStringList& paths, qsizetype paths
 
 bool AppController::windowShouldClose() {
     const bool quit = m_questions.quit ? m_questions.quit() : askQuitQuestion();
-    if (quit) QCoreApplication::quit();
+    if (quit) {
+        m_quitting = true;
+        QCoreApplication::quit();
+    }
     return quit;
 }
 
@@ -364,8 +385,12 @@ bool AppController::askQuitQuestion() {
     QPushButton* quit = box.addButton("Quit", QMessageBox::AcceptRole);
     box.addButton("Cancel", QMessageBox::RejectRole);
     box.setDefaultButton(quit);
+    m_quitCancelled = false;
+    m_quitQuestion = &box;
     ui::runModal(box);
-    return box.clickedButton() == quit;
+    m_quitQuestion = nullptr;
+    // Files handed over while it was asked, even in the same turn of the loop as a press of Quit.
+    return box.clickedButton() == quit && !m_quitCancelled;
 }
 
 void AppController::windowDidResize() {

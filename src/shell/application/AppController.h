@@ -87,6 +87,7 @@ public:
     // naming the folder or file and the reason. `files` (the command line's) are requested as by
     // openRequestedFiles once the window and the workspace are made, before the wait for the document:
     // their photo's preparation and delay run beside the document's first open.
+    // A launch that fails opens none of `files`.
     bool applicationDidFinishLaunching(const workspace::ScreenFrame& screen, const QStringList& files = {});
     const QString& startupError() const { return m_startupError; }
 
@@ -99,8 +100,13 @@ public:
     void openRequestedFiles(const QStringList& paths, qsizetype pathsBeyond = 0);
     // The alert of the last such request with refused files, while it shows.
     QMessageBox* refusedFilesAlert() const { return m_refusedFilesAlert; }
-    // The window asks before closing: true lets it close (and the program quit).
+    // The window asks before closing: true lets it close (and the program quit). Files handed over while
+    // the quit question is up cancel the quit: the question closes and the photo opens, as the user's
+    // latest request.
     bool windowShouldClose();
+    // Whether a later start's files are taken now: not once the launch has failed or the quit is decided,
+    // when the program would end without opening them (the later start then runs the program itself).
+    bool takesHandOvers() const { return !m_launchFailed && !m_quitting; }
     void windowDidResize();
     // The ordered teardown; idempotent.
     void shutdown();
@@ -158,6 +164,7 @@ public:
     shell::OpenFileRequests* openFileRequests() const { return m_openFiles.get(); }
 
 private:
+    bool launch(const workspace::ScreenFrame& screen, const QStringList& files);
     void createWindow(const workspace::ScreenFrame& screen);
     void createMenus();
     void createAccessoryView();
@@ -185,7 +192,11 @@ private:
     std::unique_ptr<QWidget> m_accessoryView;
     QComboBox* m_encodingPopUp = nullptr; // in m_accessoryView
     QPointer<QMessageBox> m_pAlertRate;
+    QPointer<QMessageBox> m_quitQuestion; // while it is asked
+    bool m_quitCancelled = false;         // by files handed over while it was asked
+    bool m_quitting = false;              // the quit is decided
     QString m_startupError;
     bool m_launched = false;
+    bool m_launchFailed = false;
     bool m_shutDown = false;
 };

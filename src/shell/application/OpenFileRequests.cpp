@@ -74,7 +74,7 @@ QStringList OpenFileRequests::openFiles(const QStringList& paths) {
 }
 
 void OpenFileRequests::delayOpenFile(const QString& path) {
-    if (!m_ready) {
+    if (!m_ready || !m_documentOpen) {
         m_held.append(path);
         return;
     }
@@ -83,6 +83,16 @@ void OpenFileRequests::delayOpenFile(const QString& path) {
 
 void OpenFileRequests::onWorkspaceReady() {
     m_ready = true;
+    postHeld();
+}
+
+void OpenFileRequests::documentOpened() {
+    m_documentOpen = true;
+    postHeld();
+}
+
+void OpenFileRequests::postHeld() {
+    if (!m_ready || !m_documentOpen) return;
     // Taken out first: an observer of "openImage" may make a new request.
     const QStringList held = std::exchange(m_held, {});
     for (const QString& path : held) postOpenImage(path);

@@ -7,8 +7,10 @@
 // follows 1.0 s after each taken request, with no object and user info {"fileNames": [path]}. The workspace
 // hears that name only after its own set-up, which may end later than 1.0 s after launch (software GL is
 // slow to start): until it announces that it is ready, due requests are held, and they are posted in
-// request order the moment it is. "prepareImage", with the same user info, is posted the moment a request
-// is taken, so that the workspace may prepare the photo during the wait.
+// request order the moment it is. The launch holds them likewise until the live document is open
+// (holdUntilDocumentOpens, then documentOpened): a photo has nowhere to go before, and a launch whose
+// document cannot be made opens none. "prepareImage", with the same user info, is posted the moment a
+// request is taken, so that the workspace may prepare the photo during the wait.
 //
 // Ownership: the object observes the readiness name on the default platform centre while it lives.
 // Thread: main only.
@@ -50,18 +52,24 @@ public:
     // Posts "openImage" for `path`, or holds it until the workspace is ready.
     void delayOpenFile(const QString& path);
 
-    // Requests due but waiting for the workspace.
+    // Due requests wait for documentOpened() too, as they wait for the workspace.
+    void holdUntilDocumentOpens() { m_documentOpen = false; }
+    void documentOpened();
+
+    // Requests due but waiting for the workspace or the document.
     const QStringList& heldPaths() const { return m_held; }
 
 private:
     // Whether a request for `path` is taken (see openFile).
     static bool takes(const QString& path);
     void onWorkspaceReady();
+    void postHeld();
     static void postOpenImage(const QString& path);
 
     QString m_readyName;
     Scheduler m_scheduler;
     bool m_ready = false;
+    bool m_documentOpen = true;
     QStringList m_held;
 };
 

@@ -460,8 +460,9 @@ void SingleInstance::serve(QLocalSocket* socket) {
         --m_open;
         QStringList files;
         qsizetype beyond = 0;
-        bool taken = whole && parseList(QByteArrayView(connection->bytes).sliced(kLengthBytes),
-                                        m_limits.paths, files, beyond);
+        bool taken =
+            whole && (!m_taking || m_taking()) &&
+            parseList(QByteArrayView(connection->bytes).sliced(kLengthBytes), m_limits.paths, files, beyond);
         // Taken only when the answer reaches a sender that still waits for it: one that gave up (its
         // deadline passed while this program was busy) has told its user that the files were not taken.
         if (taken)

@@ -13,7 +13,8 @@
 //
 // A hand-over is one message: its length (four bytes, most significant first), then the QDataStream form
 // of a QStringList. The running program answers a whole, well-formed message with kTaken and closes, and
-// hands its paths (an empty list included: a start without files raises the window) to the receiver.
+// hands its paths (an empty list included: a start without files raises the window) to the receiver;
+// while it takes no hand-overs (its launch failed, or it is quitting) it closes without an answer.
 //
 // The socket is reachable by the same user only, but what arrives on it is still taken as untrusted: each
 // connection may send one message of bounded size within a bounded time and is then closed; a message
@@ -97,6 +98,10 @@ public:
     // in order, at most Limits::paths of them, and how many more it named.
     using Receiver = std::function<void(const QStringList& paths, qsizetype pathsBeyond)>;
     void setReceiver(Receiver receiver) { m_receiver = std::move(receiver); }
+    // Whether a hand-over is taken now (asked when its message has come whole; none set: always). One that
+    // is not is dropped unanswered, as by a busy program: its start tries again and, once this program has
+    // quit, runs the program itself.
+    void setTaking(std::function<bool()> taking) { m_taking = std::move(taking); }
 
     // Why claim() failed: a sentence naming the folder, the file or the socket.
     const QString& error() const { return m_error; }
@@ -151,6 +156,7 @@ private:
     QTimer* m_relisten = nullptr;
     int m_open = 0; // connections being served
     Receiver m_receiver;
+    std::function<bool()> m_taking;
     QString m_error;
 };
 

@@ -31,6 +31,7 @@ std::optional<int> startProgram(SingleInstance& instance, AppController& control
     instance.setReceiver([&controller](const QStringList& paths, qsizetype pathsBeyond) {
         controller.openRequestedFiles(paths, pathsBeyond);
     });
+    instance.setTaking([&controller] { return controller.takesHandOvers(); });
     if (!controller.applicationDidFinishLaunching(screen, files)) {
         reportStartFailure(controller.startupError());
         return 1;
