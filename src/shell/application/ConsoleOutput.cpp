@@ -33,6 +33,7 @@ constexpr std::size_t kCompactBytes = std::size_t(1) << 20;
 // The object whose end std::exit runs, and the lock that makes that end and the destructor's one.
 std::mutex g_endMutex;
 ConsoleOutput* g_active = nullptr;
+pid_t g_activeProcess = 0;
 std::once_flag g_atExitRegistered;
 
 void closeIfOpen(int& fd) {
@@ -105,6 +106,7 @@ ConsoleOutput::ConsoleOutput() {
     // std::exit ends neither main's objects nor this thread: what was printed would stay in the pipe.
     const std::lock_guard lock(g_endMutex);
     g_active = this;
+    g_activeProcess = ::getpid();
     std::call_once(g_atExitRegistered, [] { std::atexit(endAtExit); });
 }
 
@@ -118,7 +120,8 @@ void ConsoleOutput::end() {
 
 void ConsoleOutput::endAtExit() {
     const std::lock_guard lock(g_endMutex);
-    if (g_active) g_active->finish();
+    // A child process that exits without exec has no forwarder to end: it is the parent's.
+    if (g_active && g_activeProcess == ::getpid()) g_active->finish();
     g_active = nullptr;
 }
 
