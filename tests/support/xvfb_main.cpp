@@ -40,6 +40,13 @@ int runTestsOnXvfb(int argc, char** argv, void (*beforeApplication)()) {
         return 1;
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
+    // The tests need no desktop bus. Menu bars stay in their windows rather than ask the bus for a global
+    // menu. The X platform's accessibility bridge, which nothing keeps out, starts Qt's bus thread anyway;
+    // with a bus address of no transport it connects nowhere, where on a desktop it would publish every
+    // widget of the tests to the desktop's accessibility registry, which slows them down many times.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    qunsetenv("AT_SPI_BUS_ADDRESS");
     if (beforeApplication) beforeApplication();
     int result = 0;
     {
