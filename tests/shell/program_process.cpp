@@ -99,6 +99,8 @@ std::vector<std::string> privateFolders(const std::string& root, const std::stri
         return path;
     };
     folder("out");
+    // Off the desktop's bus, as the widget tests are: a global menu there would take the menus out of the
+    // window, and its accessibility registry would be sent every widget.
     return {"HOME=" + folder("home"),
             "XDG_RUNTIME_DIR=" + folder("runtime"),
             "XDG_CONFIG_HOME=" + folder("config"),
@@ -106,6 +108,7 @@ std::vector<std::string> privateFolders(const std::string& root, const std::stri
             "XDG_DATA_HOME=" + folder("data"),
             "TMPDIR=" + folder("tmp"),
             "QT_QPA_PLATFORM=xcb",
+            "DBUS_SESSION_BUS_ADDRESS=disabled:",
             "DISPLAY=" + display};
 }
 

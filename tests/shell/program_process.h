@@ -43,7 +43,8 @@ private:
 };
 
 // Makes the private folders of a run under `root` (home, runtime, config, cache, data, tmp and out, mode
-// 0700) and returns the variables that point the program at them and at the X server `display`.
+// 0700) and returns the variables that point the program at them and at the X server `display`, and keep
+// it off the desktop's bus.
 std::vector<std::string> privateFolders(const std::string& root, const std::string& display);
 
 // Switches the tutorial off in the settings of a run's private folders under `root` (privateFolders), so
