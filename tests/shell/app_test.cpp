@@ -718,6 +718,18 @@ TEST_F(AppTest, RequestedFilesThatCannotBeOpenedShareOneAlert) {
     EXPECT_EQ(requested(), QStringList{good});
 }
 
+// The command line's files are requested before the document opens; the alert for those refused comes once
+// it has opened (a start that fails tells only why).
+TEST_F(AppTest, AStartTellsTheFilesNamedThatItCannotOpenOnceTheDocumentIsOpen) {
+    const QString missing = QString::fromStdString(home.File("missing.png"));
+    app = std::make_unique<AppController>(AppController::PluginSource{});
+    ASSERT_TRUE(app->applicationDidFinishLaunching(kScreen, {missing})) << app->startupError().toStdString();
+    QMessageBox* alert = app->refusedFilesAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->text(), "This file could not be opened:");
+    EXPECT_EQ(alert->informativeText(), missing + ": the file does not exist");
+}
+
 // What later starts hand over reaches the window through the start's receiver: a start without files
 // raises and activates the window that sat behind another; a start with more files than one hand-over
 // takes has the rest counted and named in the alert of the refused files.

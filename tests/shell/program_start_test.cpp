@@ -166,9 +166,10 @@ TEST_F(ProgramStarts, AStartMadeWhileTheQuitQuestionIsUpCancelsTheQuitAndOpensIt
 // alert tells it as it tells a full disk, and the program ends once the alert is read, instead of being
 // ended by the signal without a word. The program starts with the signal's default action: it is the
 // program that sets it aside. The photo named is fine: it is not opened, and not called damaged, by a
-// start that cannot work.
+// start that cannot work; nor is the photo named that is not there told of: the alert says only why the
+// program cannot start.
 TEST_F(ProgramStarts, AFileSizeLimitIsToldAsAFullDiskIs) {
-    const auto program = start("program", {photo("one")}, environment, [] {
+    const auto program = start("program", {photo("one"), photo("missing")}, environment, [] {
         struct sigaction action {};
         action.sa_handler = SIG_DFL;
         ::sigaction(SIGXFSZ, &action, nullptr);
@@ -191,7 +192,8 @@ TEST_F(ProgramStarts, AFileSizeLimitIsToldAsAFullDiskIs) {
     const auto otherDialog = [&] {
         for (const TopLevel& window : driver->topLevels())
             if (window.id != alert->id && window.title.find("Kestrav") == std::string::npos) return true;
-        return program->output().find("damaged") != std::string::npos;
+        const std::string& output = program->output();
+        return output.find("damaged") != std::string::npos || output.find("Not opened") != std::string::npos;
     };
     EXPECT_FALSE(program->waitFor(otherDialog, 8)) << program->why();
     EXPECT_FALSE(shows("one")) << "the photo is not opened";

@@ -130,13 +130,14 @@ bool AppController::launch(const workspace::ScreenFrame& screen, const QStringLi
     initMenu();
     loadQuillonPlugin();
     runPlugins();
-    // As a hand-over's: the files that cannot be opened are named in one alert, not one alert each. Their
-    // preparation and delay run beside the document's first open.
-    if (!files.isEmpty()) openRequestedFiles(files);
+    // Requested now, so that their preparation and delay run beside the document's first open.
+    const QStringList refused = files.isEmpty() ? QStringList() : m_openFiles->openFiles(files);
     // A live document that cannot be made (a full disk, say) fails the launch: the workspace would
-    // otherwise refuse every photo as damaged, as it has nowhere to put it.
+    // otherwise refuse every photo as damaged, as it has nowhere to put it. Such a start tells only why.
     if (!waitForDocument(*root->getDrawView())) return false;
     m_openFiles->documentOpened();
+    // As a hand-over's: the files that cannot be opened are named in one alert, not one alert each.
+    tellRefusedFiles(refused, 0);
     return true;
 }
 
@@ -345,6 +346,10 @@ void AppController::openRequestedFiles(const QStringList& paths, qsizetype paths
             dialog->activateWindow();
         }
     }
+    tellRefusedFiles(std::move(refused), pathsBeyond);
+}
+
+void AppController::tellRefusedFiles(QStringList refused, qsizetype pathsBeyond) {
     if (refused.isEmpty() && pathsBeyond == 0) return;
     const qsizetype count = refused.size() + pathsBeyond;
     // A long list is cut in the alert's text; its details hold every line. The files beyond a hand-over's

@@ -86,8 +86,8 @@ public:
     // cache folder, no GL, no brush package, no document that can be made); startupError() says why,
     // naming the folder or file and the reason. `files` (the command line's) are requested as by
     // openRequestedFiles once the window and the workspace are made, before the wait for the document:
-    // their photo's preparation and delay run beside the document's first open.
-    // A launch that fails opens none of `files`.
+    // their photo's preparation and delay run beside the document's first open. Those refused are told
+    // once the document is open. A launch that fails opens none of `files` and tells only its reason.
     bool applicationDidFinishLaunching(const workspace::ScreenFrame& screen, const QStringList& files = {});
     const QString& startupError() const { return m_startupError; }
 
@@ -175,6 +175,8 @@ private:
     void loadQuillonPlugin();
     void runPlugins();
     bool askQuitQuestion();
+    // The alert that names the files refused, and the count of those beyond a hand-over's bound.
+    void tellRefusedFiles(QStringList refused, qsizetype pathsBeyond);
     QString runSavePanel(const QString& name);
     void resetAccessoryView();
     QString runImportPanel();
