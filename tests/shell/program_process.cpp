@@ -81,12 +81,12 @@ std::string Program::output() const {
     return all.size() > 6000 ? all.substr(all.size() - 6000) : all;
 }
 
-bool Program::waitFor(const std::function<bool()>& done, double seconds) {
+bool Program::waitFor(const std::function<bool()>& done, double seconds, double every) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < end) {
         if (done()) return true;
         if (!running()) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::duration<double>(every));
     }
     return false;
 }

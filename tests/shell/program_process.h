@@ -33,8 +33,9 @@ public:
     std::string output() const;
     // "program: " with how it ended and what it printed, for a failed expectation.
     std::string why() const { return "program: " + ending() + "\n" + output(); }
-    // Polls `done` every 100 ms until it holds; false after `seconds` or as soon as the program has ended.
-    bool waitFor(const std::function<bool()>& done, double seconds);
+    // Polls `done` every `every` seconds until it holds; false after `seconds` or as soon as the program
+    // has ended.
+    bool waitFor(const std::function<bool()>& done, double seconds, double every = 0.1);
 
 private:
     pid_t m_pid = -1;

@@ -2,8 +2,9 @@
 // switched off: a second start that sees another runtime folder (or none) hands its photo to the running
 // program and leaves its live document alone; a start made while the running program ends runs the
 // program itself and opens its photo; one made while the quit question is up cancels the quit and opens
-// its photo; a file-size limit is told in the start's alert, alone, instead of ending the program without
-// a word or calling its photo damaged.
+// its photo; one made while another start's launch runs and then fails is not told that its photo was
+// taken; a quit during the start ends the program; a file-size limit is told in the start's alert, alone,
+// instead of ending the program without a word or calling its photo damaged.
 #include "program_process.h"
 #include "x_driver.h"
 
@@ -52,6 +53,16 @@ int socketsIn(const std::string& folder) {
     return count;
 }
 
+// In the program's process before it starts: past 16 KiB its writes fail (the GL driver's cache, the live
+// document), and the signal that would end it has its default action: it is the program that sets it aside.
+void limitFileSize() {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    ::sigaction(SIGXFSZ, &action, nullptr);
+    const rlimit limit{16 * 1024, 16 * 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
 class ProgramStarts : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -71,6 +82,9 @@ protected:
                                    const std::function<void()>& inChild = {}) {
         return std::make_unique<Program>(PHOTOCUTOUT_PATH, photos, variables, files.File("out"),
                                          files.File(name + ".log"), inChild);
+    }
+    std::string runtimeFolder() const {
+        return files.File("runtime/photocutout-" + std::to_string(::getuid()));
     }
     std::optional<TopLevel> windowTitled(const std::string& part) {
         for (const TopLevel& window : driver->topLevels())
@@ -112,7 +126,7 @@ TEST_F(ProgramStarts, AStartWithoutTheRuntimeFolderHandsItsPhotoToTheRunningProg
 // A start made while the running program ends: it connected and got no answer (the running program,
 // stopped, took nothing), and then the program ended. The start runs the program and opens its photo.
 TEST_F(ProgramStarts, AStartMadeWhileTheRunningProgramEndsOpensItsPhoto) {
-    const std::string runtime = files.File("runtime/photocutout-" + std::to_string(::getuid()));
+    const std::string runtime = runtimeFolder();
     auto first = start("first", {}, environment);
     ASSERT_TRUE(first->waitFor([&] { return socketsIn(runtime) == 1 && !driver->topLevels().empty(); },
                                kStartSeconds))
@@ -162,20 +176,82 @@ TEST_F(ProgramStarts, AStartMadeWhileTheQuitQuestionIsUpCancelsTheQuitAndOpensIt
     EXPECT_TRUE(first->running()) << first->why();
 }
 
+// A start made while another start's launch runs, a launch that then fails (past a file-size limit its
+// live document cannot be made): the photo is not said to be taken by a program that ends without opening
+// it. The later start waits; once the failed one has ended it runs the program itself and shows its photo,
+// or, if that comes past its patience, it says that its photo was not taken.
+TEST_F(ProgramStarts, AStartMadeWhileAnotherStartFailsIsNotToldItsPhotoWasTaken) {
+    const std::string runtime = runtimeFolder();
+    const auto first = start("first", {}, environment, limitFileSize);
+    // Held still as soon as it listens, before its launch waits on its loop, where it serves hand-overs.
+    ASSERT_TRUE(first->waitFor([&] { return socketsIn(runtime) == 1; }, kStartSeconds, 0.002))
+        << first->why();
+    first->pause(true);
+    const auto second = start("second", {photo("two")}, environment);
+    ASSERT_TRUE(second->waitFor([&] { return socketsIn(runtime) == 2; }, kStartSeconds))
+        << "its connection waits for the held start; " << second->why();
+    first->pause(false);
+    std::optional<TopLevel> alert;
+    ASSERT_TRUE(
+        first->waitFor([&] { return (alert = windowTitled("Cannot start")).has_value(); }, kStartSeconds))
+        << first->why();
+    // Return reads the alert: pressed again until the alert has taken it (it may show before it takes keys).
+    first->waitFor(
+        [&] {
+            if ((alert = windowTitled("Cannot start"))) {
+                driver->focus(alert->id);
+                driver->key("Return");
+            }
+            return false;
+        },
+        kStartSeconds); // until it ends
+    EXPECT_EQ(first->ending(), "exit code 1") << first->why();
+    const std::string untaken = "Cannot start: The running program did not take the files to open";
+    second->waitFor([&] { return shows("two") || second->output().find(untaken) != std::string::npos; },
+                    kStartSeconds);
+    EXPECT_FALSE(second->exitedCleanly()) << "its photo was not taken; " << second->why();
+    EXPECT_TRUE(shows("two") || second->output().find(untaken) != std::string::npos) << second->why();
+}
+
+// The user closes the window as soon as it shows, while the start still runs (the photo not shown yet),
+// and answers Quit: the program ends, rather than run on without its window and refuse every later start.
+// A later start then runs the program and shows its photo.
+TEST_F(ProgramStarts, AQuitDuringTheStartEndsTheProgram) {
+    const auto first = start("first", {photo("one")}, environment);
+    std::optional<TopLevel> window;
+    // Held still the moment its window shows, and asked to close then: the close comes within the launch.
+    ASSERT_TRUE(
+        first->waitFor([&] { return (window = windowTitled("Kestrav")).has_value(); }, kStartSeconds, 0.002))
+        << first->why();
+    first->pause(true);
+    driver->close(window->id);
+    first->pause(false);
+    std::optional<TopLevel> question;
+    ASSERT_TRUE(
+        first->waitFor([&] { return (question = windowTitled("Quit the app?")).has_value(); }, kStartSeconds))
+        << "the quit question; " << first->why();
+    // Return presses Quit, the default: pressed again until the question has taken it.
+    first->waitFor(
+        [&] {
+            if ((question = windowTitled("Quit the app?"))) {
+                driver->focus(question->id);
+                driver->key("Return");
+            }
+            return false;
+        },
+        kStartSeconds); // until it ends
+    EXPECT_EQ(first->ending(), "exit code 0") << first->why();
+    const auto second = start("second", {photo("two")}, environment);
+    EXPECT_TRUE(second->waitFor([&] { return shows("two"); }, kStartSeconds)) << second->why();
+}
+
 // Past a file-size limit the program's writes fail (the GL driver's cache, the live document): the start's
 // alert tells it as it tells a full disk, and the program ends once the alert is read, instead of being
-// ended by the signal without a word. The program starts with the signal's default action: it is the
-// program that sets it aside. The photo named is fine: it is not opened, and not called damaged, by a
-// start that cannot work; nor is the photo named that is not there told of: the alert says only why the
+// ended by the signal without a word. The photo named is fine: it is not opened, and not called damaged, by
+// a start that cannot work; nor is the photo named that is not there told of: the alert says only why the
 // program cannot start.
 TEST_F(ProgramStarts, AFileSizeLimitIsToldAsAFullDiskIs) {
-    const auto program = start("program", {photo("one"), photo("missing")}, environment, [] {
-        struct sigaction action {};
-        action.sa_handler = SIG_DFL;
-        ::sigaction(SIGXFSZ, &action, nullptr);
-        const rlimit limit{16 * 1024, 16 * 1024};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    });
+    const auto program = start("program", {photo("one"), photo("missing")}, environment, limitFileSize);
     const std::string told = "Cannot start: The live document \"" +
                              files.File("cache/photocutout/1374142160.064110.dwdb") +
                              "\" cannot be made: File too large.";

@@ -98,6 +98,18 @@ unsigned long XDriver::focusedTopLevel() {
     return 0;
 }
 
+void XDriver::close(unsigned long window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(m_display, window, False, NoEventMask, &event);
+    sync();
+}
+
 void XDriver::resize(unsigned long window, int width, int height) {
     XResizeWindow(m_display, window, unsigned(width), unsigned(height));
     sync();

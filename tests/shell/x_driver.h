@@ -38,6 +38,8 @@ public:
     void focus(unsigned long window);
     // The top-level window that has the keyboard focus; 0 when none has.
     unsigned long focusedTopLevel();
+    // Asks `window` to close, as a window manager's close button does.
+    void close(unsigned long window);
     // Asks for a new size of `window` (its top-left corner stays).
     void resize(unsigned long window, int width, int height);
 

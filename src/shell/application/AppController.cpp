@@ -89,9 +89,11 @@ AppController::~AppController() { shutdown(); }
 
 bool AppController::applicationDidFinishLaunching(const workspace::ScreenFrame& screen,
                                                   const QStringList& files) {
-    if (launch(screen, files)) return true;
-    // Nothing is opened over the reason the program cannot start: the requests go, scheduled and held.
-    m_launchFailed = true;
+    // A quit decided in the launch's last turn of the loop finds it done: the program ends all the same.
+    m_running = launch(screen, files) && !m_quitting;
+    if (m_running) return true;
+    // Nothing is opened over the reason the program cannot start, nor by a program that ends: the
+    // requests go, scheduled and held.
     m_openFiles.reset();
     return false;
 }
@@ -111,7 +113,11 @@ bool AppController::launch(const workspace::ScreenFrame& screen, const QStringLi
     m_openFiles = std::make_unique<shell::OpenFileRequests>(workspace::kQuillonViewReadyNotification);
     m_openFiles->holdUntilDocumentOpens();
     createWindow(screen);
-    if (!waitForGL()) {
+    // The launch waits on the loop from here on, where the window can be closed: a quit decided then
+    // stops it at once, and no reason is told, as the user asked to end.
+    const bool glReady = waitForGL();
+    if (m_quitting) return false;
+    if (!glReady) {
         m_startupError = "OpenGL is not available for the window.";
         return false;
     }
@@ -144,8 +150,9 @@ bool AppController::launch(const workspace::ScreenFrame& screen, const QStringLi
 bool AppController::waitForDocument(const DrawView& canvas) {
     QElapsedTimer clock;
     clock.start();
-    while (!canvas.isFirstOpenDone() && clock.elapsed() < kDocumentStartMs)
+    while (!canvas.isFirstOpenDone() && !m_quitting && clock.elapsed() < kDocumentStartMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (m_quitting) return false;
     if (const char* error = canvas.getStartupError()) {
         m_startupError = QString::fromUtf8(error);
         return false;
@@ -187,7 +194,7 @@ void AppController::createWindow(const workspace::ScreenFrame& screen) {
 bool AppController::waitForGL() {
     QElapsedTimer clock;
     clock.start();
-    while (!m_glView->isOpenGLReady() && clock.elapsed() < kGLStartMs)
+    while (!m_glView->isOpenGLReady() && !m_quitting && clock.elapsed() < kGLStartMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return m_glView->isOpenGLReady();
 }
@@ -379,6 +386,7 @@ bool AppController::windowShouldClose() {
     const bool quit = m_questions.quit ? m_questions.quit() : askQuitQuestion();
     if (quit) {
         m_quitting = true;
+        // Heard by the event loop once it runs; a quit during the launch, before it, ends the start instead.
         QCoreApplication::quit();
     }
     return quit;

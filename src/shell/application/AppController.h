@@ -84,12 +84,15 @@ public:
 
     // The launch, in order, until the live document is open. False when the program cannot work (no
     // cache folder, no GL, no brush package, no document that can be made); startupError() says why,
-    // naming the folder or file and the reason. `files` (the command line's) are requested as by
+    // naming the folder or file and the reason. False too when the user quit meanwhile (quitDecided()):
+    // the launch stops at its next step, with no error. `files` (the command line's) are requested as by
     // openRequestedFiles once the window and the workspace are made, before the wait for the document:
     // their photo's preparation and delay run beside the document's first open. Those refused are told
     // once the document is open. A launch that fails opens none of `files` and tells only its reason.
     bool applicationDidFinishLaunching(const workspace::ScreenFrame& screen, const QStringList& files = {});
     const QString& startupError() const { return m_startupError; }
+    // Whether the user chose to quit (at any moment, the launch included).
+    bool quitDecided() const { return m_quitting; }
 
     // The platform's open-file request: true when the file is taken ("openImage" follows 1.0 s later).
     bool openFile(const QString& path);
@@ -104,9 +107,11 @@ public:
     // the quit question is up cancel the quit: the question closes and the photo opens, as the user's
     // latest request.
     bool windowShouldClose();
-    // Whether a later start's files are taken now: not once the launch has failed or the quit is decided,
-    // when the program would end without opening them (the later start then runs the program itself).
-    bool takesHandOvers() const { return !m_launchFailed && !m_quitting; }
+    // Whether a later start's files are taken now: only once the launch has succeeded, and not once the
+    // quit is decided. Before, the launch may yet fail or be quit, and the program end without opening
+    // them; after, it ends. The later start waits meanwhile, and once this program has ended runs the
+    // program itself.
+    bool takesHandOvers() const { return m_running && !m_quitting; }
     void windowDidResize();
     // The ordered teardown; idempotent.
     void shutdown();
@@ -198,7 +203,7 @@ private:
     bool m_quitCancelled = false;         // by files handed over while it was asked
     bool m_quitting = false;              // the quit is decided
     QString m_startupError;
-    bool m_launched = false;
-    bool m_launchFailed = false;
+    bool m_launched = false; // the engine-side application runs: the teardown has it to end
+    bool m_running = false;  // the launch succeeded
     bool m_shutDown = false;
 };

@@ -14,7 +14,8 @@
 // A hand-over is one message: its length (four bytes, most significant first), then the QDataStream form
 // of a QStringList. The running program answers a whole, well-formed message with kTaken and closes, and
 // hands its paths (an empty list included: a start without files raises the window) to the receiver;
-// while it takes no hand-overs (its launch failed, or it is quitting) it closes without an answer.
+// while it takes no hand-overs (its launch is under way or failed, or it is quitting) it closes without an
+// answer.
 //
 // The socket is reachable by the same user only, but what arrives on it is still taken as untrusted: each
 // connection may send one message of bounded size within a bounded time and is then closed; a message

@@ -32,7 +32,11 @@ std::optional<int> startProgram(SingleInstance& instance, AppController& control
         controller.openRequestedFiles(paths, pathsBeyond);
     });
     instance.setTaking([&controller] { return controller.takesHandOvers(); });
-    if (!controller.applicationDidFinishLaunching(screen, files)) {
+    const bool launched = controller.applicationDidFinishLaunching(screen, files);
+    // The user quit while the launch ran, before the event loop that would have heard it: the start ends
+    // here, and no process is left without its window.
+    if (controller.quitDecided()) return 0;
+    if (!launched) {
         reportStartFailure(controller.startupError());
         return 1;
     }

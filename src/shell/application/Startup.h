@@ -26,8 +26,8 @@ void reportStartFailure(const QString& why);
 
 // The start. nullopt when this start runs the program: `controller` is launched and has the command line's
 // `files` requested, and the event loop comes next (then controller.shutdown()). Otherwise the exit code
-// of a start that ends here: 0 when the running program took `files`, 1 after a failure, which was
-// reported.
+// of a start that ends here: 0 when the running program took `files` or the user quit during the launch,
+// 1 after a failure, which was reported.
 std::optional<int> startProgram(SingleInstance& instance, AppController& controller, const QStringList& files,
                                 const workspace::ScreenFrame& screen);
 
