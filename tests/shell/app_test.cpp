@@ -41,6 +41,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
@@ -115,6 +116,21 @@ std::string contents(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Calls `shown` as each alert of the program shows, while it lives.
+class AlertWatch : public QObject {
+public:
+    explicit AlertWatch(std::function<void()> shown) : m_shown(std::move(shown)) {
+        qApp->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && qobject_cast<QMessageBox*>(watched)) m_shown();
+        return false;
+    }
+
+private:
+    std::function<void()> m_shown;
+};
+
 class AppTest : public ::testing::Test {
 protected:
     // Launches with `plugin`; the document is open when it returns.
@@ -170,24 +186,37 @@ TEST_F(AppTest, LaunchMakesTheWindowByTheLaunchRule) {
         EXPECT_FALSE(item.contains("Undo") || item.contains("Redo")) << "the host's undo stays off the menus";
 }
 
-// The quit question, answered by pressing its buttons.
+// The quit question, answered by pressing its buttons. A photo handed over in the same turn of the loop as
+// the press of Quit is the later request: it cancels the quit, and the window stays.
 TEST_F(AppTest, QuitAnsweredCancelKeepsTheWindow) {
     launch();
-    auto answer = [](const char* button) {
-        QTimer::singleShot(200, [button] {
+    const QString photo = QString::fromStdString(home.File("photo.png"));
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(photo));
+    auto answer = [](const char* button, std::function<void()> then = {}) {
+        QTimer::singleShot(200, [button, then] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             ASSERT_NE(box, nullptr);
             EXPECT_EQ(box->windowTitle(), "Quit the app?");
             EXPECT_EQ(box->text(), "Are you sure you want to quit the app?");
             for (QAbstractButton* b : box->buttons())
                 if (b->text() == button) b->click();
+            if (then) then();
         });
     };
     answer("Cancel");
     EXPECT_FALSE(app->window()->close());
     EXPECT_TRUE(app->window()->isVisible());
+    answer("Quit", [&] { app->openRequestedFiles({photo}); });
+    EXPECT_FALSE(app->window()->close()) << "the photo came after the press of Quit";
+    EXPECT_TRUE(app->window()->isVisible());
+    EXPECT_FALSE(app->quitDecided());
+    EXPECT_TRUE(app->takesHandOvers());
     answer("Quit");
     EXPECT_TRUE(app->window()->close());
+    EXPECT_TRUE(app->quitDecided());
+    EXPECT_FALSE(app->takesHandOvers()) << "the program ends without opening them";
 }
 
 TEST_F(AppTest, SaveAsNamesTheWindowAndSaveReplacesWithoutAPanel) {
@@ -216,11 +245,15 @@ TEST_F(AppTest, SaveAsNamesTheWindowAndSaveReplacesWithoutAPanel) {
 
 // A launch without a live document it can make (a full disk, here a file size limit; a cache folder that
 // cannot be made or written) ends the start with one alert naming the file or folder and the reason,
-// rather than a program that would later call every photo damaged.
+// rather than a program that would later call every photo damaged; the photo named is not opened.
 TEST_F(AppTest, ALaunchWithoutALiveDocumentFailsTheStartWithAnAlert) {
     const std::string caches = home.File("cache") + "/photocutout";
     const std::string blocker = home.File("file");
     std::ofstream(blocker) << "not a folder";
+    const QString photo = QString::fromStdString(home.File("photo.png"));
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(photo));
     rlimit saved{};
     getrlimit(RLIMIT_FSIZE, &saved);
     struct Case {
@@ -261,11 +294,14 @@ TEST_F(AppTest, ALaunchWithoutALiveDocumentFailsTheStartWithAnAlert) {
         app = std::make_unique<AppController>(AppController::PluginSource{});
         test_support::MessageBoxRecorder alerts;
         c.set(false);
-        const std::optional<int> ended = shell::startProgram(instance, *app, {}, kScreen);
+        const std::optional<int> ended = shell::startProgram(instance, *app, {photo}, kScreen);
         c.set(true);
         EXPECT_EQ(ended, std::optional<int>(1));
         EXPECT_EQ(alerts.received(), (std::vector<test_support::MessageBoxRecorder::Message>{
                                          {shell::kStartFailureTitle, c.named}}));
+        // Nor is a photo dropped on its window meanwhile said to be taken: nothing will open it.
+        EXPECT_FALSE(app->openFile(photo));
+        EXPECT_FALSE(app->takesHandOvers());
         app->shutdown();
         app.reset();
     }
@@ -273,26 +309,44 @@ TEST_F(AppTest, ALaunchWithoutALiveDocumentFailsTheStartWithAnAlert) {
 
 // The command line's photo is requested as soon as the window and the workspace are made, so that its
 // preparation and its delay run beside the document's first open, not after it (about half a second of
-// the way to the first matte).
+// the way to the first matte). Its "openImage" waits for the document, also when the document opens after
+// the delay has run out and the workspace is ready (a slow machine: here the director stands still until
+// then, and the document opens on its ticks).
 TEST_F(AppTest, TheCommandLinesPhotoIsRequestedWhileTheDocumentOpens) {
     const QString photo = QString::fromStdString(home.File("photo.png"));
     QImage picture(8, 6, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
     ASSERT_TRUE(picture.save(photo));
-    std::vector<bool> documentOpenWhenPrepared;
+    std::vector<bool> documentOpenWhenPrepared, documentOpenWhenOpened;
+    QTimer resume; // the director's ticks again, once the photo's delay has run out
+    resume.setInterval(10);
+    QObject::connect(&resume, &QTimer::timeout, [&] {
+        if (app->openFileRequests()->heldPaths().isEmpty() && documentOpenWhenOpened.empty()) return;
+        resume.stop();
+        CCDirector::sharedDirector()->startAnimation();
+    });
+    ui::NotificationCenter& centre = ui::NotificationCenter::defaultCenter();
     int observer = 0;
-    ui::NotificationCenter::defaultCenter().addObserver(
-        &observer, workspace::kPrepareImageNotification,
-        [&](const ui::Notification&) { documentOpenWhenPrepared.push_back(canvas()->isFirstOpenDone()); });
+    centre.addObserver(&observer, workspace::kPrepareImageNotification, [&](const ui::Notification&) {
+        documentOpenWhenPrepared.push_back(canvas()->isFirstOpenDone());
+        CCDirector::sharedDirector()->stopAnimation();
+        centre.postNotification(workspace::kQuillonViewReadyNotification);
+        resume.start();
+    });
+    centre.addObserver(&observer, workspace::kOpenImageNotification, [&](const ui::Notification&) {
+        documentOpenWhenOpened.push_back(canvas()->isFirstOpenDone());
+    });
     test_support::TempDir runtime("app-runtime");
     const QString folder = QString::fromStdString(runtime.Path());
     shell::SingleInstance instance({folder, folder, {}});
     app = std::make_unique<AppController>(AppController::PluginSource{});
     EXPECT_EQ(shell::startProgram(instance, *app, {photo}, kScreen), std::nullopt)
         << app->startupError().toStdString();
-    ui::NotificationCenter::defaultCenter().removeObserver(&observer);
-    EXPECT_EQ(documentOpenWhenPrepared, std::vector<bool>{false});
     EXPECT_TRUE(canvas()->isFirstOpenDone()) << "the launch still waits for the document";
+    EXPECT_TRUE(test_support::spinUntil([&] { return !documentOpenWhenOpened.empty(); }));
+    centre.removeObserver(&observer);
+    EXPECT_EQ(documentOpenWhenPrepared, std::vector<bool>{false});
+    EXPECT_EQ(documentOpenWhenOpened, std::vector<bool>{true}) << "the photo opens once the document is open";
 }
 
 // A picture the user imports as a layer or as the background that cannot be taken (missing, no picture,
@@ -722,8 +776,11 @@ TEST_F(AppTest, RequestedFilesThatCannotBeOpenedShareOneAlert) {
 // it has opened (a start that fails tells only why).
 TEST_F(AppTest, AStartTellsTheFilesNamedThatItCannotOpenOnceTheDocumentIsOpen) {
     const QString missing = QString::fromStdString(home.File("missing.png"));
+    std::vector<bool> documentOpenWhenShown;
+    const AlertWatch watch([&] { documentOpenWhenShown.push_back(canvas()->isFirstOpenDone()); });
     app = std::make_unique<AppController>(AppController::PluginSource{});
     ASSERT_TRUE(app->applicationDidFinishLaunching(kScreen, {missing})) << app->startupError().toStdString();
+    EXPECT_EQ(documentOpenWhenShown, std::vector<bool>{true});
     QMessageBox* alert = app->refusedFilesAlert();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->text(), "This file could not be opened:");
