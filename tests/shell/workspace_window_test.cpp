@@ -71,17 +71,22 @@ protected:
         return dot;
     }
     void click(cv::Point inWindow) { program.driver->click(program.onScreen(inWindow)); }
-    // Chooses the photo at `path` in the open panel (File > Open...), which the program refuses: `alert` is
-    // the alert that tells so.
-    void openRefused(const std::string& path, std::optional<TopLevel>& alert) {
+    // Chooses the photo at `path` in the open panel (File > Open...), `panel`: its name typed (the panel's
+    // completion list shows it) and Return.
+    void chooseInOpenPanel(const std::string& path, std::optional<TopLevel>& panel) {
         program.keyToMain("o", {"Control_L"});
-        std::optional<TopLevel> panel;
         ASSERT_TRUE(program.waitFor([&] { return (panel = program.otherWindow()).has_value(); }))
             << "the open panel opens; " << program.why();
         program.driver->focus(panel->id);
         program.driver->key("a", {"Control_L"});
         program.driver->type(path);
         program.driver->key("Return");
+    }
+    // Chooses the photo at `path` in the open panel, which the program refuses: `alert` is the alert that
+    // tells so.
+    void openRefused(const std::string& path, std::optional<TopLevel>& alert) {
+        std::optional<TopLevel> panel;
+        ASSERT_NO_FATAL_FAILURE(chooseInOpenPanel(path, panel));
         ASSERT_TRUE(program.waitFor([&] {
             alert = program.otherWindow();
             return alert && alert->id != panel->id;
@@ -97,17 +102,18 @@ protected:
             return main && program.driver->focusedTopLevel() == main->id;
         });
     }
-    // Ctrl+S, to whichever window has the keyboard: whether the save panel opens (and not an alert, as
-    // while a cut-out is under way). The panel is closed again.
-    bool savePanelOpens() {
-        program.driver->key("s", {"Control_L"});
+    // Ctrl+`key`, to whichever window has the keyboard: whether a panel titled with `title` opens (and not
+    // an alert, as Ctrl+S meets while a cut-out is under way). The panel is closed again.
+    bool panelOpens(const std::string& key, const std::string& title) {
+        program.driver->key(key, {"Control_L"});
         std::optional<TopLevel> panel;
         if (!program.waitFor([&] { return (panel = program.otherWindow()).has_value(); })) return false;
-        const bool save = panel->title.find("Save") != std::string::npos;
+        const bool titled = panel->title.find(title) != std::string::npos;
         program.driver->focus(panel->id);
         program.driver->key("Escape");
-        return program.waitFor([&] { return !program.otherWindow(); }) && save;
+        return program.waitFor([&] { return !program.otherWindow(); }) && titled;
     }
+    bool savePanelOpens() { return panelOpens("s", "Save"); }
 
     WorkspaceWindow program{"1200x900x24", "workspace-window"};
     cv::Mat rest;   // the window with the photo open and its first cut-out
@@ -223,8 +229,10 @@ TEST_F(WorkspaceWindowTest, TheMenusShortcutsWorkAfterAClickOnTheInstructionOrAC
     EXPECT_NE(panel->title.find("Save"), std::string::npos) << panel->title;
 }
 
-// The keyboard comes back to the window when its save panel or an alert closes: Ctrl+S, pressed without
-// anything clicked or focused, opens the save panel again. There is no window manager here to hand it back.
+// The keyboard comes back to the window when its save panel, an alert or its open panel closes: Ctrl+S (or
+// Ctrl+O), pressed without anything clicked or focused, opens the panel again. There is no window manager
+// here to hand it back. The open panel is closed on a photo whose name was typed: the completion list
+// that showed the name closes with the panel, instead of staying on the window with the keyboard.
 TEST_F(WorkspaceWindowTest, TheKeyboardComesBackToTheWindowWhenItsPanelOrAlertCloses) {
     ASSERT_NO_FATAL_FAILURE(open({400, 300}));
     const std::string tiny = program.writePhoto("tiny.png", cv::Mat(2, 2, CV_8UC3, cv::Scalar(255, 0, 255)));
@@ -247,6 +255,12 @@ TEST_F(WorkspaceWindowTest, TheKeyboardComesBackToTheWindowWhenItsPanelOrAlertCl
     ASSERT_TRUE(program.waitFor([&] { return !program.otherWindow(); })) << "the alert closes";
     EXPECT_TRUE(keyboardComesBack()) << "after the alert closed; " << program.why();
     EXPECT_TRUE(savePanelOpens()) << "after the alert closed; " << program.why();
+
+    // The open panel, on the photo itself, which opens anew.
+    ASSERT_NO_FATAL_FAILURE(chooseInOpenPanel(program.outFile("photo.png"), panel));
+    ASSERT_TRUE(program.waitFor([&] { return !program.otherWindow(); })) << "the open panel closes";
+    EXPECT_TRUE(keyboardComesBack()) << "after the open panel closed; " << program.why();
+    EXPECT_TRUE(panelOpens("o", "Open")) << "after the open panel closed; " << program.why();
 }
 
 // The program's standard output is a pipe whose reader never reads (a launcher that captures the output

@@ -56,7 +56,9 @@ std::vector<TopLevel> XDriver::topLevels() {
     for (unsigned i = 0; i < count; ++i) {
         XWindowAttributes attributes;
         if (!XGetWindowAttributes(m_display, children[i], &attributes)) continue;
-        if (attributes.map_state != IsViewable || attributes.width < 16 || attributes.height < 16) continue;
+        if (attributes.map_state != IsViewable || attributes.override_redirect || attributes.width < 16 ||
+            attributes.height < 16)
+            continue;
         TopLevel window;
         window.id = children[i];
         char* name = nullptr;

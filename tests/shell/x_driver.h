@@ -31,7 +31,9 @@ public:
     bool connected() const { return m_display != nullptr; }
     const std::string& error() const { return m_error; }
 
-    // The shown top-level windows, bottom to top, leaving out the toolkit's tiny helper windows.
+    // The shown top-level windows, bottom to top, leaving out the toolkit's tiny helper windows and its
+    // popups (menus, completion lists, tooltips: windows that bypass a window manager), which are no
+    // window, panel or alert that a user turns to.
     std::vector<TopLevel> topLevels();
 
     // Gives `window` the keyboard focus.
