@@ -2,8 +2,9 @@
 // (a full pipe, a full socket) or one that is gone, a thread printing megabytes ends at once and the
 // program lives on; what could not be held is dropped in whole lines, and once the reader reads again,
 // what is printed reaches it. A reader that reads, however slowly, gets every line in order; so does a
-// reader of a program that exits right after printing. A regular file is written as before, every line
-// of it.
+// reader of a program that exits right after printing, its last line without a newline too. A reader that
+// stops for good gets whole lines, even of a program that ends while its output is full. A regular file is
+// written as before, every line of it.
 //
 // Each case in this process puts its own descriptor on the test process's descriptor 1 for its duration;
 // the ends of a program are seen in a small program of their own (console_probe).
@@ -238,9 +239,10 @@ TEST(ConsoleOutput, ARegularFileIsWrittenDirectlyAndWhole) {
     EXPECT_TRUE(text.str() == expected) << "the file holds every line, in order";
 }
 
-// The probe program's run: it prints `lines` numbered lines through the console and ends by `end`, while
-// this test reads its standard output as `pace` says.
-enum class Pace { Prompt, Slow, StoppedWhilePrinting };
+// The probe program's run: it prints `lines` numbered lines through the console, the last without its
+// newline, and ends by `end`, while this test reads its standard output as `pace` says; a reader that stops
+// for good reads nothing until the probe has ended, and then what its pipe holds.
+enum class Pace { Prompt, Slow, Stopped };
 struct ProbeCase {
     const char* what;
     long lines;
@@ -266,7 +268,7 @@ TEST(ConsoleOutput, EveryLineReachesAReaderThatReadsAndAtAnExitRightAfterPrintin
     const std::size_t lineBytes = kProbeLine.size() + 1; // with its newline
     const ProbeCase cases[] = {
         {"a reader that reads slowly", 20000, "return", Pace::Slow},
-        {"a reader that stops while the program prints", 200000, "return", Pace::StoppedWhilePrinting},
+        {"a reader that stops for good while the program prints", 200000, "return", Pace::Stopped},
         {"an exit right after printing", 20000, "exit", Pace::Prompt},
         {"an exit from another thread right after printing", 20000, "exit-thread", Pace::Prompt},
     };
@@ -290,13 +292,13 @@ TEST(ConsoleOutput, EveryLineReachesAReaderThatReadsAndAtAnExitRightAfterPrintin
         ASSERT_EQ(spawned, 0);
         Reader output(out[0]), errors(err[0]);
         errors.start();
-        if (run.pace == Pace::StoppedWhilePrinting) {
+        if (run.pace == Pace::Stopped) {
             EXPECT_TRUE(waitFor([&] { return errors.has("printed\n"); }))
                 << "the printing thread waited for a reader that does not read";
         }
         if (run.pace == Pace::Slow)
             output.start(4096, std::chrono::milliseconds(1));
-        else
+        else if (run.pace == Pace::Prompt)
             output.start();
         int status = 0;
         if (!waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; })) {
@@ -304,6 +306,8 @@ TEST(ConsoleOutput, EveryLineReachesAReaderThatReadsAndAtAnExitRightAfterPrintin
             ::waitpid(pid, &status, 0);
             ADD_FAILURE() << "the probe did not end";
         }
+        // The probe's end gave up on the full pipe: what it holds is all the reader gets.
+        if (run.pace == Pace::Stopped) output.start();
         output.join();
         errors.join();
         ::close(out[0]);
@@ -311,17 +315,20 @@ TEST(ConsoleOutput, EveryLineReachesAReaderThatReadsAndAtAnExitRightAfterPrintin
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
             << "status " << status << ": " << errors.text();
 
-        // Whole lines, in order; a line is missing only where the reader had stopped.
-        const std::vector<std::string> arrived = linesOf(output.text());
+        // Whole lines, in order; a line is missing only where the reader had stopped. Only the probe's own
+        // last line may end without a newline: any other that does was cut.
+        const std::string& text = output.text();
         long last = -1, broken = 0;
-        for (const std::string& line : arrived) {
+        for (const std::string& line : linesOf(text)) {
             const long number = probeLineNumber(line);
             if (number <= last) ++broken;
             last = std::max(last, number);
         }
+        if (!text.empty() && text.back() != '\n' && last != run.lines - 1) ++broken;
         EXPECT_EQ(broken, 0) << "lines cut, joined or out of order";
-        if (run.pace != Pace::StoppedWhilePrinting) {
-            EXPECT_EQ(long(arrived.size()), run.lines) << "every line arrives";
+        const std::size_t printed = std::size_t(run.lines) * lineBytes - 1;
+        if (run.pace != Pace::Stopped) {
+            EXPECT_EQ(text.size(), printed) << "every line arrives, the last one too";
             continue;
         }
         unsigned long long dropped = 0;
@@ -329,8 +336,7 @@ TEST(ConsoleOutput, EveryLineReachesAReaderThatReadsAndAtAnExitRightAfterPrintin
         ASSERT_NE(at, std::string::npos) << errors.text();
         dropped = std::stoull(errors.text().substr(at + 8));
         EXPECT_GT(dropped, 0u) << "more was printed than the console holds";
-        EXPECT_EQ(output.text().size() + dropped, std::size_t(run.lines) * lineBytes)
-            << "what did not arrive was counted as dropped";
+        EXPECT_EQ(text.size() + dropped, printed) << "what did not arrive was counted as dropped";
     }
 }
 

@@ -1,8 +1,9 @@
-// A program that prints numbered lines through the console's interposed standard output and then ends
-// the way its command line says, for the console's tests: `console_probe LINES return|exit|exit-thread`.
-// "return" ends the console and returns, "exit" calls std::exit right after the last line, "exit-thread"
-// calls it from a thread of its own while main waits. On the standard error it says when the lines are
-// printed ("printed") and, before a return, how many bytes were dropped in all ("dropped N").
+// A program that prints numbered lines through the console's interposed standard output, the last without
+// its newline, and then ends the way its command line says, for the console's tests:
+// `console_probe LINES return|exit|exit-thread`. "return" ends the console and returns, "exit" calls
+// std::exit right after the last line, "exit-thread" calls it from a thread of its own while main waits.
+// On the standard error it says when the lines are printed ("printed") and, before a return, how many
+// bytes were dropped in all ("dropped N").
 #include "shell/application/ConsoleOutput.h"
 
 #include <cstdio>
@@ -13,11 +14,13 @@
 
 namespace {
 
-// Through the C library and the C++ stream in turn, as the program's parts print.
+// Through the C library and the C++ stream in turn, as the program's parts print; a program's last words
+// need not end their line.
 void printLines(long lines) {
     char line[64];
     for (long i = 0; i < lines; ++i) {
-        std::snprintf(line, sizeof line, "line %07ld of the probe's output\n", i);
+        const int size = std::snprintf(line, sizeof line, "line %07ld of the probe's output\n", i);
+        if (i == lines - 1) line[size - 1] = '\0';
         if (i % 2 == 0)
             std::fputs(line, stdout);
         else

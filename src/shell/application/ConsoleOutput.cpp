@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
@@ -21,8 +22,11 @@
 namespace shell {
 namespace {
 
-// What one read from the program's pipe or one write to the real output moves at most.
+// What one read from the program's pipe, or one write of a piece of a long line to the real output, moves
+// at most.
 constexpr std::size_t kChunk = std::size_t(64) << 10;
+// A pipe takes a write of up to this many bytes whole or not at all, even when it is full.
+constexpr std::size_t kWholeBytes = PIPE_BUF;
 // Room for a burst of lines while the thread is not scheduled; the kernel may grant less.
 constexpr int kPipeSize = 1 << 20;
 // How far past kHeldBytes a line already begun may still grow to be passed on whole; a longer one is cut.
@@ -161,8 +165,9 @@ void ConsoleOutput::forward() {
     bool stopping = false, writers = true;
     Clock::time_point lastTaken;
     for (;;) {
-        // Held bytes wait for the output to take more; at the end they wait no longer than kStallMs.
-        const bool waiting = held() > 0 && !m_gone;
+        // Held bytes wait for the output to take more; at the end they wait no longer than kStallMs. A line
+        // that is still coming waits for the program instead.
+        const bool waiting = !m_gone && writable(stopping) > 0;
         pollfd watched[3] = {{writers ? m_read : -1, POLLIN, 0},
                              {stopping ? -1 : m_stop, POLLIN, 0},
                              {waiting ? m_sink : -1, POLLOUT, 0}};
@@ -179,7 +184,9 @@ void ConsoleOutput::forward() {
         }
         if (writers) writers = readPipe();
         if (held() > 0 && !m_gone) {
-            const Put put = putHeld();
+            // Once the end is asked, the pipe was read to its end above: a last line that does not end yet
+            // is the program's last words.
+            const Put put = putHeld(stopping);
             if (put == Put::Progress) lastTaken = Clock::now();
             m_gone = put == Put::Gone;
         }
@@ -248,11 +255,26 @@ void ConsoleOutput::hold(const char* data, std::size_t size) {
     }
 }
 
-ConsoleOutput::Put ConsoleOutput::putHeld() {
+std::size_t ConsoleOutput::writable(bool ending) const {
+    const char* data = m_held.data() + m_heldFrom;
+    const std::size_t size = held();
+    if (ending && size <= kWholeBytes) return size;
+    // Whole lines, no more than a pipe takes whole: the reader gets each of them whole, or none of it when
+    // the end gives up. What a socket or a terminal took in part is followed by the rest of its lines.
+    if (const auto* newline = static_cast<const char*>(::memrchr(data, '\n', std::min(size, kWholeBytes))))
+        return std::size_t(newline - data) + 1;
+    if (size <= kWholeBytes) return 0;
+    // A line too long to be taken whole is passed on in pieces without waiting for its end.
+    const std::size_t piece = std::min(size, kChunk);
+    const auto* newline =
+        static_cast<const char*>(std::memchr(data + kWholeBytes, '\n', piece - kWholeBytes));
+    return newline ? std::size_t(newline - data) + 1 : piece;
+}
+
+ConsoleOutput::Put ConsoleOutput::putHeld(bool ending) {
     bool progress = false;
-    while (held() > 0) {
+    while (const std::size_t size = writable(ending)) {
         const char* data = m_held.data() + m_heldFrom;
-        const std::size_t size = std::min(held(), kChunk);
         const ssize_t put = m_sinkKind == Sink::Socket
                                 ? ::send(m_sink, data, size, MSG_DONTWAIT | MSG_NOSIGNAL)
                                 : ::write(m_sink, data, size);

@@ -7,14 +7,18 @@
 // So while the object lives, file descriptor 1 is a pipe of the program's own, which a thread reads at once
 // and passes on to the real standard output without ever waiting for it. What the real output cannot take
 // yet is held, up to kHeldBytes, and passed on as the output takes it: a reader that reads, however slowly,
-// gets every line in order. Only what comes while that much is held (the reader has stopped reading) is
-// dropped, whole lines where it can, and counted. A regular file or a device that is no terminal
-// (/dev/null) cannot hold a writer up and is left as it is.
+// gets every line in order. Lines go in writes that a pipe takes whole or not at all, so that its reader
+// never gets a line of up to PIPE_BUF (4 KiB) cut in two, not even one that stops reading for good: a line
+// still coming waits for its end, and only a longer one is passed on in pieces (a socket or a terminal may
+// take a part of a write, and gets the rest next). Only what comes while that much is held (the reader has
+// stopped reading) is dropped, whole lines where it can, and counted. A regular file or a device that is
+// no terminal (/dev/null) cannot hold a writer up and is left as it is.
 //
 // At the end, by the destructor or by std::exit from any thread, what was printed is passed on for as long
-// as the output takes it (until it has taken nothing for kStallMs), the real standard output is put back on
-// descriptor 1 (or /dev/null, when its reader stopped or is gone, so that a print at exit cannot hold the
-// exit up or end it with SIGPIPE), and the thread ends.
+// as the output takes it (until it has taken nothing for kStallMs), a last line without its newline as it
+// stands, and what is still held then is dropped. The real standard output is put back on descriptor 1
+// (or /dev/null, when its reader stopped or is gone, so that a print at exit cannot hold the exit up or
+// end it with SIGPIPE), and the thread ends.
 //
 // The standard error is left alone: the toolkit's warnings and the last words of a program that aborts (a
 // failed assertion, a sanitizer's report) must reach it whole and at once.
@@ -69,8 +73,11 @@ private:
     bool readPipe();
     // Holds `data`, or drops it a line at a time when the held bytes are full.
     void hold(const char* data, std::size_t size);
-    // Writes what the real output takes now.
-    Put putHeld();
+    // How many of the held bytes, from the first, may go in the next write: whole lines that a pipe takes
+    // whole, a piece of a line too long for that, or, at the end, a last line that does not end.
+    std::size_t writable(bool ending) const;
+    // Writes what the real output takes now of what is writable.
+    Put putHeld(bool ending);
     void drop(std::size_t bytes) { m_dropped += bytes; }
     std::size_t held() const { return m_held.size() - m_heldFrom; }
 
