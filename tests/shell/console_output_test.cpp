@@ -3,8 +3,8 @@
 // program lives on; what could not be held is dropped in whole lines, and once the reader reads again,
 // what is printed reaches it. A reader that reads, however slowly, gets every line in order; so does a
 // reader of a program that exits right after printing, its last line without a newline too. A reader that
-// stops for good gets whole lines, even of a program that ends while its output is full. A regular file is
-// written as before, every line of it.
+// stops for good gets whole lines, even of a program that ends while its output is full, and the program's
+// standard error tells how much was dropped. A regular file is written as before, every line of it.
 //
 // Each case in this process puts its own descriptor on the test process's descriptor 1 for its duration;
 // the ends of a program are seen in a small program of their own (console_probe).
@@ -327,14 +327,19 @@ TEST(ConsoleOutput, EveryLineReachesAReaderThatReadsAndAtAnExitRightAfterPrintin
         if (!text.empty() && text.back() != '\n' && last != run.lines - 1) ++broken;
         EXPECT_EQ(broken, 0) << "lines cut, joined or out of order";
         const std::size_t printed = std::size_t(run.lines) * lineBytes - 1;
+        // The console's own line on the standard error, once anything was dropped.
+        const std::string told = "console_probe: ";
+        const std::size_t at = errors.text().find(told);
         if (run.pace != Pace::Stopped) {
             EXPECT_EQ(text.size(), printed) << "every line arrives, the last one too";
+            EXPECT_EQ(at, std::string::npos) << "nothing was dropped: " << errors.text();
             continue;
         }
-        unsigned long long dropped = 0;
-        const std::size_t at = errors.text().find("dropped ");
-        ASSERT_NE(at, std::string::npos) << errors.text();
-        dropped = std::stoull(errors.text().substr(at + 8));
+        ASSERT_NE(at, std::string::npos) << "the count of what was dropped is told: " << errors.text();
+        std::size_t digits = 0;
+        const unsigned long long dropped = std::stoull(errors.text().substr(at + told.size()), &digits);
+        EXPECT_EQ(errors.text().substr(at + told.size() + digits),
+                  " bytes of the standard output were dropped: its reader did not take them.\n");
         EXPECT_GT(dropped, 0u) << "more was printed than the console holds";
         EXPECT_EQ(text.size() + dropped, printed) << "what did not arrive was counted as dropped";
     }

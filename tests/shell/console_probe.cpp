@@ -2,8 +2,7 @@
 // its newline, and then ends the way its command line says, for the console's tests:
 // `console_probe LINES return|exit|exit-thread`. "return" ends the console and returns, "exit" calls
 // std::exit right after the last line, "exit-thread" calls it from a thread of its own while main waits.
-// On the standard error it says when the lines are printed ("printed") and, before a return, how many
-// bytes were dropped in all ("dropped N").
+// On the standard error it says when the lines are printed ("printed").
 #include "shell/application/ConsoleOutput.h"
 
 #include <cstdio>
@@ -47,6 +46,5 @@ int main(int argc, char** argv) {
     printLines(lines);
     if (std::strcmp(end, "exit") == 0) std::exit(0);
     console.end();
-    std::fprintf(stderr, "dropped %llu\n", static_cast<unsigned long long>(console.droppedBytes()));
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iostream>
 #include <mutex>
+#include <string>
 
 #include <fcntl.h>
 #include <limits.h>
@@ -33,6 +34,8 @@ constexpr int kPipeSize = 1 << 20;
 constexpr std::size_t kLineSlack = std::size_t(64) << 10;
 // Held bytes already passed on are let go once this many have gathered before the rest.
 constexpr std::size_t kCompactBytes = std::size_t(1) << 20;
+// How long the end waits for the standard error to take the count of what was dropped.
+constexpr int kTellMs = 100;
 
 // The object whose end std::exit runs, and the lock that makes that end and the destructor's one.
 std::mutex g_endMutex;
@@ -46,6 +49,42 @@ void closeIfOpen(int& fd) {
 }
 
 bool isClosed(int fd) { return ::fcntl(fd, F_GETFD) == -1 && errno == EBADF; }
+
+// Tells on the standard error how many bytes of the standard output were dropped. The standard error may be
+// the same full pipe (2>&1), or another whose reader stopped: the end waits for it no longer than kTellMs,
+// and the line goes in one write, which a pipe takes whole or not at all as it is shorter than PIPE_BUF.
+void tellDropped(std::uint64_t bytes) {
+    const std::string line =
+        std::string(program_invocation_short_name) + ": " + std::to_string(bytes) +
+        (bytes == 1 ? " byte of the standard output was" : " bytes of the standard output were") +
+        " dropped: its reader did not take them.\n";
+    struct stat info {};
+    if (::fstat(STDERR_FILENO, &info) != 0) return;
+    // As for the standard output: a pipe or a terminal is opened anew not to wait, a socket is sent to
+    // without waiting. A file is written as it is: opened anew, it would be written from its start.
+    const bool socket = S_ISSOCK(info.st_mode);
+    const bool reopened = S_ISFIFO(info.st_mode) || ::isatty(STDERR_FILENO) != 0;
+    const int fd =
+        reopened ? ::open("/proc/self/fd/2", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : STDERR_FILENO;
+    if (fd < 0) return; // a pipe whose reader is gone: nobody to tell
+    pollfd ready{fd, POLLOUT, 0};
+    if (::poll(&ready, 1, kTellMs) == 1 && (ready.revents & POLLOUT) != 0) {
+        // A reader that left meanwhile answers with SIGPIPE, which must not end the program at its end.
+        sigset_t pipeSignal, before, pending;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+        sigpending(&pending);
+        const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
+        [[maybe_unused]] const ssize_t written =
+            socket ? ::send(fd, line.data(), line.size(), MSG_DONTWAIT | MSG_NOSIGNAL)
+                   : ::write(fd, line.data(), line.size());
+        const timespec now{};
+        if (!wasPending) (void)::sigtimedwait(&pipeSignal, nullptr, &now);
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
+    if (reopened) ::close(fd);
+}
 
 } // namespace
 
@@ -139,6 +178,8 @@ void ConsoleOutput::finish() {
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = ::write(m_stop, &one, sizeof one);
     m_forwarder.join();
+    // Whoever reads the standard output would not know otherwise that lines are missing.
+    if (const std::uint64_t dropped = m_dropped.load(); dropped > 0) tellDropped(dropped);
     // A reader that stopped or is gone would hold a late print up, or end the program with SIGPIPE.
     if (m_gone || m_stalled) {
         const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);

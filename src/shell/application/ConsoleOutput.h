@@ -11,8 +11,8 @@
 // never gets a line of up to PIPE_BUF (4 KiB) cut in two, not even one that stops reading for good: a line
 // still coming waits for its end, and only a longer one is passed on in pieces (a socket or a terminal may
 // take a part of a write, and gets the rest next). Only what comes while that much is held (the reader has
-// stopped reading) is dropped, whole lines where it can, and counted. A regular file or a device that is
-// no terminal (/dev/null) cannot hold a writer up and is left as it is.
+// stopped reading) is dropped, whole lines where it can, and counted for the end to tell. A regular file or
+// a device that is no terminal (/dev/null) cannot hold a writer up and is left as it is.
 //
 // At the end, by the destructor or by std::exit from any thread, what was printed is passed on for as long
 // as the output takes it (until it has taken nothing for kStallMs), a last line without its newline as it
@@ -20,8 +20,10 @@
 // (or /dev/null, when its reader stopped or is gone, so that a print at exit cannot hold the exit up or
 // end it with SIGPIPE), and the thread ends.
 //
-// The standard error is left alone: the toolkit's warnings and the last words of a program that aborts (a
-// failed assertion, a sanitizer's report) must reach it whole and at once.
+// The standard error is not interposed: the toolkit's warnings and the last words of a program that
+// aborts (a failed assertion, a sanitizer's report) must reach it whole and at once. When anything was
+// dropped, the end says there how many bytes, waiting a moment at most for it to take the line: it may be
+// the same full pipe.
 //
 // Ownership: one object, made first thing in main and destroyed last. Thread: the main thread; the end at
 // std::exit runs on the thread that exits.
@@ -55,7 +57,8 @@ public:
     // Whether descriptor 1 is the program's own pipe (false for a file, /dev/null, or when it could not be
     // made, the standard output then being written directly as before).
     bool interposed() const { return m_forwarder.joinable(); }
-    // Bytes dropped so far because the real standard output did not take them.
+    // Bytes dropped so far because the real standard output did not take them; the end tells the final
+    // count on the standard error unless it is 0.
     std::uint64_t droppedBytes() const { return m_dropped.load(); }
     // The end, before the destructor's: what was printed is passed on, the real standard output is put
     // back and the thread ends. Idempotent; droppedBytes() then holds the final count.
