@@ -91,6 +91,19 @@ protected:
             if (window.title.find(part) != std::string::npos) return window;
         return std::nullopt;
     }
+    // Presses Return in the window titled with `title` whenever it shows, as its default button's answer
+    // (it may show before it takes keys), until `program` ends or its deadline passes.
+    void answerUntilItEnds(Program& program, const std::string& title) {
+        program.waitFor(
+            [&] {
+                if (const std::optional<TopLevel> window = windowTitled(title)) {
+                    driver->focus(window->id);
+                    driver->key("Return");
+                }
+                return false;
+            },
+            kStartSeconds);
+    }
     // Whether a window shows the photo `name`.
     bool shows(const std::string& name) { return windowTitled(" - " + name + ".png").has_value(); }
 
@@ -191,20 +204,9 @@ TEST_F(ProgramStarts, AStartMadeWhileAnotherStartFailsIsNotToldItsPhotoWasTaken)
     ASSERT_TRUE(second->waitFor([&] { return socketsIn(runtime) == 2; }, kStartSeconds))
         << "its connection waits for the held start; " << second->why();
     first->pause(false);
-    std::optional<TopLevel> alert;
-    ASSERT_TRUE(
-        first->waitFor([&] { return (alert = windowTitled("Cannot start")).has_value(); }, kStartSeconds))
+    ASSERT_TRUE(first->waitFor([&] { return windowTitled("Cannot start").has_value(); }, kStartSeconds))
         << first->why();
-    // Return reads the alert: pressed again until the alert has taken it (it may show before it takes keys).
-    first->waitFor(
-        [&] {
-            if ((alert = windowTitled("Cannot start"))) {
-                driver->focus(alert->id);
-                driver->key("Return");
-            }
-            return false;
-        },
-        kStartSeconds); // until it ends
+    answerUntilItEnds(*first, "Cannot start");
     EXPECT_EQ(first->ending(), "exit code 1") << first->why();
     const std::string untaken = "Cannot start: The running program did not take the files to open";
     second->waitFor([&] { return shows("two") || second->output().find(untaken) != std::string::npos; },
@@ -226,20 +228,9 @@ TEST_F(ProgramStarts, AQuitDuringTheStartEndsTheProgram) {
     first->pause(true);
     driver->close(window->id);
     first->pause(false);
-    std::optional<TopLevel> question;
-    ASSERT_TRUE(
-        first->waitFor([&] { return (question = windowTitled("Quit the app?")).has_value(); }, kStartSeconds))
+    ASSERT_TRUE(first->waitFor([&] { return windowTitled("Quit the app?").has_value(); }, kStartSeconds))
         << "the quit question; " << first->why();
-    // Return presses Quit, the default: pressed again until the question has taken it.
-    first->waitFor(
-        [&] {
-            if ((question = windowTitled("Quit the app?"))) {
-                driver->focus(question->id);
-                driver->key("Return");
-            }
-            return false;
-        },
-        kStartSeconds); // until it ends
+    answerUntilItEnds(*first, "Quit the app?"); // Quit, the default
     EXPECT_EQ(first->ending(), "exit code 0") << first->why();
     const auto second = start("second", {photo("two")}, environment);
     EXPECT_TRUE(second->waitFor([&] { return shows("two"); }, kStartSeconds)) << second->why();
@@ -273,16 +264,7 @@ TEST_F(ProgramStarts, AFileSizeLimitIsToldAsAFullDiskIs) {
     };
     EXPECT_FALSE(program->waitFor(otherDialog, 8)) << program->why();
     EXPECT_FALSE(shows("one")) << "the photo is not opened";
-    // Return reads the alert: pressed again until the alert has taken it (it may show before it takes keys).
-    program->waitFor(
-        [&] {
-            if ((alert = windowTitled("Cannot start"))) {
-                driver->focus(alert->id);
-                driver->key("Return");
-            }
-            return false;
-        },
-        kStartSeconds); // until it ends
+    answerUntilItEnds(*program, "Cannot start");
     EXPECT_EQ(program->ending(), "exit code 1") << program->why();
 }
 
