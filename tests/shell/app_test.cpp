@@ -837,7 +837,9 @@ TEST_F(AppTest, AHandOverRaisesTheWindowAndCountsWhatItCouldNotTake) {
     // A start while the window's alert is open brings the window forward with its alert above it: the
     // window alone would cover the alert where no window manager keeps dialogs above their window, and then
     // take no input.
-    ASSERT_TRUE(test_support::spinUntil([&] { return alert->isVisible(); }));
+    // The alert takes the keyboard once it is on the screen, which may come well after it is shown: the
+    // other program is activated after that.
+    ASSERT_TRUE(test_support::spinUntil([&] { return alert->isActiveWindow(); }));
     other.activateWindow();
     ASSERT_TRUE(test_support::spinUntil([&] { return other.isActiveWindow(); }));
     EXPECT_EQ(handOver({}), QByteArray(shell::SingleInstance::kTaken));

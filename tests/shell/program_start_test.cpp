@@ -195,9 +195,13 @@ TEST_F(ProgramStarts, AStartMadeWhileTheQuitQuestionIsUpCancelsTheQuitAndOpensIt
 // or, if that comes past its patience, it says that its photo was not taken.
 TEST_F(ProgramStarts, AStartMadeWhileAnotherStartFailsIsNotToldItsPhotoWasTaken) {
     const std::string runtime = runtimeFolder();
+    const std::string address = files.File("cache/photocutout/instance.address");
     const auto first = start("first", {}, environment, limitFileSize);
-    // Held still as soon as it listens, before its launch waits on its loop, where it serves hand-overs.
-    ASSERT_TRUE(first->waitFor([&] { return socketsIn(runtime) == 1; }, kStartSeconds, 0.002))
+    // Held still as soon as it listens and has recorded where, before its launch waits on its loop, where
+    // it serves hand-overs.
+    ASSERT_TRUE(
+        first->waitFor([&] { return socketsIn(runtime) == 1 && ::access(address.c_str(), F_OK) == 0; },
+                       kStartSeconds, 0.002))
         << first->why();
     first->pause(true);
     const auto second = start("second", {photo("two")}, environment);
