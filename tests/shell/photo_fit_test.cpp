@@ -72,7 +72,7 @@ protected:
 TEST_P(PhotoFit, ThePhotoShowsWholeInBothPanes) {
     ASSERT_TRUE(program.waitFor([&] { return program.mainWindow().has_value(); }))
         << "the photo opens; " << program.why();
-    const cv::Mat window = program.settledCutOut();
+    const cv::Mat window = program.settledCutOut(isPhoto);
     ASSERT_FALSE(window.empty()) << "the window settles; " << program.why();
     test_support::imwrite(std::string(SCREEN_PICTURE_DIR) + "/photo_fit_" + GetParam().name + ".png", window);
     expectWholeInBothPanes(window, GetParam().photo, "at launch");
@@ -94,20 +94,20 @@ TEST(PhotoFitResize, AFittedPhotoStaysFittedAndAZoomIsKept) {
     ASSERT_TRUE(program.waitFor([&] { return program.mainWindow().has_value(); }))
         << "the photo opens; " << program.why();
     const cv::Size launch = program.mainWindow()->frame.size();
-    cv::Mat window = program.settledCutOut();
+    cv::Mat window = program.settledCutOut(isPhoto);
     ASSERT_FALSE(window.empty()) << program.why();
     expectWholeInBothPanes(window, size, "at launch");
 
     const cv::Size smaller(1000, 700);
     ASSERT_TRUE(program.resizeMain(smaller)) << program.why();
-    window = program.settledCutOut();
+    window = program.settledCutOut(isPhoto);
     ASSERT_FALSE(window.empty()) << program.why();
     test_support::imwrite(std::string(SCREEN_PICTURE_DIR) + "/photo_fit_1000x700.png", window);
     const cv::Rect resized = expectWholeInBothPanes(window, size, "at 1000 x 700");
     EXPECT_NEAR(resized.br().y, window.rows - kBottomBand, 3) << "down to the bottom band: " << resized;
     // Zoom to Fit shows it where it is.
     program.keyToMain("0", {"Control_L"});
-    window = program.settledCutOut();
+    window = program.settledCutOut(isPhoto);
     ASSERT_FALSE(window.empty()) << program.why();
     const cv::Rect fitted = boundingBox(window, scribblePaneOf(window), isPhoto);
     EXPECT_LE(cv::norm(fitted.tl() - resized.tl()), 1) << fitted << " after the resize " << resized;
@@ -117,7 +117,7 @@ TEST(PhotoFitResize, AFittedPhotoStaysFittedAndAZoomIsKept) {
     program.keyToMain("1", {"Control_L"});
     const auto shownAt100 = [&](const std::string& when) {
         SCOPED_TRACE(when);
-        window = program.settledCutOut();
+        window = program.settledCutOut(isPhoto);
         ASSERT_FALSE(window.empty()) << program.why();
         const cv::Rect pane = scribblePaneOf(window);
         const cv::Rect shown = boundingBox(window, pane, isPhoto);

@@ -199,14 +199,17 @@ protected:
         driver->click(onScreen((dot.tl() + dot.br()) / 2));
     }
 
-    // The window once it shows the cut-out (the object in the result pane, right of the middle) and has
-    // stayed the same for kStillSeconds; empty when it never settles.
+    // The window once it shows the photo's object in the scribble pane (left of the middle) and the
+    // cut-out in the result pane (right of it), and has stayed the same for kStillSeconds; empty when it
+    // never settles. The panes are drawn apart: a loaded machine may show either one for seconds first.
     cv::Mat settledPicture() {
         return end_to_end::settledPicture(
             *program, [&] { return grabMain(); },
             [](const cv::Mat& shown) {
-                const cv::Rect right(shown.cols / 2, 0, shown.cols / 2, shown.rows);
-                return boundingBox(shown, right, isObjectColour).area() >= 1000;
+                const cv::Rect left(0, 0, shown.cols / 2, shown.rows),
+                    right(shown.cols / 2, 0, shown.cols / 2, shown.rows);
+                return boundingBox(shown, left, isObjectColour).area() >= 1000 &&
+                       boundingBox(shown, right, isObjectColour).area() >= 1000;
             },
             kStillSeconds, kSettleSeconds);
     }

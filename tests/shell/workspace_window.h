@@ -64,6 +64,11 @@ inline int ringPixelsNot(const cv::Mat& picture, const cv::Rect& box, bool (*col
     return failing;
 }
 
+// The scribble pane of a window picture: right of the tool column, half of the rest.
+inline cv::Rect scribblePaneOf(const cv::Mat& window) {
+    return {kWorkspaceToolColumnWidth, 0, (window.cols - kWorkspaceToolColumnWidth) / 2, window.rows};
+}
+
 class WorkspaceWindow {
     // First, so that they go last: the program and the driver before their X server and files.
     test_support::XvfbServer m_xvfb;
@@ -139,11 +144,14 @@ public:
             return !shown.empty() && ready(shown);
         });
     }
-    // The same once the result pane shows a cut-out over the checkerboard.
-    cv::Mat settledCutOut() {
-        return settledPicture([](const cv::Mat& shown) {
+    // The same once the scribble pane shows the photo, whose pixels `photo` tells, and the result pane a
+    // cut-out over the checkerboard. The two panes are drawn apart (the photo by the canvas once its layer
+    // has refreshed): a loaded machine may show either one for seconds before the other.
+    cv::Mat settledCutOut(bool (*photo)(const cv::Vec3b&)) {
+        return settledPicture([photo](const cv::Mat& shown) {
             const cv::Rect right(shown.cols / 2, 0, shown.cols / 2, shown.rows);
-            return boundingBox(shown, right, isCheckerboardGrey).area() >= 1000;
+            return boundingBox(shown, right, isCheckerboardGrey).area() >= 1000 &&
+                   boundingBox(shown, scribblePaneOf(shown), photo).area() >= 1000;
         });
     }
 
@@ -164,10 +172,5 @@ public:
     std::unique_ptr<XDriver> driver;
     std::unique_ptr<Program> program;
 };
-
-// The scribble pane of a window picture: right of the tool column, half of the rest.
-inline cv::Rect scribblePaneOf(const cv::Mat& window) {
-    return {kWorkspaceToolColumnWidth, 0, (window.cols - kWorkspaceToolColumnWidth) / 2, window.rows};
-}
 
 } // namespace end_to_end

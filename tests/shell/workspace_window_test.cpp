@@ -59,7 +59,7 @@ protected:
         ASSERT_EQ(program.start("photo.png", cv::Mat(size, CV_8UC3, cv::Scalar(kOrange)), inChild), "");
         ASSERT_TRUE(program.waitFor([&] { return program.mainWindow().has_value(); }))
             << "the photo opens; " << program.why();
-        rest = program.settledCutOut();
+        rest = program.settledCutOut(isPhoto);
         ASSERT_FALSE(rest.empty()) << "the window settles; " << program.why();
         photo = boundingBox(rest, scribblePaneOf(rest), isPhoto);
         ASSERT_GT(photo.area(), 10000) << "the scribble pane shows the photo";
@@ -93,7 +93,7 @@ protected:
         })) << "an alert; "
             << program.why();
     }
-    cv::Mat settled() { return program.settledCutOut(); }
+    cv::Mat settled() { return program.settledCutOut(isPhoto); }
     // Whether the main window gets the keyboard (by itself: nothing here gives it). A key pressed before
     // it does would go nowhere, however long one waited for its effect.
     bool keyboardComesBack() {
@@ -341,7 +341,7 @@ TEST(WorkspaceWindowStreams, AStartWithAClosedStandardStreamShowsItsPhotoAndSave
         ASSERT_TRUE(program.waitFor([&] { return program.mainWindow().has_value(); }))
             << "the photo opens; " << program.why();
         EXPECT_EQ(descriptorTarget(program.program->pid(), stream), "/dev/null");
-        ASSERT_FALSE(program.settledCutOut().empty()) << "the window settles; " << program.why();
+        ASSERT_FALSE(program.settledCutOut(isPhoto).empty()) << "the window settles; " << program.why();
         const std::string saved = program.outFile("cut-out.png");
         EXPECT_TRUE(saveCutOut(program, saved)) << "the cut-out is saved; " << program.why();
     }
