@@ -50,6 +50,22 @@ void closeIfOpen(int& fd) {
 
 bool isClosed(int fd) { return ::fcntl(fd, F_GETFD) == -1 && errno == EBADF; }
 
+// A descriptor that writes to the standard stream `fd` (a pipe, a terminal or, when `socket`, a socket)
+// without ever waiting. A pipe or a terminal opened anew is a description of our own, which may be made
+// non-blocking without touching the one shared with whoever started the program. A socket cannot be opened
+// anew: it is sent to without waiting instead (putWithoutWaiting). -1 when it cannot be had; errno ENXIO
+// for a pipe whose reader is gone, which cannot be opened for writing.
+int openWithoutWaiting(int fd, bool socket) {
+    if (socket) return ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    return ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
+// One write to a descriptor of openWithoutWaiting's; what it took, or -1 with errno (EAGAIN when full).
+ssize_t putWithoutWaiting(int fd, bool socket, const char* data, std::size_t size) {
+    return socket ? ::send(fd, data, size, MSG_DONTWAIT | MSG_NOSIGNAL) : ::write(fd, data, size);
+}
+
 // Tells on the standard error how many bytes of the standard output were dropped. The standard error may be
 // the same full pipe (2>&1), or another whose reader stopped: the end waits for it no longer than kTellMs,
 // and the line goes in one write, which a pipe takes whole or not at all as it is shorter than PIPE_BUF.
@@ -60,12 +76,11 @@ void tellDropped(std::uint64_t bytes) {
         " dropped: its reader did not take them.\n";
     struct stat info {};
     if (::fstat(STDERR_FILENO, &info) != 0) return;
-    // As for the standard output: a pipe or a terminal is opened anew not to wait, a socket is sent to
-    // without waiting. A file is written as it is: opened anew, it would be written from its start.
+    // As for the standard output; a file is written as it is: opened anew, it would be written from its
+    // start.
     const bool socket = S_ISSOCK(info.st_mode);
-    const bool reopened = S_ISFIFO(info.st_mode) || ::isatty(STDERR_FILENO) != 0;
-    const int fd =
-        reopened ? ::open("/proc/self/fd/2", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : STDERR_FILENO;
+    const bool own = socket || S_ISFIFO(info.st_mode) || ::isatty(STDERR_FILENO) != 0;
+    const int fd = own ? openWithoutWaiting(STDERR_FILENO, socket) : STDERR_FILENO;
     if (fd < 0) return; // a pipe whose reader is gone: nobody to tell
     pollfd ready{fd, POLLOUT, 0};
     if (::poll(&ready, 1, kTellMs) == 1 && (ready.revents & POLLOUT) != 0) {
@@ -76,14 +91,12 @@ void tellDropped(std::uint64_t bytes) {
         pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
         sigpending(&pending);
         const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
-        [[maybe_unused]] const ssize_t written =
-            socket ? ::send(fd, line.data(), line.size(), MSG_DONTWAIT | MSG_NOSIGNAL)
-                   : ::write(fd, line.data(), line.size());
+        [[maybe_unused]] const ssize_t written = putWithoutWaiting(fd, socket, line.data(), line.size());
         const timespec now{};
         if (!wasPending) (void)::sigtimedwait(&pipeSignal, nullptr, &now);
         pthread_sigmask(SIG_SETMASK, &before, nullptr);
     }
-    if (reopened) ::close(fd);
+    if (own) ::close(fd);
 }
 
 } // namespace
@@ -105,17 +118,11 @@ ConsoleOutput::ConsoleOutput() {
     const bool terminal = ::isatty(STDOUT_FILENO) != 0;
     if (!S_ISFIFO(info.st_mode) && !S_ISSOCK(info.st_mode) && !terminal) return;
 
-    // A pipe or a terminal opened anew is a description of our own, which may be made non-blocking without
-    // touching the one shared with whoever started the program. A socket cannot be opened anew: it is sent
-    // to without waiting instead. A pipe whose reader is gone cannot be opened for writing (ENXIO): what
-    // is printed is then dropped, where writing it would have ended the program with SIGPIPE.
-    if (S_ISSOCK(info.st_mode)) {
-        m_sinkKind = Sink::Socket;
-        m_sink = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-    } else {
-        m_sink = ::open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        m_gone = m_sink < 0 && errno == ENXIO;
-    }
+    // For a pipe whose reader is gone, what is printed is dropped, where writing it would have ended the
+    // program with SIGPIPE.
+    if (S_ISSOCK(info.st_mode)) m_sinkKind = Sink::Socket;
+    m_sink = openWithoutWaiting(STDOUT_FILENO, m_sinkKind == Sink::Socket);
+    m_gone = m_sink < 0 && errno == ENXIO;
     if (m_sink < 0 && !m_gone) return;
 
     int ends[2];
@@ -316,9 +323,7 @@ ConsoleOutput::Put ConsoleOutput::putHeld(bool ending) {
     bool progress = false;
     while (const std::size_t size = writable(ending)) {
         const char* data = m_held.data() + m_heldFrom;
-        const ssize_t put = m_sinkKind == Sink::Socket
-                                ? ::send(m_sink, data, size, MSG_DONTWAIT | MSG_NOSIGNAL)
-                                : ::write(m_sink, data, size);
+        const ssize_t put = putWithoutWaiting(m_sink, m_sinkKind == Sink::Socket, data, size);
         if (put > 0) {
             progress = true;
             m_heldFrom += static_cast<std::size_t>(put);
