@@ -74,6 +74,7 @@ class WorkspaceWindow {
     test_support::XvfbServer m_xvfb;
     test_support::TempDir m_files;
     std::string m_title;
+    std::vector<std::string> m_environment;
 
 public:
     // An X server with one screen of `screen` ("WIDTHxHEIGHTxDEPTH"); the files go to a fresh folder
@@ -87,15 +88,20 @@ public:
         if (m_xvfb.display().empty()) return m_xvfb.error();
         driver = std::make_unique<XDriver>();
         if (!driver->connected()) return driver->error();
-        const std::vector<std::string> environment =
-            environmentWith(privateFolders(m_files.Path(), m_xvfb.display()));
+        m_environment = environmentWith(privateFolders(m_files.Path(), m_xvfb.display()));
         switchTutorialOff(m_files.Path());
         const std::string path = writePhoto(name, photo);
         if (path.empty()) return "the photo could not be written";
         m_title = " - " + name;
-        program = std::make_unique<Program>(PHOTOCUTOUT_PATH, std::vector<std::string>{path}, environment,
+        program = std::make_unique<Program>(PHOTOCUTOUT_PATH, std::vector<std::string>{path}, m_environment,
                                             m_files.File("out"), m_files.File("program.log"), inChild);
         return {};
+    }
+    // Starts the program once more, as the same user does beside the running one (which it hands
+    // `arguments` over to), its output kept in <logName>.log. After start.
+    std::unique_ptr<Program> startAgain(const std::vector<std::string>& arguments, const std::string& logName) {
+        return std::make_unique<Program>(PHOTOCUTOUT_PATH, arguments, m_environment, m_files.File("out"),
+                                         m_files.File(logName + ".log"));
     }
 
     // Writes `photo` as out/<name>; its path, "" when it could not be written.
@@ -123,6 +129,12 @@ public:
     // A shown window other than the main window (a panel or an alert).
     std::optional<TopLevel> otherWindow() {
         return windowTitled([&](const std::string& t) { return t.find(m_title) == std::string::npos; });
+    }
+    // Every shown window other than the main window, bottom to top.
+    std::vector<TopLevel> otherWindows() {
+        std::vector<TopLevel> others = driver->topLevels();
+        std::erase_if(others, [&](const TopLevel& w) { return w.title.find(m_title) != std::string::npos; });
+        return others;
     }
     cv::Mat grabMain() {
         const std::optional<TopLevel> window = mainWindow();

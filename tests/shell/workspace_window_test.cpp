@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -261,6 +262,50 @@ TEST_F(WorkspaceWindowTest, TheKeyboardComesBackToTheWindowWhenItsPanelOrAlertCl
     ASSERT_TRUE(program.waitFor([&] { return !program.otherWindow(); })) << "the open panel closes";
     EXPECT_TRUE(keyboardComesBack()) << "after the open panel closed; " << program.why();
     EXPECT_TRUE(panelOpens("o", "Open")) << "after the open panel closed; " << program.why();
+}
+
+// Two alerts at once: a start beside the running program hands it a damaged photo (a JPEG cut short) and a
+// missing one. The missing one's alert shows at once, the damaged one's a second later over it, and the
+// window they block does not take the keyboard from them: each Return closes the topmost alert, the
+// keyboard goes to the one under it and after the last to the window, where Ctrl+S opens the save panel.
+// Nothing here focuses a window: there is no window manager to do it, so the program must.
+TEST_F(WorkspaceWindowTest, TwoAlertsAtOnceKeepTheKeyboardAndHandItOnAsEachCloses) {
+    ASSERT_NO_FATAL_FAILURE(open({400, 300}));
+    cv::Mat noise(300, 400, CV_8UC3);
+    cv::randu(noise, cv::Scalar::all(0), cv::Scalar::all(256));
+    std::vector<uchar> jpeg;
+    ASSERT_TRUE(test_support::imencode(".jpg", noise, jpeg, {cv::IMWRITE_JPEG_QUALITY, 95}));
+    ASSERT_GT(jpeg.size(), 20000u);
+    const std::string broken = program.outFile("broken.jpg");
+    std::ofstream(broken, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), 20000);
+    const auto second = program.startAgain({broken, program.outFile("nothere.jpg")}, "second");
+    ASSERT_TRUE(program.waitFor([&] { return !second->running(); })) << "the second start hands over";
+    EXPECT_TRUE(second->exitedCleanly()) << second->why();
+
+    std::vector<TopLevel> alerts;
+    ASSERT_TRUE(program.waitFor([&] { return (alerts = program.otherWindows()).size() == 2; }))
+        << "both alerts show; " << program.why();
+    const auto focusedOnTop = [&] {
+        const std::vector<TopLevel> shown = program.otherWindows();
+        return !shown.empty() && program.driver->focusedTopLevel() == shown.back().id;
+    };
+    ASSERT_TRUE(program.waitFor(focusedOnTop)) << "the topmost alert takes the keyboard; " << program.why();
+    // Whatever the program still does with the two files, the keyboard stays on the topmost alert.
+    bool kept = true;
+    program.program->waitFor([&] { return !(kept = kept && focusedOnTop()); }, 3.0, 0.02);
+    EXPECT_TRUE(kept) << "the keyboard left the topmost alert; " << program.why();
+
+    for (const std::size_t left : {std::size_t(1), std::size_t(0)}) {
+        program.driver->key("Return");
+        ASSERT_TRUE(program.waitFor([&] { return program.otherWindows().size() == left; }))
+            << "Return closes the topmost alert; " << program.why();
+        if (left > 0) {
+            EXPECT_TRUE(program.waitFor(focusedOnTop))
+                << "the alert under it takes the keyboard; " << program.why();
+        }
+    }
+    EXPECT_TRUE(keyboardComesBack()) << "after the last alert; " << program.why();
+    EXPECT_TRUE(savePanelOpens()) << "after the last alert; " << program.why();
 }
 
 // The program's standard output is a pipe whose reader never reads (a launcher that captures the output

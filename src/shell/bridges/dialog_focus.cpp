@@ -27,9 +27,38 @@ bool closePopupsOf(const QWidget& dialog) {
     return closed;
 }
 
+// The topmost modal dialog while one shows, else null.
+QWidget* shownModalDialog() {
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal != nullptr && modal->isVisible() ? modal : nullptr;
+}
+
+// Gives the keyboard to `window`, or while a modal dialog shows, to the topmost one: a window under a modal
+// dialog takes no keys, and a dialog under another one takes none either.
+void giveKeyboard(QWidget& window) {
+    QWidget* modal = shownModalDialog();
+    (modal != nullptr ? modal : &window)->activateWindow();
+}
+
+// The shown top-level widget whose window is `window`, or null (a window of no widget).
+QWidget* widgetOf(const QWindow* window) {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->windowHandle() == window && widget->isVisible()) return widget;
+    return nullptr;
+}
+
+// Whether `modal` was opened over `window`, directly or over a dialog opened over it.
+bool opensOver(const QWidget& modal, const QWidget& window) {
+    for (const QWidget* under = modal.parentWidget(); under != nullptr; under = under->parentWidget())
+        if (under->window() == &window) return true;
+    return false;
+}
+
 class DialogFocusReturn final : public QObject {
 public:
-    using QObject::QObject;
+    explicit DialogFocusReturn(QObject* parent) : QObject(parent) {
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, &DialogFocusReturn::focusMoved);
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Hide && watched->isWidgetType()) closed(*static_cast<QWidget*>(watched));
@@ -52,10 +81,21 @@ private:
         QTimer::singleShot(0, owner, [owner] {
             const QWindow* focus = QGuiApplication::focusWindow();
             if (!owner || !owner->isVisible() || (focus != nullptr && focus->isVisible())) return;
-            // A dialog that opened meanwhile and is still to take the keyboard blocks the window: the
-            // keyboard is the dialog's, never the blocked window's.
-            QWidget* modal = QApplication::activeModalWidget();
-            (modal != nullptr && modal->isVisible() ? modal : owner.data())->activateWindow();
+            giveKeyboard(*owner);
+        });
+    }
+
+    // A window that a modal dialog was opened over took the keyboard: the toolkit passes a blocked dialog's
+    // loss of the keyboard on to the window it shares with the dialog that blocks it (the main window under
+    // two alerts), where no key reaches anything. The topmost modal dialog takes it back, on the next turn,
+    // once the toolkit is done with the change.
+    static void focusMoved(QWindow* focus) {
+        const QWidget* modal = shownModalDialog();
+        QWidget* window = focus != nullptr ? widgetOf(focus) : nullptr;
+        if (modal == nullptr || window == nullptr || window == modal || !opensOver(*modal, *window)) return;
+        const QPointer<QWidget> blocked = window;
+        QTimer::singleShot(0, blocked, [blocked] {
+            if (blocked && QGuiApplication::focusWindow() == blocked->windowHandle()) giveKeyboard(*blocked);
         });
     }
 };
