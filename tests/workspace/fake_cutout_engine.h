@@ -322,6 +322,7 @@ public:
     int getImageCutAlgorithm() const override { return algorithm; }
     void hideCutAlgorithm(bool hide) override { cutAlgorithmHidden = hide; }
     void changebgImageOffset(float dx, float dy) override { bgOffsets.push_back({dx, dy}); }
+    void fitBackground() override { ++backgroundFits; }
     void changeImageRect(const workspace::ViewRect& rect) override { imageRects.push_back(rect); }
     void cancelDrawFiltersInThread(bool cancel) override {
         cancelled.store(cancel);
@@ -335,6 +336,7 @@ public:
     int algorithm = 2;
     bool cutAlgorithmHidden = false;
     std::vector<std::pair<float, float>> bgOffsets;
+    int backgroundFits = 0;
     std::vector<workspace::ViewRect> imageRects;
     std::atomic<bool> cancelled{false};
     std::atomic<int> cancelRequests{0};

@@ -31,6 +31,11 @@ public:
     QString getImageFileOriginalPath() const override { return imageFileOriginalPath; }
     int getImageHeight() const override { return imageHeight; }
     int getImageOriginalHeight() const override { return imageOriginalHeight; }
+    // The area set, or the whole pane.
+    workspace::ViewRect photoArea() const override {
+        return area.width > 0 ? area : workspace::ViewRect{0, 0, double(width()), double(height())};
+    }
+    bool isFitted() const override { return fitted; }
 
     float canvasScale = 0;
     workspace::ViewRect imageRectInView; // no photo: no area
@@ -38,6 +43,8 @@ public:
     QString imageFileOriginalPath;
     int imageHeight = 0;
     int imageOriginalHeight = 0;
+    workspace::ViewRect area; // empty: the whole pane
+    bool fitted = false;
     std::vector<Received> received;
 
     // The full-size job: on a thread of its own it waits while `matting` (a working-size matting that

@@ -48,6 +48,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -1373,6 +1374,106 @@ TEST_F(QuillonViewTest, PhotosHandedOverDuringASaveWaitUntilItsFileIsWritten) {
     spinFor(0.3); // an adoption still waiting for the earlier photo would give its alert now
     EXPECT_TRUE(!view->lastAlert() || !view->lastAlert()->isVisible())
         << view->lastAlert()->detailedText().toStdString();
+}
+
+// ---- the photo's own background -----------------------------------------------------------------------
+
+// Over the photo's own background ("Photo" under the result pane) the cut-out covers its own blurred copy
+// exactly while the photo shows fitted: in the pane the background lies where the cut-out is drawn, and in
+// the saved file the object's pixels are the photo's own at the same place. A tall and a wide photo, at
+// working size and (reduced on import) at full size, and a tall one after a resize, a zoom (which leaves
+// the background where it was) and Zoom to Fit. The photo's noise makes a copy set apart by a pixel, or
+// scaled, differ everywhere.
+TEST_F(QuillonViewTest, OverThePhotosOwnBackgroundTheCutOutCoversItsOwnCopy) {
+    const QSize launch = host.size();
+    view->scribbleView()->setScreenFrameSource([launch] {
+        return workspace::ScreenFrame{0, 0, double(launch.width()),
+                                      double(launch.height() + workspace::kTitleBarHeight)};
+    });
+    setUpView();
+    ScribbleView* pane = view->scribbleView();
+    ShowImageView* result = view->showImageView();
+    ui::UserDefaults defaults(QString::fromStdString(folder.File("settings.conf"))); // not the user's
+    view->saveAndCopy()->setUserDefaults(&defaults);
+    const auto resize = [&](QSize to) {
+        const QSize from = host.size();
+        host.resize(to);
+        overlay->setGeometry(host.rect());
+        view->setGeometry(overlay->rect());
+        view->viewDidResize(QSizeF(from), QSizeF(to));
+    };
+    const struct {
+        const char* name;
+        int width, height;
+        bool resized;
+    } cases[] = {
+        {"tall", 321, 481, false},
+        {"wide", 481, 321, false},
+        {"tall, resized", 321, 481, true},
+        {"tall, full size", 1000, 1600, false},
+        {"wide, full size", 1600, 1000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writePhoto(std::string(c.name) + ".png", c.width, c.height);
+        openPhoto(path);
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                const QString original = pane->getImageFileOriginalPath();
+                // The rectangle tool that follows the import starts the first cut.
+                return (original.isEmpty() ? pane->getImageFilePath() : original) == path &&
+                       pane->getKestravMode() == QuillonView::kModeCutOut && pane->isEndThreadStatus() &&
+                       pane->jobs().worker().hasNoWork() && result->hasImage();
+            },
+            120));
+        {
+            // The pane's import of the background ends with the status line cleared.
+            const test_support::NotificationCapture status({workspace::kRefreshInfoStatusNotification});
+            result->onImageBackground();
+            ASSERT_EQ(result->backgroundPath(), path);
+            ASSERT_TRUE(spinUntil([&] {
+                const std::vector<ui::Notification> posted = status.received();
+                return std::any_of(posted.begin(), posted.end(),
+                                   [&](const ui::Notification& n) {
+                                       return n.object == result && n.value.toString().isEmpty();
+                                   }) &&
+                       !result->backgroundPreview().isNull() && !result->filterPreviewsPending();
+            }));
+        }
+        EXPECT_EQ(result->scaleBgImageRect(), result->imageRect()) << "the copy lies under the cut-out";
+        if (c.resized) {
+            resize({760, 560});
+            EXPECT_EQ(result->scaleBgImageRect(), result->imageRect()) << "refitted with the photo";
+            const workspace::ViewRect fitted = result->scaleBgImageRect();
+            view->onZoomIn();
+            EXPECT_NE(result->imageRect(), fitted);
+            EXPECT_EQ(result->scaleBgImageRect(), fitted) << "a zoom leaves the background";
+            view->onFitToView();
+            EXPECT_EQ(result->scaleBgImageRect(), result->imageRect()) << "Zoom to Fit";
+        }
+
+        const std::string saved = folder.File(std::string(c.name) + "_cut.png");
+        view->dealSaveImage(QString::fromStdString(saved));
+        ASSERT_TRUE(spinUntil(
+            [&] { return std::filesystem::exists(saved) && !view->saveAndCopy()->saveUnderWay(); }, 120));
+        const cv::Mat written = test_support::imread(saved, cv::IMREAD_UNCHANGED);
+        const cv::Mat photo = test_support::imread(path.toStdString(), cv::IMREAD_COLOR);
+        ASSERT_EQ(written.size(), photo.size());
+        ASSERT_EQ(written.channels(), 4);
+        // Well inside the object: the photo's warm ellipse, at half its size.
+        cv::Mat inside = cv::Mat::zeros(photo.size(), CV_8UC1);
+        cv::ellipse(inside, {c.width / 2, c.height / 2}, {c.width * 3 / 20, c.height * 3 / 20}, 0, 0, 360,
+                    cv::Scalar(255), cv::FILLED);
+        cv::Mat colours, difference;
+        cv::cvtColor(written, colours, cv::COLOR_BGRA2BGR);
+        cv::absdiff(colours, photo, difference);
+        const cv::Scalar mean = cv::mean(difference, inside);
+        EXPECT_LT(mean[0] + mean[1] + mean[2], 1.5) << "the object's pixels are the photo's own";
+        cv::Mat alpha;
+        cv::extractChannel(written, alpha, 3);
+        EXPECT_EQ(cv::countNonZero(alpha != 255), 0) << "the photo covers the whole file";
+        if (c.resized) resize(launch);
+    }
 }
 
 // ---- the rating prompt ---------------------------------------------------------------------------------

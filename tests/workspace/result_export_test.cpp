@@ -70,35 +70,68 @@ ui::RgbaImage softCutOut(int width, int height, cv::Vec3b colour) {
     return ui::RgbaImage::fromPixels(premultiplied);
 }
 
+// In modes 3 and 4 the background's rectangle in the pane becomes the whole bitmap, wherever the pane put
+// it (centred in the pane, or in the band between the bars where the photo is fitted) and each side by its
+// own factor: the cut-out covers the part of the background that it covers in the pane.
 TEST(ExportLayout, CutOutRectangle) {
-    ExportSnapshot snapshot;
-    snapshot.paneFrame = QSizeF(600, 450);
-    snapshot.scaleBgImageRect = {100, 125, 400, 200}; // 5 file pixels per point across, 7.5 up
-    snapshot.imageRect = {150, 100, 200, 100};
+    const ViewRect stretched{100, 125, 400, 200}; // 5 file pixels per point across, 7.5 up
+    const ViewRect offCentre{50, 40, 400, 300};   // 5 file pixels per point both ways
     const struct {
         int mode;
         double scale;
+        ViewRect background, cutOut; // in the pane
         cv::Size pixels;
-        ViewRect cutOut; // in pixels
+        ViewRect written; // the cut-out, in pixels
     } cases[] = {
-        // x = w/2 + (R.x - F.w/2) w/B.w, y = h/2 + (R.y - F.h/2) h/B.h, both sides scaled by w/B.w.
-        {ShowImageView::kBackgroundPhoto, 1, {2000, 1500}, {250, -187.5, 1000, 500}},
-        {ShowImageView::kBackgroundDropped, 1, {2000, 1500}, {250, -187.5, 1000, 500}},
+        {ShowImageView::kBackgroundPhoto,
+         1,
+         stretched,
+         {150, 100, 200, 100},
+         {2000, 1500},
+         {250, -187.5, 1000, 750}},
+        {ShowImageView::kBackgroundDropped,
+         1,
+         stretched,
+         {150, 100, 200, 100},
+         {2000, 1500},
+         {250, -187.5, 1000, 750}},
         // Points are pixels over the backing scale; the pixels come out the same.
-        {ShowImageView::kBackgroundPhoto, 2, {2000, 1500}, {250, -187.5, 1000, 500}},
-        {ShowImageView::kBackgroundNone, 1, {300, 200}, {0, 0, 300, 200}},
-        {ShowImageView::kBackgroundTransparent, 2, {300, 200}, {0, 0, 300, 200}},
-        {ShowImageView::kBackgroundColor, 1, {300, 200}, {0, 0, 300, 200}},
+        {ShowImageView::kBackgroundPhoto,
+         2,
+         stretched,
+         {150, 100, 200, 100},
+         {2000, 1500},
+         {250, -187.5, 1000, 750}},
+        // Over its own photo: the whole bitmap, off the pane's centre too.
+        {ShowImageView::kBackgroundPhoto, 1, offCentre, offCentre, {2000, 1500}, {0, 0, 2000, 1500}},
+        {ShowImageView::kBackgroundPhoto,
+         1,
+         offCentre,
+         {150, 90, 100, 75},
+         {2000, 1500},
+         {500, 250, 500, 375}},
+        {ShowImageView::kBackgroundNone, 1, offCentre, {150, 90, 100, 75}, {300, 200}, {0, 0, 300, 200}},
+        {ShowImageView::kBackgroundTransparent,
+         2,
+         offCentre,
+         {150, 90, 100, 75},
+         {300, 200},
+         {0, 0, 300, 200}},
+        {ShowImageView::kBackgroundColor, 1, offCentre, {150, 90, 100, 75}, {300, 200}, {0, 0, 300, 200}},
     };
     for (const auto& k : cases) {
+        ExportSnapshot snapshot;
         snapshot.backgroundMode = k.mode;
         snapshot.backingScale = k.scale;
+        snapshot.scaleBgImageRect = k.background;
+        snapshot.imageRect = k.cutOut;
         const ExportLayout layout = exportLayout(snapshot, {300, 200}, {2000, 1500});
-        SCOPED_TRACE(testing::Message() << "mode " << k.mode << " scale " << k.scale);
+        SCOPED_TRACE(testing::Message() << "mode " << k.mode << " scale " << k.scale << " cut-out at "
+                                        << k.cutOut.x << ", " << k.cutOut.y);
         EXPECT_EQ(layout.pixels, k.pixels);
         EXPECT_EQ(layout.background, (ViewRect{0, 0, k.pixels.width / k.scale, k.pixels.height / k.scale}));
         const ViewRect& c = layout.cutOut;
-        EXPECT_EQ((ViewRect{c.x * k.scale, c.y * k.scale, c.width * k.scale, c.height * k.scale}), k.cutOut);
+        EXPECT_EQ((ViewRect{c.x * k.scale, c.y * k.scale, c.width * k.scale, c.height * k.scale}), k.written);
     }
 }
 

@@ -51,6 +51,7 @@ public:
     int getImageCutAlgorithm() const override { return algorithm; }
     void hideCutAlgorithm(bool) override {}
     void changebgImageOffset(float, float) override {}
+    void fitBackground() override {}
     void changeImageRect(const ViewRect&) override {}
     void cancelDrawFiltersInThread(bool) override {}
     std::vector<ui::RgbaImage> images;

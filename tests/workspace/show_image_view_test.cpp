@@ -177,37 +177,50 @@ TEST_F(ShowImageViewTest, HolesAndSoftEdgesShowOverTheCheckerboardAsTheSavedFile
     EXPECT_TRUE(near(shown.pixelColor(95, qtRow(25)), kGrey));
 }
 
+// A background photo is fitted into the area where the scribble pane fits the photo, the band between the
+// workspace's bars, and centred there; without bars that is the whole pane.
 TEST_F(ShowImageViewTest, BackgroundsAreCappedFittedAndCentred) {
     test_support::TempDir dir("pane");
     struct Case {
         int width, height;
         cv::Size held;
-        ViewRect shown;
+        ViewRect shown, shownInBand;
         double ratio; // file width over held width: the disc blur's range is divided by it
     };
     // The pane is 600 x 450: a 3:2 photo fits its width, a 4:3 one fills it, a tall one fits its height.
+    // The band of 600 x 380 above 30 points of bars: each fits its height, centred across.
+    const ViewRect band{0, 30, 600, 380};
     const Case cases[] = {
-        {3000, 2000, {1472, 981}, {0, 25, 600, 400}, 3000.0 / 1472},
-        {800, 600, {800, 600}, {0, 0, 600, 450}, 1},
-        {301, 901, {301, 901}, {225, 0, 150, 450}, 1},
+        {3000, 2000, {1472, 981}, {0, 25, 600, 400}, {15, 30, 570, 380}, 3000.0 / 1472},
+        {800, 600, {800, 600}, {0, 0, 600, 450}, {47, 30, 506, 380}, 1},
+        {301, 901, {301, 901}, {225, 0, 150, 450}, {237, 30, 126, 380}, 1},
     };
     openPhoto();
     showCutOut(halfCutOut(100, 50), {0, 0, 100, 50});
-    for (const Case& c : cases) {
-        const std::string path = dir.File("bg" + std::to_string(c.width) + ".png");
-        ASSERT_TRUE(test_support::imwrite(path, quadrants(c.width, c.height)));
-        pane->dealOpenBgImage(QString::fromStdString(path));
-        EXPECT_EQ(pane->filteredBackground().size(), c.held) << c.width;
-        EXPECT_EQ(pane->bgImageRect(), (ViewRect{0, 0, double(c.held.width), double(c.held.height)}))
-            << c.width;
-        EXPECT_EQ(pane->scaleBgImageRect(), c.shown) << c.width;
-        EXPECT_DOUBLE_EQ(pane->filterSlider()->maxValue(), 20 / c.ratio) << c.width;
-        pane->finishFilterPreviews();
-        EXPECT_EQ(pane->backgroundPreview().size(), QSize(int(c.shown.width), int(c.shown.height)))
-            << c.width;
+    for (const bool bars : {false, true}) {
+        scribble->area = bars ? band : ViewRect{};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.width << (bars ? " between bars" : " in the whole pane"));
+            const std::string path = dir.File("bg" + std::to_string(c.width) + ".png");
+            ASSERT_TRUE(test_support::imwrite(path, quadrants(c.width, c.height)));
+            pane->dealOpenBgImage(QString::fromStdString(path));
+            EXPECT_EQ(pane->filteredBackground().size(), c.held);
+            EXPECT_EQ(pane->bgImageRect(), (ViewRect{0, 0, double(c.held.width), double(c.held.height)}));
+            const ViewRect shown = bars ? c.shownInBand : c.shown;
+            EXPECT_EQ(pane->scaleBgImageRect(), shown);
+            EXPECT_DOUBLE_EQ(pane->filterSlider()->maxValue(), 20 / c.ratio);
+            pane->finishFilterPreviews();
+            EXPECT_EQ(pane->backgroundPreview().size(), QSize(int(shown.width), int(shown.height)));
+        }
     }
     pane->changebgImageOffset(10.5, -4);
-    EXPECT_EQ(pane->scaleBgImageRect(), (ViewRect{235.5, -4, 150, 450}));
+    EXPECT_EQ(pane->scaleBgImageRect(), (ViewRect{247.5, 26, 126, 380}));
+    // Fitted again as on its import, into a band that grew; the preview is rendered at the new size.
+    scribble->area = {0, 30, 600, 400};
+    pane->fitBackground();
+    EXPECT_EQ(pane->scaleBgImageRect(), (ViewRect{234, 30, 133, 400}));
+    pane->finishFilterPreviews();
+    EXPECT_EQ(pane->backgroundPreview().size(), QSize(133, 400));
 }
 
 TEST_F(ShowImageViewTest, LeavingAPhotoBackgroundDisablesItsFiltersAndARepeatedChoiceDoesNothing) {

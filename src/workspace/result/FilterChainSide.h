@@ -83,8 +83,10 @@ public:
 
     const Controls& controls() const { return m_controls; }
 
-private:
+    // Renders the preview of the image filtered so far again, at the preview size in force.
     void renderPreview();
+
+private:
     int selectedFilter() const; // the filter popup's item - 1
 
     Controls m_controls;

@@ -117,11 +117,10 @@ ExportLayout exportLayout(const ExportSnapshot& snapshot, cv::Size cutOutPixels,
     layout.cutOut = layout.background;
     const ViewRect& B = snapshot.scaleBgImageRect;
     if (modeHasPhoto(snapshot.backgroundMode) && B.width != 0 && B.height != 0) {
+        // The pane's background rectangle becomes the whole bitmap, each side by its own factor.
         const ViewRect& R = snapshot.imageRect;
-        const QSizeF& F = snapshot.paneFrame;
-        layout.cutOut = {w / 2 + (R.x - F.width() / 2) * w / B.width,
-                         h / 2 + (R.y - F.height() / 2) * h / B.height, R.width * w / B.width,
-                         R.height * w / B.width};
+        const double kx = w / B.width, ky = h / B.height;
+        layout.cutOut = {(R.x - B.x) * kx, (R.y - B.y) * ky, R.width * kx, R.height * ky};
     }
     return layout;
 }

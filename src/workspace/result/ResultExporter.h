@@ -15,7 +15,6 @@
 
 #include <QColor>
 #include <QSize>
-#include <QSizeF>
 #include <QString>
 #include <QStringList>
 
@@ -32,7 +31,6 @@ struct ExportSnapshot {
     workspace::ViewRect imageRect;        // where the pane draws the cut-out (points, y up)
     workspace::ViewRect scaleBgImageRect; // where the pane draws the background
     workspace::ViewRect bgImageRect;      // the part of the filtered background shown (its points, y up)
-    QSizeF paneFrame;                     // the pane's size in points
     QSize imageSize;                      // the cut-out's working size in pixels
     double backingScale = 1;              // screen pixels per point
     FilterChain backgroundChain;          // values on the full-size background
@@ -52,8 +50,9 @@ struct ExportLayout {
 
 // The layout for a bitmap whose size would be `cutOutPixels` outside modes 3 and 4 and is the background
 // file's `backgroundPixels` in them. In modes 3 and 4 the cut-out lies on the background as the pane shows
-// it, measured from the pane's centre where the background is centred; its height scales with the width's
-// factor, as the pane's does. Sizes in points are the pixels over the backing scale.
+// it: the background's rectangle in the pane maps onto the whole bitmap, wherever the pane placed it, so a
+// cut-out drawn over its own photo covers that photo's pixels exactly. Sizes in points are the pixels over
+// the backing scale.
 ExportLayout exportLayout(const ExportSnapshot& snapshot, cv::Size cutOutPixels, cv::Size backgroundPixels);
 
 struct ExportResult {

@@ -593,19 +593,59 @@ void ShowImageView::showSheet(const QString& message, const QString& informative
 void ShowImageView::dealOpenBgImage(const QString& path) {
     const BackgroundPhoto photo = readBackgroundPhoto(path);
     if (photo.image.isNull()) return;
-    int dw = photo.fileWidth, dh = photo.fileHeight;
-    resetImageSize(&dw, &dh);
-    // Centred in the pane, with integer halves of the display size.
-    const ViewRect to{width() * 0.5 - dw / 2, height() * 0.5 - dh / 2, double(dw), double(dh)};
+    m_sBackgroundFile = path;
+    m_backgroundFileSize = QSize(photo.fileWidth, photo.fileHeight);
     m_fBackgroundRatio = double(photo.fileWidth) / photo.image.width();
     setImageBackground(photo.image, ViewRect{0, 0, double(photo.image.width()), double(photo.image.height())},
-                       to);
+                       fittedBackgroundRect());
     ui::NotificationCenter::defaultCenter().postNotification(workspace::kRefreshInfoStatusNotification, this,
                                                              QString(""));
 }
 
+// The cut-out lies where the scribble pane shows the photo, fitted into its area between the bars: a
+// background fitted into the whole pane would stand larger than the cut-out and off its centre.
+ViewRect ShowImageView::backgroundArea() const {
+    if (m_scribbleView != nullptr) {
+        const ViewRect area = m_scribbleView->photoArea();
+        if (area.width > 0 && area.height > 0) return area;
+    }
+    return {0, 0, double(width()), double(height())};
+}
+
+// The photo's own file, reduced or not, whichever button or drop made it the background.
+bool ShowImageView::backgroundIsThePhotosOwn() const {
+    if (m_scribbleView == nullptr || m_sBackgroundFile.isEmpty()) return false;
+    const QString original = m_scribbleView->getImageFileOriginalPath();
+    return m_sBackgroundFile == (original.isEmpty() ? m_scribbleView->getImageFilePath() : original);
+}
+
+ViewRect ShowImageView::fittedBackgroundRect() const {
+    // The photo fitted into that area: its rectangle as the canvas placed it, not a second fit whose
+    // rounding would set the copy a point apart.
+    if (backgroundIsThePhotosOwn() && m_scribbleView->isFitted() && m_imageRect.width > 0 &&
+        m_imageRect.height > 0)
+        return m_imageRect;
+    int dw = m_backgroundFileSize.width(), dh = m_backgroundFileSize.height();
+    resetImageSize(&dw, &dh);
+    // Centred in the area, with integer halves of the display size.
+    const ViewRect area = backgroundArea();
+    return {area.x + area.width * 0.5 - dw / 2, area.y + area.height * 0.5 - dh / 2, double(dw), double(dh)};
+}
+
+void ShowImageView::fitBackground() {
+    if (m_sBackgroundFile.isEmpty()) return;
+    const ViewRect to = fittedBackgroundRect();
+    if (to == m_scaleBgImageRect) return;
+    const bool resized = to.width != m_scaleBgImageRect.width || to.height != m_scaleBgImageRect.height;
+    m_scaleBgImageRect = to;
+    // The preview is rendered at the display size: a new size renders it anew (drawn scaled meanwhile).
+    if (resized && !m_background->source().isNull()) m_background->renderPreview();
+    update();
+}
+
 bool ShowImageView::resetImageSize(int* width, int* height) const {
-    const float frameWidth = float(this->width()), frameHeight = float(this->height());
+    const ViewRect area = backgroundArea();
+    const float frameWidth = float(area.width), frameHeight = float(area.height);
     const float r = float(*width) / float(*height), R = frameWidth / frameHeight;
     if (r > R) {
         *height = int(float(*height) * frameWidth / float(*width));

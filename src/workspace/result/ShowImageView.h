@@ -129,6 +129,11 @@ public:
     void changeImageRect(const workspace::ViewRect& rect);
     // Moves the background's display rectangle (the window was resized by twice this much).
     void changebgImageOffset(float dx, float dy);
+    // Fits the background photo into the area where the scribble pane fits the photo (the whole pane
+    // without a scribble pane) and centres it there. The photo's own background, while the photo shows
+    // fitted, lies exactly where the cut-out is drawn: the cut-out covers its own copy. Nothing without a
+    // background photo. Call it after the cut-out's rectangle has changed.
+    void fitBackground();
 
     // --- Cut algorithm switch (segment 0 OneCut, segment 1 GrabCut) ---
     void onCutAlgorithmSwitch(int segment);
@@ -149,7 +154,8 @@ public:
     void setBackgroundImage(const ui::Notification& notification);
     // Reads the background photo at `path`, fits it to the pane and applies the default filter.
     void dealOpenBgImage(const QString& path);
-    // Fits a size into the pane, scaling it up or down; always true.
+    // Fits a size into the area a background photo is fitted into (fitBackground), scaling it up or down;
+    // always true.
     bool resetImageSize(int* width, int* height) const;
     // Installs a new background (its pixels `from`, shown in `to`) and applies "Disc Blur".
     void setImageBackground(const imaging::FilterImage& image, const workspace::ViewRect& from,
@@ -243,6 +249,9 @@ private:
     QColorDialog* colorPanel();
     void passToScribblePane(QMouseEvent* event);
     double backgroundRatio() const;
+    workspace::ViewRect backgroundArea() const;
+    bool backgroundIsThePhotosOwn() const;
+    workspace::ViewRect fittedBackgroundRect() const;
     double foregroundRatio() const;
 
     ScribblePane* m_scribbleView = nullptr;
@@ -257,6 +266,8 @@ private:
     workspace::ViewRect m_bgImageRect;      // the background's pixels shown: (0, 0, its size)
     workspace::ViewRect m_scaleBgImageRect; // where the background is drawn
     double m_fBackgroundRatio = 1;          // the background file's width over m_bgImageRect's
+    QString m_sBackgroundFile;              // the file of the background photo held; empty: none yet
+    QSize m_backgroundFileSize;             // its size in pixels
     int m_nCutAlgorithm = 0;                // 0 until a photo is imported
     int m_nBackgroundMode = kBackgroundNone;
     std::atomic<bool> m_bTreadStopFlag{false};

@@ -17,7 +17,6 @@ ExportSnapshot ShowImageView::exportSnapshot() const {
     snapshot.imageRect = m_imageRect;
     snapshot.scaleBgImageRect = m_scaleBgImageRect;
     snapshot.bgImageRect = m_bgImageRect;
-    snapshot.paneFrame = QSizeF(width(), height());
     snapshot.imageSize = m_imageSize;
     snapshot.backingScale = devicePixelRatioF();
     snapshot.backgroundChain = m_background->chain();

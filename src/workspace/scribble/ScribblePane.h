@@ -32,6 +32,12 @@ public:
     // Where the pane shows the photo, in its own coordinates (points, y up); no area with no photo.
     virtual workspace::ViewRect getImageRectInView() = 0;
 
+    // Where the pane fits a photo, in its own coordinates (points, y up): the pane less the bands that the
+    // workspace's bars and texts cover.
+    virtual workspace::ViewRect photoArea() const = 0;
+    // Whether the photo shows fitted into that area: from its import or Zoom to Fit until a zoom or a pan.
+    virtual bool isFitted() const = 0;
+
     // The path the photo was loaded from (its working copy when it was reduced); "" with no photo.
     virtual QString getImageFilePath() const = 0;
 

@@ -391,6 +391,7 @@ void ScribbleView::onFitToView() {
     m_bFitted = true;
     moveCanvasToPos();
     changeShowImageRect();
+    if (m_showImageView != nullptr) m_showImageView->fitBackground();
     changeGrabcutViewFrame();
     postSetZoom();
     applyBrushSlider();
@@ -403,17 +404,17 @@ void ScribbleView::onNormalView() {
     postSetZoom();
 }
 
-// A photo shown fitted is fitted again into the pane's new size; one the user zoomed or panned keeps its
-// scale and moves with the pane.
+// A photo shown fitted is fitted again into the pane's new size, and the background with it; one the user
+// zoomed or panned keeps its scale and moves with the pane, and the background by half the change.
 void ScribbleView::resizeScribbleView(double dw, double dh) {
     if (m_document == nullptr) return;
     if (m_bFitted) {
         onFitToView();
-    } else {
-        moveView(workspace::resizeScribbleView(paneGeometry(), dw, dh));
-        changeShowImageRect();
-        changeGrabcutViewFrame();
+        return;
     }
+    moveView(workspace::resizeScribbleView(paneGeometry(), dw, dh));
+    changeShowImageRect();
+    changeGrabcutViewFrame();
     if (m_showImageView != nullptr) m_showImageView->changebgImageOffset(float(dw * 0.5), float(dh * 0.5));
 }
 

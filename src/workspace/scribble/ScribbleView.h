@@ -147,7 +147,7 @@ public:
     // After the window was resized by (dw, dh) points.
     void resizeScribbleView(double dw, double dh);
     // Whether the photo is shown as onFitToView placed it: until a zoom or a pan moves it.
-    bool isFitted() const { return m_bFitted; }
+    bool isFitted() const override { return m_bFitted; }
     // The zoom's limits, which follow the last fit.
     float zoomMinimum() const { return m_fMinScale; }
     float zoomMaximum() const { return m_fMaxScale; }
@@ -159,7 +159,7 @@ public:
     workspace::ImageRect getGrabCutWithRect();
     workspace::PaneGeometry paneGeometry() const;
     // Where a fitted photo lies in the pane (y up): the pane less the bands the workspace's bars cover.
-    workspace::ViewRect photoArea() const;
+    workspace::ViewRect photoArea() const override;
 
     // --- Jobs ---
     void grabCutWithScribble();

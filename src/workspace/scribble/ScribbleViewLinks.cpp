@@ -13,6 +13,7 @@ void ShowImageViewLink::setImageCutAlgorithm(int algorithm) { m_view->setImageCu
 int ShowImageViewLink::getImageCutAlgorithm() const { return m_view->getImageCutAlgorithm(); }
 void ShowImageViewLink::hideCutAlgorithm(bool hide) { m_view->hideCutAlgorithm(hide); }
 void ShowImageViewLink::changebgImageOffset(float dx, float dy) { m_view->changebgImageOffset(dx, dy); }
+void ShowImageViewLink::fitBackground() { m_view->fitBackground(); }
 void ShowImageViewLink::changeImageRect(const ViewRect& rect) { m_view->changeImageRect(rect); }
 void ShowImageViewLink::cancelDrawFiltersInThread(bool cancel) { m_view->cancelDrawFiltersInThread(cancel); }
 

@@ -38,6 +38,9 @@ public:
     virtual void hideCutAlgorithm(bool hide) = 0;
     // Moves the background by half the window's resize (points).
     virtual void changebgImageOffset(float dx, float dy) = 0;
+    // Fits the background photo into the area a fitted photo lies in, as its import does; the photo's own
+    // background goes exactly under the photo while the photo shows fitted. After the photo's rectangle.
+    virtual void fitBackground() = 0;
     // Where the photo lies in the scribble pane (points, y up).
     virtual void changeImageRect(const ViewRect& rect) = 0;
     // The cancel flag of a full-size filtering. Any thread.
@@ -82,6 +85,7 @@ public:
     int getImageCutAlgorithm() const override;
     void hideCutAlgorithm(bool hide) override;
     void changebgImageOffset(float dx, float dy) override;
+    void fitBackground() override;
     void changeImageRect(const ViewRect& rect) override;
     void cancelDrawFiltersInThread(bool cancel) override;
 
