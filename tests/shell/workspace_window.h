@@ -99,7 +99,8 @@ public:
     }
     // Starts the program once more, as the same user does beside the running one (which it hands
     // `arguments` over to), its output kept in <logName>.log. After start.
-    std::unique_ptr<Program> startAgain(const std::vector<std::string>& arguments, const std::string& logName) {
+    std::unique_ptr<Program> startAgain(const std::vector<std::string>& arguments,
+                                        const std::string& logName) {
         return std::make_unique<Program>(PHOTOCUTOUT_PATH, arguments, m_environment, m_files.File("out"),
                                          m_files.File(logName + ".log"));
     }
