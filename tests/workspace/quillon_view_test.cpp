@@ -142,6 +142,25 @@ protected:
             spinUntil([&] { return view->scribbleView()->getKestravMode() == QuillonView::kModeCutOut; }));
     }
 
+    // The screen stays the one the window was launched on, whatever size the window takes: its size.
+    QSize keepTheLaunchScreen() {
+        const QSize launch = host.size();
+        view->scribbleView()->setScreenFrameSource([launch] {
+            return workspace::ScreenFrame{0, 0, double(launch.width()),
+                                          double(launch.height() + workspace::kTitleBarHeight)};
+        });
+        return launch;
+    }
+
+    // Resizes the window as the host does, telling the view.
+    void resize(QSize to) {
+        const QSize from = host.size();
+        host.resize(to);
+        overlay->setGeometry(host.rect());
+        view->setGeometry(overlay->rect());
+        view->viewDidResize(QSizeF(from), QSizeF(to));
+    }
+
     QPointF paneCentreOfPhoto() {
         const workspace::ViewRect r = view->scribbleView()->getImageRectInView();
         return {r.x + r.width / 2, r.y + r.height / 2};
@@ -351,11 +370,7 @@ TEST_F(QuillonViewTest, AResizeMovesTheCanvasByHalfTheWidthAndTheWholeHeight) {
 // A resize keeps the user's zoom, and the label shows the scale the photo is drawn at: measured in the
 // result pane, which draws the photo's rectangle (in a plain colour here) where the canvas shows the photo.
 TEST_F(QuillonViewTest, AfterAResizeTheZoomLabelShowsTheScaleThePhotoIsDrawnAt) {
-    const QSize launch = host.size();
-    view->scribbleView()->setScreenFrameSource([launch] {
-        return workspace::ScreenFrame{0, 0, double(launch.width()),
-                                      double(launch.height() + workspace::kTitleBarHeight)};
-    });
+    const QSize launch = keepTheLaunchScreen();
     setUpView();
     openPhoto(writePhoto("resize.png", 300, 200));
     ShowImageView* result = view->showImageView();
@@ -363,11 +378,7 @@ TEST_F(QuillonViewTest, AfterAResizeTheZoomLabelShowsTheScaleThePhotoIsDrawnAt) 
     view->onZoomOut();
     view->onZoomOut();
     const QString label = view->zoomLabel()->text();
-    const QSize smaller(launch.width() - 100, launch.height() - 60);
-    host.resize(smaller);
-    overlay->setGeometry(host.rect());
-    view->setGeometry(overlay->rect());
-    view->viewDidResize(QSizeF(launch), QSizeF(smaller));
+    resize({launch.width() - 100, launch.height() - 60});
     // The drawn rectangle's width over the photo's, once the pane has drawn it at its new place.
     const auto drawnPercent = [&] {
         const QImage shot = result->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -390,22 +401,11 @@ TEST_F(QuillonViewTest, AfterAResizeTheZoomLabelShowsTheScaleThePhotoIsDrawnAt) 
 // resized, and the zoom's limits (the slider's range, the wheel's) follow the new fit; once the user zoomed
 // or panned it, it keeps its scale through resizes until Zoom to Fit.
 TEST_F(QuillonViewTest, AResizeFitsAFittedPhotoAgainAndKeepsAZoomOrAPan) {
-    const QSize launch = host.size();
-    view->scribbleView()->setScreenFrameSource([launch] {
-        return workspace::ScreenFrame{0, 0, double(launch.width()),
-                                      double(launch.height() + workspace::kTitleBarHeight)};
-    });
+    const QSize launch = keepTheLaunchScreen();
     setUpView();
     const int w = 200, h = 300;
     openPhoto(writePhoto("fit.png", w, h));
     ScribbleView* pane = view->scribbleView();
-    const auto resize = [&](QSize to) {
-        const QSize from = host.size();
-        host.resize(to);
-        overlay->setGeometry(host.rect());
-        view->setGeometry(overlay->rect());
-        view->viewDidResize(QSizeF(from), QSizeF(to));
-    };
     const auto expectFitted = [&](const char* when) {
         SCOPED_TRACE(when);
         const workspace::ViewRect area = pane->photoArea();
@@ -1385,23 +1385,12 @@ TEST_F(QuillonViewTest, PhotosHandedOverDuringASaveWaitUntilItsFileIsWritten) {
 // the background where it was) and Zoom to Fit. The photo's noise makes a copy set apart by a pixel, or
 // scaled, differ everywhere.
 TEST_F(QuillonViewTest, OverThePhotosOwnBackgroundTheCutOutCoversItsOwnCopy) {
-    const QSize launch = host.size();
-    view->scribbleView()->setScreenFrameSource([launch] {
-        return workspace::ScreenFrame{0, 0, double(launch.width()),
-                                      double(launch.height() + workspace::kTitleBarHeight)};
-    });
+    const QSize launch = keepTheLaunchScreen();
     setUpView();
     ScribbleView* pane = view->scribbleView();
     ShowImageView* result = view->showImageView();
     ui::UserDefaults defaults(QString::fromStdString(folder.File("settings.conf"))); // not the user's
     view->saveAndCopy()->setUserDefaults(&defaults);
-    const auto resize = [&](QSize to) {
-        const QSize from = host.size();
-        host.resize(to);
-        overlay->setGeometry(host.rect());
-        view->setGeometry(overlay->rect());
-        view->viewDidResize(QSizeF(from), QSizeF(to));
-    };
     const struct {
         const char* name;
         int width, height;
