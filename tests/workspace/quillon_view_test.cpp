@@ -1381,9 +1381,9 @@ TEST_F(QuillonViewTest, PhotosHandedOverDuringASaveWaitUntilItsFileIsWritten) {
 // Over the photo's own background ("Photo" under the result pane) the cut-out covers its own blurred copy
 // exactly while the photo shows fitted: in the pane the background lies where the cut-out is drawn, and in
 // the saved file the object's pixels are the photo's own at the same place. A tall and a wide photo, at
-// working size and (reduced on import) at full size, and a tall one after a resize, a zoom (which leaves
-// the background where it was) and Zoom to Fit. The photo's noise makes a copy set apart by a pixel, or
-// scaled, differ everywhere.
+// working size and (reduced on import) at full size; the tall one at working size again after a resize, a
+// zoom (which leaves the background where it was) and Zoom to Fit. The photo's noise makes a copy set
+// apart by a pixel, or scaled, differ everywhere.
 TEST_F(QuillonViewTest, OverThePhotosOwnBackgroundTheCutOutCoversItsOwnCopy) {
     const QSize launch = keepTheLaunchScreen();
     setUpView();
@@ -1391,16 +1391,37 @@ TEST_F(QuillonViewTest, OverThePhotosOwnBackgroundTheCutOutCoversItsOwnCopy) {
     ShowImageView* result = view->showImageView();
     ui::UserDefaults defaults(QString::fromStdString(folder.File("settings.conf"))); // not the user's
     view->saveAndCopy()->setUserDefaults(&defaults);
+    // Saves the cut-out of the photo at `path` (w x h pixels) and compares the file with the photo.
+    const auto expectSavedOverItsOwnCopy = [&](const QString& path, int w, int h, const std::string& as) {
+        const std::string saved = folder.File(as);
+        view->dealSaveImage(QString::fromStdString(saved));
+        ASSERT_TRUE(spinUntil(
+            [&] { return std::filesystem::exists(saved) && !view->saveAndCopy()->saveUnderWay(); }, 120));
+        const cv::Mat written = test_support::imread(saved, cv::IMREAD_UNCHANGED);
+        const cv::Mat photo = test_support::imread(path.toStdString(), cv::IMREAD_COLOR);
+        ASSERT_EQ(written.size(), photo.size());
+        ASSERT_EQ(written.channels(), 4);
+        // Well inside the object: the photo's warm ellipse, at half its size.
+        cv::Mat inside = cv::Mat::zeros(photo.size(), CV_8UC1);
+        cv::ellipse(inside, {w / 2, h / 2}, {w * 3 / 20, h * 3 / 20}, 0, 0, 360, cv::Scalar(255), cv::FILLED);
+        cv::Mat colours, difference;
+        cv::cvtColor(written, colours, cv::COLOR_BGRA2BGR);
+        cv::absdiff(colours, photo, difference);
+        const cv::Scalar mean = cv::mean(difference, inside);
+        EXPECT_LT(mean[0] + mean[1] + mean[2], 1.5) << "the object's pixels are the photo's own";
+        cv::Mat alpha;
+        cv::extractChannel(written, alpha, 3);
+        EXPECT_EQ(cv::countNonZero(alpha != 255), 0) << "the photo covers the whole file";
+    };
     const struct {
         const char* name;
         int width, height;
         bool resized;
     } cases[] = {
-        {"tall", 321, 481, false},
-        {"wide", 481, 321, false},
-        {"tall, resized", 321, 481, true},
-        {"tall, full size", 1000, 1600, false},
-        {"wide, full size", 1600, 1000, false},
+        {"tall", 240, 360, true},
+        {"wide", 360, 240, false},
+        {"tall, full size", 320, 1480, false},
+        {"wide, full size", 1480, 320, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1430,38 +1451,24 @@ TEST_F(QuillonViewTest, OverThePhotosOwnBackgroundTheCutOutCoversItsOwnCopy) {
             }));
         }
         EXPECT_EQ(result->scaleBgImageRect(), result->imageRect()) << "the copy lies under the cut-out";
-        if (c.resized) {
-            resize({760, 560});
-            EXPECT_EQ(result->scaleBgImageRect(), result->imageRect()) << "refitted with the photo";
-            const workspace::ViewRect fitted = result->scaleBgImageRect();
-            view->onZoomIn();
-            EXPECT_NE(result->imageRect(), fitted);
-            EXPECT_EQ(result->scaleBgImageRect(), fitted) << "a zoom leaves the background";
-            view->onFitToView();
-            EXPECT_EQ(result->scaleBgImageRect(), result->imageRect()) << "Zoom to Fit";
-        }
+        ASSERT_NO_FATAL_FAILURE(
+            expectSavedOverItsOwnCopy(path, c.width, c.height, std::string(c.name) + "_cut.png"));
+        if (!c.resized) continue;
 
-        const std::string saved = folder.File(std::string(c.name) + "_cut.png");
-        view->dealSaveImage(QString::fromStdString(saved));
-        ASSERT_TRUE(spinUntil(
-            [&] { return std::filesystem::exists(saved) && !view->saveAndCopy()->saveUnderWay(); }, 120));
-        const cv::Mat written = test_support::imread(saved, cv::IMREAD_UNCHANGED);
-        const cv::Mat photo = test_support::imread(path.toStdString(), cv::IMREAD_COLOR);
-        ASSERT_EQ(written.size(), photo.size());
-        ASSERT_EQ(written.channels(), 4);
-        // Well inside the object: the photo's warm ellipse, at half its size.
-        cv::Mat inside = cv::Mat::zeros(photo.size(), CV_8UC1);
-        cv::ellipse(inside, {c.width / 2, c.height / 2}, {c.width * 3 / 20, c.height * 3 / 20}, 0, 0, 360,
-                    cv::Scalar(255), cv::FILLED);
-        cv::Mat colours, difference;
-        cv::cvtColor(written, colours, cv::COLOR_BGRA2BGR);
-        cv::absdiff(colours, photo, difference);
-        const cv::Scalar mean = cv::mean(difference, inside);
-        EXPECT_LT(mean[0] + mean[1] + mean[2], 1.5) << "the object's pixels are the photo's own";
-        cv::Mat alpha;
-        cv::extractChannel(written, alpha, 3);
-        EXPECT_EQ(cv::countNonZero(alpha != 255), 0) << "the photo covers the whole file";
-        if (c.resized) resize(launch);
+        resize({760, 560});
+        EXPECT_EQ(result->scaleBgImageRect(), result->imageRect()) << "refitted with the photo";
+        const workspace::ViewRect fitted = result->scaleBgImageRect();
+        view->onZoomIn();
+        EXPECT_NE(result->imageRect(), fitted);
+        EXPECT_EQ(result->scaleBgImageRect(), fitted) << "a zoom leaves the background";
+        view->onFitToView();
+        EXPECT_EQ(result->scaleBgImageRect(), result->imageRect()) << "Zoom to Fit";
+        {
+            SCOPED_TRACE("resized");
+            ASSERT_NO_FATAL_FAILURE(
+                expectSavedOverItsOwnCopy(path, c.width, c.height, std::string(c.name) + "_resized_cut.png"));
+        }
+        resize(launch);
     }
 }
 
