@@ -152,7 +152,7 @@ public:
     void onDragedBackgroundPhoto();
     // Observer of "setBackgroundImage": the first dropped path becomes the background.
     void setBackgroundImage(const ui::Notification& notification);
-    // Reads the background photo at `path`, fits it to the pane and applies the default filter.
+    // Reads the background photo at `path`, fits it as fitBackground does and applies the default filter.
     void dealOpenBgImage(const QString& path);
     // Fits a size into the area a background photo is fitted into (fitBackground), scaling it up or down;
     // always true.
