@@ -129,7 +129,8 @@ public:
     }
     // A shown window other than the main window (a panel or an alert).
     std::optional<TopLevel> otherWindow() {
-        return windowTitled([&](const std::string& t) { return t.find(m_title) == std::string::npos; });
+        const std::vector<TopLevel> others = otherWindows();
+        return others.empty() ? std::nullopt : std::optional<TopLevel>(others.front());
     }
     // Every shown window other than the main window, bottom to top.
     std::vector<TopLevel> otherWindows() {

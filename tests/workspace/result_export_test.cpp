@@ -76,6 +76,9 @@ ui::RgbaImage softCutOut(int width, int height, cv::Vec3b colour) {
 TEST(ExportLayout, CutOutRectangle) {
     const ViewRect stretched{100, 125, 400, 200}; // 5 file pixels per point across, 7.5 up
     const ViewRect offCentre{50, 40, 400, 300};   // 5 file pixels per point both ways
+    const ViewRect overStretched{150, 100, 200, 100}, overOffCentre{150, 90, 100, 75}; // cut-outs in the pane
+    const cv::Size file(2000, 1500), cutOut(300, 200);
+    const ViewRect wholeCutOut{0, 0, 300, 200};
     const struct {
         int mode;
         double scale;
@@ -83,41 +86,16 @@ TEST(ExportLayout, CutOutRectangle) {
         cv::Size pixels;
         ViewRect written; // the cut-out, in pixels
     } cases[] = {
-        {ShowImageView::kBackgroundPhoto,
-         1,
-         stretched,
-         {150, 100, 200, 100},
-         {2000, 1500},
-         {250, -187.5, 1000, 750}},
-        {ShowImageView::kBackgroundDropped,
-         1,
-         stretched,
-         {150, 100, 200, 100},
-         {2000, 1500},
-         {250, -187.5, 1000, 750}},
+        {ShowImageView::kBackgroundPhoto, 1, stretched, overStretched, file, {250, -187.5, 1000, 750}},
+        {ShowImageView::kBackgroundDropped, 1, stretched, overStretched, file, {250, -187.5, 1000, 750}},
         // Points are pixels over the backing scale; the pixels come out the same.
-        {ShowImageView::kBackgroundPhoto,
-         2,
-         stretched,
-         {150, 100, 200, 100},
-         {2000, 1500},
-         {250, -187.5, 1000, 750}},
+        {ShowImageView::kBackgroundPhoto, 2, stretched, overStretched, file, {250, -187.5, 1000, 750}},
         // Over its own photo: the whole bitmap, off the pane's centre too.
-        {ShowImageView::kBackgroundPhoto, 1, offCentre, offCentre, {2000, 1500}, {0, 0, 2000, 1500}},
-        {ShowImageView::kBackgroundPhoto,
-         1,
-         offCentre,
-         {150, 90, 100, 75},
-         {2000, 1500},
-         {500, 250, 500, 375}},
-        {ShowImageView::kBackgroundNone, 1, offCentre, {150, 90, 100, 75}, {300, 200}, {0, 0, 300, 200}},
-        {ShowImageView::kBackgroundTransparent,
-         2,
-         offCentre,
-         {150, 90, 100, 75},
-         {300, 200},
-         {0, 0, 300, 200}},
-        {ShowImageView::kBackgroundColor, 1, offCentre, {150, 90, 100, 75}, {300, 200}, {0, 0, 300, 200}},
+        {ShowImageView::kBackgroundPhoto, 1, offCentre, offCentre, file, {0, 0, 2000, 1500}},
+        {ShowImageView::kBackgroundPhoto, 1, offCentre, overOffCentre, file, {500, 250, 500, 375}},
+        {ShowImageView::kBackgroundNone, 1, offCentre, overOffCentre, cutOut, wholeCutOut},
+        {ShowImageView::kBackgroundTransparent, 2, offCentre, overOffCentre, cutOut, wholeCutOut},
+        {ShowImageView::kBackgroundColor, 1, offCentre, overOffCentre, cutOut, wholeCutOut},
     };
     for (const auto& k : cases) {
         ExportSnapshot snapshot;
@@ -125,7 +103,7 @@ TEST(ExportLayout, CutOutRectangle) {
         snapshot.backingScale = k.scale;
         snapshot.scaleBgImageRect = k.background;
         snapshot.imageRect = k.cutOut;
-        const ExportLayout layout = exportLayout(snapshot, {300, 200}, {2000, 1500});
+        const ExportLayout layout = exportLayout(snapshot, cutOut, file);
         SCOPED_TRACE(testing::Message() << "mode " << k.mode << " scale " << k.scale << " cut-out at "
                                         << k.cutOut.x << ", " << k.cutOut.y);
         EXPECT_EQ(layout.pixels, k.pixels);
